@@ -1,0 +1,34 @@
+// The process log "debug.log" and the result-code helpers every deliverable
+// reports through. Formatting is bounded: an over-long message is cut, never
+// overflows, and a '%' in the formatted text is written as it stands.
+#pragma once
+
+#include "Base/ZType.h"
+
+#include <cstdarg>
+
+// Formats into `dst`, which holds `size` bytes (always terminated).
+int _format_str(char* dst, size_t size, const char* format, ...) Z_PRINTF_FORMAT(3, 4);
+
+// One line "%d: %d: %s\n" (line number, thread id, text) in "debug.log" of the
+// current directory; the first line of the process truncates the file.
+void OutputLog(const char* format, ...) Z_PRINTF_FORMAT(1, 2);
+void Debug(const char* format, ...) Z_PRINTF_FORMAT(1, 2);
+
+// Log the message with the suffix the code selects and return the code.
+// Code 0 logs nothing.
+int32 ZRet(int32 code, const char* format, ...) Z_PRINTF_FORMAT(2, 3);
+int32 DXRet(int32 code, const char* format, ...) Z_PRINTF_FORMAT(2, 3);
+// The suffix comes from the calling thread's last socket error.
+int32 WSARet(int32 code, const char* format, ...) Z_PRINTF_FORMAT(2, 3);
+
+struct ZSYSDATE {
+    uint16 year;
+    uint16 month;
+    uint16 day;
+    uint16 week;
+};
+
+// Current UTC time: hour in the low byte, minute in the high byte.
+uint16 GetSysTime();
+void GetSysDate(ZSYSDATE& date);

@@ -1,0 +1,35 @@
+# ostrel_test(NAME <name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest binary per test folder; every test in it becomes a CTest case.
+function(ostrel_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
+                        Threads::Threads)
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${T_NAME} PRIVATE
+    OSTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" OSTREL_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300 ENVIRONMENT "OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# ostrel_bench(NAME <name> SOURCES <files...> LIBS <targets...>)
+# Benchmarks print their figure beside an outside reference measured in the same run.
+function(ostrel_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} Threads::Threads)
+  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench-bin)
+  add_dependencies(benches ${B_NAME})
+endfunction()
+
+# ostrel_fuzzer(NAME <name> SOURCES <files...> LIBS <targets...> CORPUS <dir>)
+# A libFuzzer target; scripts/test.sh runs each for a bounded time on its seed corpus.
+function(ostrel_fuzzer)
+  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${F_NAME} ${F_CORPUS}\n")
+  add_dependencies(fuzzers ${F_NAME})
+endfunction()

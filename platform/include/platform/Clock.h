@@ -1,0 +1,77 @@
+// The one clock of the process. Timers, time-outs, waits and countdowns all
+// read it, so a test can swap in a ManualClock and move time forward by hand:
+// a 6-second retry or a 180-second wait then takes milliseconds.
+#pragma once
+
+#include "platform/Types.h"
+
+#include <cstdint>
+
+namespace platform {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Monotonic milliseconds since an arbitrary start; never goes back.
+    virtual uint64_t MonotonicMs() = 0;
+    // Wall-clock time in milliseconds since 1970-01-01 00:00 UTC.
+    virtual int64_t UtcMs() = 0;
+    // Offset of local time from UTC in seconds at the given UTC instant.
+    virtual int32_t LocalOffsetSeconds(int64_t utcMs) = 0;
+};
+
+// The operating system's clocks (CLOCK_MONOTONIC, CLOCK_REALTIME, localtime_r).
+Clock& SystemClock();
+
+// A clock that only moves when told to. Waits and timers whose deadline is
+// measured on it end when Advance reaches the deadline, never by real time.
+class ManualClock final : public Clock {
+public:
+    explicit ManualClock(uint64_t startMonotonicMs = 1000, int64_t startUtcMs = 1767225600000,
+                         int32_t localOffsetSeconds = 0);
+    uint64_t MonotonicMs() override;
+    int64_t UtcMs() override;
+    int32_t LocalOffsetSeconds(int64_t utcMs) override;
+    // Moves both readings forward and wakes every waiter whose deadline passed.
+    void Advance(uint64_t ms);
+    void SetUtcMs(int64_t utcMs);
+    void SetLocalOffsetSeconds(int32_t seconds);
+
+private:
+    uint64_t m_monotonic;
+    int64_t m_utc;
+    int32_t m_offset;
+};
+
+// The clock in force; the system clock unless a test installed another.
+Clock& CurrentClock();
+// Installs `clock` (null restores the system clock). The caller keeps it
+// alive until it is replaced. Blocked waits re-read their deadline.
+void SetClock(Clock* clock);
+// True while a clock other than the system clock is installed.
+bool IsClockManual();
+
+// Installs a ManualClock for the life of the object (tests).
+class ScopedManualClock {
+public:
+    ScopedManualClock() { SetClock(&m_clock); }
+    ~ScopedManualClock() { SetClock(nullptr); }
+    ScopedManualClock(const ScopedManualClock&) = delete;
+    ScopedManualClock& operator=(const ScopedManualClock&) = delete;
+    ManualClock& operator*() { return m_clock; }
+    ManualClock* operator->() { return &m_clock; }
+
+private:
+    ManualClock m_clock;
+};
+
+}  // namespace platform
+
+// Win32 names over the clock in force.
+DWORD timeGetTime();
+DWORD GetTickCount();
+ULONGLONG GetTickCount64();
+void GetSystemTime(SYSTEMTIME* st);
+void GetLocalTime(SYSTEMTIME* st);
+// Blocks for `ms` milliseconds of the current clock; Sleep(0) yields.
+void Sleep(DWORD ms);

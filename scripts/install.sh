@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs every package the project needs and builds it:
+#   build/          tests, with AddressSanitizer and UndefinedBehaviorSanitizer
+#   build-release/  benchmarks, optimised
+#   build-fuzz/     libFuzzer targets (clang)
+# Set OSTREL_SKIP_APT=1 to skip the package step on a machine that has them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "${OSTREL_SKIP_APT:-0}" != 1 ]; then
+    sudo_cmd=""
+    [ "$(id -u)" = 0 ] || sudo_cmd="sudo"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo_cmd apt-get update -q
+    # shellcheck disable=SC2046
+    $sudo_cmd apt-get install -y -q --no-install-recommends $(grep -v '^\s*#' scripts/packages.txt | grep -v '^\s*$')
+fi
+
+jobs=$(nproc)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" -DCMAKE_C_FLAGS="-O1 -g" \
+      -DOSTREL_SANITIZE=ON -DOSTREL_BENCH=OFF
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DOSTREL_FUZZ=ON
+
+cmake --build build -j "$jobs"
+cmake --build build-release -j "$jobs" --target benches
+cmake --build build-fuzz -j "$jobs" --target fuzzers
