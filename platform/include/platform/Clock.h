@@ -5,6 +5,7 @@
 
 #include "platform/Types.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace platform {
@@ -23,7 +24,7 @@ public:
 // The operating system's clocks (CLOCK_MONOTONIC, CLOCK_REALTIME, localtime_r).
 Clock& SystemClock();
 
-// A clock that only moves when told to. Waits and timers whose deadline is
+// A clock that only moves when told to (thread-safe). Waits and timers whose deadline is
 // measured on it end when Advance reaches the deadline, never by real time.
 class ManualClock final : public Clock {
 public:
@@ -38,9 +39,10 @@ public:
     void SetLocalOffsetSeconds(int32_t seconds);
 
 private:
-    uint64_t m_monotonic;
-    int64_t m_utc;
-    int32_t m_offset;
+    // Atomic: tests advance the clock on one thread while waiters read it.
+    std::atomic<uint64_t> m_monotonic;
+    std::atomic<int64_t> m_utc;
+    std::atomic<int32_t> m_offset;
 };
 
 // The clock in force; the system clock unless a test installed another.

@@ -20,31 +20,46 @@ void SetLastError(DWORD code);
 #define ERROR_NOT_ENOUGH_MEMORY 8L
 #define ERROR_OUTOFMEMORY 14L
 #define ERROR_NO_MORE_FILES 18L
+#define ERROR_NOT_SAME_DEVICE 17L
 #define ERROR_WRITE_FAULT 29L
 #define ERROR_READ_FAULT 30L
+#define ERROR_GEN_FAILURE 31L
 #define ERROR_SHARING_VIOLATION 32L
 #define ERROR_HANDLE_EOF 38L
 #define ERROR_NOT_SUPPORTED 50L
 #define ERROR_FILE_EXISTS 80L
 #define ERROR_INVALID_PARAMETER 87L
+#define ERROR_BROKEN_PIPE 109L
 #define ERROR_DISK_FULL 112L
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_INVALID_NAME 123L
+#define ERROR_DIR_NOT_EMPTY 145L
+#define ERROR_BUSY 170L
 #define ERROR_ALREADY_EXISTS 183L
+#define ERROR_FILENAME_EXCED_RANGE 206L
+#define ERROR_FILE_TOO_LARGE 223L
 #define ERROR_MORE_DATA 234L
 #define WAIT_TIMEOUT 258L
 #define ERROR_NO_MORE_ITEMS 259L
+#define ERROR_OPERATION_ABORTED 995L
 #define ERROR_IO_PENDING 997L
+#define ERROR_IO_DEVICE 1117L
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
 #define ERROR_TIMEOUT 1460L
+#define ERROR_CANT_RESOLVE_FILENAME 1921L
 
-// Maps an errno value to the Win32 error code it stands for.
+// Maps an errno value to the Win32 error code it stands for (0 gives
+// ERROR_SUCCESS; a value without a counterpart gives ERROR_GEN_FAILURE).
 DWORD PlatformErrnoToWin32(int err);
 
 // ---- Handles --------------------------------------------------------------
 // Every kernel handle (event, thread, file, find search, process) is closed
 // with CloseHandle. Closing an unknown or already closed handle fails with
-// ERROR_INVALID_HANDLE and never touches another object.
+// ERROR_INVALID_HANDLE and never touches another object: handle values are
+// never reused within the process. Closing a pseudo-handle succeeds and does
+// nothing, as on Windows. DuplicateHandle works within this process only
+// (both process arguments GetCurrentProcess()); each duplicate refers to the
+// same object and must be closed on its own.
 BOOL CloseHandle(HANDLE h);
 BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target,
                      DWORD access, BOOL inherit, DWORD options);
@@ -66,8 +81,14 @@ BOOL ResetEvent(HANDLE h);
 
 // A thread handle is signalled once its thread has ended. An auto-reset
 // event wakes one waiter and resets itself; a manual-reset event stays set.
+// Returns WAIT_OBJECT_0, WAIT_TIMEOUT, or WAIT_FAILED with the last error
+// set (ERROR_INVALID_HANDLE for an unknown or non-waitable handle).
 DWORD WaitForSingleObject(HANDLE h, DWORD ms);
-// waitAll FALSE: returns WAIT_OBJECT_0 + the lowest signalled index.
+// waitAll FALSE: returns WAIT_OBJECT_0 + the lowest signalled index, and only
+// that object is consumed. waitAll TRUE: returns WAIT_OBJECT_0 once all are
+// signalled at the same moment, consuming every auto-reset event among them.
+// count must be 1..MAXIMUM_WAIT_OBJECTS and, for waitAll, name each object
+// once; otherwise WAIT_FAILED with ERROR_INVALID_PARAMETER.
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms);
 
 // ---- Threads --------------------------------------------------------------
@@ -76,12 +97,18 @@ using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
 #define STILL_ACTIVE 259
 
 // The thread runs detached from its handle: it may end at any time, and its
-// handle stays valid (and signalled) until closed.
+// handle stays valid (and signalled) until closed; closing the handle of a
+// running thread does not stop it. A non-zero stackSize is honoured, rounded
+// up to at least 64 KiB and to whole pages. CREATE_SUSPENDED holds the thread
+// before its routine until ResumeThread; threadId is written before return.
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
                     LPVOID param, DWORD flags, LPDWORD threadId);
+// Returns the previous suspend count, or (DWORD)-1 on failure.
 DWORD ResumeThread(HANDLE thread);
+// STILL_ACTIVE while the thread runs, then the value its routine returned.
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 DWORD GetThreadId(HANDLE thread);
+// The kernel thread id (gettid), as 32 bits.
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
 // Pseudo-handles, as on Windows: DuplicateHandle turns them into real ones.
@@ -89,9 +116,12 @@ HANDLE GetCurrentThread();
 HANDLE GetCurrentProcess();
 
 // ---- Critical sections ----------------------------------------------------
-// Recursive. LockCount keeps the classic meaning: -1 when free, otherwise
-// the number of threads holding or waiting for the section, minus one.
+// Recursive. LockCount is encoded as on current Windows, because the engine
+// reads it: -1 when free; bit 0 is cleared while a thread holds the section
+// and every thread waiting for it subtracts 4, so (~LockCount) >> 2 is the
+// number of waiting threads (0 when free or held without waiters).
 // RecursionCount and OwningThread describe the holder (0 when free).
+// A section is neither copied nor moved while initialised.
 struct CRITICAL_SECTION {
     void* Impl;
     volatile LONG LockCount;

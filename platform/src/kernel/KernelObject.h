@@ -1,0 +1,63 @@
+// The base of every object a kernel HANDLE names (events, threads, files,
+// find searches, processes, ...). Families outside the kernel derive from
+// KernelObject and register their objects with the handle table
+// (HandleTable.h); CloseHandle then closes them like any other handle.
+//
+// Waiting: all waitable state of the layer is guarded by one process-wide
+// lock (LockWaits). A waitable object reports IsSignalledLocked() under that
+// lock, and whoever makes it signalled calls WakeWaitersLocked() while still
+// holding the lock, so a waiter blocked in WaitForMultipleObjects re-checks.
+// One lock keeps "wait for all" atomic across objects without lock ordering.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace platform::kernel {
+
+// One blocked wait; registered with every object it waits on.
+struct Waiter {
+    std::condition_variable_any cv;
+};
+
+// The lock that guards every waitable object's state and waiter list.
+std::mutex& WaitMutex();
+inline std::unique_lock<std::mutex> LockWaits() { return std::unique_lock<std::mutex>(WaitMutex()); }
+
+class KernelObject {
+public:
+    KernelObject() = default;
+    virtual ~KernelObject() = default;
+    KernelObject(const KernelObject&) = delete;
+    KernelObject& operator=(const KernelObject&) = delete;
+
+    // Objects that can be passed to WaitForSingleObject/WaitForMultipleObjects.
+    virtual bool IsWaitable() const { return false; }
+    // Caller holds LockWaits(). True when a wait on the object would end now.
+    virtual bool IsSignalledLocked() const { return false; }
+    // Caller holds LockWaits(). Called once for the wait that the object
+    // satisfies (an auto-reset event resets itself here).
+    virtual void ConsumeLocked() {}
+
+    // Called once, outside every lock, when the last handle naming the
+    // object is closed. The object itself lives on while anyone still holds
+    // a reference (an operation in progress, a running thread), so a file
+    // descriptor or socket is released only when nobody uses it any more;
+    // override this to wake blocked users (a socket shuts down here).
+    virtual void OnLastHandleClosed() {}
+
+    // Caller holds LockWaits().
+    void AddWaiterLocked(Waiter* w) { m_waiters.push_back(w); }
+    void RemoveWaiterLocked(Waiter* w);
+    // Caller holds LockWaits(): wakes every wait registered on the object.
+    void WakeWaitersLocked();
+
+private:
+    friend class HandleTable;
+    std::vector<Waiter*> m_waiters;
+    std::atomic<int> m_handleCount{0};
+};
+
+}  // namespace platform::kernel

@@ -1,0 +1,66 @@
+// WaitForSingleObject and WaitForMultipleObjects over waitable kernel
+// objects, timed on the clock in force.
+#include "kernel/HandleTable.h"
+#include "platform/ClockWait.h"
+#include "platform/Kernel.h"
+
+#include <memory>
+
+using namespace platform::kernel;
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms) {
+    if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    std::shared_ptr<KernelObject> objects[MAXIMUM_WAIT_OBJECTS];
+    for (DWORD i = 0; i < count; ++i) {
+        objects[i] = ResolveHandle(handles[i]);
+        if (!objects[i] || !objects[i]->IsWaitable()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+    }
+    if (waitAll) {
+        // One object twice would be consumed twice by a single wait.
+        for (DWORD i = 0; i < count; ++i)
+            for (DWORD j = i + 1; j < count; ++j)
+                if (objects[i] == objects[j]) {
+                    SetLastError(ERROR_INVALID_PARAMETER);
+                    return WAIT_FAILED;
+                }
+    }
+
+    const uint64_t deadline = platform::DeadlineAfter(ms);
+    DWORD result = WAIT_TIMEOUT;
+    // Checks and consumes in one step under the wait lock, so an auto-reset
+    // event is taken only by the wait that returns it.
+    auto satisfied = [&]() {
+        if (waitAll) {
+            for (DWORD i = 0; i < count; ++i)
+                if (!objects[i]->IsSignalledLocked()) return false;
+            for (DWORD i = 0; i < count; ++i) objects[i]->ConsumeLocked();
+            result = WAIT_OBJECT_0;
+            return true;
+        }
+        for (DWORD i = 0; i < count; ++i) {
+            if (objects[i]->IsSignalledLocked()) {
+                objects[i]->ConsumeLocked();
+                result = WAIT_OBJECT_0 + i;
+                return true;
+            }
+        }
+        return false;
+    };
+
+    Waiter waiter;
+    auto lock = LockWaits();
+    if (satisfied()) return result;
+    if (ms == 0) return WAIT_TIMEOUT;
+    for (DWORD i = 0; i < count; ++i) objects[i]->AddWaiterLocked(&waiter);
+    bool ok = platform::WaitUntil(waiter.cv, lock, deadline, satisfied);
+    for (DWORD i = 0; i < count; ++i) objects[i]->RemoveWaiterLocked(&waiter);
+    return ok ? result : WAIT_TIMEOUT;
+}
+
+DWORD WaitForSingleObject(HANDLE h, DWORD ms) { return WaitForMultipleObjects(1, &h, FALSE, ms); }
