@@ -410,4 +410,14 @@ protected:
 
 private:
     void FreeLayers();
+    void ResetSelectionBox();
+    // Shared body of CreateFromArray and CreateFromMatrix.
+    using RowSource = const BYTE* (*)(const void* ctx, DWORD y);
+    bool CreateFromRows(RowSource rowAt, const void* ctx, DWORD dwWidth, DWORD dwHeight,
+                        DWORD dwBitsperpixel, DWORD dwBytesperline, bool bFlipImage);
+    // A new image of the given size and depth carrying this image's
+    // information, type, resolution and (same depth) palette.
+    bool MakeResult(ZImage& dst, DWORD w, DWORD h, DWORD bpp) const;
+    // Moves `result` into `out`, or into this image without one.
+    bool Deliver(ZImage& result, ZImage* out);
 };
