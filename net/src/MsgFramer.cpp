@@ -1,0 +1,68 @@
+#include "ZNet2/MsgFramer.h"
+
+#include "ZNet2/ZNetMsg.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ZNet2 {
+
+MsgFramer::MsgFramer(size_t capacity)
+    : m_buf(nullptr), m_capacity(std::max<size_t>(capacity, 2 * MAX_MSG_SIZE)) {
+    m_buf = new uint8_t[m_capacity];
+}
+
+MsgFramer::~MsgFramer() { delete[] m_buf; }
+
+void MsgFramer::Compact() {
+    if (m_begin == 0) return;
+    std::memmove(m_buf, m_buf + m_begin, m_end - m_begin);
+    m_end -= m_begin;
+    m_begin = 0;
+}
+
+uint8_t* MsgFramer::WritePtr() {
+    // At most one incomplete message (< MAX_MSG_SIZE bytes) is ever left
+    // unconsumed by Next, so moving it to the front leaves room for a whole one.
+    if (m_capacity - m_end < static_cast<size_t>(MAX_MSG_SIZE)) Compact();
+    return m_buf + m_end;
+}
+
+size_t MsgFramer::WriteSpace() {
+    WritePtr();
+    return m_capacity - m_end;
+}
+
+void MsgFramer::Commit(size_t n) { m_end += std::min(n, m_capacity - m_end); }
+
+size_t MsgFramer::Feed(const uint8_t* data, size_t n) {
+    size_t room = WriteSpace();
+    size_t take = std::min(n, room);
+    std::memcpy(m_buf + m_end, data, take);
+    m_end += take;
+    return take;
+}
+
+MsgFramer::Status MsgFramer::Next(uint8_t** msg, int* len) {
+    size_t have = m_end - m_begin;
+    if (have < static_cast<size_t>(MSG_HEAD_SIZE)) {
+        if (have == 0) m_begin = m_end = 0;
+        return Status::NeedMore;
+    }
+    uint8_t* p = m_buf + m_begin;
+    int size = (p[0] | (p[1] << 8)) & 0x7FFF;
+    if (size > MAX_MSG_SIZE) return Status::TooLong;
+    if (size <= MSG_HEAD_SIZE) {
+        size = MSG_HEAD_SIZE;
+    } else {
+        if (have < static_cast<size_t>(size)) return Status::NeedMore;
+        uint8_t key = MSG_KEY;
+        Decode(p + MSG_HEAD_SIZE, size - MSG_HEAD_SIZE, key);
+    }
+    m_begin += static_cast<size_t>(size);
+    *msg = p;
+    *len = size;
+    return Status::Message;
+}
+
+}  // namespace ZNet2
