@@ -64,3 +64,114 @@ void WSASetLastError(int code);
 // WSAEWOULDBLOCK, EPIPE gives WSAECONNRESET (the peer is gone), EBADF gives
 // WSAENOTSOCK (a closed socket).
 int PlatformErrnoToWsa(int err);
+
+// ---- Sockets ------------------------------------------------------------------
+// Winsock calls over BSD sockets. A SOCKET is a descriptor widened to the
+// Windows width, so these calls overload the POSIX ones of the same name and
+// a SOCKET argument always picks them: every failure sets the Winsock code
+// (WSAGetLastError), every send carries MSG_NOSIGNAL (a peer that went away
+// gives WSAECONNRESET, never SIGPIPE), and closesocket shuts the socket down
+// before closing it so that a thread blocked in recv on it wakes.
+// Sockets are made with WSASocketA (POSIX owns the name `socket`), and
+// readiness is polled with WSAPoll, which has no descriptor limit.
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+using SOCKET = UINT_PTR;
+#define INVALID_SOCKET (static_cast<SOCKET>(~static_cast<SOCKET>(0)))
+#define SOCKET_ERROR (-1)
+
+using SOCKADDR = sockaddr;
+using SOCKADDR_IN = sockaddr_in;
+using LPSOCKADDR = sockaddr*;
+
+#define SD_RECEIVE 0
+#define SD_SEND 1
+#define SD_BOTH 2
+
+
+struct WSADATA {
+    WORD wVersion;
+    WORD wHighVersion;
+    char szDescription[257];
+    char szSystemStatus[129];
+    unsigned short iMaxSockets;
+    unsigned short iMaxUdpDg;
+    char* lpVendorInfo;
+};
+using LPWSADATA = WSADATA*;
+
+// Version 2.2 is the highest granted; asking for 2.0 grants exactly 2.0.
+// Sockets also work without it (nothing needs starting on this system), but
+// the calls are counted as Windows counts them.
+int WSAStartup(WORD versionRequested, LPWSADATA data);
+int WSACleanup();
+
+// flags: 0, or WSA_FLAG_OVERLAPPED (accepted and ignored). protocolInfo must
+// be null.
+#define WSA_FLAG_OVERLAPPED 0x01
+struct WSAPROTOCOL_INFOA;
+using GROUP = unsigned int;
+SOCKET WSASocketA(int af, int type, int protocol, WSAPROTOCOL_INFOA* protocolInfo, GROUP group,
+                  DWORD flags);
+
+// Shuts the socket down (waking any thread blocked on it), then closes it.
+int closesocket(SOCKET s);
+int shutdown(SOCKET s, int how);
+
+// A non-blocking connect that has not finished fails with WSAEWOULDBLOCK, as
+// on Windows; its outcome is read with getsockopt(SO_ERROR), which answers a
+// Winsock code.
+int connect(SOCKET s, const sockaddr* name, int nameLength);
+int bind(SOCKET s, const sockaddr* name, int nameLength);
+int listen(SOCKET s, int backlog);
+SOCKET accept(SOCKET s, sockaddr* address, int* addressLength);
+
+int send(SOCKET s, const void* buffer, int length, int flags);
+int recv(SOCKET s, void* buffer, int length, int flags);
+// The same with a size_t length (sizeof), cut to what an int counts.
+inline int send(SOCKET s, const void* buffer, size_t length, int flags) {
+    return send(s, buffer, static_cast<int>(length > 0x7FFFFFFF ? 0x7FFFFFFF : length), flags);
+}
+inline int recv(SOCKET s, void* buffer, size_t length, int flags) {
+    return recv(s, buffer, static_cast<int>(length > 0x7FFFFFFF ? 0x7FFFFFFF : length), flags);
+}
+
+int setsockopt(SOCKET s, int level, int name, const void* value, int length);
+int getsockopt(SOCKET s, int level, int name, void* value, int* length);
+int getsockname(SOCKET s, sockaddr* name, int* nameLength);
+int getpeername(SOCKET s, sockaddr* name, int* nameLength);
+
+// FIONBIO (this system's value, or Windows' 0x8004667E) with *arg non-zero
+// makes the socket non-blocking, zero blocking.
+int ioctlsocket(SOCKET s, long command, u_long* arg);
+
+// Keep-alive in milliseconds: SIO_KEEPALIVE_VALS turns keep-alive on or off
+// with the idle time before the first probe and the interval between probes.
+struct tcp_keepalive {
+    ULONG onoff;
+    ULONG keepalivetime;
+    ULONG keepaliveinterval;
+};
+#define SIO_KEEPALIVE_VALS 0x98000004u
+struct WSAOVERLAPPED;
+using LPWSAOVERLAPPED = WSAOVERLAPPED*;
+using LPWSAOVERLAPPED_COMPLETION_ROUTINE = void (*)(DWORD, DWORD, LPWSAOVERLAPPED, DWORD);
+int WSAIoctl(SOCKET s, DWORD code, LPVOID in, DWORD inLength, LPVOID out, DWORD outLength,
+             LPDWORD bytesReturned, LPWSAOVERLAPPED overlapped,
+             LPWSAOVERLAPPED_COMPLETION_ROUTINE completion);
+
+struct WSAPOLLFD {
+    SOCKET fd;
+    SHORT events;
+    SHORT revents;
+};
+// events: POLLIN, POLLOUT (from <poll.h>); timeout in milliseconds, -1
+// without limit. Returns the number of ready sockets, 0 on time-out,
+// SOCKET_ERROR on failure.
+int WSAPoll(WSAPOLLFD* fds, ULONG count, INT timeout);

@@ -1,0 +1,240 @@
+// Winsock calls over BSD sockets: descriptor in, Winsock code out.
+#include "platform/Socket.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+std::atomic<int> g_startups{0};
+
+constexpr unsigned long kWindowsFionbio = 0x8004667Eul;
+
+bool ValidSocket(SOCKET s) { return s != INVALID_SOCKET && s <= static_cast<SOCKET>(INT_MAX); }
+int Fd(SOCKET s) { return static_cast<int>(s); }
+
+// Sets the Winsock code for the current errno and returns SOCKET_ERROR.
+int Fail() {
+    WSASetLastError(PlatformErrnoToWsa(errno));
+    return SOCKET_ERROR;
+}
+int FailWith(int code) {
+    WSASetLastError(code);
+    return SOCKET_ERROR;
+}
+
+}  // namespace
+
+int WSAStartup(WORD versionRequested, LPWSADATA data) {
+    BYTE major = LOBYTE(versionRequested), minor = HIBYTE(versionRequested);
+    if (!data) return WSAEFAULT;
+    if (major < 1 || (major == 1 && minor < 1)) return WSAVERNOTSUPPORTED;
+    std::memset(data, 0, sizeof *data);
+    if (major > 2 || (major == 2 && minor > 2)) {
+        major = 2;
+        minor = 2;
+    }
+    data->wVersion = MAKEWORD(major, minor);
+    data->wHighVersion = MAKEWORD(2, 2);
+    std::strncpy(data->szDescription, "BSD sockets", sizeof data->szDescription - 1);
+    std::strncpy(data->szSystemStatus, "Running", sizeof data->szSystemStatus - 1);
+    ++g_startups;
+    return 0;
+}
+
+int WSACleanup() {
+    int n = g_startups.load();
+    while (n > 0 && !g_startups.compare_exchange_weak(n, n - 1)) {
+    }
+    if (n <= 0) return FailWith(WSANOTINITIALISED);
+    return 0;
+}
+
+SOCKET WSASocketA(int af, int type, int protocol, WSAPROTOCOL_INFOA* protocolInfo, GROUP group,
+                  DWORD flags) {
+    if (protocolInfo) {
+        WSASetLastError(WSAEINVAL);
+        return INVALID_SOCKET;
+    }
+    int fd = ::socket(af, type | SOCK_CLOEXEC, protocol);
+    if (fd < 0) {
+        Fail();
+        return INVALID_SOCKET;
+    }
+    return static_cast<SOCKET>(fd);
+}
+
+int closesocket(SOCKET s) {
+    if (!ValidSocket(s)) return FailWith(WSAENOTSOCK);
+    ::shutdown(Fd(s), SHUT_RDWR);  // fails harmlessly on unconnected sockets
+    if (::close(Fd(s)) != 0 && errno != EINTR) return Fail();
+    return 0;
+}
+
+int shutdown(SOCKET s, int how) {
+    if (!ValidSocket(s)) return FailWith(WSAENOTSOCK);
+    int h = how == SD_RECEIVE ? SHUT_RD : how == SD_SEND ? SHUT_WR : SHUT_RDWR;
+    if (how < SD_RECEIVE || how > SD_BOTH) return FailWith(WSAEINVAL);
+    return ::shutdown(Fd(s), h) == 0 ? 0 : Fail();
+}
+
+int connect(SOCKET s, const sockaddr* name, int nameLength) {
+    if (!ValidSocket(s)) return FailWith(WSAENOTSOCK);
+    if (!name || nameLength < 0) return FailWith(WSAEFAULT);
+    int r;
+    do {
+        r = ::connect(Fd(s), name, static_cast<socklen_t>(nameLength));
+    } while (r != 0 && errno == EINTR);
+    if (r == 0) return 0;
+    // Windows reports a non-blocking connect under way as "would block".
+    if (errno == EINPROGRESS) return FailWith(WSAEWOULDBLOCK);
+    return Fail();
+}
+
+int bind(SOCKET s, const sockaddr* name, int nameLength) {
+    if (!ValidSocket(s)) return FailWith(WSAENOTSOCK);
+    if (!name || nameLength < 0) return FailWith(WSAEFAULT);
+    return ::bind(Fd(s), name, static_cast<socklen_t>(nameLength)) == 0 ? 0 : Fail();
+}
+
+int listen(SOCKET s, int backlog) {
+    if (!ValidSocket(s)) return FailWith(WSAENOTSOCK);
+    return ::listen(Fd(s), backlog) == 0 ? 0 : Fail();
+}
+
+SOCKET accept(SOCKET s, sockaddr* address, int* addressLength) {
+    if (!ValidSocket(s)) {
+        FailWith(WSAENOTSOCK);
+        return INVALID_SOCKET;
+    }
+    socklen_t len = addressLength ? static_cast<socklen_t>(*addressLength) : 0;
+    int fd;
+    do {
+        fd = ::accept4(Fd(s), address, addressLength ? &len : nullptr, SOCK_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        Fail();
+        return INVALID_SOCKET;
+    }
+    if (addressLength) *addressLength = static_cast<int>(len);
+    return static_cast<SOCKET>(fd);
+}
+
+int send(SOCKET s, const void* buffer, int length, int flags) {
+    if (!ValidSocket(s)) return FailWith(WSAENOTSOCK);
+    if (length < 0 || (!buffer && length > 0)) return FailWith(WSAEFAULT);
+    ssize_t n;
+    do {
+        n = ::send(Fd(s), buffer, static_cast<size_t>(length), flags | MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? Fail() : static_cast<int>(n);
+}
+
+int recv(SOCKET s, void* buffer, int length, int flags) {
+    if (!ValidSocket(s)) return FailWith(WSAENOTSOCK);
+    if (length < 0 || (!buffer && length > 0)) return FailWith(WSAEFAULT);
+    ssize_t n;
+    do {
+        n = ::recv(Fd(s), buffer, static_cast<size_t>(length), flags);
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? Fail() : static_cast<int>(n);
+}
+
+int setsockopt(SOCKET s, int level, int name, const void* value, int length) {
+    if (!ValidSocket(s)) return FailWith(WSAENOTSOCK);
+    if (length < 0 || (!value && length > 0)) return FailWith(WSAEFAULT);
+    return ::setsockopt(Fd(s), level, name, value, static_cast<socklen_t>(length)) == 0 ? 0 : Fail();
+}
+
+int getsockopt(SOCKET s, int level, int name, void* value, int* length) {
+    if (!ValidSocket(s)) return FailWith(WSAENOTSOCK);
+    if (!value || !length || *length < 0) return FailWith(WSAEFAULT);
+    socklen_t len = static_cast<socklen_t>(*length);
+    if (::getsockopt(Fd(s), level, name, value, &len) != 0) return Fail();
+    *length = static_cast<int>(len);
+    // SO_ERROR answers a Winsock code, as Windows does.
+    if (level == SOL_SOCKET && name == SO_ERROR && len >= sizeof(int)) {
+        int err;
+        std::memcpy(&err, value, sizeof err);
+        err = PlatformErrnoToWsa(err);
+        std::memcpy(value, &err, sizeof err);
+    }
+    return 0;
+}
+
+int getsockname(SOCKET s, sockaddr* name, int* nameLength) {
+    if (!ValidSocket(s)) return FailWith(WSAENOTSOCK);
+    if (!name || !nameLength || *nameLength < 0) return FailWith(WSAEFAULT);
+    socklen_t len = static_cast<socklen_t>(*nameLength);
+    if (::getsockname(Fd(s), name, &len) != 0) return Fail();
+    *nameLength = static_cast<int>(len);
+    return 0;
+}
+
+int getpeername(SOCKET s, sockaddr* name, int* nameLength) {
+    if (!ValidSocket(s)) return FailWith(WSAENOTSOCK);
+    if (!name || !nameLength || *nameLength < 0) return FailWith(WSAEFAULT);
+    socklen_t len = static_cast<socklen_t>(*nameLength);
+    if (::getpeername(Fd(s), name, &len) != 0) return Fail();
+    *nameLength = static_cast<int>(len);
+    return 0;
+}
+
+int ioctlsocket(SOCKET s, long command, u_long* arg) {
+    if (!ValidSocket(s)) return FailWith(WSAENOTSOCK);
+    if (!arg) return FailWith(WSAEFAULT);
+    unsigned long cmd = static_cast<unsigned long>(command) & 0xFFFFFFFFul;
+    if (cmd != static_cast<unsigned long>(FIONBIO) && cmd != kWindowsFionbio)
+        return FailWith(WSAEINVAL);
+    int flags = ::fcntl(Fd(s), F_GETFL);
+    if (flags < 0) return Fail();
+    flags = *arg ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+    return ::fcntl(Fd(s), F_SETFL, flags) == 0 ? 0 : Fail();
+}
+
+int WSAIoctl(SOCKET s, DWORD code, LPVOID in, DWORD inLength, LPVOID out, DWORD outLength,
+             LPDWORD bytesReturned, LPWSAOVERLAPPED overlapped,
+             LPWSAOVERLAPPED_COMPLETION_ROUTINE completion) {
+    if (!ValidSocket(s)) return FailWith(WSAENOTSOCK);
+    if (overlapped || completion) return FailWith(WSAEOPNOTSUPP);
+    if (code != SIO_KEEPALIVE_VALS) return FailWith(WSAEINVAL);
+    if (!in || inLength < sizeof(tcp_keepalive)) return FailWith(WSAEFAULT);
+    tcp_keepalive ka;
+    std::memcpy(&ka, in, sizeof ka);
+    int on = ka.onoff ? 1 : 0;
+    if (::setsockopt(Fd(s), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0) return Fail();
+    if (on) {
+        // Whole seconds here; Windows sends 10 probes before giving up.
+        int idle = static_cast<int>(ka.keepalivetime / 1000 ? ka.keepalivetime / 1000 : 1);
+        int interval = static_cast<int>(ka.keepaliveinterval / 1000 ? ka.keepaliveinterval / 1000 : 1);
+        int count = 10;
+        if (::setsockopt(Fd(s), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) != 0 ||
+            ::setsockopt(Fd(s), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) != 0 ||
+            ::setsockopt(Fd(s), IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) != 0)
+            return Fail();
+    }
+    if (bytesReturned) *bytesReturned = 0;
+    return 0;
+}
+
+int WSAPoll(WSAPOLLFD* fds, ULONG count, INT timeout) {
+    if (!fds || count == 0 || count > 1024) return FailWith(WSAEINVAL);
+    pollfd pfds[1024];
+    for (ULONG i = 0; i < count; ++i) {
+        pfds[i].fd = ValidSocket(fds[i].fd) ? Fd(fds[i].fd) : -1;
+        pfds[i].events = fds[i].events;
+        pfds[i].revents = 0;
+    }
+    int r;
+    do {
+        r = ::poll(pfds, count, timeout < 0 ? -1 : timeout);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) return Fail();
+    for (ULONG i = 0; i < count; ++i) fds[i].revents = pfds[i].revents;
+    return r;
+}
