@@ -12,9 +12,34 @@
 
 namespace {
 
-inline uint32 NextWord(uint32 mask, uint32 state) {
+// One output word: 32 register steps.
+inline uint32 StepWord(uint32 mask, uint32 state) {
     for (int i = 0; i < 32; ++i) state = (state << 1) | static_cast<uint32>(__builtin_parity(state & mask));
     return state;
+}
+
+// Shifting and parity are both linear over GF(2), so the 32 steps are a
+// linear map of the state: the word for any state is the XOR of the words
+// for each of its four bytes. Tables of those give the engine's mask in four
+// look-ups instead of 32 serial steps.
+struct WordTables {
+    uint32 byByte[4][256];
+    WordTables() {
+        for (int k = 0; k < 4; ++k)
+            for (uint32 v = 0; v < 256; ++v) byByte[k][v] = StepWord(ZRandom::MASK, v << (8 * k));
+    }
+};
+
+const WordTables& Tables() {
+    static const WordTables tables;
+    return tables;
+}
+
+inline uint32 NextWord(uint32 mask, uint32 state) {
+    if (mask != ZRandom::MASK) return StepWord(mask, state);
+    const WordTables& t = Tables();
+    return t.byByte[0][state & 0xFF] ^ t.byByte[1][(state >> 8) & 0xFF] ^ t.byByte[2][(state >> 16) & 0xFF] ^
+           t.byByte[3][state >> 24];
 }
 
 }  // namespace

@@ -1,13 +1,22 @@
 // Recursive critical sections. The lock word is LockCount itself, encoded as
 // current Windows does (see Kernel.h), so the engine can read the number of
-// waiting threads from it. A waiter that finds the section held registers in
-// LockCount and sleeps on a semaphore; Leave hands the section straight to
-// one registered waiter (the held bit never clears in between), so nobody
-// can slip in ahead of a woken waiter and every wake-up is used.
+// waiting threads from it.
+//
+// Enter takes a free section with one compare-exchange. A thread that finds
+// it held registers as a waiter in LockCount and sleeps on a semaphore
+// (spinning first was measured to slow busy sections down: spinners steal
+// the holder's cache line). Leave frees the section and, when waiters are
+// registered, deregisters one and wakes it; the woken thread competes again rather than being handed the
+// section, so a busy section does not convoy through sleeping threads.
+// A registration always happens in the same compare-exchange that saw the
+// section held, so a Leave after it always sees the waiter: no lost wake-up.
 #include "platform/Kernel.h"
 
-#include <condition_variable>
-#include <mutex>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 
 namespace {
 
@@ -15,22 +24,34 @@ constexpr LONG kFree = -1;
 constexpr LONG kHeldBit = 1;  // set while free, cleared while held
 constexpr LONG kWaiterUnit = 4;
 
+inline LONG Waiters(LONG v) { return (~v) >> 2; }
+
+static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free,
+              "the futex word is the atomic itself");
+
 struct Semaphore {
-    std::mutex mutex;
-    std::condition_variable cv;
-    unsigned permits = 0;
+    std::atomic<int> permits{0};
+    std::atomic<int> sleepers{0};
 
     void Post() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            ++permits;
-        }
-        cv.notify_one();
+        // Both sides are sequentially consistent: either this sees the
+        // sleeper, or the sleeper's futex check sees the new permit.
+        permits.fetch_add(1, std::memory_order_seq_cst);
+        if (sleepers.load(std::memory_order_seq_cst) > 0)
+            syscall(SYS_futex, reinterpret_cast<int*>(&permits), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
     }
     void Take() {
-        std::unique_lock<std::mutex> lock(mutex);
-        cv.wait(lock, [this] { return permits > 0; });
-        --permits;
+        for (;;) {
+            int v = permits.load(std::memory_order_acquire);
+            while (v > 0) {
+                if (permits.compare_exchange_weak(v, v - 1, std::memory_order_acquire)) return;
+            }
+            sleepers.fetch_add(1, std::memory_order_seq_cst);
+            // Sleeps only while the count is still 0; a Post in between makes
+            // the call return at once.
+            syscall(SYS_futex, reinterpret_cast<int*>(&permits), FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
+            sleepers.fetch_sub(1, std::memory_order_seq_cst);
+        }
     }
 };
 
@@ -86,10 +107,12 @@ void EnterCriticalSection(LPCRITICAL_SECTION cs) {
     for (;;) {
         if (v & kHeldBit) {
             if (Cas(&cs->LockCount, v, v & ~kHeldBit)) break;
-        } else if (Cas(&cs->LockCount, v, v - kWaiterUnit)) {
-            // Registered as a waiter: the holder's Leave hands the section over.
+            continue;
+        }
+        if (Cas(&cs->LockCount, v, v - kWaiterUnit)) {
+            // Registered while it was held: the Leave that deregisters us wakes us.
             static_cast<Semaphore*>(cs->Impl)->Take();
-            break;
+            v = Load(&cs->LockCount);
         }
     }
     TakeOwnership(cs, me);
@@ -102,9 +125,8 @@ void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
     __atomic_store_n(&cs->OwningThread, 0, __ATOMIC_RELEASE);
     LONG v = Load(&cs->LockCount);
     for (;;) {
-        if (((~v) >> 2) > 0) {
-            // Pass the section to one waiter: it stays held.
-            if (Cas(&cs->LockCount, v, v + kWaiterUnit)) {
+        if (Waiters(v) > 0) {
+            if (Cas(&cs->LockCount, v, (v | kHeldBit) + kWaiterUnit)) {
                 static_cast<Semaphore*>(cs->Impl)->Post();
                 return;
             }

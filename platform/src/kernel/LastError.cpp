@@ -4,7 +4,8 @@
 #include <cerrno>
 
 namespace {
-thread_local DWORD t_lastError = ERROR_SUCCESS;
+// Initial-exec: read after nearly every failing call, so keep it one load.
+thread_local DWORD t_lastError __attribute__((tls_model("initial-exec"))) = ERROR_SUCCESS;
 }
 
 DWORD GetLastError() { return t_lastError; }

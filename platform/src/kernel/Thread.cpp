@@ -179,7 +179,10 @@ DWORD GetThreadId(HANDLE h) {
 }
 
 DWORD GetCurrentThreadId() {
-    thread_local DWORD tid = static_cast<DWORD>(gettid());
+    // Initial-exec: every critical section asks, and the general TLS model
+    // of a shared library costs a call per read.
+    static thread_local DWORD tid __attribute__((tls_model("initial-exec"))) = 0;
+    if (tid == 0) tid = static_cast<DWORD>(gettid());
     return tid;
 }
 

@@ -106,3 +106,36 @@ TEST(ZRandomList, OutOfRangeRequestsAreRefusedWithoutTouchingEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+// The register as the engine defines it, one step at a time.
+uint32 ReferenceWord(uint32 mask, uint32 state) {
+    for (int i = 0; i < 32; ++i) {
+        uint32 x = state & mask, parity = 0;
+        while (x) {
+            parity ^= x & 1;
+            x >>= 1;
+        }
+        state = (state << 1) | parity;
+    }
+    return state;
+}
+
+TEST(ZRandom, MatchesTheRegisterForManySeedsAndMasks) {
+    uint32 seed = 0x9E3779B9;
+    for (uint32 mask : {ZRandom::MASK, 0x80200003u}) {
+        for (int i = 0; i < 2000; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            uint32 out[3];
+            ZRandom::Random(mask, seed, 3, out);
+            uint32 expected = ReferenceWord(mask, seed);
+            ASSERT_EQ(out[0], expected) << std::hex << "mask " << mask << " seed " << seed;
+            expected = ReferenceWord(mask, expected);
+            ASSERT_EQ(out[1], expected);
+            ASSERT_EQ(out[2], ReferenceWord(mask, expected));
+        }
+    }
+}
+
+}  // namespace
