@@ -6,6 +6,14 @@
 // with ERROR_INVALID_WINDOW_HANDLE. SendMessage to a window of another thread
 // waits until that thread's message loop has run the window procedure.
 // Drawing, input and the class-library pieces sit on top of this core.
+//
+// Each thread gets a queue on first use. Retrieval order: messages sent by
+// other threads (run inside GetMessage/PeekMessage/WaitMessage and while the
+// thread itself waits in a cross-thread SendMessage), posted messages in
+// posting order, then WM_QUIT, then WM_TIMER. A queue holds at most 10,000
+// posted messages; PostMessage beyond that fails with ERROR_NOT_ENOUGH_QUOTA.
+// When a thread ends, its windows are retired without messages, and sends
+// still waiting on it return 0.
 #pragma once
 
 #include "platform/Kernel.h"
@@ -77,6 +85,44 @@ struct CREATESTRUCTW {
     LPCWSTR lpszClass;
     DWORD dwExStyle;
 };
+
+// ---- Errors of the window system ---------------------------------------------
+#ifndef ERROR_TLW_WITH_WSCHILD
+#define ERROR_TLW_WITH_WSCHILD 1406L
+#endif
+#ifndef ERROR_CANNOT_FIND_WND_CLASS
+#define ERROR_CANNOT_FIND_WND_CLASS 1407L
+#endif
+#ifndef ERROR_CLASS_ALREADY_EXISTS
+#define ERROR_CLASS_ALREADY_EXISTS 1410L
+#endif
+#ifndef ERROR_CLASS_DOES_NOT_EXIST
+#define ERROR_CLASS_DOES_NOT_EXIST 1411L
+#endif
+#ifndef ERROR_CLASS_HAS_WINDOWS
+#define ERROR_CLASS_HAS_WINDOWS 1412L
+#endif
+#ifndef ERROR_INVALID_INDEX
+#define ERROR_INVALID_INDEX 1413L
+#endif
+#ifndef ERROR_INVALID_THREAD_ID
+#define ERROR_INVALID_THREAD_ID 1444L
+#endif
+#ifndef ERROR_NOT_ENOUGH_QUOTA
+#define ERROR_NOT_ENOUGH_QUOTA 1816L
+#endif
+
+#ifndef MAKELPARAM
+#define MAKELPARAM(l, h) (static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
+#endif
+#ifndef MAKEWPARAM
+#define MAKEWPARAM(l, h) (static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
+#endif
+#ifndef MAKELRESULT
+#define MAKELRESULT(l, h) (static_cast<LRESULT>(static_cast<DWORD>(MAKELONG(l, h))))
+#endif
+// A class atom in place of a class name.
+#define MAKEINTATOM(atom) (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(atom))))
 
 // ---- Messages -------------------------------------------------------------
 #define WM_NULL 0x0000
@@ -176,40 +222,86 @@ struct CREATESTRUCTW {
 
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
+#define PM_NOYIELD 0x0002
+
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_OWNER 4
+#define GW_CHILD 5
+
+#define SIZE_RESTORED 0
+
+#define USER_TIMER_MINIMUM 0x0000000A
+#define USER_TIMER_MAXIMUM 0x7FFFFFFF
 
 #define HWND_BROADCAST (reinterpret_cast<HWND>(0xffff))
 #define HWND_MESSAGE (reinterpret_cast<HWND>(static_cast<intptr_t>(-3)))
 
 // ---- Classes and windows --------------------------------------------------
+// Class names are one process-wide namespace for A and W names, compared
+// without regard to ASCII case; the instance argument does not scope them.
+// A class with windows left cannot be unregistered (ERROR_CLASS_HAS_WINDOWS).
 ATOM RegisterClassA(const WNDCLASSA* wc);
 ATOM RegisterClassW(const WNDCLASSW* wc);
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
+int GetClassNameA(HWND hwnd, LPSTR buffer, int size);
+int GetClassNameW(HWND hwnd, LPWSTR buffer, int size);
 
+// Sends WM_NCCREATE, WM_CREATE (with a CREATESTRUCT in the procedure's
+// character form), then WM_SIZE and WM_MOVE. Returns null, with the window
+// destroyed, when WM_NCCREATE returns FALSE or WM_CREATE returns -1.
+// WS_CHILD needs a parent; a parent without WS_CHILD becomes the owner.
+// HWND_MESSAGE as parent makes a message-only window that FindWindow skips.
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param);
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param);
-// Sends WM_DESTROY and WM_NCDESTROY (children first), then retires the handle.
-// Only the owning thread may destroy a window.
+// Destroys the windows this one owns, then sends WM_DESTROY to the window
+// and then to its children, and WM_NCDESTROY children first, retiring each
+// handle after its WM_NCDESTROY. Only the owning thread may destroy a window
+// (ERROR_ACCESS_DENIED otherwise). A procedure may destroy its own window;
+// the handle is dead when DestroyWindow returns but the procedure finishes.
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
+// The parent of a child window, the owner of a WS_POPUP window, else null.
 HWND GetParent(HWND hwnd);
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
+BOOL IsChild(HWND parent, HWND hwnd);
+// Children are kept in z-order, topmost first; a new child goes to the
+// bottom (creation order is tab order), a new top-level window to the top.
+HWND GetWindow(HWND hwnd, UINT command);
 
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// GWLP_WNDPROC, GWLP_USERDATA, GWLP_ID, GWL_STYLE, GWL_EXSTYLE,
+// GWLP_HINSTANCE, GWLP_HWNDPARENT (the owner of a top-level window; refused
+// for a child) and byte offsets into the class's cbWndExtra. Setting
+// GWLP_WNDPROC through the A or W entry makes the procedure receive texts in
+// that form. A bad index fails with ERROR_INVALID_INDEX.
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
+// 32-bit forms for 32-bit values only: the pointer-sized indices
+// (procedure, instance, owner, user data) fail with ERROR_INVALID_INDEX
+// rather than truncate.
+LONG GetWindowLongA(HWND hwnd, int index);
+LONG GetWindowLongW(HWND hwnd, int index);
+LONG SetWindowLongA(HWND hwnd, int index, LONG value);
+LONG SetWindowLongW(HWND hwnd, int index, LONG value);
 
-// 8-bit texts are code page 936; wide texts UTF-16.
+// 8-bit texts are code page 936; wide texts UTF-16. The text is stored once
+// (UTF-16). On the owning thread these go through WM_SETTEXT/WM_GETTEXT
+// (DefWindowProc keeps the text); GetWindowText of another thread's window
+// reads the stored text without waiting for that thread.
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
 int GetWindowTextA(HWND hwnd, LPSTR buffer, int size);
@@ -217,33 +309,48 @@ int GetWindowTextW(HWND hwnd, LPWSTR buffer, int size);
 int GetWindowTextLengthA(HWND hwnd);
 int GetWindowTextLengthW(HWND hwnd);
 
-// Top-level windows of this process, by class and/or title (null matches any).
+// Top-level windows of this process, by class and/or title (null matches
+// any), topmost first. Titles match exactly.
 HWND FindWindowA(LPCSTR className, LPCSTR windowName);
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 
 // ---- Messages and queues --------------------------------------------------
+// hwnd null posts a thread message to the calling thread.
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Fails with ERROR_INVALID_THREAD_ID unless the thread already has a queue.
 BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
+// Across threads the caller waits until the owner's loop runs the message,
+// running messages sent to its own thread meanwhile; it gets 0 if the window
+// is destroyed or its thread ends first.
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// Returns 0 for WM_QUIT, -1 on a bad argument, otherwise non-zero.
+// Returns 0 for WM_QUIT, -1 on a bad argument, otherwise non-zero. hwnd
+// null takes any message of the thread, (HWND)-1 thread messages only;
+// filterMin = filterMax = 0 takes every message. WM_QUIT passes any filter.
+// A window filter that is destroyed while waiting makes GetMessage return -1.
 BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
 BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
 BOOL TranslateMessage(const MSG* msg);
+// A WM_TIMER carrying a TIMERPROC calls that procedure, but only if a live
+// timer of that window and id was set with it.
 LRESULT DispatchMessageA(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
 void PostQuitMessage(int exitCode);
-// Waits until the calling thread's queue has something to retrieve.
+// Waits until the calling thread's queue has something to retrieve, or a
+// message sent from another thread has run.
 BOOL WaitMessage();
 
 #define SendMessage SendMessageA
 #define PostMessage PostMessageA
 
 // Window timers: WM_TIMER (or the TIMERPROC) on the owning thread, measured
-// on the clock in force; a due timer is delivered once however late it is.
+// on the clock in force; a due timer is delivered once however late it is,
+// and only when the queue has nothing else to retrieve. Periods are clamped
+// to [USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM]. hwnd null sets a thread
+// timer and returns its id (a new one unless `id` names an existing one).
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);

@@ -1,0 +1,208 @@
+// Posting, retrieving and dispatching messages.
+#include "window/MessageQueue.h"
+#include "window/Timer.h"
+#include "window/WindowProc.h"
+#include "window/WindowTable.h"
+
+#include "platform/ClockWait.h"
+#include "platform/Kernel.h"
+
+namespace platform::window {
+
+namespace {
+
+const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
+
+MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    // FIXME: pt is the origin until the input layer tracks the cursor.
+    return MSG{hwnd, message, wParam, lParam, Queue_MessageTime(), POINT{0, 0}};
+}
+
+BOOL Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!hwnd) {
+        QueueRef queue = Queue_Current();
+        if (!queue) {
+            SetLastError(ERROR_INVALID_THREAD_ID);
+            return FALSE;
+        }
+        return Queue_Post(*queue, MakeMessage(nullptr, message, wParam, lParam)) ? TRUE : FALSE;
+    }
+    // Posted under the window lock, so a message never lands behind the
+    // purge of a window retired meanwhile.
+    WindowLockGuard guard(Window_Lock());
+    WindowRef window = Window_FindLocked(hwnd);
+    if (!window) {
+        guard.unlock();
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return Queue_Post(*window->queue, MakeMessage(window->handle, message, wParam, lParam)) ? TRUE
+                                                                                              : FALSE;
+}
+
+BOOL PostToThread(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
+    QueueRef queue = Queue_ForThread(threadId);
+    if (!queue) {
+        SetLastError(ERROR_INVALID_THREAD_ID);
+        return FALSE;
+    }
+    return Queue_Post(*queue, MakeMessage(nullptr, message, wParam, lParam)) ? TRUE : FALSE;
+}
+
+bool FilterWindowValid(HWND filter) {
+    if (!filter || filter == kThreadMessagesOnly) return true;
+    WindowLockGuard guard(Window_Lock());
+    return Window_FindLocked(filter) != nullptr;
+}
+
+enum class Mode { Get, Peek };
+
+// The retrieval order: sent messages (run, never returned), posted messages
+// in order, the quit flag, then due timers.
+BOOL Retrieve(MSG* out, HWND filter, UINT filterMin, UINT filterMax, UINT flags, Mode mode) {
+    const BOOL failed = mode == Mode::Get ? -1 : FALSE;
+    if (!out) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return failed;
+    }
+    QueueRef queue = Queue_Current();
+    if (!queue) {
+        SetLastError(ERROR_INVALID_THREAD_ID);
+        return failed;
+    }
+    const bool remove = mode == Mode::Get || (flags & PM_REMOVE) != 0;
+    for (;;) {
+        Queue_RunSentMessages(*queue);
+        // A window filter that went stale would otherwise wait forever.
+        if (!FilterWindowValid(filter)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return failed;
+        }
+        std::unique_lock<std::mutex> lock(queue->mutex);
+        if (!queue->sent.empty()) continue;
+
+        auto& posted = queue->posted;
+        for (auto it = posted.begin(); it != posted.end(); ++it) {
+            if (!Message_Matches(it->hwnd, it->message, filter, filterMin, filterMax)) continue;
+            *out = *it;
+            if (remove) posted.erase(it);
+            return (mode == Mode::Get && out->message == WM_QUIT) ? FALSE : TRUE;
+        }
+        // WM_QUIT comes after every posted message and whatever the filter,
+        // so a nested loop with a narrow filter still sees it.
+        if (queue->quitPosted) {
+            *out = MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(queue->quitCode), 0);
+            if (remove) queue->quitPosted = false;
+            return mode == Mode::Get ? FALSE : TRUE;
+        }
+        uint64_t now = CurrentClock().MonotonicMs();
+        if (TimerEntry* timer = Timer_DueLocked(*queue, filter, filterMin, filterMax, now)) {
+            *out = MakeMessage(timer->hwnd, WM_TIMER, timer->id, reinterpret_cast<LPARAM>(timer->proc));
+            // However late the timer is, it is delivered once.
+            if (remove) timer->dueMs = now + timer->periodMs;
+            return TRUE;
+        }
+        if (mode == Mode::Peek) return FALSE;
+        uint64_t deadline = Timer_NextDueLocked(*queue, filter, filterMin, filterMax);
+        uint64_t seen = queue->changes;
+        platform::WaitUntil(queue->changed, lock, deadline, [&] { return queue->changes != seen; });
+    }
+}
+
+LRESULT Dispatch(const MSG* msg, CharSet charSet) {
+    if (!msg) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (msg->message == WM_TIMER && msg->lParam) {
+        // Only a procedure a live timer was set with is called, so a posted
+        // WM_TIMER cannot make this thread jump to an arbitrary address.
+        auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+        if (Timer_HasProc(msg->hwnd, msg->wParam, proc)) {
+            proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+        }
+        return 0;
+    }
+    if (!msg->hwnd) return 0;  // a thread message has no procedure
+    WindowRef window = Window_Get(msg->hwnd);
+    if (!window) return 0;
+    if (window->queue != Queue_Current()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    return Window_CallProc(window, msg->message, msg->wParam, msg->lParam, charSet);
+}
+
+}  // namespace
+
+}  // namespace platform::window
+
+using namespace platform::window;
+
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return Post(hwnd, msg, wParam, lParam);
+}
+BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return Post(hwnd, msg, wParam, lParam);
+}
+BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return PostToThread(threadId, msg, wParam, lParam);
+}
+BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return PostToThread(threadId, msg, wParam, lParam);
+}
+
+BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+    return Retrieve(msg, hwnd, filterMin, filterMax, PM_REMOVE, Mode::Get);
+}
+BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+    return Retrieve(msg, hwnd, filterMin, filterMax, PM_REMOVE, Mode::Get);
+}
+BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    return Retrieve(msg, hwnd, filterMin, filterMax, removeFlags, Mode::Peek);
+}
+BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    return Retrieve(msg, hwnd, filterMin, filterMax, removeFlags, Mode::Peek);
+}
+
+// Key translation belongs to the input layer; until it exists no message
+// produces characters.
+BOOL TranslateMessage(const MSG*) { return FALSE; }
+
+LRESULT DispatchMessageA(const MSG* msg) { return Dispatch(msg, CharSet::Ansi); }
+LRESULT DispatchMessageW(const MSG* msg) { return Dispatch(msg, CharSet::Wide); }
+
+void PostQuitMessage(int exitCode) {
+    QueueRef queue = Queue_Current();
+    if (!queue) return;
+    {
+        std::lock_guard<std::mutex> lock(queue->mutex);
+        queue->quitPosted = true;
+        queue->quitCode = exitCode;
+        queue->TouchLocked();
+    }
+    queue->Wake();
+}
+
+BOOL WaitMessage() {
+    QueueRef queue = Queue_Current();
+    if (!queue) {
+        SetLastError(ERROR_INVALID_THREAD_ID);
+        return FALSE;
+    }
+    for (;;) {
+        // A message sent to us counts as arrived: it ran, and the caller's
+        // loop gets to look at what it changed.
+        if (Queue_RunSentMessages(*queue)) return TRUE;
+        std::unique_lock<std::mutex> lock(queue->mutex);
+        if (!queue->sent.empty()) continue;
+        uint64_t now = platform::CurrentClock().MonotonicMs();
+        if (!queue->posted.empty() || queue->quitPosted ||
+            Timer_DueLocked(*queue, nullptr, 0, 0, now)) {
+            return TRUE;
+        }
+        uint64_t deadline = Timer_NextDueLocked(*queue, nullptr, 0, 0);
+        uint64_t seen = queue->changes;
+        platform::WaitUntil(queue->changed, lock, deadline, [&] { return queue->changes != seen; });
+    }
+}

@@ -1,0 +1,101 @@
+// The message queue of one thread.
+//
+// Each thread gets a queue the first time it touches the window system. It
+// holds, in order of retrieval priority: messages other threads are sending
+// (always run first, whatever the filter), posted messages (bounded, kept in
+// order), the quit flag of PostQuitMessage, and the thread's timers, which
+// produce WM_TIMER only when nothing else matches. Every change bumps
+// `changes` under the mutex and notifies `changed` after unlocking, so a
+// waiter rechecks; waits run through platform::WaitUntil and so follow the
+// clock in force.
+//
+// When the thread ends its queue dies: its windows are retired without
+// messages, and every send still waiting on it returns 0.
+#pragma once
+
+#include "window/WindowRecord.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform::window {
+
+// Posted messages one queue holds at most; PostMessage fails beyond that.
+constexpr size_t kPostedMessageLimit = 10000;
+
+// A message sent from another thread, waiting for the owner to run it. The
+// reply fields are guarded by `replyTo->mutex`; the sender waits on its own
+// queue so it can run messages sent to it meanwhile.
+struct SentMessage {
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    CharSet charSet = CharSet::Wide;
+    std::shared_ptr<MessageQueue> replyTo;
+    LRESULT result = 0;
+    bool done = false;
+};
+using SentRef = std::shared_ptr<SentMessage>;
+
+struct TimerEntry {
+    HWND hwnd = nullptr;  // null for a thread timer
+    UINT_PTR id = 0;
+    uint32_t periodMs = 0;
+    uint64_t dueMs = 0;   // on the clock in force
+    TIMERPROC proc = nullptr;
+};
+
+class MessageQueue {
+public:
+    explicit MessageQueue(DWORD ownerThreadId) : threadId(ownerThreadId) {}
+    MessageQueue(const MessageQueue&) = delete;
+    MessageQueue& operator=(const MessageQueue&) = delete;
+
+    // Records a change a waiter may care about. Mutex held; call Wake after unlocking.
+    void TouchLocked() { ++changes; }
+    void Wake() { changed.notify_all(); }
+
+    const DWORD threadId;
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    uint64_t changes = 0;
+    bool alive = true;
+    std::deque<MSG> posted;
+    std::deque<SentRef> sent;
+    bool quitPosted = false;
+    int quitCode = 0;
+    std::vector<TimerEntry> timers;
+};
+using QueueRef = std::shared_ptr<MessageQueue>;
+
+// The calling thread's queue, created on first use. Null only while the
+// thread is ending.
+QueueRef Queue_Current();
+// The queue of a thread that has one, or null.
+QueueRef Queue_ForThread(DWORD threadId);
+
+// Appends a posted message. False (with the last error set) when the queue
+// is full or its thread has ended.
+bool Queue_Post(MessageQueue& queue, const MSG& msg);
+
+// Runs every message other threads have sent to this queue's windows;
+// true when it ran any.
+// Call on the owning thread only, holding no lock.
+bool Queue_RunSentMessages(MessageQueue& queue);
+
+// Hands `result` back to the sender and wakes it.
+void Queue_Reply(const SentRef& sent, LRESULT result);
+
+// Drops everything queued for `hwnd` and returns the sends to it that are
+// still waiting; the caller replies 0 to each.
+std::vector<SentRef> Queue_PurgeWindow(MessageQueue& queue, HWND hwnd);
+
+// The time stamp of a message: the clock in force, in milliseconds.
+DWORD Queue_MessageTime();
+
+}  // namespace platform::window

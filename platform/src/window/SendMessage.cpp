@@ -1,0 +1,77 @@
+// SendMessage: direct calls on the owning thread, queued sends across threads.
+#include "window/MessageQueue.h"
+#include "window/WindowProc.h"
+#include "window/WindowTable.h"
+
+#include "platform/ClockWait.h"
+#include "platform/Kernel.h"
+
+namespace platform::window {
+
+LRESULT Window_Send(const WindowRef& window, UINT message, WPARAM wParam, LPARAM lParam,
+                    CharSet caller) {
+    QueueRef own = Queue_Current();
+    if (window->queue == own) return Window_CallProc(window, message, wParam, lParam, caller);
+    if (!own) return 0;  // this thread is ending and can no longer wait for a reply
+
+    auto sent = std::make_shared<SentMessage>();
+    sent->hwnd = window->handle;
+    sent->message = message;
+    sent->wParam = wParam;
+    sent->lParam = lParam;
+    sent->charSet = caller;
+    sent->replyTo = own;
+
+    MessageQueue& target = *window->queue;
+    {
+        // Checked under the window lock too, so a window retired meanwhile
+        // cannot miss this send when it purges its queue.
+        WindowLockGuard guard(Window_Lock());
+        if (window->state == WindowState::Retired) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        std::lock_guard<std::mutex> lock(target.mutex);
+        if (!target.alive) return 0;
+        target.sent.push_back(sent);
+        target.TouchLocked();
+    }
+    target.Wake();
+
+    // Wait on our own queue, so a message the target (or anyone) sends to
+    // us while we wait runs here instead of deadlocking both threads.
+    std::unique_lock<std::mutex> lock(own->mutex);
+    while (!sent->done) {
+        if (!own->sent.empty()) {
+            lock.unlock();
+            Queue_RunSentMessages(*own);
+            lock.lock();
+            continue;
+        }
+        WaitUntil(own->changed, lock, kNoDeadline,
+                  [&] { return sent->done || !own->sent.empty(); });
+    }
+    return sent->result;
+}
+
+}  // namespace platform::window
+
+using namespace platform::window;
+
+namespace {
+
+LRESULT SendMessageImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, CharSet caller) {
+    WindowRef window = Window_Get(hwnd);
+    if (!window) return 0;
+    return Window_Send(window, message, wParam, lParam, caller);
+}
+
+}  // namespace
+
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return SendMessageImpl(hwnd, msg, wParam, lParam, CharSet::Ansi);
+}
+
+LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return SendMessageImpl(hwnd, msg, wParam, lParam, CharSet::Wide);
+}
