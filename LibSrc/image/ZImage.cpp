@@ -499,6 +499,10 @@ bool ZImage::MakeResult(ZImage& dst, DWORD w, DWORD h, DWORD bpp) const
 
 bool ZImage::Deliver(ZImage& result, ZImage* out)
 {
+    // Progress and escape were written to this image while the result was
+    // built; the result carries them on.
+    result.info.nProgress = info.nProgress;
+    result.info.nEscape = info.nEscape;
     if (out && out != this)
         return out->Transfer(result);
     return Transfer(result);

@@ -48,7 +48,7 @@ bool ZImage::GrayScale()
         // A transparent colour stays transparent: its grey level names it.
         if (info.nBkgndIndex >= 0)
             tmp.info.nBkgndIndex = Gray(info.nBkgndColor.rgbBlue, info.nBkgndColor.rgbGreen, info.nBkgndColor.rgbRed);
-        return Transfer(tmp);
+        return Deliver(tmp, nullptr);
     }
 
     RGBQUAD* pal = GetPalette();
@@ -84,7 +84,7 @@ bool ZImage::GrayScale()
             d[x] = idx < n ? pal[idx].rgbBlue : 0;
         }
     }
-    return Transfer(tmp);
+    return Deliver(tmp, nullptr);
 }
 
 bool ZImage::Negative()
@@ -207,7 +207,7 @@ bool ZImage::DecreaseBpp(DWORD nbit, bool errordiffusion, const RGBQUAD* ppal, D
             }
         }
     }
-    return Transfer(tmp);
+    return Deliver(tmp, nullptr);
 }
 
 bool ZImage::IncreaseBpp(DWORD nbit)
@@ -246,7 +246,7 @@ bool ZImage::IncreaseBpp(DWORD nbit)
                 tmp.BlindSetPixelIndex(x, y, BlindGetPixelIndex(x, y));
         }
     }
-    return Transfer(tmp);
+    return Deliver(tmp, nullptr);
 }
 
 bool ZImage::Dither(long method)
@@ -302,5 +302,5 @@ bool ZImage::Dither(long method)
             }
         }
     }
-    return Transfer(tmp);
+    return Deliver(tmp, nullptr);
 }

@@ -35,6 +35,16 @@ long Trunc(double v)
     return static_cast<long>(v);
 }
 
+// Truncation that first snaps values within rounding noise of a whole
+// number, so a point mapped onto itself (or its mirror) stays exact.
+long TruncSnap(double v)
+{
+    const double r = std::round(v);
+    if (std::fabs(v - r) < 1e-9)
+        return Trunc(r);
+    return Trunc(v);
+}
+
 long Floor(double v)
 {
     return Trunc(std::floor(v));
@@ -76,7 +86,7 @@ bool ZImage::Flip()
         tmp.AlphaCopy(*this);
         tmp.AlphaFlip();
     }
-    return Transfer(tmp);
+    return Deliver(tmp, nullptr);
 }
 
 bool ZImage::Mirror()
@@ -109,7 +119,7 @@ bool ZImage::Mirror()
         tmp.AlphaCopy(*this);
         tmp.AlphaMirror();
     }
-    return Transfer(tmp);
+    return Deliver(tmp, nullptr);
 }
 
 bool ZImage::RotateLeft(ZImage* iDst)
@@ -627,7 +637,7 @@ bool ZImage::Skew(float xgain, float ygain, long xpivot, long ypivot)
                 tmp.AlphaSet(x, y, AlphaGet(sx, sy));
         }
     }
-    return Transfer(tmp);
+    return Deliver(tmp, nullptr);
 }
 
 bool ZImage::CircleTransform(int type, long rmax, float Koeff)
@@ -671,8 +681,8 @@ bool ZImage::CircleTransform(int type, long rmax, float Koeff)
                     nr = r;
                     phi += r / Koeff;
                 }
-                sx = xmid + Trunc(std::cos(phi) * nr);
-                sy = ymid - Trunc(std::sin(phi) * nr);
+                sx = xmid + TruncSnap(std::cos(phi) * nr);
+                sy = ymid - TruncSnap(std::sin(phi) * nr);
             } else if (type == 3) {
                 const double phi = std::atan2(dy, dx);
                 sx = Trunc(std::fabs(phi * region.right / pi2));
@@ -689,5 +699,5 @@ bool ZImage::CircleTransform(int type, long rmax, float Koeff)
                 tmp.AlphaSet(x, y, AlphaGet(sx, sy));
         }
     }
-    return Transfer(tmp);
+    return Deliver(tmp, nullptr);
 }

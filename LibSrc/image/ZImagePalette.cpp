@@ -280,29 +280,28 @@ void ZImage::SetStdPalette()
             {255, 170, 0}, {255, 85, 0}, {254, 0, 0},   {255, 0, 85},   {255, 0, 170}, {254, 0, 254},
             {170, 0, 255}, {85, 0, 255}, {0, 0, 254},   {0, 85, 255},   {0, 170, 255}, {0, 254, 254},
             {0, 255, 170}, {0, 255, 85}, {0, 254, 0},   {85, 255, 0},   {170, 255, 0}, {254, 254, 0}};
-        // The first ramp's tints as the palette has always had them; the
-        // other ramps approach white in sevenths.
-        static const BYTE kFirstTints[6][3] = {{255, 240, 212}, {255, 226, 177}, {255, 212, 142},
-                                               {255, 198, 107}, {255, 184, 72},  {255, 170, 37}};
+        // The first ramp as the palette has always had it; the other ramps
+        // approach white in sevenths and darken by 220 ... 80 / 255.
+        static const BYTE kFirstRamp[12][3] = {{255, 240, 212}, {255, 226, 177}, {255, 212, 142}, {255, 198, 107},
+                                               {255, 184, 72},  {255, 170, 37},  {255, 170, 0},   {220, 146, 0},
+                                               {185, 122, 0},   {150, 98, 0},    {115, 74, 0},    {80, 50, 0}};
         static const int kShade[5] = {220, 185, 150, 115, 80};
         for (int i = 0; i < 10; ++i) {
             pal[i] = Quad(kLow[i][0], kLow[i][1], kLow[i][2]);
             pal[246 + i] = Quad(kHigh[i][0], kHigh[i][1], kHigh[i][2]);
         }
-        for (int h = 0; h < 18; ++h) {
+        for (int i = 0; i < 12; ++i)
+            pal[10 + i] = Quad(kFirstRamp[i][0], kFirstRamp[i][1], kFirstRamp[i][2]);
+        for (int h = 1; h < 18; ++h) {
             RGBQUAD* ramp = pal + 10 + h * 12;
             int full[3];
             for (int k = 0; k < 3; ++k)
                 full[k] = kHues[h][k] == 254 ? 255 : kHues[h][k];
             for (int t = 0; t < 6; ++t) {
-                if (h == 0) {
-                    ramp[t] = Quad(kFirstTints[t][0], kFirstTints[t][1], kFirstTints[t][2]);
-                } else {
-                    BYTE c[3];
-                    for (int k = 0; k < 3; ++k)
-                        c[k] = static_cast<BYTE>(full[k] + (255 - full[k]) * (6 - t) / 7);
-                    ramp[t] = Quad(c[0], c[1], c[2]);
-                }
+                BYTE c[3];
+                for (int k = 0; k < 3; ++k)
+                    c[k] = static_cast<BYTE>(full[k] + (255 - full[k]) * (6 - t) / 7);
+                ramp[t] = Quad(c[0], c[1], c[2]);
             }
             ramp[6] = Quad(kHues[h][0], kHues[h][1], kHues[h][2]);
             for (int s = 0; s < 5; ++s)

@@ -20,6 +20,18 @@ long Clamp(long v, long lo, long hi)
 
 constexpr BYTE kSelected = 255;
 
+// Crossing-number test of a point against the polygon.
+bool InsidePolygon(const POINT* pts, long n, double x, double y)
+{
+    bool inside = false;
+    for (long i = 0, j = n - 1; i < n; j = i++) {
+        const double xi = pts[i].x, yi = pts[i].y, xj = pts[j].x, yj = pts[j].y;
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
+            inside = !inside;
+    }
+    return inside;
+}
+
 } // namespace
 
 bool ZImage::SelectionCreate()
@@ -204,10 +216,12 @@ bool ZImage::SelectionAddPolygon(const POINT* points, long npoints)
     const size_t area = areaW * static_cast<size_t>(y1 - y0 + 1);
 
     // Flood the outside of the outline, four-connected, from every unmarked
-    // pixel of the work area's border (the corners alone miss outside pockets
-    // of concave shapes that touch the border). Pixels are marked when they
-    // are queued, so each enters the queue at most once and a queue of the
-    // area's size never overruns.
+    // pixel of the work area's border that lies outside the polygon. The
+    // corners alone miss outside pockets of concave shapes that touch the
+    // border, and where the shape reaches past the image the clamped border
+    // can lie inside it. Pixels are marked when they are queued, so each
+    // enters the queue at most once and a queue of the area's size never
+    // overruns.
     size_t* queue = static_cast<size_t*>(malloc(area * sizeof(size_t)));
     if (!queue) {
         free(work);
@@ -223,13 +237,17 @@ bool ZImage::SelectionAddPolygon(const POINT* points, long npoints)
         tail = (tail + 1) % area;
         ++pending;
     };
+    auto seed = [&](long x, long y) {
+        if (work[static_cast<size_t>(y) * w + x] == 0 && !InsidePolygon(points, npoints, x, y))
+            push(x, y);
+    };
     for (long x = x0; x <= x1; ++x) {
-        push(x, y0);
-        push(x, y1);
+        seed(x, y0);
+        seed(x, y1);
     }
     for (long y = y0; y <= y1; ++y) {
-        push(x0, y);
-        push(x1, y);
+        seed(x0, y);
+        seed(x1, y);
     }
     while (pending > 0) {
         const size_t q = queue[head_];
