@@ -12,6 +12,7 @@ public:
     explicit ZImgIOFile(FILE* stream = nullptr);
     ~ZImgIOFile() override;
 
+    // `name` is a system path ('\\' or '/', matched case-insensitively).
     // False when a stream is already set or the file cannot be opened.
     bool Open(const char* name, const char* mode);
 

@@ -1,5 +1,7 @@
 #include "image/ZImgIOFile.h"
 
+#include "platform/File.h"
+
 ZImgIOFile::ZImgIOFile(FILE* stream) : m_fp(stream), m_bCloseFile(false) {}
 
 ZImgIOFile::~ZImgIOFile()
@@ -11,7 +13,8 @@ bool ZImgIOFile::Open(const char* name, const char* mode)
 {
     if (m_fp || !name || !mode)
         return false;
-    m_fp = fopen(name, mode);
+    // Names are system paths ('\\' separators, any letter case).
+    m_fp = fopen(platform::MapPath(name).c_str(), mode);
     if (!m_fp)
         return false;
     m_bCloseFile = true;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -197,6 +198,16 @@ TEST_F(ImgIOFile, OwnsOnlyWhatItOpened)
     EXPECT_EQ(f.GetC(), -1);
     EXPECT_TRUE(f.Eof());
     EXPECT_TRUE(f.Close());
+
+    // System paths: backslashes and any letter case.
+    ASSERT_EQ(mkdir("Skin", 0700), 0);
+    FILE* made = fopen("Skin/Pic.bin", "wb");
+    ASSERT_NE(made, nullptr);
+    fputc('p', made);
+    fclose(made);
+    ZImgIOFile sys;
+    ASSERT_TRUE(sys.Open("skin\\PIC.BIN", "rb"));
+    EXPECT_EQ(sys.GetC(), 'p');
 
     // A caller's stream survives the object.
     FILE* fp = fopen("c.bin", "w+b");
