@@ -406,7 +406,8 @@ protected:
     ZImageInfo info;
     BYTE* pSelection;           // width * height bytes or null
     BYTE* pAlpha;               // width * height bytes or null
-    ZImage** ppLayers;          // nNumLayers entries or null
+    ZImage** ppLayers;          // malloc'd array of nNumLayers new'd images, or null;
+                                // Destroy deletes each and frees the array
 
 private:
     void FreeLayers();
