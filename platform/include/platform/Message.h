@@ -318,7 +318,8 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 // hwnd null posts a thread message to the calling thread.
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// Fails with ERROR_INVALID_THREAD_ID unless the thread already has a queue.
+// Fails with ERROR_INVALID_THREAD_ID unless the thread already has a queue
+// (or is the calling thread, whose queue is then created).
 BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
 // Across threads the caller waits until the owner's loop runs the message,

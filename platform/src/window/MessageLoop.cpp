@@ -41,7 +41,8 @@ BOOL Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostToThread(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
-    QueueRef queue = Queue_ForThread(threadId);
+    // The calling thread may post to itself before it has read any message.
+    QueueRef queue = threadId == GetCurrentThreadId() ? Queue_Current() : Queue_ForThread(threadId);
     if (!queue) {
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;

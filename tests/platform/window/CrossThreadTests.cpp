@@ -39,9 +39,9 @@ private:
     HWND m_hwnd = nullptr;
 };
 
-class CrossThread : public WindowTest {};
+class CrossThreadSend : public WindowTest {};
 
-TEST_F(CrossThread, SendRunsTheProcedureOnTheOwningThread) {
+TEST_F(CrossThreadSend, SendRunsTheProcedureOnTheOwningThread) {
     Handler handler = [](HWND, UINT m, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
         if (m == WM_USER) return static_cast<LRESULT>(GetCurrentThreadId()) * 1000 + static_cast<LRESULT>(w) * 10 + l;
         return std::nullopt;
@@ -53,7 +53,7 @@ TEST_F(CrossThread, SendRunsTheProcedureOnTheOwningThread) {
     EXPECT_NE(owner.threadId(), GetCurrentThreadId());
 }
 
-TEST_F(CrossThread, TwoThreadsSendingToEachOtherDoNotDeadlock) {
+TEST_F(CrossThreadSend, TwoThreadsSendingToEachOtherDoNotDeadlock) {
     std::atomic<HWND> a{nullptr};
     std::atomic<HWND> b{nullptr};
     std::promise<LRESULT> aGot;
@@ -93,7 +93,7 @@ TEST_F(CrossThread, TwoThreadsSendingToEachOtherDoNotDeadlock) {
 
 enum class Ending { ThreadExits, WindowDestroyed };
 
-TEST_F(CrossThread, SendGivesZeroWhenTheTargetGoesAway) {
+TEST_F(CrossThreadSend, SendGivesZeroWhenTheTargetGoesAway) {
     for (Ending ending : {Ending::ThreadExits, Ending::WindowDestroyed}) {
         SCOPED_TRACE(ending == Ending::ThreadExits ? "thread exits" : "window destroyed");
         std::atomic<bool> ran{false};
@@ -139,7 +139,7 @@ TEST_F(CrossThread, SendGivesZeroWhenTheTargetGoesAway) {
     }
 }
 
-TEST_F(CrossThread, WaitMessageReturnsAfterRunningASentMessage) {
+TEST_F(CrossThreadSend, WaitMessageReturnsAfterRunningASentMessage) {
     std::atomic<bool> ran{false};
     Handler handler = [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (m == WM_USER) {
@@ -165,7 +165,7 @@ TEST_F(CrossThread, WaitMessageReturnsAfterRunningASentMessage) {
     owner.join();
 }
 
-TEST_F(CrossThread, AnotherThreadReadsTheStoredTextWithoutWaiting) {
+TEST_F(CrossThreadSend, AnotherThreadReadsTheStoredTextWithoutWaiting) {
     Handler handler;
     HWND h = MakeWindow(&handler, u"main title");
     // This thread is not pumping while the other one reads.

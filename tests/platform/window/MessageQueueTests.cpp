@@ -6,7 +6,7 @@ using namespace wintest;
 
 namespace {
 
-class Queue : public WindowTest {};
+class MessageQueue : public WindowTest {};
 
 const HWND kThreadOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
 
@@ -18,7 +18,7 @@ std::vector<std::tuple<HWND, UINT, WPARAM>> Take(HWND filter, UINT lo, UINT hi) 
     return out;
 }
 
-TEST_F(Queue, PostedMessagesComeInOrderThroughFilters) {
+TEST_F(MessageQueue, PostedMessagesComeInOrderThroughFilters) {
     Handler handler;
     HWND a = MakeWindow(&handler);
     HWND b = MakeWindow(&handler);
@@ -43,7 +43,7 @@ TEST_F(Queue, PostedMessagesComeInOrderThroughFilters) {
     DestroyWindow(b);
 }
 
-TEST_F(Queue, DestroyingAWindowDropsItsPostedMessages) {
+TEST_F(MessageQueue, DestroyingAWindowDropsItsPostedMessages) {
     Handler handler;
     HWND a = MakeWindow(&handler);
     HWND b = MakeWindow(&handler);
@@ -55,7 +55,7 @@ TEST_F(Queue, DestroyingAWindowDropsItsPostedMessages) {
     DestroyWindow(b);
 }
 
-TEST_F(Queue, QuitComesAfterThePostedMessagesAndEndsGetMessage) {
+TEST_F(MessageQueue, QuitComesAfterThePostedMessagesAndEndsGetMessage) {
     Handler handler;
     HWND h = MakeWindow(&handler);
     PostMessageW(h, WM_USER + 1, 0, 0);
@@ -77,7 +77,7 @@ TEST_F(Queue, QuitComesAfterThePostedMessagesAndEndsGetMessage) {
     DestroyWindow(h);
 }
 
-TEST_F(Queue, AFullQueueRefusesPostsVisiblyAndLosesNothing) {
+TEST_F(MessageQueue, AFullQueueRefusesPostsVisiblyAndLosesNothing) {
     Handler handler;
     HWND h = MakeWindow(&handler);
     WPARAM posted = 0;
@@ -101,7 +101,7 @@ TEST_F(Queue, AFullQueueRefusesPostsVisiblyAndLosesNothing) {
     DestroyWindow(h);
 }
 
-TEST_F(Queue, BadRetrievalArgumentsFail) {
+TEST_F(MessageQueue, BadRetrievalArgumentsFail) {
     Handler handler;
     HWND h = MakeWindow(&handler);
     DestroyWindow(h);
@@ -113,7 +113,7 @@ TEST_F(Queue, BadRetrievalArgumentsFail) {
     EXPECT_FALSE(PeekMessageW(&msg, h, 0, 0, PM_REMOVE));
 }
 
-TEST_F(Queue, GetMessageWithAWindowFilterEndsWhenTheWindowGoes) {
+TEST_F(MessageQueue, GetMessageWithAWindowFilterEndsWhenTheWindowGoes) {
     // The window is destroyed by a message sent from another thread while
     // GetMessage waits for messages of that window only.
     Handler handler;
@@ -125,7 +125,7 @@ TEST_F(Queue, GetMessageWithAWindowFilterEndsWhenTheWindowGoes) {
     EXPECT_FALSE(IsWindow(h));
 }
 
-TEST_F(Queue, PostThreadMessageReachesAThreadWithAQueue) {
+TEST_F(MessageQueue, PostThreadMessageReachesAThreadWithAQueue) {
     std::promise<DWORD> ready;
     std::promise<std::pair<UINT, WPARAM>> got;
     std::thread worker([&] {
@@ -149,7 +149,7 @@ TEST_F(Queue, PostThreadMessageReachesAThreadWithAQueue) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_THREAD_ID));
 }
 
-TEST_F(Queue, PostsFromManyThreadsArriveWholeAndInPerThreadOrder) {
+TEST_F(MessageQueue, PostsFromManyThreadsArriveWholeAndInPerThreadOrder) {
     Handler handler;
     HWND h = MakeWindow(&handler);
     constexpr int kThreads = 4;

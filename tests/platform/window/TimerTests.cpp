@@ -9,7 +9,7 @@ using namespace wintest;
 
 namespace {
 
-class Timers : public WindowTest {
+class WindowTimers : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
@@ -35,7 +35,7 @@ protected:
 
 using Ids = std::vector<WPARAM>;
 
-TEST_F(Timers, FireOnlyWhenTheClockReachesThePeriod) {
+TEST_F(WindowTimers, FireOnlyWhenTheClockReachesThePeriod) {
     ASSERT_NE(SetTimer(h, 1, 6000, nullptr), 0u);
     EXPECT_EQ(DueTimers(), Ids{});
     clock->Advance(5999);
@@ -51,7 +51,7 @@ TEST_F(Timers, FireOnlyWhenTheClockReachesThePeriod) {
     EXPECT_EQ(DueTimers(), Ids{1});
 }
 
-TEST_F(Timers, ALateTimerIsDeliveredOnce) {
+TEST_F(WindowTimers, ALateTimerIsDeliveredOnce) {
     SetTimer(h, 1, 100, nullptr);
     clock->Advance(100 * 50);
     EXPECT_EQ(DueTimers(), Ids{1});
@@ -62,7 +62,7 @@ TEST_F(Timers, ALateTimerIsDeliveredOnce) {
     EXPECT_EQ(DueTimers(), Ids{1});
 }
 
-TEST_F(Timers, KillTimerStopsADueTimer) {
+TEST_F(WindowTimers, KillTimerStopsADueTimer) {
     SetTimer(h, 1, 100, nullptr);
     SetTimer(h, 2, 100, nullptr);
     clock->Advance(100);
@@ -73,7 +73,7 @@ TEST_F(Timers, KillTimerStopsADueTimer) {
     EXPECT_EQ(DueTimers(), Ids{2});
 }
 
-TEST_F(Timers, SettingAgainRestartsThePeriod) {
+TEST_F(WindowTimers, SettingAgainRestartsThePeriod) {
     SetTimer(h, 1, 100, nullptr);
     clock->Advance(90);
     SetTimer(h, 1, 100, nullptr);
@@ -83,7 +83,7 @@ TEST_F(Timers, SettingAgainRestartsThePeriod) {
     EXPECT_EQ(DueTimers(), Ids{1});
 }
 
-TEST_F(Timers, PostedMessagesComeBeforeTimers) {
+TEST_F(WindowTimers, PostedMessagesComeBeforeTimers) {
     SetTimer(h, 1, 100, nullptr);
     clock->Advance(100);
     PostMessageW(h, WM_USER, 0, 0);
@@ -94,7 +94,7 @@ TEST_F(Timers, PostedMessagesComeBeforeTimers) {
     EXPECT_EQ(msg.message, UINT(WM_TIMER));
 }
 
-TEST_F(Timers, DestroyingTheWindowEndsItsTimers) {
+TEST_F(WindowTimers, DestroyingTheWindowEndsItsTimers) {
     Handler other;
     HWND w = MakeWindow(&other);
     SetTimer(w, 5, 100, nullptr);
@@ -108,7 +108,7 @@ void RecordTimer(HWND hwnd, UINT msg, UINT_PTR id, DWORD) {
     if (msg == WM_TIMER) g_procCalls.emplace_back(hwnd, id);
 }
 
-TEST_F(Timers, DispatchCallsTheTimerProcOfALiveTimerOnly) {
+TEST_F(WindowTimers, DispatchCallsTheTimerProcOfALiveTimerOnly) {
     g_procCalls.clear();
     UINT_PTR threadTimer = SetTimer(nullptr, 0, 100, RecordTimer);
     ASSERT_NE(threadTimer, 0u);
@@ -131,7 +131,7 @@ TEST_F(Timers, DispatchCallsTheTimerProcOfALiveTimerOnly) {
     KillTimer(h, 3);
 }
 
-TEST_F(Timers, ThreadTimersGetFreshIds) {
+TEST_F(WindowTimers, ThreadTimersGetFreshIds) {
     UINT_PTR a = SetTimer(nullptr, 0, 100, nullptr);
     UINT_PTR b = SetTimer(nullptr, 12345, 100, nullptr);  // unknown id: a new one is made
     EXPECT_NE(a, 0u);
@@ -143,7 +143,7 @@ TEST_F(Timers, ThreadTimersGetFreshIds) {
     EXPECT_TRUE(KillTimer(nullptr, b));
 }
 
-TEST_F(Timers, AThreadBlockedInGetMessageWakesWhenTheClockAdvances) {
+TEST_F(WindowTimers, AThreadBlockedInGetMessageWakesWhenTheClockAdvances) {
     std::promise<void> armed;
     std::promise<std::pair<UINT, WPARAM>> got;
     std::thread loop([&] {

@@ -8,14 +8,14 @@ using namespace wintest;
 
 namespace {
 
-class Windows : public WindowTest {};
+class WindowCore : public WindowTest {};
 
 struct BadHandleCall {
     const char* name;
     std::function<bool(HWND)> fails;  // true when the call reported failure
 };
 
-TEST_F(Windows, EveryCallOnABadHandleFailsCleanly) {
+TEST_F(WindowCore, EveryCallOnABadHandleFailsCleanly) {
     Handler handler;
     HWND stale = MakeWindow(&handler, u"stale");
     ASSERT_NE(stale, nullptr);
@@ -56,7 +56,7 @@ TEST_F(Windows, EveryCallOnABadHandleFailsCleanly) {
     }
 }
 
-TEST_F(Windows, AStaleHandleNeverReachesANewerWindow) {
+TEST_F(WindowCore, AStaleHandleNeverReachesANewerWindow) {
     Handler handler;
     HWND stale = MakeWindow(&handler);
     ASSERT_TRUE(DestroyWindow(stale));
@@ -81,7 +81,7 @@ struct RefusalCase {
     std::vector<UINT> expected;
 };
 
-TEST_F(Windows, CreationRefusedByTheProcedureDestroysTheWindow) {
+TEST_F(WindowCore, CreationRefusedByTheProcedureDestroysTheWindow) {
     const RefusalCase cases[] = {
         {"WM_NCCREATE FALSE", WM_NCCREATE, FALSE, {WM_NCCREATE, WM_NCDESTROY}},
         {"WM_CREATE -1", WM_CREATE, -1, {WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}},
@@ -103,7 +103,7 @@ TEST_F(Windows, CreationRefusedByTheProcedureDestroysTheWindow) {
     }
 }
 
-TEST_F(Windows, CreationArgumentsAreChecked) {
+TEST_F(WindowCore, CreationArgumentsAreChecked) {
     Handler handler;
     SetLastError(0);
     EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
@@ -112,7 +112,7 @@ TEST_F(Windows, CreationArgumentsAreChecked) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_TLW_WITH_WSCHILD));
 }
 
-TEST_F(Windows, CreateSendsACreateStructAndSizeAndMove) {
+TEST_F(WindowCore, CreateSendsACreateStructAndSizeAndMove) {
     std::vector<UINT> seen;
     const CREATESTRUCTW* createSeen = nullptr;
     bool createStructRight = false;
@@ -132,7 +132,7 @@ TEST_F(Windows, CreateSendsACreateStructAndSizeAndMove) {
     DestroyWindow(h);
 }
 
-TEST_F(Windows, DestroySendsDestroyParentFirstAndNcDestroyChildrenFirst) {
+TEST_F(WindowCore, DestroySendsDestroyParentFirstAndNcDestroyChildrenFirst) {
     MessageLog log;
     std::vector<bool> childAliveDuringParentDestroy;
     HWND parent = nullptr;
@@ -166,7 +166,7 @@ TEST_F(Windows, DestroySendsDestroyParentFirstAndNcDestroyChildrenFirst) {
     for (HWND h : {parent, child1, grandchild, child2}) EXPECT_FALSE(IsWindow(h));
 }
 
-TEST_F(Windows, DestroyingAnOwnerDestroysItsOwnedWindowsFirst) {
+TEST_F(WindowCore, DestroyingAnOwnerDestroysItsOwnedWindowsFirst) {
     MessageLog log;
     Handler handler = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (m == WM_DESTROY) log.Add(h, m);
@@ -182,7 +182,7 @@ TEST_F(Windows, DestroyingAnOwnerDestroysItsOwnedWindowsFirst) {
     EXPECT_FALSE(IsWindow(popup));
 }
 
-TEST_F(Windows, AProcedureMayDestroyItsOwnWindowDuringDispatch) {
+TEST_F(WindowCore, AProcedureMayDestroyItsOwnWindowDuringDispatch) {
     std::vector<std::string> notes;
     Handler safe = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (m == WM_NCDESTROY) notes.push_back("ncdestroy");
@@ -209,14 +209,14 @@ TEST_F(Windows, AProcedureMayDestroyItsOwnWindowDuringDispatch) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
 }
 
-TEST_F(Windows, CloseThroughTheDefaultProcedureDestroys) {
+TEST_F(WindowCore, CloseThroughTheDefaultProcedureDestroys) {
     Handler handler;
     HWND h = MakeWindow(&handler);
     SendMessageW(h, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(h));
 }
 
-TEST_F(Windows, ClassNamesAreOneCaseInsensitiveNamespace) {
+TEST_F(WindowCore, ClassNamesAreOneCaseInsensitiveNamespace) {
     WNDCLASSA a{};
     a.lpfnWndProc = DefWindowProcA;
     a.lpszClassName = "CaseClass";
@@ -253,7 +253,7 @@ LRESULT SubclassProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     return CallWindowProcW(g_previous, h, m, w, l);
 }
 
-TEST_F(Windows, WindowLongsReadBackAndReportTheOldValue) {
+TEST_F(WindowCore, WindowLongsReadBackAndReportTheOldValue) {
     Handler handler = [](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (m == WM_USER) return 5;
         return std::nullopt;
@@ -305,7 +305,7 @@ TEST_F(Windows, WindowLongsReadBackAndReportTheOldValue) {
     DestroyWindow(owner);
 }
 
-TEST_F(Windows, ChildrenKeepCreationOrder) {
+TEST_F(WindowCore, ChildrenKeepCreationOrder) {
     Handler handler;
     HWND parent = MakeWindow(&handler);
     std::vector<HWND> kids;
@@ -319,7 +319,7 @@ TEST_F(Windows, ChildrenKeepCreationOrder) {
     DestroyWindow(parent);
 }
 
-TEST_F(Windows, FindWindowMatchesTopLevelTitlesExactly) {
+TEST_F(WindowCore, FindWindowMatchesTopLevelTitlesExactly) {
     Handler handler;
     HWND alpha = MakeWindow(&handler, u"Alpha");
     HWND beta = MakeWindow(&handler, u"Beta");
