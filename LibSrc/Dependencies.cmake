@@ -1,0 +1,8 @@
+# Outside libraries the engine library is built on.
+
+# Image codecs (LibSrc/image/): PNG over libpng 1.6, JPEG over libjpeg-turbo
+# with the 6b interface, and zlib underneath libpng.
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(ZLIB REQUIRED)
+target_link_libraries(Ostrel PRIVATE PNG::PNG JPEG::JPEG ZLIB::ZLIB)

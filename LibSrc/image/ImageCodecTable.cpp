@@ -1,0 +1,95 @@
+#include "image/ImageCodecTable.h"
+
+#include "image/ZImageBmp.h"
+#include "image/ZImageGIF.h"
+#include "image/ZImageIco.h"
+#include "image/ZImageJPG.h"
+#include "image/ZImagePng.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+template <class Codec>
+std::unique_ptr<ZImage> Make(DWORD)
+{
+    return std::unique_ptr<ZImage>(new Codec());
+}
+
+template <class Codec>
+bool DecodeWith(ZImage& codec, ZImgFile* file, DWORD)
+{
+    return static_cast<Codec&>(codec).Decode(file);
+}
+
+template <class Codec>
+bool EncodeWith(ZImage& codec, ZImgFile* file, DWORD)
+{
+    return static_cast<Codec&>(codec).Encode(file);
+}
+
+bool EncodeGifFrames(ZImage& codec, ZImgFile* file, ZImage** images, int count)
+{
+    return static_cast<ZImageGIF&>(codec).Encode(file, images, count, false);
+}
+
+// The retry order is BMP, JPG, ICO, GIF, PNG, then TIF, TGA, PCX, WBMP and
+// the JPEG-2000 family as they are built (ranks 5-9 and 11). The metafile
+// reader stays out of the retry: a metafile of unknown origin is not
+// something to play.
+const ImageCodec kCodecs[] = {
+    {ZIMAGE_FORMAT_BMP, ZIMAGE_FORMAT_BMP, 0, false, Make<BmpCodec>, DecodeWith<BmpCodec>, EncodeWith<BmpCodec>,
+     nullptr},
+    {ZIMAGE_FORMAT_JPG, ZIMAGE_FORMAT_JPG, 1, false, Make<ZImageJPG>, DecodeWith<ZImageJPG>,
+     EncodeWith<ZImageJPG>, nullptr},
+    {ZIMAGE_FORMAT_ICO, ZIMAGE_FORMAT_ICO, 2, true, Make<IcoCodec>, DecodeWith<IcoCodec>, EncodeWith<IcoCodec>,
+     nullptr},
+    {ZIMAGE_FORMAT_GIF, ZIMAGE_FORMAT_GIF, 3, true, Make<ZImageGIF>, DecodeWith<ZImageGIF>,
+     EncodeWith<ZImageGIF>, EncodeGifFrames},
+    {ZIMAGE_FORMAT_PNG, ZIMAGE_FORMAT_PNG, 4, false, Make<PngCodec>, DecodeWith<PngCodec>, EncodeWith<PngCodec>,
+     nullptr},
+};
+
+std::array<const ImageCodec*, sizeof kCodecs / sizeof kCodecs[0]> BuildRetryOrder(size_t& count)
+{
+    std::array<const ImageCodec*, sizeof kCodecs / sizeof kCodecs[0]> order{};
+    count = 0;
+    for (const ImageCodec& c : kCodecs)
+        if (c.retryRank != kNotRetried)
+            order[count++] = &c;
+    std::sort(order.begin(), order.begin() + static_cast<long>(count),
+              [](const ImageCodec* a, const ImageCodec* b) { return a->retryRank < b->retryRank; });
+    return order;
+}
+
+struct RetryOrder {
+    size_t count = 0;
+    std::array<const ImageCodec*, sizeof kCodecs / sizeof kCodecs[0]> codecs = BuildRetryOrder(count);
+};
+
+const RetryOrder& Retry()
+{
+    static const RetryOrder order;
+    return order;
+}
+
+} // namespace
+
+const ImageCodec* FindImageCodec(DWORD id)
+{
+    for (const ImageCodec& c : kCodecs)
+        if (id >= c.firstId && id <= c.lastId)
+            return &c;
+    return nullptr;
+}
+
+size_t ImageCodecRetryCount()
+{
+    return Retry().count;
+}
+
+const ImageCodec& ImageCodecRetryAt(size_t index)
+{
+    return *Retry().codecs[index];
+}
