@@ -1,6 +1,7 @@
 // The Internet library against nginx on loopback and a scripted peer.
 #include "platform/Clock.h"
 #include "platform/Kernel.h"
+#include "platform/Registry.h"
 #include "platform/WinInet.h"
 #include "platform/inet/LoopbackNginx.h"
 #include "platform/inet/ScriptedPeer.h"
@@ -491,6 +492,85 @@ TEST_F(WinInetTest, ProxySessionSendsThroughTheProxyUnlessBypassed) {
         if (*k.bypass) {
             EXPECT_STREQ(info.lpszProxyBypass, k.bypass);
         }
+    }
+}
+
+// The registry store of a temporary folder for the life of the object.
+class ScopedRegistry {
+public:
+    ScopedRegistry() {
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        m_hadOld = old != nullptr;
+        if (old) m_old = old;
+        setenv("XDG_CONFIG_HOME", m_dir.path().c_str(), 1);
+    }
+    ~ScopedRegistry() {
+        if (m_hadOld)
+            setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+    ScopedRegistry(const ScopedRegistry&) = delete;
+    ScopedRegistry& operator=(const ScopedRegistry&) = delete;
+
+private:
+    TempDir m_dir;
+    std::string m_old;
+    bool m_hadOld = false;
+};
+
+void SetInternetSettings(DWORD enable, const std::string& server, const std::string& bypass) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER,
+                              "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&enable), 4);
+    RegSetValueExA(key, "ProxyServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
+                   static_cast<DWORD>(server.size() + 1));
+    RegSetValueExA(key, "ProxyOverride", 0, REG_SZ, reinterpret_cast<const BYTE*>(bypass.c_str()),
+                   static_cast<DWORD>(bypass.size() + 1));
+    RegCloseKey(key);
+}
+
+TEST_F(WinInetTest, PreconfiguredSessionsUseTheSystemProxyOfTheRegistry) {
+    ScopedRegistry registry;
+    std::string proxy = "127.0.0.1:" + std::to_string(s_nginx->Port());
+    struct Case {
+        DWORD enable;
+        const char* tag;
+        bool viaProxy;
+    } const cases[] = {{1, "enabled", true}, {0, "disabled", false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.tag);
+        SetInternetSettings(k.enable, proxy, "<local>");
+
+        alignas(8) char buf[512];
+        DWORD len = sizeof(buf);
+        ASSERT_TRUE(InternetQueryOptionA(nullptr, INTERNET_OPTION_PROXY, buf, &len));
+        INTERNET_PROXY_INFO info;
+        std::memcpy(&info, buf, sizeof(info));
+        if (k.viaProxy) {
+            EXPECT_EQ(info.dwAccessType, static_cast<DWORD>(INTERNET_OPEN_TYPE_PROXY));
+            EXPECT_STREQ(info.lpszProxy, proxy.c_str());
+            EXPECT_STREQ(info.lpszProxyBypass, "<local>");
+        } else {
+            EXPECT_EQ(info.dwAccessType, static_cast<DWORD>(INTERNET_OPEN_TYPE_DIRECT));
+            EXPECT_EQ(info.lpszProxy, nullptr);
+        }
+
+        // "<local>" bypasses names without a dot only: 127.0.0.1 goes
+        // through the proxy whenever one is enabled.
+        HINTERNET s = Keep(InternetOpenA("sys", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+        std::string path = std::string("/redirected.bin?system=") + k.tag;
+        HINTERNET u = Keep(InternetOpenUrlA(s, s_nginx->Url(path).c_str(), nullptr, 0, 0, 0));
+        ASSERT_NE(u, nullptr) << GetLastError();
+        std::string body;
+        DWORD error = 0;
+        ASSERT_TRUE(ReadAll(u, &body, &error));
+        EXPECT_EQ(body, "moved here");
+        std::string line = k.viaProxy ? "GET " + s_nginx->Url(path) + " HTTP/1.1" : "GET " + path + " HTTP/1.1";
+        EXPECT_TRUE(s_nginx->WaitLogged(line)) << s_nginx->AccessLog();
     }
 }
 
