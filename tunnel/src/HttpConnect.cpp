@@ -166,6 +166,61 @@ AuthOffer ParseAuthOffer(const HttpResponse& r) {
     return offer;
 }
 
+namespace {
+
+bool ParseHostPort(const std::string& entry, std::string& host, uint16_t& port) {
+    std::string e = entry;
+    // An address may be written as a URL.
+    size_t scheme = e.find("://");
+    if (scheme != std::string::npos) e = e.substr(scheme + 3);
+    while (!e.empty() && e.back() == '/') e.pop_back();
+    size_t colon = e.rfind(':');
+    std::string h = colon == std::string::npos ? e : e.substr(0, colon);
+    unsigned p = 80;
+    if (colon != std::string::npos) {
+        std::string digits = e.substr(colon + 1);
+        if (digits.empty() || digits.size() > 5) return false;
+        p = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return false;
+            p = p * 10 + unsigned(c - '0');
+        }
+        if (p == 0 || p > 65535) return false;
+    }
+    if (h.empty() || h.size() > 255) return false;
+    for (char c : h)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_')) return false;
+    host = h;
+    port = uint16_t(p);
+    return true;
+}
+
+}  // namespace
+
+bool ParseProxyServer(const std::string& text, std::string& host, uint16_t& port) {
+    std::vector<std::string> entries;
+    std::string cur;
+    for (char c : text) {
+        if (c == ';' || c == ' ' || c == '\t') {
+            if (!cur.empty()) entries.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) entries.push_back(cur);
+    const char* order[] = {"", "https", "http"};
+    for (const char* want : order) {
+        for (const std::string& e : entries) {
+            size_t eq = e.find('=');
+            std::string scheme = eq == std::string::npos ? "" : e.substr(0, eq);
+            if (strcasecmp(scheme.c_str(), want) != 0) continue;
+            if (ParseHostPort(eq == std::string::npos ? e : e.substr(eq + 1), host, port)) return true;
+        }
+    }
+    return false;
+}
+
 std::string BasicCredentials(const std::string& user, const std::string& password) {
     std::string plain = user + ":" + password;
     std::string out = "Basic " + Base64Encode(plain.data(), plain.size());

@@ -41,6 +41,8 @@ public:
     Status Next(uint8_t** msg, int* len);
 
     size_t Buffered() const { return m_end - m_begin; }
+    // Drops everything buffered.
+    void Reset() { m_begin = m_end = 0; }
 
 private:
     void Compact();

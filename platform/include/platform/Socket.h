@@ -120,7 +120,8 @@ using GROUP = unsigned int;
 SOCKET WSASocketA(int af, int type, int protocol, WSAPROTOCOL_INFOA* protocolInfo, GROUP group,
                   DWORD flags);
 
-// Shuts the socket down (waking any thread blocked on it), then closes it.
+// Shuts the socket down (waking any thread blocked on it), then closes it;
+// with SO_LINGER {on, 0} it resets the connection instead.
 int closesocket(SOCKET s);
 int shutdown(SOCKET s, int how);
 

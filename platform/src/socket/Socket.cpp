@@ -71,7 +71,12 @@ SOCKET WSASocketA(int af, int type, int protocol, WSAPROTOCOL_INFOA* protocolInf
 
 int closesocket(SOCKET s) {
     if (!ValidSocket(s)) return FailWith(WSAENOTSOCK);
-    ::shutdown(Fd(s), SHUT_RDWR);  // fails harmlessly on unconnected sockets
+    // An abortive close (SO_LINGER on with 0 seconds) resets the connection;
+    // a shutdown first would finish it orderly instead.
+    linger l{};
+    socklen_t len = sizeof l;
+    bool abortive = ::getsockopt(Fd(s), SOL_SOCKET, SO_LINGER, &l, &len) == 0 && l.l_onoff && l.l_linger == 0;
+    if (!abortive) ::shutdown(Fd(s), SHUT_RDWR);  // fails harmlessly on unconnected sockets
     if (::close(Fd(s)) != 0 && errno != EINTR) return Fail();
     return 0;
 }

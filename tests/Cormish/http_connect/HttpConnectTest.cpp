@@ -133,3 +133,43 @@ TEST(Base64, RoundTripsAndRefusesGarbage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HttpConnect, SystemProxyText) {
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* host;
+        uint16_t port;
+    } cases[] = {
+        {"127.0.0.1:3128", true, "127.0.0.1", 3128},
+        {"proxy.example:8080", true, "proxy.example", 8080},
+        {"proxy.example", true, "proxy.example", 80},
+        {"http=h1:1;https=h2:2", true, "h2", 2},
+        {"http=h1:1", true, "h1", 1},
+        {"socks=s:1080;http=h1:81", true, "h1", 81},
+        {"socks=s:1080", false, "", 0},
+        {"http://h3:99/", true, "h3", 99},
+        {"h4:0", false, "", 0},
+        {"h4:65536", false, "", 0},
+        {"h4:12ab", false, "", 0},
+        {"", false, "", 0},
+        {"first second:1", true, "first", 80},  // blanks separate entries; the first wins
+        {"a;b=c=d:1", true, "a", 80},
+    };
+    for (const Case& c : cases) {
+        std::string host = "unchanged";
+        uint16_t port = 7;
+        EXPECT_EQ(c.ok, Cormish::ParseProxyServer(c.text, host, port)) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(c.host, host) << c.text;
+            EXPECT_EQ(c.port, port) << c.text;
+        }
+    }
+    std::string host;
+    uint16_t port;
+    EXPECT_FALSE(Cormish::ParseProxyServer(std::string(256, 'h') + ":80", host, port));
+}
+
+}  // namespace

@@ -61,6 +61,13 @@ struct AuthOffer {
 };
 AuthOffer ParseAuthOffer(const HttpResponse& r);
 
+// The proxy to use from the system proxy text: "host:port", or a list of
+// "scheme=host:port" entries separated by ';' or blanks. A plain entry wins,
+// then "https=", then "http="; other schemes (socks) are not HTTP proxies.
+// The port defaults to 80. False when no usable entry is found or a host is
+// longer than 255 characters.
+bool ParseProxyServer(const std::string& text, std::string& host, uint16_t& port);
+
 // "Basic " and base64 of "user:password".
 std::string BasicCredentials(const std::string& user, const std::string& password);
 

@@ -1,0 +1,57 @@
+// MsgWorker: where a connection delivers what it receives.
+//
+// Every protocol client derives from it. The connection calls, on its own
+// receive thread and in this order: MsgThreadBegin, HandleMessage for each
+// complete, unscrambled message, PeerCut once the connection has ended (also
+// after the owner's own Release), MsgThreadEnd. Around them it posts the
+// transport events to the worker's window (when it has one):
+//   TRANSPORT_CONNECTED   (wParam 1) the connection is up;
+//   TRANSPORT_THREADBEGIN (wParam 2) the receive thread runs;
+//   TRANSPORT_THREADEND   (wParam 3) the receive thread ends, after PeerCut.
+// Events 1 and 2 may arrive in either order. Handlers must only post to the
+// user-interface thread, never wait for it.
+#pragma once
+
+#include "platform/Message.h"
+#include "platform/Types.h"
+
+#include <cstdint>
+
+namespace ZNet2 {
+
+enum : WPARAM { TRANSPORT_CONNECTED = 1, TRANSPORT_THREADBEGIN = 2, TRANSPORT_THREADEND = 3 };
+
+class MsgWorker {
+public:
+    MsgWorker(HWND window, UINT messageNumber) : m_hWnd(window), m_msgNo(messageNumber) {}
+
+    // One message (head included, body unscrambled); peer is null on a
+    // client connection, kernel the connection. Non-zero ends the connection.
+    virtual int32_t HandleMessage(void* msg, int len, void* peer, void* kernel) = 0;
+    virtual void PeerCut(void* peer) = 0;
+    // Never called by the transport.
+    virtual void PeerConnect(void* peer) = 0;
+    // First call on the receive thread; non-zero stops the thread at once.
+    virtual int32_t MsgThreadBegin(void* kernel) { return 0; }
+    // Last call on the receive thread.
+    virtual void MsgThreadEnd(void* kernel) {}
+
+    // PostMessageA / SendMessageA to the worker's window and message number
+    // when it has a window; otherwise nothing.
+    void PostMsg(WPARAM wParam, LPARAM lParam);
+    void SendMsg(WPARAM wParam, LPARAM lParam);
+
+    HWND GetWnd() const { return m_hWnd; }
+    UINT GetMsgNo() const { return m_msgNo; }
+
+protected:
+    // Never deleted through this type; subclasses give their own destructor.
+    ~MsgWorker() = default;
+    MsgWorker(const MsgWorker&) = default;
+    MsgWorker& operator=(const MsgWorker&) = default;
+
+    HWND m_hWnd;
+    UINT m_msgNo;
+};
+
+}  // namespace ZNet2

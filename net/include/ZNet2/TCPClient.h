@@ -1,0 +1,132 @@
+// TCPClient: one lobby connection with its own receive thread.
+//
+// Model. Init connects and starts the receive thread (an engine thread of
+// the owner's thread system, set with SetThreadSystem first). The thread
+// reads the stream in large pieces, cuts it into messages in order, and
+// hands each, unscrambled, to the worker on that thread (see MsgWorker.h);
+// when the stream ends, fails, carries a head over 1440 bytes, a handler
+// answers non-zero or the owner releases the connection, it calls PeerCut,
+// posts event 3 and leaves the thread system. That cut notice is delivered
+// on every path, a handler's exception included.
+//
+// Sending: any thread may send; each message is written whole under the
+// connection's send lock, so messages of two threads never interleave. The
+// body is scrambled in a copy; the caller's buffer is left as it was.
+//
+// Closing: the socket is closed exactly once. While the receive thread runs
+// another thread only shuts the socket down (which wakes the receive thread);
+// the close itself happens on the receive thread as it ends, or after it was
+// joined. Init on a used object first waits for the previous thread to end,
+// and the destructor joins the thread, so no receive thread outlives the
+// object. Owners still call Wait_Release before deleting their worker.
+#pragma once
+
+#include "ZNet2/MsgFramer.h"
+#include "ZNet2/MsgWorker.h"
+#include "ZNet2/NetKernel.h"
+#include "ZNet2/ZSocket.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+namespace ZNet2 {
+
+class TCPClient : public ClientNetKernel {
+public:
+    enum : uint32_t { FLAG_CREATED = 1, FLAG_CONNECTED = 2, FLAG_THREAD = 4 };
+
+    explicit TCPClient(MsgWorker* worker);
+    ~TCPClient() override;
+    TCPClient(const TCPClient&) = delete;
+    TCPClient& operator=(const TCPClient&) = delete;
+
+    // Direct connection with keep-alive (16 s idle, 2 s interval). 0 when
+    // connected and the receive thread runs; 0x80004005 (logged) otherwise,
+    // with everything made released and the worker not told.
+    int32_t Init(sockaddr_in& server);
+
+    // Writes len bytes whole: len; 0 without a socket or when nothing could
+    // be written; -1 (logged) on error.
+    int Send(const void* buffer, int len);
+    // Sends one message: the body (bytes 4 and up) scrambled in a copy. A
+    // message over 1440 bytes is refused (-1, logged); nothing is sent.
+    int SendMsg(void* peer, void* msg, int len) override;
+    // Reads one framed message into buf (at least 1440 bytes), unbuffered:
+    // its length (4 for a head-only message); 0 when the stream ended, was
+    // reset or announced more than 1440 bytes; -1 on another error. Only for
+    // a connection whose receive thread does not run.
+    int RecvMsg(uint8_t* buf);
+
+    virtual int32_t HandleMessage(void* msg, int len);
+    int32_t Error(void* peer, int32_t code, const char* text) override;
+    void SetData(void* key, void* data) override {}
+    void* GetData(void* key) override { return nullptr; }
+    using NetKernel::GetData;
+    using NetKernel::SetData;
+
+    // Posts event 2, then asks the worker.
+    int32_t MsgThreadBegin(void* kernel);
+    // Tells the worker, then posts event 3.
+    void MsgThreadEnd(void* kernel);
+
+    // worker->PeerCut(null), then Disconnect.
+    void ServerCut();
+    // Ends the connection (once): clears the created and connected flags and
+    // closes the socket, or shuts it down while the receive thread runs.
+    void Disconnect();
+    void ShutDown(int how) { Disconnect(); }
+    // Disconnect, and tells the receive thread to end without waiting.
+    void Release();
+    // Disconnect, and waits for the receive thread to end.
+    void Wait_Release();
+    // Exactly Wait_Release; the message is not sent.
+    void SendMsg_WaitRelease(void* msg, int len) { Wait_Release(); }
+
+    // Connects the stored server again without a receive thread (no caller
+    // in the system). 0, or 0x80004005 (logged).
+    int32_t Reconnect();
+    int32_t Knock(sockaddr_in& server) { return 0; }
+
+    bool IsInited() const { return m_flags.load() != 0; }
+    bool IsConnect() const { return (m_flags.load() & FLAG_CONNECTED) != 0; }
+    uint32_t GetLocalIP() const { return m_socket.GetLocalIP(); }
+    uint32_t GetFlags() const { return m_flags.load(); }
+    SOCKET GetSocket() const { return m_socket.GetSocket(); }
+
+    // The connect time limit (8 s unless a test shortens it).
+    void SetConnectTimeout(DWORD ms) { m_connectTimeoutMs = ms; }
+    DWORD GetConnectTimeout() const { return m_connectTimeoutMs; }
+
+    // The receive loop (the engine thread's body).
+    int32_t Run(void* arg) override;
+
+protected:
+    // Waits for a previous receive thread to end, then closes what is left.
+    void EndPreviousConnection();
+    // Keep-alive with 16 s idle and 2 s interval; false when refused.
+    bool SetKeepAlive();
+    // Starts the receive thread; false when it cannot be started.
+    bool StartReceiveThread();
+    // Shuts down and closes the socket under the send lock.
+    void CloseSocket();
+    bool OnReceiveThread() const;
+
+    ZSocket m_socket;
+    std::atomic<uint32_t> m_flags{0};
+    MsgWorker* m_worker;
+    sockaddr_in m_server{};
+
+private:
+    int SendLocked(const void* buffer, int len);
+    void ReceiveLoop();
+
+    std::mutex m_sendLock;   // one whole message at a time; held while closing
+    std::mutex m_closeLock;  // shutdown and close never race each other
+    std::atomic<bool> m_recvRunning{false};
+    std::atomic<DWORD> m_recvThreadId{0};
+    DWORD m_connectTimeoutMs = CONNECT_TIMEOUT_MS;
+    MsgFramer m_framer;
+};
+
+}  // namespace ZNet2

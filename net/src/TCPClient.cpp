@@ -1,0 +1,299 @@
+#include "ZNet2/TCPClient.h"
+
+#include "Base/ZDebug.h"
+#include "ZNet2/ZNetMsg.h"
+
+#include <cstring>
+
+namespace ZNet2 {
+
+namespace {
+// How often a receive thread waiting for data looks at the exit events.
+constexpr int kExitCheckMs = 1000;
+}  // namespace
+
+TCPClient::TCPClient(MsgWorker* worker) : m_worker(worker) {}
+
+TCPClient::~TCPClient() {
+    Release();
+    StopAndJoin();
+    CloseSocket();
+    m_flags = 0;
+}
+
+bool TCPClient::OnReceiveThread() const {
+    return m_recvRunning.load() && m_recvThreadId.load() == GetCurrentThreadId();
+}
+
+void TCPClient::CloseSocket() {
+    std::lock_guard<std::mutex> closing(m_closeLock);
+    m_socket.ShutDown(SD_BOTH);  // wakes a send blocked while holding the send lock
+    std::lock_guard<std::mutex> sending(m_sendLock);
+    m_socket.Close();
+}
+
+void TCPClient::EndPreviousConnection() {
+    {
+        std::lock_guard<std::mutex> closing(m_closeLock);
+        m_socket.ShutDown(SD_BOTH);
+    }
+    if (GetHandle() && !WaitForExitThread()) {
+        // Still running after the limit: wait on, rather than reuse the
+        // object under a live thread.
+        StopAndJoin();
+    }
+    CloseSocket();
+    m_flags = 0;
+}
+
+bool TCPClient::SetKeepAlive() {
+    int on = 1;
+    m_socket.SetSockOpt(SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    tcp_keepalive ka{1, 16000, 2000};
+    DWORD got = 0;
+    return WSAIoctl(m_socket.GetSocket(), SIO_KEEPALIVE_VALS, &ka, sizeof ka, nullptr, 0, &got,
+                    nullptr, nullptr) == 0;
+}
+
+bool TCPClient::StartReceiveThread() {
+    m_recvRunning = true;
+    if (CreateThread(0, nullptr, nullptr, 0) != 0) {
+        m_recvRunning = false;
+        return false;
+    }
+    return true;
+}
+
+int32_t TCPClient::Init(sockaddr_in& server) {
+    EndPreviousConnection();
+    m_server = server;
+    m_socket.Init(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (!m_socket.IsInit()) {
+        int err = WSAGetLastError();
+        Release();
+        return ZRet(ZFAIL, "TCPClient::Init() create socket fail(0x%x)!", unsigned(err));
+    }
+    m_flags |= FLAG_CREATED;
+    if (!SetKeepAlive()) {
+        int err = WSAGetLastError();
+        Release();
+        return ZRet(ZFAIL, "TCPClient::Init() set keepalive fail(0x%x)!", unsigned(err));
+    }
+    if (m_socket.Connect(&m_server, sizeof m_server, m_connectTimeoutMs) != 0) {
+        int err = WSAGetLastError();
+        Release();
+        return ZRet(ZFAIL, "TCPClient::Init() connect fail(0x%x)!", unsigned(err));
+    }
+    m_flags |= FLAG_CONNECTED;
+    if (!StartReceiveThread()) {
+        Release();
+        return ZRet(ZFAIL, "TCPClient::Init() Create main thread fail!");
+    }
+    if (m_worker) m_worker->PostMsg(TRANSPORT_CONNECTED, 0);
+    m_flags |= FLAG_THREAD;
+    return 0;
+}
+
+int TCPClient::SendLocked(const void* buffer, int len) {
+    SOCKET s = m_socket.GetSocket();
+    if (s == INVALID_SOCKET) return 0;
+    const char* p = static_cast<const char*>(buffer);
+    int sent = 0;
+    while (sent < len) {
+        int n = send(s, p + sent, len - sent, 0);
+        if (n == 0) return 0;
+        if (n < 0) {
+            Debug("TCPClient::Send() fail! (0x%x)", unsigned(WSAGetLastError()));
+            return -1;
+        }
+        sent += n;
+    }
+    return len;
+}
+
+int TCPClient::Send(const void* buffer, int len) {
+    if (!buffer || len < 0) return -1;
+    std::lock_guard<std::mutex> sending(m_sendLock);
+    return SendLocked(buffer, len);
+}
+
+int TCPClient::SendMsg(void* peer, void* msg, int len) {
+    if (!msg || len < 0) return -1;
+    if (len > MAX_MSG_SIZE) {
+        Debug("TCPClient::SendMsg() refused a message of %d bytes (at most %d)", len, MAX_MSG_SIZE);
+        return -1;
+    }
+    uint8_t copy[MAX_MSG_SIZE];
+    std::memcpy(copy, msg, size_t(len));
+    if (len > MSG_HEAD_SIZE) {
+        uint8_t key = MSG_KEY;
+        Encode(copy + MSG_HEAD_SIZE, len - MSG_HEAD_SIZE, key);
+    }
+    std::lock_guard<std::mutex> sending(m_sendLock);
+    return SendLocked(copy, len);
+}
+
+int TCPClient::RecvMsg(uint8_t* buf) {
+    SOCKET s = m_socket.GetSocket();
+    if (s == INVALID_SOCKET) return 0;
+    int got = 0;
+    while (got < MSG_HEAD_SIZE) {
+        int n = recv(s, buf + got, MSG_HEAD_SIZE - got, 0);
+        if (n == 0) return 0;
+        if (n < 0) {
+            int err = WSAGetLastError();
+            Debug("TCPClient::RecvMsg() recv fail! ( 0x%x )", unsigned(err));
+            if (err == WSAECONNABORTED || err == WSAECONNRESET) {
+                CloseSocket();
+                return 0;
+            }
+            return err == WSANOTINITIALISED ? 0 : -1;
+        }
+        got += n;
+    }
+    int size = (buf[0] | (buf[1] << 8)) & 0x7FFF;
+    if (size > MAX_MSG_SIZE) return 0;
+    if (size <= MSG_HEAD_SIZE) return MSG_HEAD_SIZE;
+    int r = m_socket.RecvLen(buf + MSG_HEAD_SIZE, size - MSG_HEAD_SIZE, 0);
+    if (r == 0) return 0;
+    if (r < 0) {
+        Debug("TCPClient::RecvMsg() RecvLen fail! ( 0x%x )", unsigned(WSAGetLastError()));
+        return -1;
+    }
+    uint8_t key = MSG_KEY;
+    Decode(buf + MSG_HEAD_SIZE, size - MSG_HEAD_SIZE, key);
+    return size;
+}
+
+int32_t TCPClient::HandleMessage(void* msg, int len) {
+    return m_worker ? m_worker->HandleMessage(msg, len, nullptr, this) : 0;
+}
+
+int32_t TCPClient::Error(void* peer, int32_t code, const char* text) {
+    return ZRet(code, "%s", text ? text : "");
+}
+
+int32_t TCPClient::MsgThreadBegin(void* kernel) {
+    if (m_worker) m_worker->PostMsg(TRANSPORT_THREADBEGIN, 0);
+    return m_worker ? m_worker->MsgThreadBegin(this) : 0;
+}
+
+void TCPClient::MsgThreadEnd(void* kernel) {
+    if (m_worker) {
+        m_worker->MsgThreadEnd(this);
+        m_worker->PostMsg(TRANSPORT_THREADEND, 0);
+    }
+}
+
+void TCPClient::ServerCut() {
+    if (m_worker) m_worker->PeerCut(nullptr);
+    Disconnect();
+}
+
+void TCPClient::Disconnect() {
+    uint32_t before = m_flags.fetch_and(~uint32_t(FLAG_CREATED | FLAG_CONNECTED));
+    if (!(before & (FLAG_CREATED | FLAG_CONNECTED))) return;
+    if (m_recvRunning.load() && !OnReceiveThread()) {
+        // The receive thread may be inside recv on this socket: wake it and
+        // let it close the socket as it ends.
+        std::lock_guard<std::mutex> closing(m_closeLock);
+        m_socket.ShutDown(SD_BOTH);
+        return;
+    }
+    CloseSocket();
+}
+
+void TCPClient::Release() {
+    Disconnect();
+    if (m_flags.fetch_and(~uint32_t(FLAG_THREAD)) & FLAG_THREAD) ExitThread();
+}
+
+void TCPClient::Wait_Release() {
+    Disconnect();
+    m_flags.fetch_and(~uint32_t(FLAG_THREAD));
+    // Also after a Release that did not wait: the thread must be gone when
+    // this returns.
+    if (GetHandle() && !OnReceiveThread() && !WaitForExitThread()) StopAndJoin();
+}
+
+int32_t TCPClient::Reconnect() {
+    if (m_recvRunning.load()) return ZRet(ZFAIL, "TCPClient::Reconnect() connect fail!");
+    CloseSocket();
+    m_socket.Init(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (!m_socket.IsInit() || m_socket.Connect(&m_server, sizeof m_server, m_connectTimeoutMs) != 0) {
+        CloseSocket();
+        return ZRet(ZFAIL, "TCPClient::Reconnect() connect fail!");
+    }
+    return 0;
+}
+
+void TCPClient::ReceiveLoop() {
+    for (;;) {
+        SOCKET s = m_socket.GetSocket();
+        if (s == INVALID_SOCKET) return;
+        // Wait for data, looking at the exit events now and then, so that a
+        // shut-down of the thread system ends an idle connection too.
+        WSAPOLLFD p{s, POLLIN, 0};
+        int ready = WSAPoll(&p, 1, kExitCheckMs);
+        if (ready < 0) return;
+        if (ready == 0) {
+            if (ICanExit()) return;
+            continue;
+        }
+        int n = recv(s, m_framer.WritePtr(), int(m_framer.WriteSpace()), 0);
+        if (n == 0) return;
+        if (n < 0) {
+            int err = WSAGetLastError();
+            if (err == WSAEWOULDBLOCK || err == WSAEINTR) continue;
+            Debug("TCPClient::RecvMsg() recv fail! ( 0x%x )", unsigned(err));
+            return;
+        }
+        m_framer.Commit(size_t(n));
+        for (;;) {
+            uint8_t* msg;
+            int len;
+            MsgFramer::Status st = m_framer.Next(&msg, &len);
+            if (st == MsgFramer::Status::NeedMore) break;
+            if (st == MsgFramer::Status::TooLong) {
+                Debug("TCPClient::RecvMsg() message head announces more than %d bytes", MAX_MSG_SIZE);
+                return;
+            }
+            if (HandleMessage(msg, len) != 0) return;
+        }
+        if (ICanExit()) return;
+    }
+}
+
+int32_t TCPClient::Run(void* arg) {
+    m_recvThreadId = GetCurrentThreadId();
+    // A worker that refuses to begin gets no cut notice; any other way out,
+    // an exception included, ends with PeerCut.
+    bool begun = true;
+    try {
+        begun = MsgThreadBegin(this) == 0;
+        if (begun) ReceiveLoop();
+    } catch (...) {
+        Debug("TCPClient::Run() Fail,LastError : %d", int(GetLastError()));
+    }
+    // The cut notice goes out however the loop ended.
+    if (begun) {
+        try {
+            if (m_worker) m_worker->PeerCut(nullptr);
+        } catch (...) {
+            Debug("TCPClient::Run() Fail,LastError : %d", int(GetLastError()));
+        }
+    }
+    m_flags.fetch_and(~uint32_t(FLAG_CREATED | FLAG_CONNECTED));
+    CloseSocket();
+    m_framer.Reset();
+    m_recvRunning = false;
+    try {
+        MsgThreadEnd(this);
+    } catch (...) {
+        Debug("TCPClient::Run() Fail,LastError : %d", int(GetLastError()));
+    }
+    CleanUp();
+    return 0;
+}
+
+}  // namespace ZNet2

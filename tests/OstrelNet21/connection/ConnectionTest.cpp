@@ -1,0 +1,354 @@
+// The lobby connection against scripted loopback lobby peers.
+#include "LobbyPeer.h"
+#include "TestWorker.h"
+
+#include "Base/ZThreadSystem.h"
+#include "ZNet2/TCPClient_Socks5.h"
+#include "ZNet2/ZNetMsg.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <future>
+#include <thread>
+
+using namespace ZNet2;
+using peers::Bytes;
+
+namespace {
+
+class Connection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/net_conn_XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(tmpl));
+        m_dir = tmpl;
+        ASSERT_EQ(0, getcwd(m_cwd, sizeof m_cwd) ? 0 : -1);
+        ASSERT_EQ(0, chdir(m_dir.c_str()));  // the process log lands here
+        ASSERT_EQ(0, m_threads.Init());
+    }
+    void TearDown() override {
+        m_threads.Release();
+        ASSERT_EQ(0, chdir(m_cwd));
+        std::string cmd = "rm -rf '" + m_dir + "'";
+        ASSERT_EQ(0, std::system(cmd.c_str()));
+    }
+    // A connection to `server`, its receive thread on the test's thread system.
+    std::unique_ptr<TCPClient_Socks5> Client(peers::Recorder& worker) {
+        auto c = std::make_unique<TCPClient_Socks5>(&worker);
+        c->SetThreadSystem(&m_threads);
+        return c;
+    }
+
+    ZThreadSystem m_threads;
+    std::string m_dir;
+    char m_cwd[4096];
+};
+
+// The order the worker must see: begin, the messages, cut, end.
+std::vector<std::string> Expect(std::initializer_list<std::string> msgs) {
+    std::vector<std::string> v{"begin"};
+    v.insert(v.end(), msgs);
+    v.push_back("cut");
+    v.push_back("end");
+    return v;
+}
+
+TEST_F(Connection, MessagesArriveWholeAndInOrderHoweverTheStreamIsCut) {
+    struct Case {
+        size_t step;
+    } cases[] = {{1}, {3}, {1000}, {100000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        peers::EventWindow window;
+        peers::Recorder worker(window.Hwnd());
+        peers::Listener server;
+        auto client = Client(worker);
+        sockaddr_in addr = server.Addr();
+        ASSERT_EQ(0, client->Init(addr, TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr));
+        EXPECT_TRUE(client->IsConnect());
+        int fd = server.Accept();
+        ASSERT_GE(fd, 0);
+        Bytes stream;
+        auto add = [&](const Bytes& m) { stream.insert(stream.end(), m.begin(), m.end()); };
+        add(peers::CountingMsg(3, 5, 8, 1));                     // 12 bytes
+        add(peers::WireMsg(4, 1, 2, {}));                         // head only
+        add(peers::WireMsg(0, 1, 3, {}));                         // announces 0: head only
+        add(peers::CountingMsg(7, 9, 1436, 0));                   // 1440, the largest
+        add(peers::CountingMsg(2, 1, 196, 50));                   // 200
+        ASSERT_TRUE(peers::WriteInSteps(fd, stream, c.step));
+        peers::Close(fd);
+        ASSERT_TRUE(worker.WaitEnd());
+        EXPECT_EQ(Expect({"msg 3/5 len 12", "msg 1/2 len 4", "msg 1/3 len 4", "msg 7/9 len 1440",
+                          "msg 2/1 len 200"}),
+                  worker.Calls());
+        auto msgs = worker.Messages();
+        ASSERT_EQ(5u, msgs.size());
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(uint8_t(1 + i), msgs[0][size_t(4 + i)]);
+        for (int i = 0; i < 1436; ++i) ASSERT_EQ(uint8_t(i), msgs[3][size_t(4 + i)]);
+        EXPECT_FALSE(client->IsConnect());
+        auto events = window.WaitEvents(3);
+        ASSERT_EQ(3u, events.size());
+        EXPECT_EQ(3u, events[2]);  // 1 and 2 in either order, 3 last
+        EXPECT_EQ(3u, events[0] + events[1]);
+        client->Wait_Release();
+    }
+}
+
+TEST_F(Connection, AHeadOver1440EndsTheConnectionWithoutHandingItOn) {
+    peers::Recorder worker;
+    peers::Listener server;
+    auto client = Client(worker);
+    sockaddr_in addr = server.Addr();
+    ASSERT_EQ(0, client->Init(addr, TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr));
+    int fd = server.Accept();
+    Bytes stream = peers::CountingMsg(1, 1, 10, 0);
+    Bytes big = peers::CountingMsg(1, 2, 1437, 0);  // announces 1441
+    stream.insert(stream.end(), big.begin(), big.end());
+    ASSERT_TRUE(peers::WriteAll(fd, stream));
+    ASSERT_TRUE(worker.WaitEnd());
+    EXPECT_EQ(Expect({"msg 1/1 len 14"}), worker.Calls());
+    EXPECT_TRUE(peers::WaitClosed(fd));  // the client hung up
+    peers::Close(fd);
+}
+
+TEST_F(Connection, EveryWayOfEndingDeliversTheCutThenEvent3) {
+    enum How { ServerClose, ServerReset, OwnerRelease, HandlerRefuses, HandlerThrows };
+    for (How how : {ServerClose, ServerReset, OwnerRelease, HandlerRefuses, HandlerThrows}) {
+        SCOPED_TRACE(how);
+        peers::EventWindow window;
+        peers::Recorder worker(window.Hwnd());
+        if (how == HandlerRefuses) {
+            worker.answerAt = 0;
+            worker.answerCode = 1;
+        }
+        if (how == HandlerThrows) worker.throwAt = 0;
+        peers::Listener server;
+        auto client = Client(worker);
+        sockaddr_in addr = server.Addr();
+        ASSERT_EQ(0, client->Init(addr, TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr));
+        int fd = server.Accept();
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(worker.WaitCalls(1));  // the receive thread runs
+        switch (how) {
+        case ServerClose: peers::Close(fd); break;
+        case ServerReset: peers::ResetClose(fd); break;
+        case OwnerRelease: client->Release(); break;
+        case HandlerRefuses:
+        case HandlerThrows: ASSERT_TRUE(peers::WriteAll(fd, peers::CountingMsg(4, 4, 4, 0))); break;
+        }
+        ASSERT_TRUE(worker.WaitEnd());
+        auto calls = worker.Calls();
+        ASSERT_GE(calls.size(), 3u);
+        EXPECT_EQ("cut", calls[calls.size() - 2]);
+        EXPECT_FALSE(client->IsConnect());
+        auto events = window.WaitEvents(3);
+        ASSERT_EQ(3u, events.size());
+        EXPECT_EQ(3u, events.back());
+        client->Wait_Release();
+        if (how != ServerClose && how != ServerReset) {
+            EXPECT_TRUE(peers::WaitClosed(fd));
+            peers::Close(fd);
+        }
+    }
+}
+
+TEST_F(Connection, ARefusedServerFailsAtOnceAndTellsTheWorkerNothing) {
+    peers::Recorder worker;
+    sockaddr_in addr;
+    {
+        peers::Listener gone;
+        addr = gone.Addr();
+    }
+    auto client = Client(worker);
+    EXPECT_EQ(int32_t(0x80004005), client->Init(addr, TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(client->IsInited());
+    EXPECT_EQ(INVALID_SOCKET, client->GetSocket());
+    EXPECT_TRUE(worker.Calls().empty());
+}
+
+TEST_F(Connection, AServerThatNeverAcceptsTimesOutOnTheClock) {
+    // A full accept queue drops further SYNs, so the connect hangs.
+    peers::Listener server(0);
+    int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr = server.Addr();
+    ASSERT_EQ(0, ::connect(filler, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+    int filler2 = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(filler2, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+
+    peers::Recorder worker;
+    auto client = Client(worker);
+    platform::ScopedManualClock clock;
+    auto result = std::async(std::launch::async, [&] {
+        return client->Init(addr, TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr);
+    });
+    // Move the clock past the 8-second limit; nothing real waits 8 seconds.
+    for (int i = 0; i < 1000 && result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready; ++i)
+        clock->Advance(1000);
+    ASSERT_EQ(std::future_status::ready, result.wait_for(std::chrono::seconds(10)));
+    EXPECT_EQ(int32_t(0x80004005), result.get());
+    EXPECT_TRUE(worker.Calls().empty());
+    ::close(filler);
+    ::close(filler2);
+}
+
+TEST_F(Connection, SendsAreScrambledCopiesWrittenWholeUnderOneLock) {
+    peers::Recorder worker;
+    peers::Listener server;
+    auto client = Client(worker);
+    sockaddr_in addr = server.Addr();
+    ASSERT_EQ(0, client->Init(addr, TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr));
+    int fd = server.Accept();
+    ASSERT_GE(fd, 0);
+
+    // The caller's record is left as it was; head-only goes out unchanged.
+    uint8_t msg[12];
+    ZNetMsgHead* head = reinterpret_cast<ZNetMsgHead*>(msg);
+    head->SetHead(12, 3, 5, false, false, true);
+    for (int i = 4; i < 12; ++i) msg[i] = uint8_t(i);
+    uint8_t before[12];
+    std::memcpy(before, msg, 12);
+    EXPECT_EQ(12, client->SendMsg(nullptr, msg, 12));
+    EXPECT_EQ(0, std::memcmp(before, msg, 12));
+    EXPECT_EQ(12, client->SendMsg(nullptr, msg, 12));  // sent again: scrambled again, same bytes
+    Bytes got = peers::ReadExact(fd, 24);
+    ASSERT_EQ(24u, got.size());
+    EXPECT_EQ("0c800c05a2a3a0a1aeafacad0c800c05a2a3a0a1aeafacad", peers::Hex(got));
+
+    // Over 1440 bytes is refused and nothing goes out; 4 bytes go as they are.
+    std::vector<uint8_t> big(1441, 0x11);
+    reinterpret_cast<ZNetMsgHead*>(big.data())->SetHead(1441, 1, 1, false, false, true);
+    EXPECT_EQ(-1, client->SendMsg(nullptr, big.data(), 1441));
+    uint8_t small[4] = {4, 0x80, 8, 9};
+    EXPECT_EQ(4, client->SendMsg(nullptr, small, 4));
+    EXPECT_EQ("04800809", peers::Hex(peers::ReadExact(fd, 4)));
+
+    // Two threads, 10,000 messages each: every message arrives whole.
+    constexpr int kEach = 10000;
+    auto sender = [&](uint8_t assistant) {
+        for (int i = 0; i < kEach; ++i) {
+            uint8_t m[40];
+            int len = 8 + i % 32;
+            reinterpret_cast<ZNetMsgHead*>(m)->SetHead(uint16_t(len), 2, assistant, false, false, true);
+            for (int k = 4; k < len; ++k) m[k] = uint8_t(i + k);
+            if (client->SendMsg(nullptr, m, len) != len) return false;
+        }
+        return true;
+    };
+    auto a = std::async(std::launch::async, sender, uint8_t(1));
+    auto b = std::async(std::launch::async, sender, uint8_t(2));
+    int next[3] = {0, 0, 0};
+    bool whole = true;
+    for (int n = 0; n < 2 * kEach && whole; ++n) {
+        Bytes m;
+        if (!peers::ReadMsg(fd, m)) {
+            whole = false;
+            break;
+        }
+        peers::Unscramble(m);
+        uint8_t who = m[3];
+        if ((who != 1 && who != 2) || m[2] != (2 << 2) || int(m.size()) != 8 + next[who] % 32) {
+            whole = false;
+            break;
+        }
+        for (size_t k = 4; k < m.size(); ++k) whole = whole && m[k] == uint8_t(next[who] + int(k));
+        ++next[who];
+    }
+    EXPECT_TRUE(a.get());
+    EXPECT_TRUE(b.get());
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(kEach, next[1]);
+    EXPECT_EQ(kEach, next[2]);
+    client->Wait_Release();
+    peers::Close(fd);
+}
+
+TEST_F(Connection, SendingToAGonePeerFailsWithoutKillingTheProcess) {
+    peers::Recorder worker;
+    peers::Listener server;
+    auto client = Client(worker);
+    sockaddr_in addr = server.Addr();
+    ASSERT_EQ(0, client->Init(addr, TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr));
+    int fd = server.Accept();
+    peers::ResetClose(fd);
+    ASSERT_TRUE(worker.WaitEnd());
+    std::vector<uint8_t> m(1000, 0);
+    reinterpret_cast<ZNetMsgHead*>(m.data())->SetHead(1000, 1, 1, false, false, true);
+    int r = 1000;
+    for (int i = 0; i < 100 && r > 0; ++i) r = client->SendMsg(nullptr, m.data(), 1000);
+    EXPECT_LE(r, 0);
+    client->Wait_Release();
+}
+
+TEST_F(Connection, ReleaseThenInitAgainOnTheSameObject) {
+    peers::Recorder worker;
+    peers::Listener server;
+    auto client = Client(worker);
+    sockaddr_in addr = server.Addr();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(0, client->Init(addr, TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr));
+        int fd = server.Accept();
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(peers::WriteAll(fd, peers::CountingMsg(1, uint8_t(round), 6, 0)));
+        ASSERT_TRUE(worker.WaitFor([round](const std::vector<std::string>& c) {
+            return std::count(c.begin(), c.end(), "msg 1/" + std::to_string(round) + " len 10") == 1;
+        }));
+        client->Release();  // no wait: the next Init waits for the old thread
+        EXPECT_TRUE(peers::WaitClosed(fd));
+        peers::Close(fd);
+    }
+    client->Wait_Release();
+    auto calls = worker.Calls();
+    EXPECT_EQ(3, std::count(calls.begin(), calls.end(), "cut"));
+    EXPECT_EQ(3, std::count(calls.begin(), calls.end(), "end"));
+}
+
+TEST_F(Connection, DestroyingALiveConnectionJoinsItsThread) {
+    peers::Recorder worker;
+    peers::Listener server;
+    sockaddr_in addr = server.Addr();
+    {
+        auto client = Client(worker);
+        ASSERT_EQ(0, client->Init(addr, TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(worker.WaitCalls(1));
+    }  // no Release: the destructor must stop and join
+    auto calls = worker.Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ("end", calls.back());
+}
+
+TEST_F(Connection, DirectRouteHasKeepAlive) {
+    peers::Recorder worker;
+    peers::Listener server;
+    auto client = Client(worker);
+    sockaddr_in addr = server.Addr();
+    // A SOCKS type without a proxy address goes straight to the server.
+    ASSERT_EQ(0, client->Init(addr, TCPClient_Socks5::SOCKS_V5, nullptr, "u", "p"));
+    int fd = server.Accept();
+    ASSERT_GE(fd, 0);
+    int on = 0, idle = 0;
+    socklen_t len = sizeof on;
+    ASSERT_EQ(0, ::getsockopt(int(client->GetSocket()), SOL_SOCKET, SO_KEEPALIVE, &on, &len));
+    ASSERT_EQ(0, ::getsockopt(int(client->GetSocket()), IPPROTO_TCP, TCP_KEEPIDLE, &idle, &len));
+    EXPECT_EQ(1, on);
+    EXPECT_EQ(16, idle);
+    // Nothing but lobby bytes on the wire: no SOCKS greeting.
+    ASSERT_TRUE(peers::WriteAll(fd, peers::CountingMsg(1, 1, 0, 0)));
+    ASSERT_TRUE(worker.WaitCalls(2));
+    uint8_t m[4];
+    reinterpret_cast<ZNetMsgHead*>(m)->SetHead(4, 9, 9, false, false, true);
+    ASSERT_EQ(4, client->SendMsg(nullptr, m, 4));
+    EXPECT_EQ("04802409", peers::Hex(peers::ReadExact(fd, 4)));
+    client->Wait_Release();
+    peers::Close(fd);
+}
+
+}  // namespace
