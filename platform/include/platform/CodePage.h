@@ -11,6 +11,7 @@
 // caller asks for an error with MB_ERR_INVALID_CHARS / WC_ERR_INVALID_CHARS.
 #pragma once
 
+#include "platform/Kernel.h"
 #include "platform/Types.h"
 
 #include <string>

@@ -16,6 +16,7 @@
 // Calls return the Win32 error code and leave the last error alone.
 #pragma once
 
+#include "platform/Kernel.h"
 #include "platform/Types.h"
 
 // A call on an open key that was deleted meanwhile.
