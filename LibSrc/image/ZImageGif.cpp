@@ -648,6 +648,19 @@ void ZImageGIF::GifMix(ZImage& frame)
     const long w = static_cast<long>(GetWidth());
     const long h = static_cast<long>(GetHeight());
     const long trans = frame.GetTransIndex();
+    // Indices carry over only between equal palettes; otherwise the picture
+    // so far becomes true colour, so every frame keeps its exact colours.
+    if (IsIndexed()) {
+        const DWORD n = frame.GetNumColors();
+        bool same = n == GetNumColors();
+        for (DWORD i = 0; same && i < n; ++i) {
+            RGBQUAD a = GetPaletteColor(static_cast<BYTE>(i));
+            RGBQUAD b = frame.GetPaletteColor(static_cast<BYTE>(i));
+            same = a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
+        }
+        if (!same && !IncreaseBpp(24))
+            return;
+    }
     const bool indexed = IsIndexed();
     for (long y = 0; y < fh; ++y) {
         const long ty = frameTop - top + y; // rows from the top

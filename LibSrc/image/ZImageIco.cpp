@@ -31,27 +31,32 @@ bool IcoCodec::Decode(ZImgFile* hFile)
         return false;
     const long start = hFile->Tell();
     BYTE dir[6];
-    if (hFile->Read(dir, 1, sizeof dir) != sizeof dir)
+    if (hFile->Read(dir, 1, sizeof dir) != sizeof dir || Get16(dir) != 0 || (Get16(dir + 2) != 1 && Get16(dir + 2) != 2)) {
+        SetLastError("Not an icon");
         return false;
-    const WORD type = Get16(dir + 2);
-    if (Get16(dir) != 0 || (type != 1 && type != 2))
-        return false;
+    }
     const WORD count = Get16(dir + 4);
     info.nNumFrames = count;
-    if (info.nFrame < 0 || info.nFrame >= count)
+    if (info.nFrame < 0 || info.nFrame >= count) {
+        SetLastError("Icon: no such frame");
         return false;
+    }
 
     BYTE entry[16];
     for (long i = 0; i <= info.nFrame; ++i) {
-        if (hFile->Read(entry, 1, sizeof entry) != sizeof entry)
+        if (hFile->Read(entry, 1, sizeof entry) != sizeof entry) {
+            SetLastError("Icon: directory cut short");
             return false;
+        }
     }
     // A size byte of 0 stands for 256 pixels, as icon files write it.
     const DWORD width = entry[0] ? entry[0] : 256;
     const DWORD height = entry[1] ? entry[1] : 256;
     const DWORD offset = Get32(entry + 12);
-    if (!hFile->Seek(start + static_cast<long>(offset), SEEK_SET))
+    if (!hFile->Seek(start + static_cast<long>(offset), SEEK_SET)) {
+        SetLastError("Icon: image data missing");
         return false;
+    }
 
     BYTE sig[8];
     const size_t got = hFile->Read(sig, 1, sizeof sig);
@@ -86,8 +91,10 @@ bool IcoCodec::DecodePngEntry(ZImgFile* hFile)
 bool IcoCodec::DecodeBitmapEntry(ZImgFile* hFile, DWORD width, DWORD height)
 {
     BYTE ih[40];
-    if (hFile->Read(ih, 1, sizeof ih) != sizeof ih)
+    if (hFile->Read(ih, 1, sizeof ih) != sizeof ih) {
+        SetLastError("Icon: image data missing");
         return false;
+    }
     const WORD bitCount = Get16(ih + 14);
     const DWORD clrUsed = Get32(ih + 32);
     if (Create(width, height, bitCount, ZIMAGE_FORMAT_ICO) == nullptr)
@@ -110,8 +117,10 @@ bool IcoCodec::DecodeBitmapEntry(ZImgFile* hFile, DWORD width, DWORD height)
     if (alpha32) {
         const size_t n = size_t(width) * height * 4;
         Buffer temp(static_cast<BYTE*>(calloc(n, 1)));
-        if (!temp)
+        if (!temp) {
+            SetLastError("can't allocate memory");
             return false;
+        }
         hFile->Read(temp.get(), 1, n);
         AlphaCreate();
         BYTE* alpha = AlphaGetBits();

@@ -1,0 +1,375 @@
+#include "ImageTestTools.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace imgtest {
+
+std::string FixturePath(const std::string& name)
+{
+    return std::string(OSTREL_TEST_DIR) + "/fixtures/" + name;
+}
+
+Bytes ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteFile(const std::string& path, const Bytes& data)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(out);
+}
+
+Bytes Fixture(const std::string& name)
+{
+    return ReadFile(FixturePath(name));
+}
+
+std::string ToolPath(const std::string& name)
+{
+    std::string first = "/usr/bin/" + name;
+    if (access(first.c_str(), X_OK) == 0)
+        return first;
+    const char* path = getenv("PATH");
+    if (path == nullptr)
+        return "";
+    std::stringstream dirs(path);
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::string candidate = dir + "/" + name;
+        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return "";
+}
+
+bool RunTool(const std::vector<std::string>& argv, Bytes* out, const Bytes& input, int timeoutSeconds)
+{
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0)
+        return false;
+    if (pipe(fromChild) != 0) {
+        close(toChild[0]);
+        close(toChild[1]);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    posix_spawn_file_actions_addclose(&actions, toChild[1]);
+    posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(toChild[0]);
+    close(fromChild[1]);
+    if (rc != 0) {
+        close(toChild[1]);
+        close(fromChild[0]);
+        return false;
+    }
+    fcntl(toChild[1], F_SETFL, O_NONBLOCK);
+    fcntl(fromChild[0], F_SETFL, O_NONBLOCK);
+    signal(SIGPIPE, SIG_IGN);
+
+    size_t written = 0;
+    int inFd = toChild[1];
+    if (input.empty()) {
+        close(inFd);
+        inFd = -1;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    bool timedOut = false;
+    uint8_t buf[65536];
+    for (;;) {
+        pollfd fds[2];
+        int n = 0;
+        fds[n++] = {fromChild[0], POLLIN, 0};
+        if (inFd >= 0)
+            fds[n++] = {inFd, POLLOUT, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        if (poll(fds, static_cast<nfds_t>(n), static_cast<int>(left.count())) < 0 && errno != EINTR)
+            break;
+        if (inFd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t w = write(inFd, input.data() + written, input.size() - written);
+            if (w > 0)
+                written += static_cast<size_t>(w);
+            if (w < 0 && errno != EAGAIN) {
+                close(inFd);
+                inFd = -1;
+            } else if (written == input.size()) {
+                close(inFd);
+                inFd = -1;
+            }
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            ssize_t r = read(fromChild[0], buf, sizeof buf);
+            if (r > 0)
+                out->insert(out->end(), buf, buf + r);
+            else if (r == 0 || errno != EAGAIN)
+                break;
+        }
+    }
+    if (inFd >= 0)
+        close(inFd);
+    close(fromChild[0]);
+    if (timedOut)
+        kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void Pixels::Get(int x, int y, uint8_t rgba[4]) const
+{
+    const uint8_t* p = data.data() + (static_cast<size_t>(y) * width + x) * channels;
+    switch (channels) {
+    case 1:
+        rgba[0] = rgba[1] = rgba[2] = p[0];
+        rgba[3] = 255;
+        break;
+    case 2:
+        rgba[0] = rgba[1] = rgba[2] = p[0];
+        rgba[3] = p[1];
+        break;
+    case 3:
+        rgba[0] = p[0];
+        rgba[1] = p[1];
+        rgba[2] = p[2];
+        rgba[3] = 255;
+        break;
+    default:
+        rgba[0] = p[0];
+        rgba[1] = p[1];
+        rgba[2] = p[2];
+        rgba[3] = p[3];
+        break;
+    }
+}
+
+namespace {
+
+// Next whitespace-separated token of a PNM header; comments skipped.
+bool Token(const Bytes& f, size_t& pos, std::string& tok)
+{
+    tok.clear();
+    while (pos < f.size()) {
+        if (f[pos] == '#') {
+            while (pos < f.size() && f[pos] != '\n')
+                ++pos;
+        } else if (isspace(f[pos])) {
+            ++pos;
+        } else {
+            break;
+        }
+    }
+    while (pos < f.size() && !isspace(f[pos]))
+        tok.push_back(static_cast<char>(f[pos++]));
+    return !tok.empty();
+}
+
+} // namespace
+
+bool ParsePnm(const Bytes& f, Pixels* out)
+{
+    if (f.size() < 3 || f[0] != 'P')
+        return false;
+    size_t pos = 2;
+    std::string tok;
+    int maxval = 0;
+    if (f[1] == '5' || f[1] == '6') {
+        if (!Token(f, pos, tok))
+            return false;
+        out->width = std::atoi(tok.c_str());
+        if (!Token(f, pos, tok))
+            return false;
+        out->height = std::atoi(tok.c_str());
+        if (!Token(f, pos, tok))
+            return false;
+        maxval = std::atoi(tok.c_str());
+        out->channels = f[1] == '5' ? 1 : 3;
+        ++pos; // the single whitespace before the raster
+    } else if (f[1] == '7') {
+        for (;;) {
+            if (!Token(f, pos, tok))
+                return false;
+            if (tok == "ENDHDR")
+                break;
+            std::string value;
+            if (!Token(f, pos, value))
+                return false;
+            if (tok == "WIDTH")
+                out->width = std::atoi(value.c_str());
+            else if (tok == "HEIGHT")
+                out->height = std::atoi(value.c_str());
+            else if (tok == "DEPTH")
+                out->channels = std::atoi(value.c_str());
+            else if (tok == "MAXVAL")
+                maxval = std::atoi(value.c_str());
+        }
+        ++pos;
+    } else {
+        return false;
+    }
+    if (maxval != 255 || out->width <= 0 || out->height <= 0 || out->channels < 1 || out->channels > 4)
+        return false;
+    const size_t n = static_cast<size_t>(out->width) * out->height * out->channels;
+    if (f.size() < pos + n)
+        return false;
+    out->data.assign(f.begin() + static_cast<long>(pos), f.begin() + static_cast<long>(pos + n));
+    return true;
+}
+
+bool ConvertDecode(const std::string& path, Pixels* out, const std::vector<std::string>& extra)
+{
+    std::string convert = ToolPath("convert");
+    if (convert.empty())
+        return false;
+    std::vector<std::string> argv = {convert, path};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    argv.insert(argv.end(), {"-depth", "8", "pam:-"});
+    Bytes pam;
+    if (!RunTool(argv, &pam))
+        return false;
+    return ParsePnm(pam, out);
+}
+
+bool DjpegDecode(const std::string& path, Pixels* out, const std::vector<std::string>& extra)
+{
+    std::string djpeg = ToolPath("djpeg");
+    if (djpeg.empty())
+        return false;
+    std::vector<std::string> argv = {djpeg, "-pnm"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    argv.push_back(path);
+    Bytes pnm;
+    if (!RunTool(argv, &pnm))
+        return false;
+    return ParsePnm(pnm, out);
+}
+
+void ImagePixel(ZImage& img, int x, int yFromTop, uint8_t rgba[4])
+{
+    const long y = static_cast<long>(img.GetHeight()) - 1 - yFromTop;
+    RGBQUAD c = img.GetPixelColor(x, y, false);
+    rgba[0] = c.rgbRed;
+    rgba[1] = c.rgbGreen;
+    rgba[2] = c.rgbBlue;
+    rgba[3] = 255;
+    if (img.AlphaIsValid()) {
+        rgba[3] = img.AlphaGet(x, y);
+    } else if (img.IsIndexed() && img.AlphaPaletteIsEnabled()) {
+        rgba[3] = img.GetPaletteColor(img.GetPixelIndex(x, y)).rgbReserved;
+    } else if (img.GetTransIndex() >= 0) {
+        if (img.IsIndexed()) {
+            rgba[3] = img.GetPixelIndex(x, y) == img.GetTransIndex() ? 0 : 255;
+        } else {
+            RGBQUAD t = img.GetTransColor();
+            rgba[3] = (t.rgbRed == c.rgbRed && t.rgbGreen == c.rgbGreen && t.rgbBlue == c.rgbBlue) ? 0 : 255;
+        }
+    }
+}
+
+std::string ComparePixels(ZImage& img, const Pixels& ref, int tolerance, bool compareAlpha)
+{
+    std::ostringstream msg;
+    if (!img.IsValid())
+        return "image holds no pixels";
+    if (static_cast<int>(img.GetWidth()) != ref.width || static_cast<int>(img.GetHeight()) != ref.height) {
+        msg << "size " << img.GetWidth() << "x" << img.GetHeight() << " vs " << ref.width << "x" << ref.height;
+        return msg.str();
+    }
+    const bool refAlpha = compareAlpha && (ref.channels == 2 || ref.channels == 4);
+    for (int y = 0; y < ref.height; ++y) {
+        for (int x = 0; x < ref.width; ++x) {
+            uint8_t a[4], b[4];
+            ImagePixel(img, x, y, a);
+            ref.Get(x, y, b);
+            bool bad = false;
+            if (refAlpha && std::abs(a[3] - b[3]) > tolerance)
+                bad = true;
+            const bool invisible = refAlpha && b[3] == 0;
+            for (int c = 0; c < 3 && !invisible; ++c)
+                if (std::abs(a[c] - b[c]) > tolerance)
+                    bad = true;
+            if (bad) {
+                msg << "pixel (" << x << "," << y << " from top): ours rgba(" << int(a[0]) << "," << int(a[1])
+                    << "," << int(a[2]) << "," << int(a[3]) << ") reference rgba(" << int(b[0]) << ","
+                    << int(b[1]) << "," << int(b[2]) << "," << int(b[3]) << ")";
+                return msg.str();
+            }
+        }
+    }
+    return "";
+}
+
+namespace {
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return remove(path);
+}
+
+} // namespace
+
+ScopedTempDir::ScopedTempDir()
+{
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr)
+        m_previous = cwd;
+    char tmpl[] = "/tmp/ostrel-imgcodec-XXXXXX";
+    if (mkdtemp(tmpl) != nullptr) {
+        m_path = tmpl;
+        if (chdir(m_path.c_str()) != 0)
+            m_path.clear();
+    }
+}
+
+ScopedTempDir::~ScopedTempDir()
+{
+    if (!m_previous.empty() && chdir(m_previous.c_str()) != 0) {
+        // nothing more to do: the directory is removed below either way
+    }
+    if (!m_path.empty())
+        nftw(m_path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+bool DecodeFixture(ZImage& img, const std::string& name, DWORD id)
+{
+    Bytes data = Fixture(name);
+    if (data.empty())
+        return false;
+    return img.Decode(data.data(), static_cast<DWORD>(data.size()), id);
+}
+
+} // namespace imgtest

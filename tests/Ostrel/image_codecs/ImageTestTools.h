@@ -1,0 +1,79 @@
+// Helpers of the image codec tests: fixtures, outside tools as oracles
+// (ImageMagick, libjpeg-turbo's djpeg, giflib), PNM/PAM parsing, pixel
+// comparison with a tolerance, and a private working directory per test.
+#pragma once
+
+#include "image/ZImage.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace imgtest {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string FixturePath(const std::string& name);
+Bytes ReadFile(const std::string& path);
+bool WriteFile(const std::string& path, const Bytes& data);
+Bytes Fixture(const std::string& name);
+
+// Full path of an installed tool ("" when missing). /usr/bin comes first:
+// a stand-in may shadow ImageMagick's convert elsewhere in PATH.
+std::string ToolPath(const std::string& name);
+
+// Runs argv[0] (a full path) with the arguments, feeding `input` on stdin,
+// and collects stdout. False when it cannot start, exits non-zero or runs
+// past `timeoutSeconds` (it is then killed).
+bool RunTool(const std::vector<std::string>& argv, Bytes* out, const Bytes& input = Bytes(),
+             int timeoutSeconds = 60);
+
+// A decoded picture, rows from the top, `channels` bytes per pixel:
+// 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    Bytes data;
+
+    // Red, green, blue and alpha of pixel (x, y from the top).
+    void Get(int x, int y, uint8_t rgba[4]) const;
+};
+
+// Parses P5, P6 or P7 (PAM) with a maxval of 255. False for anything else.
+bool ParsePnm(const Bytes& file, Pixels* out);
+
+// What ImageMagick decodes from `path` (frame index optional), as 8-bit PAM,
+// with `extra` options applied after reading (such as "-coalesce").
+bool ConvertDecode(const std::string& path, Pixels* out, const std::vector<std::string>& extra = {});
+// What djpeg decodes, with extra arguments such as "-scale", "1/2".
+bool DjpegDecode(const std::string& path, Pixels* out, const std::vector<std::string>& extra = {});
+
+// Colour and alpha of pixel (x, y from the top) as the image shows it:
+// alpha from the alpha plane, the palette's alpha, or the transparent
+// index or colour.
+void ImagePixel(ZImage& img, int x, int yFromTop, uint8_t rgba[4]);
+
+// Compares every pixel within `tolerance` per channel; fully transparent
+// pixels compare by alpha only, and alpha is compared only when the
+// reference has it. Returns "" or a description of the first bad pixel.
+std::string ComparePixels(ZImage& img, const Pixels& ref, int tolerance, bool compareAlpha = true);
+
+// A fresh temporary directory made the current one for the test's life.
+class ScopedTempDir {
+public:
+    ScopedTempDir();
+    ~ScopedTempDir();
+    ScopedTempDir(const ScopedTempDir&) = delete;
+    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    std::string m_previous;
+};
+
+// Decodes a fixture from memory with the given format id.
+bool DecodeFixture(ZImage& img, const std::string& name, DWORD id);
+
+} // namespace imgtest
