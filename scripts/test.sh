@@ -35,8 +35,8 @@ if [ -f "$targets" ]; then
         [ -n "$name" ] || continue
         work=$(mktemp -d)
         [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-        build-fuzz/fuzz/"$name" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
-            -artifact_prefix="build-fuzz/fuzz/$name-" "$work" >"build-fuzz/fuzz/$name.log" 2>&1 &
+        "$PWD"/build-fuzz/fuzz/"$name" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
+            -artifact_prefix="$PWD/build-fuzz/fuzz/$name-" "$work" >"build-fuzz/fuzz/$name.log" 2>&1 &
         pids+=($!)
         names+=("$name")
     done <"$targets"
