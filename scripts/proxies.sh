@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Loopback proxies for the transport tests, each on a free port:
 #   scripts/proxies.sh start <kind> <workdir>   starts one, prints its port
+#     (the proxies drop to an unprivileged user: the folders above <workdir>
+#     must let others pass through)
 #   scripts/proxies.sh stop <workdir>           stops it and waits until it is gone
 # Kinds:
 #   socks        dante, SOCKS4 and SOCKS5 without login
