@@ -10,6 +10,7 @@
 #include <netinet/tcp.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -216,6 +217,43 @@ TEST_F(ProxyRoute, TunnelRouteCarriesTheLobbyProtocol) {
     peer.join();
     EXPECT_EQ(0u, head.find("CONNECT 10.1.2.3:8000 HTTP/1.1\r\n"));
     ASSERT_TRUE(worker.WaitEnd());
+}
+
+TEST_F(ProxyRoute, RelayRouteWithoutSystemProxy) {
+    peers::Listener relay;
+    {
+        FILE* f = std::fopen("client.ini", "w");
+        ASSERT_NE(nullptr, f);
+        std::fprintf(f, "[Args]\nhost_name=127.0.0.1\nhost_port=%u\n", unsigned(relay.Port()));
+        std::fclose(f);
+    }
+    setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);  // an empty registry store: no system proxy
+    Bytes greeting;
+    std::thread peer([&] {
+        int fd = relay.Accept();
+        std::string head;
+        char c;
+        while (head.size() < 4096 && (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0) &&
+               peers::ReadExact(fd, &c, 1))
+            head += c;
+        std::string ok = "HTTP/1.1 200 OK\r\n\r\n";
+        peers::WriteAll(fd, ok.data(), ok.size());
+        greeting = peers::ReadExact(fd, 18);
+        peers::WriteAll(fd, "iamok", 5);
+        peers::WriteAll(fd, peers::CountingMsg(2, 3, 1, 0));
+        peers::WaitClosed(fd);
+        peers::Close(fd);
+    });
+    peers::Recorder worker;
+    TCPClient_Socks5 client(&worker);
+    client.SetThreadSystem(&m_threads);
+    sockaddr_in server = LobbyAddr();
+    ASSERT_EQ(0, client.Init(server, TCPClient_Socks5::SOCKS_TUNNEL, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(worker.WaitCalls(2));
+    EXPECT_EQ("msg 2/3 len 5", worker.Calls()[1]);
+    client.Wait_Release();
+    peer.join();
+    EXPECT_EQ("48" "31302e312e322e33" "00000000000000" "401f", peers::Hex(greeting));
 }
 
 TEST_F(ProxyRoute, TunnelFailureReturnsOne) {
