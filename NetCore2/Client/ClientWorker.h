@@ -1,0 +1,58 @@
+// ClientWorker: the transport's MsgWorker with the protocol library's way of
+// telling its owner.
+//
+// Every notification is posted, never called: PostMessageA to the window and
+// message number the client was built with, the event code in wParam, a
+// value or a pointer into the client's own memory in lParam, and only when
+// the window is not null. A client built with a null window posts nothing
+// but still stores what it reads.
+//
+// An EventSink set on the client takes the place of PostMessageA (tests and
+// tools use it to watch events without a window); it is called under the
+// same rule, with the client's window and message number, on whatever
+// thread posts (usually the connection's receive thread).
+#pragma once
+
+#include "Base/ZType.h"
+#include "ZNet2/MsgWorker.h"
+#include "platform/Types.h"
+
+#include <atomic>
+
+namespace NetCore2 {
+
+class EventSink {
+public:
+    virtual void OnEvent(HWND window, UINT messageNumber, WPARAM wParam, LPARAM lParam) = 0;
+
+protected:
+    ~EventSink() = default;
+};
+
+class ClientWorker : public ZNet2::MsgWorker {
+public:
+    ClientWorker(HWND window, UINT messageNumber) : MsgWorker(window, messageNumber) {}
+
+    // The sink must outlive every thread that may post through this client.
+    void SetEventSink(EventSink* sink) { m_sink.store(sink); }
+    EventSink* GetEventSink() const { return m_sink.load(); }
+
+    void PeerConnect(void* peer) override {}
+
+protected:
+    ~ClientWorker() = default;
+    ClientWorker(const ClientWorker& other) : MsgWorker(other), m_sink(other.m_sink.load()) {}
+    ClientWorker& operator=(const ClientWorker& other) {
+        MsgWorker::operator=(other);
+        m_sink.store(other.m_sink.load());
+        return *this;
+    }
+
+    // Posts one event under the rules above.
+    void Notify(WPARAM wParam, LPARAM lParam = 0);
+
+private:
+    std::atomic<EventSink*> m_sink{nullptr};
+};
+
+}  // namespace NetCore2

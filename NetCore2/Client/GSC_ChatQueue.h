@@ -1,0 +1,81 @@
+// Chat records of the game-server conversation and GSC_ChatQueue, which
+// keeps hall chat and private chat records until the window thread fetches
+// them.
+//
+// The receive thread adds a record and posts an event with lParam 0; the
+// window thread then calls the getter until it answers 0x80004005, so one
+// event may find several records, or none when an earlier fetch took them.
+// Every record is terminated within its text field when it enters the queue.
+#pragma once
+
+#include "Base/ZLock.h"
+#include "Base/ZType.h"
+#include "ChatFifo.h"
+
+#include <cstddef>
+
+namespace NetCore2 {
+
+#pragma pack(push, 1)
+// Hall chat and room chat record (264 bytes). dwUserID 0 marks a system line.
+struct _GS_Hall_UserChat {
+    static constexpr size_t TEXT_SIZE = 253;  // bytes 7..259
+    uint32 dwUserID;
+    uint8 byRed;
+    uint8 byGreen;
+    uint8 byBlue;
+    char szText[TEXT_SIZE];
+    uint16 wValue1;
+    uint16 wValue2;
+};
+
+// Private chat record (268 bytes).
+struct _GS_Private_Chat {
+    static constexpr size_t TEXT_SIZE = 257;  // bytes 11..267
+    uint32 dwSenderID;
+    uint32 dwReceiverID;
+    uint8 byRed;
+    uint8 byGreen;
+    uint8 byBlue;
+    char szText[TEXT_SIZE];
+};
+#pragma pack(pop)
+static_assert(sizeof(_GS_Hall_UserChat) == 264, "hall chat record is 264 bytes");
+static_assert(offsetof(_GS_Hall_UserChat, wValue1) == 260, "hall chat values at 260");
+static_assert(sizeof(_GS_Private_Chat) == 268, "private chat record is 268 bytes");
+static_assert(offsetof(_GS_Private_Chat, szText) == 11, "private chat text at 11");
+
+// Fills a record from a received body (the message after its head): the
+// record is zeroed, the body copied (at most the record's size) and the
+// text terminated within its field.
+void ChatRecordFromBody(_GS_Hall_UserChat& rec, const void* body, int len);
+void ChatRecordFromBody(_GS_Private_Chat& rec, const void* body, int len);
+
+class GSC_ChatQueue {
+public:
+    GSC_ChatQueue();
+    ~GSC_ChatQueue();
+    // Copies hold the same records and a lock of their own.
+    GSC_ChatQueue(const GSC_ChatQueue& other);
+    GSC_ChatQueue& operator=(const GSC_ChatQueue& other);
+
+    // Queue a copy (text terminated within its field). 0, or -1 (logged;
+    // dropped) when the queue is full or out of memory.
+    int32 Add(const _GS_Hall_UserChat& rec);
+    int32 Add(const _GS_Private_Chat& rec);
+    // Copy out and remove the oldest record: 0, or 0x80004005 when empty
+    // (out untouched).
+    int32 GetData(_GS_Hall_UserChat& out);
+    int32 GetData(_GS_Private_Chat& out);
+
+    uint32 HallCount();
+    uint32 PrivateCount();
+    void Clear();
+
+private:
+    ZCriticalSection m_lock;
+    ChatFifo<_GS_Hall_UserChat> m_hall{"GSC_ChatQueue"};
+    ChatFifo<_GS_Private_Chat> m_private{"GSC_ChatQueue"};
+};
+
+}  // namespace NetCore2
