@@ -374,9 +374,9 @@ bool ExifReader::ParseExifSegment(const BYTE* data, size_t length)
     m_base = data + 6;
     m_length = length - 6;
     uint32_t firstOffset = Get32(data + 10);
-    bool ok = ParseDirectory(8, 0);
+    bool ok = ParseDirectory(8, 0, false);
     if (ok && firstOffset > 8)
-        ok = ParseDirectory(firstOffset, 0);
+        ok = ParseDirectory(firstOffset, 0, false);
 
     if (m_info->focal_plane_x_res != 0.0f) {
         m_info->ccd_width = static_cast<float>(m_exifImageWidth * m_info->focal_plane_units /
@@ -387,7 +387,7 @@ bool ExifReader::ParseExifSegment(const BYTE* data, size_t length)
     return ok;
 }
 
-bool ExifReader::ParseDirectory(size_t dirOffset, int depth)
+bool ExifReader::ParseDirectory(size_t dirOffset, int depth, bool thumbnailOnly)
 {
     if (depth > kMaxDirectoryDepth) {
         SetError("Illegal subdirectory link");
@@ -440,7 +440,7 @@ bool ExifReader::ParseDirectory(size_t dirOffset, int depth)
             if (sub >= m_length)
                 SetError("Illegal subdirectory link");
             else
-                ParseDirectory(static_cast<size_t>(sub), depth + 1); // its failure stays its own
+                ParseDirectory(static_cast<size_t>(sub), depth + 1, thumbnailOnly); // its failure stays its own
             continue;
         }
         if (tag == TAG_THUMBNAIL_OFFSET) {
@@ -451,7 +451,8 @@ bool ExifReader::ParseDirectory(size_t dirOffset, int depth)
             thumbSize = ToOffset(number);
             continue;
         }
-        ParseTag(tag, value, static_cast<size_t>(byteCount), number);
+        if (!thumbnailOnly)
+            ParseTag(tag, value, static_cast<size_t>(byteCount), number);
     }
 
     // The link to the next directory (the thumbnail's, after the first).
@@ -459,7 +460,7 @@ bool ExifReader::ParseDirectory(size_t dirOffset, int depth)
         uint64_t next = Get32(m_base + dirEnd);
         if (next != 0) {
             if (next < m_length)
-                ParseDirectory(static_cast<size_t>(next), depth + 1);
+                ParseDirectory(static_cast<size_t>(next), depth + 1, true);
             else
                 SetError("Illegal subdirectory link");
         }

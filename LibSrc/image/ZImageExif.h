@@ -54,7 +54,10 @@ private:
         int marker;
     };
 
-    bool ParseDirectory(size_t dirOffset, int depth);
+    // `thumbnailOnly`: the directory describes the thumbnail (the one after
+    // the first), so only its thumbnail location is taken; its resolution
+    // and the like are not the picture's.
+    bool ParseDirectory(size_t dirOffset, int depth, bool thumbnailOnly);
     void ParseTag(unsigned tag, const BYTE* value, size_t byteCount, double number);
     unsigned Get16(const BYTE* p) const;
     uint32_t Get32(const BYTE* p) const;

@@ -367,13 +367,15 @@ void JpegGlue::ApplyResolution(DecodeJob& job)
         }
         return;
     }
-    // Without a JFIF marker the densities are the library's placeholders.
+    // Without a JFIF marker the densities are the library's placeholders, and
+    // with unit 0 they are only a pixel aspect ratio (usually 1:1): neither
+    // says anything about dots per inch, so the default stays.
     if (!cinfo.saw_JFIF_marker || cinfo.X_density == 0 || cinfo.Y_density == 0)
         return;
     if (cinfo.density_unit == 2) {
         img.SetXDPI(static_cast<long>(cinfo.X_density * 2.54 + 0.5));
         img.SetYDPI(static_cast<long>(cinfo.Y_density * 2.54 + 0.5));
-    } else {
+    } else if (cinfo.density_unit == 1) {
         img.SetXDPI(cinfo.X_density);
         img.SetYDPI(cinfo.Y_density);
     }

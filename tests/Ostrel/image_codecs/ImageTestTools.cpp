@@ -333,6 +333,24 @@ std::string ComparePixels(ZImage& img, const Pixels& ref, int tolerance, bool co
     return "";
 }
 
+void Difference(ZImage& img, const Pixels& ref, double* mean, int* largest)
+{
+    double sum = 0;
+    *largest = 0;
+    for (int y = 0; y < ref.height; ++y)
+        for (int x = 0; x < ref.width; ++x) {
+            uint8_t a[4], b[4];
+            ImagePixel(img, x, y, a);
+            ref.Get(x, y, b);
+            for (int c = 0; c < 3; ++c) {
+                int d = std::abs(a[c] - b[c]);
+                sum += d;
+                *largest = d > *largest ? d : *largest;
+            }
+        }
+    *mean = sum / (3.0 * ref.width * ref.height);
+}
+
 namespace {
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
@@ -370,6 +388,64 @@ bool DecodeFixture(ZImage& img, const std::string& name, DWORD id)
     if (data.empty())
         return false;
     return img.Decode(data.data(), static_cast<DWORD>(data.size()), id);
+}
+
+Bytes EncodeToBytes(ZImage& img, DWORD id)
+{
+    BYTE* buffer = nullptr;
+    long size = 0;
+    if (!img.Encode(buffer, size, id))
+        return Bytes();
+    Bytes out(buffer, buffer + size);
+    free(buffer);
+    return out;
+}
+
+Bytes Snapshot(ZImage& img)
+{
+    Bytes s;
+    auto add = [&s](const void* p, size_t n) {
+        const uint8_t* b = static_cast<const uint8_t*>(p);
+        s.insert(s.end(), b, b + n);
+    };
+    const DWORD w = img.GetWidth(), h = img.GetHeight();
+    add(&w, sizeof w);
+    add(&h, sizeof h);
+    const long trans = img.GetTransIndex();
+    add(&trans, sizeof trans);
+    RGBQUAD tc = img.GetTransColor();
+    add(&tc, sizeof tc);
+    if (img.GetPalette() != nullptr)
+        add(img.GetPalette(), img.GetPaletteSize());
+    if (img.IsValid())
+        add(img.GetBits(0), size_t(img.GetEffWidth()) * h);
+    if (img.AlphaIsValid())
+        add(img.AlphaGetBits(), size_t(w) * h);
+    return s;
+}
+
+void MakePattern(ZImage& img, DWORD width, DWORD height, DWORD bpp)
+{
+    img.Create(width, height, bpp, 0);
+    if (bpp <= 8) {
+        const DWORD n = img.GetNumColors();
+        for (DWORD i = 0; i < n; ++i)
+            img.SetPaletteColor(static_cast<BYTE>(i), static_cast<BYTE>(i * 37 + 11),
+                                static_cast<BYTE>(255 - i * 13), static_cast<BYTE>(i * 91 + 7));
+        for (DWORD y = 0; y < height; ++y)
+            for (DWORD x = 0; x < width; ++x)
+                img.SetPixelIndex(static_cast<long>(x), static_cast<long>(y),
+                                  static_cast<BYTE>((x * 7 + y * 3 + (x / 5) * (y / 3)) % n));
+    } else {
+        for (DWORD y = 0; y < height; ++y) {
+            BYTE* row = img.GetBits(y);
+            for (DWORD x = 0; x < width; ++x) {
+                row[3 * x] = static_cast<BYTE>(x * 255 / (width > 1 ? width - 1 : 1));
+                row[3 * x + 1] = static_cast<BYTE>(y * 255 / (height > 1 ? height - 1 : 1));
+                row[3 * x + 2] = static_cast<BYTE>((x * 31 + y * 17) & 0xFF);
+            }
+        }
+    }
 }
 
 } // namespace imgtest

@@ -59,6 +59,10 @@ void ImagePixel(ZImage& img, int x, int yFromTop, uint8_t rgba[4]);
 // reference has it. Returns "" or a description of the first bad pixel.
 std::string ComparePixels(ZImage& img, const Pixels& ref, int tolerance, bool compareAlpha = true);
 
+// Mean and largest difference per channel between the image and the
+// reference (colour only), for lossy round trips.
+void Difference(ZImage& img, const Pixels& ref, double* mean, int* largest);
+
 // A fresh temporary directory made the current one for the test's life.
 class ScopedTempDir {
 public:
@@ -75,5 +79,16 @@ private:
 
 // Decodes a fixture from memory with the given format id.
 bool DecodeFixture(ZImage& img, const std::string& name, DWORD id);
+
+// Encodes into a new memory block; empty when the encoder fails.
+Bytes EncodeToBytes(ZImage& img, DWORD id);
+
+// Everything of an image a save must leave alone: palette, pixel rows,
+// alpha plane, transparency and size.
+Bytes Snapshot(ZImage& img);
+
+// A test picture of the given depth (1, 4, 8 with a colour palette, or 24),
+// each pixel different from its neighbours.
+void MakePattern(ZImage& img, DWORD width, DWORD height, DWORD bpp);
 
 } // namespace imgtest
