@@ -99,14 +99,12 @@ class Counter : public ZNet2::MsgWorker {
 public:
     Counter() : MsgWorker(nullptr, 0) {}
     virtual ~Counter() = default;
+    // Runs on the receive thread; publishes the count only when someone waits for it.
     int32_t HandleMessage(void* msg, int len, void* peer, void* kernel) override {
         checksum += static_cast<uint8_t*>(msg)[len - 1];
-        if (++count == target) {
+        if (++seen == target || echo) {
             std::lock_guard<std::mutex> l(lock);
-            done.notify_all();
-        }
-        if (echo) {
-            std::lock_guard<std::mutex> l(lock);
+            count = seen;
             done.notify_all();
         }
         return 0;
@@ -117,6 +115,7 @@ public:
         std::unique_lock<std::mutex> l(lock);
         return done.wait_for(l, std::chrono::seconds(60), [&] { return count.load() >= n; });
     }
+    long seen = 0;
     std::atomic<long> count{0};
     long target = 0;
     bool echo = false;
@@ -132,7 +131,7 @@ double ConnectionRate(ZThreadSystem& ts, const std::vector<uint8_t>& stream, int
         int c = server.Accept();
         WriteAll(c, stream.data(), stream.size());
         char b;
-        ::recv(c, &b, 1, 0);  // until the client closes
+        ::recv(c, &b, sizeof b, 0);  // until the client closes
         ::close(c);
     });
     Counter worker;
@@ -156,7 +155,7 @@ double PlainRate(const std::vector<uint8_t>& stream, int n) {
         int c = server.Accept();
         WriteAll(c, stream.data(), stream.size());
         char b;
-        ::recv(c, &b, 1, 0);
+        ::recv(c, &b, sizeof b, 0);
         ::close(c);
     });
     auto t0 = Clock::now();

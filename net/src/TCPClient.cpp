@@ -9,7 +9,7 @@ namespace ZNet2 {
 
 namespace {
 // How often a receive thread waiting for data looks at the exit events.
-constexpr int kExitCheckMs = 1000;
+constexpr DWORD kExitCheckMs = 1000;
 }  // namespace
 
 TCPClient::TCPClient(MsgWorker* worker) : m_worker(worker) {}
@@ -228,23 +228,23 @@ int32_t TCPClient::Reconnect() {
 }
 
 void TCPClient::ReceiveLoop() {
+    DWORD idleCheck = kExitCheckMs;
+    m_socket.SetSockOpt(SOL_SOCKET, SO_RCVTIMEO, &idleCheck, sizeof idleCheck);
     for (;;) {
         SOCKET s = m_socket.GetSocket();
         if (s == INVALID_SOCKET) return;
-        // Wait for data, looking at the exit events now and then, so that a
-        // shut-down of the thread system ends an idle connection too.
-        WSAPOLLFD p{s, POLLIN, 0};
-        int ready = WSAPoll(&p, 1, kExitCheckMs);
-        if (ready < 0) return;
-        if (ready == 0) {
+        // A blocking read that gives up after a while, so that the exit
+        // events are looked at on an idle connection too (a shut-down of the
+        // thread system ends it).
+        int n = recv(s, m_framer.WritePtr(), int(m_framer.WriteSpace()), 0);
+        if (n < 0 && WSAGetLastError() == WSAEWOULDBLOCK) {
             if (ICanExit()) return;
             continue;
         }
-        int n = recv(s, m_framer.WritePtr(), int(m_framer.WriteSpace()), 0);
         if (n == 0) return;
         if (n < 0) {
             int err = WSAGetLastError();
-            if (err == WSAEWOULDBLOCK || err == WSAEINTR) continue;
+            if (err == WSAEINTR) continue;
             Debug("TCPClient::RecvMsg() recv fail! ( 0x%x )", unsigned(err));
             return;
         }

@@ -82,7 +82,9 @@ void ZNetVarietyMsg::Release() {
 }
 
 void Encode(uint8_t* buf, int len, uint8_t& key) {
-    for (int i = 0; i < len; ++i) buf[i] ^= key;
+    // A local copy: the key may not alias the buffer, so the loop vectorises.
+    const uint8_t k = key;
+    for (int i = 0; i < len; ++i) buf[i] ^= k;
 }
 
 void Decode(uint8_t* buf, int len, uint8_t& key) { Encode(buf, len, key); }

@@ -143,6 +143,8 @@ inline int recv(SOCKET s, void* buffer, size_t length, int flags) {
     return recv(s, buffer, static_cast<int>(length > 0x7FFFFFFF ? 0x7FFFFFFF : length), flags);
 }
 
+// SO_RCVTIMEO and SO_SNDTIMEO take a DWORD of milliseconds, as on Windows
+// (a blocking call that times out fails with WSAEWOULDBLOCK here).
 int setsockopt(SOCKET s, int level, int name, const void* value, int length);
 int getsockopt(SOCKET s, int level, int name, void* value, int* length);
 int getsockname(SOCKET s, sockaddr* name, int* nameLength);

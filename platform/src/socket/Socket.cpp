@@ -153,6 +153,13 @@ int recv(SOCKET s, void* buffer, int length, int flags) {
 int setsockopt(SOCKET s, int level, int name, const void* value, int length) {
     if (!ValidSocket(s)) return FailWith(WSAENOTSOCK);
     if (length < 0 || (!value && length > 0)) return FailWith(WSAEFAULT);
+    // Winsock gives receive and send time-outs as a DWORD of milliseconds.
+    if (level == SOL_SOCKET && (name == SO_RCVTIMEO || name == SO_SNDTIMEO) && length == sizeof(DWORD)) {
+        DWORD ms;
+        std::memcpy(&ms, value, sizeof ms);
+        timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
+        return ::setsockopt(Fd(s), level, name, &tv, sizeof tv) == 0 ? 0 : Fail();
+    }
     return ::setsockopt(Fd(s), level, name, value, static_cast<socklen_t>(length)) == 0 ? 0 : Fail();
 }
 

@@ -325,6 +325,23 @@ TEST_F(Connection, DestroyingALiveConnectionJoinsItsThread) {
     EXPECT_EQ("end", calls.back());
 }
 
+TEST_F(Connection, ShuttingDownTheThreadSystemEndsAnIdleConnection) {
+    peers::Recorder worker;
+    peers::Listener server;
+    auto client = Client(worker);
+    sockaddr_in addr = server.Addr();
+    ASSERT_EQ(0, client->Init(addr, TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr));
+    int fd = server.Accept();
+    ASSERT_TRUE(worker.WaitCalls(1));
+    m_threads.Release();  // sets the system exit event and waits for the threads
+    ASSERT_TRUE(worker.WaitEnd());
+    EXPECT_EQ(Expect({}), worker.Calls());
+    EXPECT_TRUE(peers::WaitClosed(fd));
+    peers::Close(fd);
+    client->Wait_Release();
+    ASSERT_EQ(0, m_threads.Init());
+}
+
 TEST_F(Connection, DirectRouteHasKeepAlive) {
     peers::Recorder worker;
     peers::Listener server;

@@ -127,9 +127,15 @@ TEST(Socket, OptionsAndNonBlockingReads) {
     ASSERT_EQ(0, getsockopt(c, IPPROTO_TCP, TCP_KEEPINTVL, &v, &len));
     EXPECT_EQ(2, v);
 
+    // A receive time-out in milliseconds, as Winsock takes it.
+    DWORD ms = 50;
+    ASSERT_EQ(0, setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &ms, sizeof ms));
+    char b[4];
+    EXPECT_EQ(SOCKET_ERROR, recv(c, b, sizeof b, 0));
+    EXPECT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
+
     u_long on = 1;
     ASSERT_EQ(0, ioctlsocket(c, 0x8004667E, &on));  // the Windows FIONBIO value works too
-    char b[4];
     EXPECT_EQ(SOCKET_ERROR, recv(c, b, sizeof b, 0));
     EXPECT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
     ASSERT_EQ(3, send(srv, "abc", 3, 0));
