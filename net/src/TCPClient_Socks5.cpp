@@ -31,7 +31,8 @@ int32_t TCPClient_Socks5::Fail(const char* text) {
     int err = WSAGetLastError();
     Release();
     WipeLogin();
-    return ZRet(ZFAIL, "%s (0x%x)", text, unsigned(err));
+    if (err) Debug("TCPClient_Socks5::Init() socket error 0x%x", unsigned(err));
+    return ZRet(ZFAIL, "%s", text);
 }
 
 int32_t TCPClient_Socks5::Established() {
