@@ -83,9 +83,10 @@ void ServerDataList::GetLeafData(ServerData*& p) {
     } else if (m_leafCursorValid && m_leafCursor != m_leaves.end() && m_leafCursor->second == p) {
         it = std::next(m_leafCursor);
     } else {
-        // Not the cursor: find p by its id (records stay readable, even retired).
-        it = m_leaves.end();
+        // Not the cursor: find p by its id (records stay readable, even
+        // retired). A leaf removed under the walker continues with the next id.
         auto range = m_leaves.equal_range(p->GetServerID());
+        it = range.second;
         for (auto i = range.first; i != range.second; ++i)
             if (i->second == p) it = std::next(i);
     }
