@@ -253,6 +253,43 @@ TEST_F(Tunnel, NtlmHandshakeWhenNtlmIsAmongTheOfferedSchemes) {
     EXPECT_EQ(0x88u, uint8_t(authenticate[62]));
 }
 
+TEST_F(Tunnel, NtlmTakesTheLogonDomainAndWidensCodePage936) {
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
+                                             0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    const char domain[] = "HALLDOM";
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "DefaultDomainName", 0, REG_SZ,
+                                            reinterpret_cast<const BYTE*>(domain), sizeof domain));
+    RegCloseKey(key);
+    peers::Listener proxy;
+    std::string authenticate;
+    Peer(proxy, [&](int i, int fd) {
+        ReadHead(fd);
+        if (i == 0) {
+            Say(fd, "HTTP/1.1 407 x\r\nProxy-Authenticate: NTLM\r\nContent-Length: 0\r\n\r\n");
+            return;
+        }
+        Say(fd, "HTTP/1.1 407 x\r\nProxy-Authenticate: NTLM " + B64Encode(Challenge()) + "\r\nContent-Length: 0\r\n\r\n");
+        authenticate = B64Decode(HeaderValue(ReadHead(fd), "Proxy-Authorization").substr(5));
+        Say(fd, "HTTP/1.1 200 OK\r\n\r\n");
+        Echo(fd);
+    }, 2);
+    sockaddr_in p = proxy.Addr();
+    CHallTunnel t;
+    // The user name is "\u5f20\u4e09" in code page 936.
+    ASSERT_TRUE(t.Init(3, &p, "\xd5\xc5\xc8\xfd", "secret", nullptr, &server));
+    std::string dummy;
+    ExpectLobbyStream(t.tunnel_connect(), dummy);
+    for (auto& th : m_peers) th.join();
+    m_peers.clear();
+    ASSERT_GE(authenticate.size(), 72u);
+    EXPECT_EQ("HALLDOM", Utf16Field(authenticate, 28));
+    ASSERT_EQ(4u, U16(authenticate, 36));
+    size_t off = U32(authenticate, 40);
+    EXPECT_EQ(0x5F20u, U16(authenticate, off));
+    EXPECT_EQ(0x4E09u, U16(authenticate, off + 2));
+}
+
 TEST_F(Tunnel, ProxyServerErrorFallsBackToTheRelayThroughTheProxy) {
     peers::Listener proxy;
     WriteClientIni("[Args]\r\nhost_name=127.0.0.1\r\nhost_port=4433\r\n");
