@@ -51,21 +51,24 @@ const ImageCodec kCodecs[] = {
      nullptr},
 };
 
-std::array<const ImageCodec*, sizeof kCodecs / sizeof kCodecs[0]> BuildRetryOrder(size_t& count)
-{
-    std::array<const ImageCodec*, sizeof kCodecs / sizeof kCodecs[0]> order{};
-    count = 0;
-    for (const ImageCodec& c : kCodecs)
-        if (c.retryRank != kNotRetried)
-            order[count++] = &c;
-    std::sort(order.begin(), order.begin() + static_cast<long>(count),
-              [](const ImageCodec* a, const ImageCodec* b) { return a->retryRank < b->retryRank; });
-    return order;
-}
-
+// The retry order, sorted by rank once (insertion: the table is short).
 struct RetryOrder {
+    const ImageCodec* codecs[sizeof kCodecs / sizeof kCodecs[0]] = {};
     size_t count = 0;
-    std::array<const ImageCodec*, sizeof kCodecs / sizeof kCodecs[0]> codecs = BuildRetryOrder(count);
+
+    RetryOrder()
+    {
+        for (const ImageCodec& c : kCodecs) {
+            if (c.retryRank == kNotRetried)
+                continue;
+            size_t i = count++;
+            while (i > 0 && codecs[i - 1]->retryRank > c.retryRank) {
+                codecs[i] = codecs[i - 1];
+                --i;
+            }
+            codecs[i] = &c;
+        }
+    }
 };
 
 const RetryOrder& Retry()
