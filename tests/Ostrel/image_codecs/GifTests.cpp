@@ -209,6 +209,37 @@ TEST(GifDecode, FramesKeptOverTheOnesBeforeThemAreComposed)
     EXPECT_EQ(ComparePixels(img, ref, 0, false), "");
 }
 
+TEST(GifDecode, PartialFramesWithoutAGlobalTableComposeOnTheScreen)
+{
+    // Screen 4 x 3 without a global table; one 2 x 2 frame at (1, 1) with a
+    // local table of red and green: the result is the screen in true colour.
+    Bytes b = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 3, 0, 0x00, 0, 0};
+    Bytes desc = {0x2C, 1, 0, 1, 0, 2, 0, 2, 0, 0x80};
+    b.insert(b.end(), desc.begin(), desc.end());
+    Bytes table = {255, 0, 0, 0, 255, 0};
+    b.insert(b.end(), table.begin(), table.end());
+    CodeWriter w(2);
+    for (int p : {0, 1, 1, 0})
+        w.Code(p);
+    Bytes raster = w.End();
+    b.push_back(2);
+    b.push_back(static_cast<uint8_t>(raster.size()));
+    b.insert(b.end(), raster.begin(), raster.end());
+    b.push_back(0);
+    b.push_back(0x3B);
+
+    ZImage img;
+    ASSERT_TRUE(DecodeGif(img, b)) << img.GetLastError();
+    ASSERT_EQ(img.GetBpp(), 24);
+    ASSERT_EQ(img.GetWidth(), 4u);
+    ASSERT_EQ(img.GetHeight(), 3u);
+    const COLORREF black = RGB(0, 0, 0), red = RGB(255, 0, 0), green = RGB(0, 255, 0);
+    const COLORREF expect[3][4] = {{black, black, black, black}, {black, red, green, black}, {black, green, red, black}};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(ZImage::RGBQUADtoRGB(img.GetPixelColor(x, 2 - y, false)), expect[y][x]) << x << "," << y;
+}
+
 TEST(GifDecode, CodeSizesInterlaceAndHostileCodeStreams)
 {
     // Two pixels of index 1 at each code size: 2..9 decode, 1 and 10 leave
