@@ -1,0 +1,130 @@
+#include "GSC_UserDataManage.h"
+
+#include "Base/ZDebug.h"
+
+#include <new>
+
+namespace NetCore2 {
+
+GSC_UserDataManage::GSC_UserDataManage(const BaseUserData& base) {
+    ZAutoLock g(m_lock);
+    m_me.SetBaseImage(base);
+}
+
+GSC_UserDataManage::~GSC_UserDataManage() = default;
+
+void GSC_UserDataManage::SetMyBaseData(const BaseUserData& base) {
+    ZAutoLock g(m_lock);
+    m_me.SetBaseImage(base);
+}
+
+void GSC_UserDataManage::SetMyData(const GS_UserData& data) {
+    ZAutoLock g(m_lock);
+    if (&data != &m_me) m_me = data;
+}
+
+void GSC_UserDataManage::GetMyBaseData(BaseUserData& out) {
+    ZAutoLock g(m_lock);
+    m_me.GetBaseImage(out);
+}
+
+bool GSC_UserDataManage::IsMe(const DWORD& id) {
+    ZAutoLock g(m_lock);
+    return m_me.dwUserID == id;
+}
+
+GS_UserData* GSC_UserDataManage::AddUser(const GS_UserData& data) {
+    ZAutoLock g(m_lock);
+    auto found = m_index.find(data.dwUserID);
+    if (found != m_index.end()) {
+        Node* node = found->second;
+        if (&node->data != &data) node->data = data;
+        return &node->data;
+    }
+    Node* node = nullptr;
+    try {
+        m_nodes.emplace_back();
+        node = &m_nodes.back();
+        node->data = data;
+        m_index.emplace(data.dwUserID, node);
+    } catch (const std::bad_alloc&) {
+        ZRet(-1, "GSC_UserDataManage::AddUser() out of memory");
+        return nullptr;
+    }
+    node->live = true;
+    node->prev = m_tail;
+    if (m_tail)
+        m_tail->next = node;
+    else
+        m_head = node;
+    m_tail = node;
+    return &node->data;
+}
+
+GS_UserData* GSC_UserDataManage::FindUser(const DWORD& id) {
+    ZAutoLock g(m_lock);
+    auto found = m_index.find(id);
+    return found == m_index.end() ? nullptr : &found->second->data;
+}
+
+void GSC_UserDataManage::Retire(Node* node) {
+    if (node->prev)
+        node->prev->next = node->next;
+    else
+        m_head = node->next;
+    if (node->next)
+        node->next->prev = node->prev;
+    else
+        m_tail = node->prev;
+    node->prev = node->next = nullptr;
+    node->live = false;
+    // The data stays as it was for readers of old pointers; the props are
+    // dropped, which nobody reads of a departed user.
+    node->data.props.Init();
+    ++m_retired;
+}
+
+void GSC_UserDataManage::DelUser(const DWORD& id) {
+    ZAutoLock g(m_lock);
+    auto found = m_index.find(id);
+    if (found == m_index.end()) return;
+    Node* node = found->second;
+    m_index.erase(found);
+    Retire(node);
+}
+
+void GSC_UserDataManage::GetData(GS_UserData*& out, void*& iterator) {
+    ZAutoLock g(m_lock);
+    Node* node = iterator ? static_cast<Node*>(iterator) : m_head;
+    if (!node || !node->live) {
+        out = nullptr;
+        iterator = nullptr;
+        return;
+    }
+    out = &node->data;
+    iterator = node->next;
+}
+
+void GSC_UserDataManage::ILeft() {
+    ZAutoLock g(m_lock);
+    m_me.wRoomID = 0;
+    m_me.byStation = 0;
+}
+
+void GSC_UserDataManage::Clear() {
+    ZAutoLock g(m_lock);
+    while (m_head) Retire(m_head);
+    m_index.clear();
+}
+
+uint32 GSC_UserDataManage::Count() {
+    ZAutoLock g(m_lock);
+    return static_cast<uint32>(m_index.size());
+}
+
+uint32 GSC_UserDataManage::RetiredCount() {
+    ZAutoLock g(m_lock);
+    return m_retired;
+}
+
+}  // namespace NetCore2

@@ -1,0 +1,152 @@
+// GS_UserData: one user of a game server as the game-server client keeps
+// it: the 512-byte image of the user's BaseUserData (the main server's
+// form) followed by the game-server fields.
+//
+// The base image keeps its byte positions (it is copied whole to and from
+// BaseUserData); the rest is defined by its fields. A record embeds the
+// user's prop map, so copies are real copies (never memcpy).
+#pragma once
+
+#include "Base/ZType.h"
+#include "MainServerData.h"
+#include "PropInfoMap.h"
+#include "platform/Types.h"
+
+#include <cstddef>
+
+namespace NetCore2 {
+
+#pragma pack(push, 1)
+// The 512-byte base image (positions as in BaseUserData).
+struct GS_BaseImage {
+    uint32 dwUserID;        // 0: the key of the user table
+    uint32 dwBaseWord1;     // 4
+    uint32 dwLoginWord8;    // 8: sent in every game-server login
+    uint32 dwLoginWord12;   // 12: sent in every game-server login
+    char szNickName[33];    // 16: at most 32 characters
+    uint8 byBase49;         // 49
+    uint8 byBase50;         // 50: kept as 0 or 1
+    uint8 byBase51;         // 51: member code (6..13 are member levels 1..8)
+    uint16 wBase52;         // 52
+    uint8 pad54[2];
+    int32 nMoney;           // 56: money balance
+    uint32 dwBase60;        // 60
+    int32 nFriendCount;     // 64: 0..50
+    uint32 dwFriends[MAX_FRIENDS];
+    int32 nEnemyCount;      // 268: 0..50
+    uint32 dwEnemies[MAX_ENEMIES];
+    char szText2[17];       // 472: at most 16 characters
+    char szText3[23];       // 489: at most 22 characters
+};
+#pragma pack(pop)
+static_assert(sizeof(GS_BaseImage) == 512, "the base image is 512 bytes");
+static_assert(sizeof(GS_BaseImage) == sizeof(BaseUserData), "base image and BaseUserData match");
+static_assert(offsetof(GS_BaseImage, nMoney) == 56 && offsetof(GS_BaseImage, nFriendCount) == 64 &&
+                  offsetof(GS_BaseImage, nEnemyCount) == 268 && offsetof(GS_BaseImage, szText2) == 472 &&
+                  offsetof(GS_BaseImage, szText3) == 489,
+              "base image positions");
+
+// Flags byte of a user record.
+enum : uint8 {
+    GSU_FLAG_BIT0 = 0x01,     // read by the room settings (refuses invitations)
+    GSU_FLAG_CUT = 0x02,      // connection lost
+    GSU_FLAG_BIT2 = 0x04,     // read by the room settings (IP rule)
+    GSU_FLAG_ALWAYS = 0x08,   // set by game data and by clearing
+    GSU_FLAG_BIT4 = 0x10,     // from game data (IP rule)
+    GSU_FLAG_PLAYING = 0x20,
+    GSU_FLAG_WATCHER = 0x40,  // a watcher is never made ready
+    GSU_FLAG_READY = 0x80,
+};
+
+struct GS_UserData : GS_BaseImage {
+    GS_UserData() { Clear(); }
+
+    uint32 dwUserValue;
+    uint16 wRoomID;         // 0 = in the hall
+    uint8 byStation;        // seat in the room, 0 = none
+    uint8 byFlags;          // GSU_FLAG_*
+    uint32 dwRights;        // low 24 bits rights (bit 23 game master); top byte level
+    int32 nWins;
+    int32 nLosses;
+    int32 nGames;
+    int32 nRunAways;
+    int32 nCuts;
+    uint8 byRunAwayRate;    // percent
+    uint8 byCutRate;        // percent
+    uint16 wNetSpeed;
+    // My room settings (Config / Config29).
+    uint32 dwSetValue;      // 31-bit value
+    uint16 wSetWord;
+    uint8 bySetByte1;       // 7-bit value
+    uint8 bySetByte2;
+    uint16 wSetBits;        // 14-bit value
+    char szTablePassword[17];
+    uint8 blockS[8];
+    uint32 dwLoginTime;     // system timer at login accepted (my record)
+    uint8 byS2;
+    uint8 bySetFlags;       // bit 0 sent by Config29
+    uint8 blockS3[3];
+    volatile LONG lActivity;
+    int32 nTimeValue;
+    int32 nWordG;
+    uint32 dwSeconds;       // tick count / 1000 when cleared
+    uint8 blockA[12];
+    int32 nFee2;
+    int32 nWordA2;
+    int32 nFee1;
+    int32 nWordA3;
+    int32 nExperience;
+    int32 nFee3;
+    int32 nWordB;
+    int32 nCounterC;
+    uint8 blockD[20];
+    int32 nCounterE;
+    uint8 blockF[8];
+    uint32 dwCharm;
+    uint16 wExp1;
+    uint16 wExp2;
+    int32 nBankMoney;       // strong-box balance
+    char szStatusText[17];
+    PropCore::CPropInfoMap props;
+    int32 nScore;           // score (second balance)
+
+    // Every field to its cleared value (flags 8, seconds from the tick count,
+    // props emptied).
+    void Clear();
+
+    void SetBaseImage(const BaseUserData& base);
+    void GetBaseImage(BaseUserData& out) const;
+
+    uint32 Rights() const { return dwRights & 0x00FFFFFF; }
+    uint8 Level() const { return static_cast<uint8>(dwRights >> 24); }
+    void SetRights(uint32 low24) { dwRights = (dwRights & 0xFF000000u) | (low24 & 0x00FFFFFFu); }
+    void SetLevel(uint8 level) { dwRights = (dwRights & 0x00FFFFFFu) | (static_cast<uint32>(level) << 24); }
+    bool IsGM() const { return (dwRights & 0x00800000u) != 0; }
+    bool IsCut() const { return (byFlags & GSU_FLAG_CUT) != 0; }
+    bool IsPlaying() const { return (byFlags & GSU_FLAG_PLAYING) != 0; }
+    bool IsWatcher() const { return (byFlags & GSU_FLAG_WATCHER) != 0; }
+    bool IsReady() const { return (byFlags & GSU_FLAG_READY) != 0; }
+
+    // Member level from the member code (byte 51): 6..13 give 1..8, else 0.
+    int MemberLevel() const { return byBase51 >= 6 && byBase51 <= 13 ? byBase51 - 5 : 0; }
+
+    // Game results. moneyGame: the server plays for money (flag bit 1).
+    // UPDATEEMONEY: amount becomes money or score; a game more; the sign of
+    // the result adds a win or a loss.
+    void ApplyUpdateMoney(int32 amount, int8 result, bool moneyGame);
+    // UPDATE_SCOREEMONEY: result 1 win, -1 loss, -2 run-away (also a loss);
+    // every result but 2 counts a game. Rates are whole percents of games,
+    // never above 100.
+    void ApplyUpdateScoreMoney(int32 money, int32 score, int16 result);
+    // USERCUT: cut flag, one more cut, cut rate recomputed.
+    void ApplyCut();
+
+    // Friends and enemies of my record: append when fewer than 50 (false
+    // when full or already there); removal closes the gap.
+    bool AddFriend(uint32 id);
+    bool DelFriend(uint32 id);
+    bool AddEnemy(uint32 id);
+    bool DelEnemy(uint32 id);
+};
+
+}  // namespace NetCore2

@@ -1,0 +1,39 @@
+// The user records of the game-server messages, and my own game data.
+//
+// _GS_Hall_UserData (client 2.0) has a 49-byte fixed part, _GS_Hall_UserData21
+// (client 2.1) a 57-byte one; each is followed by three texts back to back
+// without terminators, whose lengths are packed in the u16 at offset 41:
+// bits 0-5 nickname, 6-10 second text, 11-15 third text. A sum of lengths
+// over 67 means the texts are absent: the record is taken with empty texts
+// and the list goes on after its fixed part. A text longer than its field
+// is cut to the field (the list still advances by the full length).
+#pragma once
+
+#include "Base/ZType.h"
+#include "GS_UserData.h"
+#include "MsgReader.h"
+
+namespace NetCore2 {
+
+enum class UserForm { V20, V21 };
+
+constexpr int USERREC20_FIXED = 49;
+constexpr int USERREC21_FIXED = 57;
+constexpr int USERREC_MAX_TEXTS = 67;
+
+inline int UserRecordFixed(UserForm form) { return form == UserForm::V21 ? USERREC21_FIXED : USERREC20_FIXED; }
+
+// Unpacks the record at `offset` of the message into `out` (cleared first).
+// Returns the bytes the record occupies, or -1 when it does not lie whole
+// inside the message (out is then unspecified).
+int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserData& out);
+
+// Sizes of my game data messages (head included).
+constexpr int YOURGAMEDATA20_SIZE = 48;
+constexpr int YOURGAMEDATA21_SIZE = 60;
+
+// Applies my game data (2.0 or 2.1 form, exactly its size) to my record.
+// False (record untouched) on a wrong size.
+bool ApplyMyGameData(const MsgReader& msg, UserForm form, GS_UserData& me);
+
+}  // namespace NetCore2

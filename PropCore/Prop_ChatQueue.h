@@ -1,0 +1,56 @@
+// The loudspeaker record and Prop_ChatQueue, which keeps loudspeaker lines
+// until the window thread reads them (ReadData, then DelHead; or GetData).
+// Every record is terminated within its text field when it enters the queue.
+#pragma once
+
+#include "Base/ZLock.h"
+#include "Base/ZType.h"
+#include "ChatFifo.h"
+
+#include <cstddef>
+
+namespace PropCore {
+
+#pragma pack(push, 1)
+// Loudspeaker record (265 bytes): the body of the loudspeaker message.
+struct _Prop_Use_LittleSpeaker {
+    static constexpr size_t TEXT_SIZE = 256;  // bytes 9..264
+    uint32 dwSenderID;  // 0 in the request
+    uint16 wKind;       // 3 in the request
+    uint8 byRed;
+    uint8 byGreen;
+    uint8 byBlue;
+    char szText[TEXT_SIZE];
+};
+#pragma pack(pop)
+static_assert(sizeof(_Prop_Use_LittleSpeaker) == 265, "loudspeaker record is 265 bytes");
+
+// Zeroes the record, copies the body (at most 265 bytes) and terminates
+// the text within its field.
+void LittleSpeakerFromBody(_Prop_Use_LittleSpeaker& rec, const void* body, int len);
+
+class Prop_ChatQueue {
+public:
+    Prop_ChatQueue() = default;
+    ~Prop_ChatQueue() = default;
+    // Copies hold the same records and a lock of their own.
+    Prop_ChatQueue(const Prop_ChatQueue& other);
+    Prop_ChatQueue& operator=(const Prop_ChatQueue& other);
+
+    // 0, or -1 (logged; dropped) when full or out of memory.
+    int32 Add(const _Prop_Use_LittleSpeaker& rec);
+    // Copies the oldest record without removing it: 0, or 0x80004005 when
+    // empty (out untouched).
+    int32 ReadData(_Prop_Use_LittleSpeaker& out);
+    // Removes the oldest record: 0, or 0x80004005 when empty.
+    int32 DelHead();
+    // Copies and removes the oldest record: 0, or 0x80004005 when empty.
+    int32 GetData(_Prop_Use_LittleSpeaker& out);
+    uint32 Count();
+
+private:
+    ZCriticalSection m_lock;
+    NetCore2::ChatFifo<_Prop_Use_LittleSpeaker> m_list{"Prop_ChatQueue"};
+};
+
+}  // namespace PropCore

@@ -1,0 +1,383 @@
+// The game-server user table: unpacking wire records at their bounds, my
+// game data, the update arithmetic, and record lifetimes.
+#include "GSC_UserDataManage.h"
+#include "GS_UserWire.h"
+#include "GameWire.h"
+#include "TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace NetCore2;
+
+namespace {
+
+BaseUserData MakeBase(uint32_t id, const char* nick) {
+    BaseUserData b{};
+    std::memcpy(b.data, &id, 4);
+    std::strncpy(reinterpret_cast<char*>(b.data + 16), nick, 32);
+    return b;
+}
+
+int Unpack(const vpeer::Bytes& rec, bool v21, GS_UserData& out) {
+    return UnpackUserRecord(MsgReader(rec.data(), static_cast<int>(rec.size())), 0,
+                            v21 ? UserForm::V21 : UserForm::V20, out);
+}
+
+TEST(UserWire, FieldsOfBothForms) {
+    vpeer::UserRec r;
+    r.id = 77;
+    r.value = 5;
+    r.b49 = 3;
+    r.flags = 0x48;
+    r.games = 10;
+    r.wins = 6;
+    r.losses = 4;
+    r.runRate = 2;
+    r.cutRate = 1;
+    r.b51 = 9;
+    r.money = -20;
+    r.score = 300;
+    r.speed = 120;
+    r.room = 12;
+    r.seat = 3;
+    r.b50 = 7;
+    r.rights = 0xAB800002;
+    r.w52 = 0x1234;
+    r.exp1 = 11;
+    r.exp2 = 22;
+    r.charm = 33;
+    r.nick = "Nick";
+    r.t2 = "Family";
+    r.t3 = "Title";
+    for (bool v21 : {false, true}) {
+        vpeer::Bytes b = r.Pack(v21);
+        GS_UserData u;
+        ASSERT_EQ(Unpack(b, v21, u), static_cast<int>(b.size()));
+        EXPECT_EQ(u.dwUserID, 77u);
+        EXPECT_EQ(u.dwUserValue, 5u);
+        EXPECT_EQ(u.byBase49, 3);
+        EXPECT_EQ(u.byFlags, 0x48);
+        EXPECT_EQ(u.nGames, 10);
+        EXPECT_EQ(u.nWins, 6);
+        EXPECT_EQ(u.nLosses, 4);
+        EXPECT_EQ(u.byRunAwayRate, 2);
+        EXPECT_EQ(u.byCutRate, 1);
+        EXPECT_EQ(u.byBase51, 9);
+        EXPECT_EQ(u.nMoney, -20);
+        EXPECT_EQ(u.nScore, 300);
+        EXPECT_EQ(u.wNetSpeed, 120);
+        EXPECT_EQ(u.wRoomID, 12);
+        EXPECT_EQ(u.byStation, 3);
+        EXPECT_EQ(u.byBase50, 1);
+        EXPECT_EQ(u.wBase52, 0x1234);
+        EXPECT_STREQ(u.szNickName, "Nick");
+        EXPECT_STREQ(u.szText2, "Family");
+        EXPECT_STREQ(u.szText3, "Title");
+        if (v21) {
+            EXPECT_EQ(u.dwRights, 0xAB800002u);
+            EXPECT_EQ(u.wExp1, 11);
+            EXPECT_EQ(u.wExp2, 22);
+            EXPECT_EQ(u.dwCharm, 33u);
+        } else {
+            EXPECT_EQ(u.dwRights, 0x00800002u);  // low 24 bits only
+        }
+    }
+}
+
+TEST(UserWire, TextLengthsAtTheirBounds) {
+    struct Case {
+        const char* name;
+        size_t l1, l2, l3;
+        int lengthsOverride;
+        size_t nick, t2, t3;  // expected stored lengths
+        int consumed;         // beyond the fixed part
+    } cases[] = {
+        {"sum 67 keeps texts", 32, 16, 19, -1, 32, 16, 19, 67},
+        {"sum 68 drops texts", 32, 16, 20, -1, 0, 0, 0, 0},
+        {"nickname over its field is cut", 40, 10, 10, -1, 32, 10, 10, 60},
+        {"second text over its field", 10, 31, 20, -1, 10, 16, 20, 61},
+        {"third text over its field", 10, 10, 31, -1, 10, 10, 22, 51},
+    };
+    for (const Case& c : cases) {
+        vpeer::UserRec r;
+        r.id = 1;
+        r.nick = std::string(c.l1, 'n');
+        r.t2 = std::string(c.l2, 's');
+        r.t3 = std::string(c.l3, 't');
+        for (bool v21 : {false, true}) {
+            vpeer::Bytes b = r.Pack(v21);
+            GS_UserData u;
+            int fixed = v21 ? 57 : 49;
+            EXPECT_EQ(Unpack(b, v21, u), fixed + c.consumed) << c.name;
+            EXPECT_EQ(std::strlen(u.szNickName), c.nick) << c.name;
+            EXPECT_EQ(std::strlen(u.szText2), c.t2) << c.name;
+            EXPECT_EQ(std::strlen(u.szText3), c.t3) << c.name;
+        }
+    }
+}
+
+TEST(UserWire, RecordsThatRunPastTheMessageAreRefused) {
+    vpeer::UserRec r;
+    r.nick = "abcdef";
+    vpeer::Bytes b = r.Pack(false);
+    GS_UserData u;
+    b.pop_back();  // one text byte short
+    EXPECT_EQ(Unpack(b, false, u), -1);
+    b.resize(48);  // fixed part short
+    EXPECT_EQ(Unpack(b, false, u), -1);
+    EXPECT_EQ(Unpack(vpeer::UserRec().Pack(false), true, u), -1);  // a 2.0 record read as 2.1
+}
+
+TEST(UserWire, MyGameDataBothForms) {
+    vpeer::Body b20;
+    b20.u32(500);         // score
+    b20.u32(900);         // money
+    b20.u32(0x55800001);  // rights
+    b20.u32(42);          // user value
+    b20.u32(10);
+    b20.u32(7);
+    b20.u32(3);
+    b20.u8(0x85);         // run-away rate 5, bit 7
+    b20.u8(4);            // cut rate
+    b20.u32(0x7FFFFFFF);  // settings value
+    b20.u16(0x1234);      // settings word
+    b20.u8(0x0B);         // settings byte 1 << 1 | bit 0
+    b20.u16(0x2345);      // settings bits
+    b20.u8(0);
+    b20.u32(1234);        // bank
+    vpeer::Bytes m20 = vpeer::Msg(4, 72, b20.get());
+    ASSERT_EQ(m20.size(), 48u);
+
+    GS_UserData me;
+    me.SetLevel(9);
+    ASSERT_TRUE(ApplyMyGameData(MsgReader(m20.data(), 48), UserForm::V20, me));
+    EXPECT_EQ(me.nScore, 500);
+    EXPECT_EQ(me.nMoney, 900);
+    EXPECT_EQ(me.dwRights, 0x09800001u);
+    EXPECT_EQ(me.dwUserValue, 42u);
+    EXPECT_EQ(me.nGames, 10);
+    EXPECT_EQ(me.nWins, 7);
+    EXPECT_EQ(me.nLosses, 3);
+    EXPECT_EQ(me.byRunAwayRate, 5);
+    EXPECT_EQ(me.byFlags, 24);
+    EXPECT_EQ(me.byCutRate, 4);
+    EXPECT_EQ(me.wSetWord, 0x1234);
+    EXPECT_EQ(me.bySetByte1, 5);
+    EXPECT_EQ(me.wSetBits, 0x2345);
+    EXPECT_EQ(me.nBankMoney, 1234);
+    EXPECT_STREQ(me.szStatusText, "");
+
+    vpeer::Body b21;
+    b21.u32(1);
+    b21.u32(2);
+    b21.u32(3);  // user value
+    b21.u32(4);
+    b21.u32(5);
+    b21.u32(6);
+    b21.u8(0x05);
+    b21.u8(1);
+    b21.u32(9);
+    b21.u16(10);
+    b21.u8(0x03);  // byte 1 = 1, status bit
+    b21.u16(11);
+    b21.u8(0);
+    b21.u32(77);   // bank at 40
+    b21.u32(0x800003);  // rights at 44
+    b21.u8(6);     // level at 48
+    b21.u8(0);
+    b21.u16(0);
+    b21.u16(13);   // exp at 52
+    b21.u16(14);
+    b21.u32(15);   // charm at 56
+    vpeer::Bytes m21 = vpeer::Msg(4, 76, b21.get());
+    ASSERT_EQ(m21.size(), 60u);
+    ASSERT_TRUE(ApplyMyGameData(MsgReader(m21.data(), 60), UserForm::V21, me));
+    EXPECT_EQ(me.dwUserValue, 3u);
+    EXPECT_EQ(me.byFlags, 8);
+    EXPECT_EQ(me.nBankMoney, 77);
+    EXPECT_EQ(me.dwRights, 0x06800003u);
+    EXPECT_EQ(me.wExp1, 13);
+    EXPECT_EQ(me.wExp2, 14);
+    EXPECT_EQ(me.dwCharm, 15u);
+    EXPECT_STREQ(me.szStatusText, "1");
+    EXPECT_FALSE(ApplyMyGameData(MsgReader(m21.data(), 59), UserForm::V21, me));
+}
+
+TEST(UserRecord, ResultArithmetic) {
+    struct Case {
+        const char* name;
+        int16_t result;
+        int32_t gamesBefore;
+        int32_t games, wins, losses, runAways;
+        uint8_t runRate;
+    } cases[] = {
+        {"win", 1, 3, 4, 1, 0, 0, 0},
+        {"loss", -1, 3, 4, 0, 1, 0, 0},
+        {"run away", -2, 3, 4, 0, 1, 1, 25},
+        {"draw", 0, 3, 4, 0, 0, 0, 0},
+        {"2 counts nothing", 2, 3, 3, 0, 0, 0, 0},
+        {"run away from -1 games", -2, -1, 0, 0, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        GS_UserData u;
+        u.nGames = c.gamesBefore;
+        u.ApplyUpdateScoreMoney(100, 200, c.result);
+        EXPECT_EQ(u.nMoney, 100) << c.name;
+        EXPECT_EQ(u.nScore, 200) << c.name;
+        EXPECT_EQ(u.nGames, c.games) << c.name;
+        EXPECT_EQ(u.nWins, c.wins) << c.name;
+        EXPECT_EQ(u.nLosses, c.losses) << c.name;
+        EXPECT_EQ(u.nRunAways, c.runAways) << c.name;
+        EXPECT_EQ(u.byRunAwayRate, c.runRate) << c.name;
+    }
+    // Rates are percents of games: never above 100, never wrapping.
+    GS_UserData u;
+    for (int i = 0; i < 300; ++i) u.ApplyUpdateScoreMoney(0, 0, -2);
+    EXPECT_EQ(u.byRunAwayRate, 100);
+    u.nCuts = 0;
+    u.nGames = 3;
+    u.ApplyCut();
+    EXPECT_TRUE(u.IsCut());
+    EXPECT_EQ(u.byCutRate, 33);
+
+    GS_UserData m;
+    m.ApplyUpdateMoney(55, 1, true);
+    m.ApplyUpdateMoney(66, -1, false);
+    EXPECT_EQ(m.nMoney, 55);
+    EXPECT_EQ(m.nScore, 66);
+    EXPECT_EQ(m.nGames, 2);
+    EXPECT_EQ(m.nWins, 1);
+    EXPECT_EQ(m.nLosses, 1);
+}
+
+TEST(UserRecord, FriendsStopAtFiftyAndRemovalClosesTheGap) {
+    GS_UserData me;
+    for (uint32_t id = 1; id <= 55; ++id) me.AddFriend(id);
+    EXPECT_EQ(me.nFriendCount, 50);
+    EXPECT_EQ(me.dwFriends[49], 50u);
+    EXPECT_TRUE(me.DelFriend(2));
+    EXPECT_FALSE(me.DelFriend(2));
+    EXPECT_EQ(me.nFriendCount, 49);
+    EXPECT_EQ(me.dwFriends[1], 3u);
+    EXPECT_EQ(me.dwFriends[48], 50u);
+    EXPECT_TRUE(me.AddEnemy(9));
+    EXPECT_FALSE(me.AddEnemy(9));
+    EXPECT_TRUE(me.DelEnemy(9));
+    EXPECT_EQ(me.nEnemyCount, 0);
+}
+
+TEST(UserRecord, ClearAndCopies) {
+    GS_UserData u;
+    EXPECT_EQ(u.byFlags, 8);
+    u.props.InitProp(3, 2, 0);
+    u.SetLevel(4);
+    u.SetRights(0x800000);
+    EXPECT_TRUE(u.IsGM());
+    EXPECT_EQ(u.Level(), 4);
+    GS_UserData copy = u;
+    u.Clear();
+    EXPECT_EQ(copy.props.GetPropNum(3), 2);
+    EXPECT_EQ(u.props.GetPropNum(3), 0);
+    EXPECT_EQ(u.dwRights, 0u);
+    EXPECT_EQ(u.byFlags, 8);
+}
+
+class UserTableTest : public ::testing::Test {
+protected:
+    GSC_UserDataManage table{MakeBase(1000, "me")};
+    GS_UserData* Add(uint32_t id) {
+        GS_UserData u;
+        u.dwUserID = id;
+        std::snprintf(u.szNickName, sizeof u.szNickName, "u%u", id);
+        return table.AddUser(u);
+    }
+    std::vector<uint32_t> Walk() {
+        std::vector<uint32_t> ids;
+        void* it = nullptr;
+        GS_UserData* u = nullptr;
+        do {
+            table.GetData(u, it);
+            if (u) ids.push_back(u->dwUserID);
+        } while (it);
+        return ids;
+    }
+};
+
+TEST_F(UserTableTest, MyRecordFromTheBaseData) {
+    EXPECT_TRUE(table.IsMe(1000));
+    EXPECT_FALSE(table.IsMe(1));
+    EXPECT_STREQ(table.GetMyData().szNickName, "me");
+    table.GetMyData().wRoomID = 4;
+    table.GetMyData().byStation = 2;
+    table.GetMyData().nMoney = 9;
+    table.ILeft();
+    EXPECT_EQ(table.GetMyData().wRoomID, 0);
+    EXPECT_EQ(table.GetMyData().byStation, 0);
+    EXPECT_EQ(table.GetMyData().nMoney, 9);
+    BaseUserData back;
+    table.GetMyBaseData(back);
+    EXPECT_EQ(std::memcmp(back.data, MakeBase(1000, "me").data, 16), 0);
+}
+
+TEST_F(UserTableTest, WalkSemantics) {
+    GS_UserData* u = reinterpret_cast<GS_UserData*>(1);
+    void* it = reinterpret_cast<void*>(1);
+    it = nullptr;
+    table.GetData(u, it);
+    EXPECT_EQ(u, nullptr);
+    EXPECT_EQ(it, nullptr);
+
+    Add(1);
+    table.GetData(u, it = nullptr);
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->dwUserID, 1u);
+    EXPECT_EQ(it, nullptr);  // the last record comes with a null iterator
+
+    Add(2);
+    Add(3);
+    EXPECT_EQ(Walk(), (std::vector<uint32_t>{1, 2, 3}));
+    table.DelUser(2);
+    EXPECT_EQ(Walk(), (std::vector<uint32_t>{1, 3}));
+
+    // An iterator whose record left meanwhile ends the walk cleanly.
+    it = nullptr;
+    table.GetData(u, it);
+    table.DelUser(3);
+    table.GetData(u, it);
+    EXPECT_EQ(u, nullptr);
+    EXPECT_EQ(it, nullptr);
+}
+
+TEST_F(UserTableTest, RecordsOutliveTheirDeparture) {
+    GS_UserData* a = Add(10);
+    a->nMoney = 321;
+    table.DelUser(10);
+    EXPECT_EQ(table.FindUser(10), nullptr);
+    // The departed record keeps its data; a newcomer never takes its memory.
+    EXPECT_EQ(a->dwUserID, 10u);
+    EXPECT_EQ(a->nMoney, 321);
+    GS_UserData* b = Add(11);
+    GS_UserData* again = Add(10);
+    EXPECT_NE(b, a);
+    EXPECT_NE(again, a);
+    EXPECT_EQ(a->nMoney, 321);
+    table.Clear();
+    EXPECT_EQ(table.Count(), 0u);
+    EXPECT_EQ(table.RetiredCount(), 3u);
+    EXPECT_EQ(b->dwUserID, 11u);
+}
+
+TEST_F(UserTableTest, AddingAKnownUserUpdatesItsRecord) {
+    GS_UserData* a = Add(5);
+    GS_UserData u;
+    u.dwUserID = 5;
+    u.nMoney = 77;
+    EXPECT_EQ(table.AddUser(u), a);
+    EXPECT_EQ(a->nMoney, 77);
+    EXPECT_EQ(table.Count(), 1u);
+    EXPECT_EQ(table.FindUser(5), a);
+}
+
+}  // namespace
