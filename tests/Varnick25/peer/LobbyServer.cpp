@@ -1,0 +1,177 @@
+#include "LobbyServer.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vpeer {
+
+namespace {
+
+bool WriteAll(int fd, const uint8_t* p, size_t n) {
+    while (n) {
+        ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// Reads exactly n bytes, giving up when stop is set (polls in 50 ms steps).
+bool ReadExact(int fd, uint8_t* p, size_t n, const std::atomic<bool>& stop) {
+    while (n) {
+        pollfd pfd{fd, POLLIN, 0};
+        int r = ::poll(&pfd, 1, 50);
+        if (stop.load()) return false;
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) continue;
+        ssize_t got = ::recv(fd, p, n, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        p += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PeerConn::Send(const Bytes& plain) { return SendRaw(Scramble(plain)); }
+
+bool PeerConn::SendRaw(const Bytes& raw) { return m_fd >= 0 && WriteAll(m_fd, raw.data(), raw.size()); }
+
+void PeerConn::Close() {
+    if (m_fd >= 0) ::shutdown(m_fd, SHUT_RDWR);
+}
+
+LobbyServer::LobbyServer(Script script) : m_script(std::move(script)) {
+    m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(m_listen, 8);
+    socklen_t len = sizeof a;
+    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+    m_port = ntohs(a.sin_port);
+    m_thread = std::thread([this] { Run(); });
+}
+
+LobbyServer::~LobbyServer() {
+    m_stop.store(true);
+    if (m_thread.joinable()) m_thread.join();
+    ::close(m_listen);
+}
+
+sockaddr_in LobbyServer::Addr() const {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(m_port);
+    return a;
+}
+
+std::vector<Bytes> LobbyServer::Received() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_received;
+}
+
+void LobbyServer::Run() {
+    while (!m_stop.load()) {
+        pollfd pfd{m_listen, POLLIN, 0};
+        if (::poll(&pfd, 1, 50) <= 0) continue;
+        int fd = ::accept(m_listen, nullptr, nullptr);
+        if (fd < 0) continue;
+        Serve(fd);
+        ::close(fd);
+    }
+}
+
+void LobbyServer::Serve(int fd) {
+    PeerConn conn(fd);
+    for (;;) {
+        uint8_t head[4];
+        if (!ReadExact(fd, head, 4, m_stop)) return;
+        size_t size = (head[0] | head[1] << 8) & 0x7FFF;
+        if (size < 4) return;
+        Bytes msg(head, head + 4);
+        msg.resize(size);
+        if (size > 4 && !ReadExact(fd, msg.data() + 4, size - 4, m_stop)) return;
+        for (size_t i = 4; i < msg.size(); ++i) msg[i] ^= 0xA6;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_received.push_back(msg);
+        }
+        m_script(conn, msg);
+    }
+}
+
+LobbyServer::Script BalanceScript(uint32_t mainIp, uint16_t mainPort, uint32_t proxyIp, uint16_t proxyPort,
+                                  uint16_t proxyType) {
+    return [=](PeerConn& c, const Bytes& m) {
+        if ((m[2] >> 2) == 6 && m[3] == 1)
+            c.Send(Msg(6, 48, Body().u32(mainIp).u16(mainPort).u32(proxyIp).u16(proxyPort).u16(proxyType)));
+    };
+}
+
+LobbyServer::Script MainScript(const MainOptions& o) {
+    return [o](PeerConn& c, const Bytes& m) {
+        const uint8_t mainId = m[2] >> 2, assistant = m[3];
+        if (mainId != 3) return;
+        if (assistant == 5) {
+            if (o.versionOk)
+                c.Send(Msg(3, 23));
+            else
+                c.Send(Msg(3, 24, Body().z(o.newVersionUrl)));
+            return;
+        }
+        if (assistant != 31 || m.size() < 45) return;
+        // Login: machine code[33] at 4, u16 number, u8 account length, u8
+        // password length, u16 token kind, then the texts.
+        const size_t la = m[39], lp = m[40];
+        if (45 + la + lp > m.size()) return;
+        std::string account(reinterpret_cast<const char*>(&m[43]), la);
+        std::string password(reinterpret_cast<const char*>(&m[43 + la]), lp);
+        if (account != o.account || password != o.password) {
+            c.Send(Msg(3, 17, Body().z(o.refusal)));
+            return;
+        }
+        // User data, first form: fixed fields, one friend, no enemies, two texts.
+        Body ud;
+        ud.u32(o.userId).u32(8).u32(12).u8(1).u8(17).u16(18).u32(20).u16(0).u8(0);
+        ud.u8(1).u32(99).u8(0).u8(4).u8(0).raw("nick");
+        c.Send(Msg(3, 16, ud));
+        if (o.bulkTree) {
+            o.bulkTree(c);
+        } else {
+            c.Send(Msg(7, 48, Cat({EncodeDirEntry(2, 1, 0, 10, "Cards"), EncodeDirEntry(3, 1, 0, 11, "Board")})));
+            c.Send(Msg(7, 18));
+            ServerEntry casino;
+            casino.id = 100;
+            casino.parent = 2;
+            casino.typeText = "CasinoType";
+            casino.flags = 0x0800;
+            casino.name = "Casino hall";
+            ServerEntry board;
+            board.id = 200;
+            board.parent = 3;
+            board.users = 12;
+            board.flags = 0x0014;
+            board.name = "Board hall";
+            c.Send(Msg(7, 17, Cat({EncodeServerEntry(casino), EncodeServerEntry(board)})));
+        }
+        if (!o.extraAfterTree.empty()) c.SendRaw(o.extraAfterTree);
+        c.Send(Msg(3, 25));
+    };
+}
+
+}  // namespace vpeer
