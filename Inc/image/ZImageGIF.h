@@ -84,9 +84,9 @@ protected:
     int decoder(ZImgFile* fp, ZImage& frame, bool interlaced, int& bad_code_count);
     // Stores one line of pixel indices (one byte each) as the next row.
     void out_line(ZImage& frame, const BYTE* pixels, int linelen);
-    // Paints `frame` (at its offset) over this image, skipping its
-    // transparent pixels.
-    void GifMix(ZImage& frame);
+    // Paints the first `rows` rows (from the top; -1 all) of `frame`, at its
+    // offset, over this image, skipping its transparent pixels.
+    void GifMix(ZImage& frame, long rows = -1);
 
     // ---- encoding ----
     void EncodeHeader(ZImgFile* fp, ZImage& screen);

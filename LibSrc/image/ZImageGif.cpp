@@ -342,7 +342,10 @@ bool ZImageGIF::Decode(ZImgFile* fp)
             return false;
 
         if (frame != this) {
-            GifMix(*frame);
+            // Only rows the raster reached are painted: a frame that claims a
+            // large area but carries no data costs nothing.
+            const long rows = interlaced ? (irows > 0 ? height : 0) : std::min<long>(irows, height);
+            GifMix(*frame, rows);
             if (mix)
                 SetFrameDelay(frame->GetFrameDelay());
         }
@@ -497,6 +500,8 @@ int ZImageGIF::decoder(ZImgFile* fp, ZImage& frame, bool interlace, int& bad_cod
 {
     bad_code_count = 0;
     m_dataEnded = false;
+    irows = 0;
+    interlaced = interlace ? 1 : 0;
     long size = fp->GetC();
     if (size < 0) {
         m_dataEnded = true;
@@ -638,13 +643,14 @@ void ZImageGIF::out_line(ZImage& frame, const BYTE* pixels, int linelen)
     }
 }
 
-void ZImageGIF::GifMix(ZImage& frame)
+void ZImageGIF::GifMix(ZImage& frame, long rows)
 {
     long frameLeft = 0, frameTop = 0, left = 0, top = 0;
     frame.GetOffset(&frameLeft, &frameTop);
     GetOffset(&left, &top);
     const long fw = static_cast<long>(frame.GetWidth());
     const long fh = static_cast<long>(frame.GetHeight());
+    const long paintRows = rows < 0 || rows > fh ? fh : rows;
     const long w = static_cast<long>(GetWidth());
     const long h = static_cast<long>(GetHeight());
     const long trans = frame.GetTransIndex();
@@ -662,7 +668,7 @@ void ZImageGIF::GifMix(ZImage& frame)
             return;
     }
     const bool indexed = IsIndexed();
-    for (long y = 0; y < fh; ++y) {
+    for (long y = 0; y < paintRows; ++y) {
         const long ty = frameTop - top + y; // rows from the top
         if (ty < 0 || ty >= h)
             continue;
