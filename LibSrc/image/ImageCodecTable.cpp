@@ -4,7 +4,10 @@
 #include "image/ZImageGIF.h"
 #include "image/ZImageIco.h"
 #include "image/ZImageJPG.h"
+#include "image/ZImagePcx.h"
 #include "image/ZImagePng.h"
+#include "image/ZImageTga.h"
+#include "image/ZImageWbmp.h"
 
 #include <algorithm>
 #include <array>
@@ -49,6 +52,12 @@ const ImageCodec kCodecs[] = {
      EncodeWith<ZImageGIF>, EncodeGifFrames},
     {ZIMAGE_FORMAT_PNG, ZIMAGE_FORMAT_PNG, 4, false, Make<PngCodec>, DecodeWith<PngCodec>, EncodeWith<PngCodec>,
      nullptr},
+    {ZIMAGE_FORMAT_TGA, ZIMAGE_FORMAT_TGA, 6, false, Make<TgaCodec>, DecodeWith<TgaCodec>, EncodeWith<TgaCodec>,
+     nullptr},
+    {ZIMAGE_FORMAT_PCX, ZIMAGE_FORMAT_PCX, 7, false, Make<PcxCodec>, DecodeWith<PcxCodec>, EncodeWith<PcxCodec>,
+     nullptr},
+    {ZIMAGE_FORMAT_WBMP, ZIMAGE_FORMAT_WBMP, 8, false, Make<WbmpCodec>, DecodeWith<WbmpCodec>,
+     EncodeWith<WbmpCodec>, nullptr},
 };
 
 // The retry order, sorted by rank once (insertion: the table is short).

@@ -1,0 +1,366 @@
+#include "CodecTools.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace codec2 {
+
+std::string FixturePath(const std::string& name)
+{
+    return std::string(OSTREL_TEST_DIR) + "/fixtures/" + name;
+}
+
+Bytes ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteFile(const std::string& path, const Bytes& data)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(out);
+}
+
+Bytes Fixture(const std::string& name)
+{
+    return ReadFile(FixturePath(name));
+}
+
+bool Run(const std::vector<std::string>& argv, int timeoutSeconds, const std::string& stdoutPath)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.empty() ? "/dev/null" : stdoutPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return false;
+    // Polls for the end, so a program that hangs is killed, never waited on.
+    for (int waited = 0;; waited += 10) {
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (r < 0)
+            return false;
+        if (waited >= timeoutSeconds * 1000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        const timespec ts{0, 10 * 1000 * 1000};
+        nanosleep(&ts, nullptr);
+    }
+}
+
+void Pixels::Get(int x, int y, uint8_t rgba[4]) const
+{
+    const uint16_t* p = &data[(size_t(y) * width + x) * channels];
+    auto to8 = [this](uint16_t v) { return static_cast<uint8_t>((uint32_t(v) * 255 + maxval / 2) / maxval); };
+    if (channels <= 2) {
+        rgba[0] = rgba[1] = rgba[2] = to8(p[0]);
+        rgba[3] = channels == 2 ? to8(p[1]) : 255;
+    } else {
+        rgba[0] = to8(p[0]);
+        rgba[1] = to8(p[1]);
+        rgba[2] = to8(p[2]);
+        rgba[3] = channels == 4 ? to8(p[3]) : 255;
+    }
+}
+
+namespace {
+
+// Reads the next header token of a PNM file, skipping comments.
+bool Token(const Bytes& f, size_t& pos, std::string& out)
+{
+    out.clear();
+    while (pos < f.size()) {
+        if (f[pos] == '#') {
+            while (pos < f.size() && f[pos] != '\n')
+                ++pos;
+        } else if (isspace(f[pos])) {
+            ++pos;
+        } else {
+            break;
+        }
+    }
+    while (pos < f.size() && !isspace(f[pos]))
+        out.push_back(static_cast<char>(f[pos++]));
+    return !out.empty();
+}
+
+} // namespace
+
+bool ParsePnm(const Bytes& f, Pixels* out)
+{
+    size_t pos = 0;
+    std::string magic, t;
+    if (!Token(f, pos, magic))
+        return false;
+    Pixels p;
+    if (magic == "P4") {
+        // Bitmaps: a set bit is black.
+        p.channels = 1;
+        p.maxval = 1;
+        if (!Token(f, pos, t))
+            return false;
+        p.width = atoi(t.c_str());
+        if (!Token(f, pos, t))
+            return false;
+        p.height = atoi(t.c_str());
+        ++pos;
+        const size_t rowBytes = (size_t(p.width) + 7) / 8;
+        if (p.width <= 0 || p.height <= 0 || f.size() < pos + rowBytes * p.height)
+            return false;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                p.data.push_back((f[pos + y * rowBytes + x / 8] >> (7 - x % 8)) & 1 ? 0 : 1);
+        *out = std::move(p);
+        return true;
+    }
+    if (magic == "P5" || magic == "P6") {
+        p.channels = magic == "P5" ? 1 : 3;
+        if (!Token(f, pos, t))
+            return false;
+        p.width = atoi(t.c_str());
+        if (!Token(f, pos, t))
+            return false;
+        p.height = atoi(t.c_str());
+        if (!Token(f, pos, t))
+            return false;
+        p.maxval = atoi(t.c_str());
+        ++pos;
+    } else if (magic == "P7") {
+        for (;;) {
+            if (!Token(f, pos, t))
+                return false;
+            if (t == "ENDHDR")
+                break;
+            std::string v;
+            if (t == "TUPLTYPE") {
+                while (pos < f.size() && f[pos] != '\n')
+                    ++pos;
+                continue;
+            }
+            if (!Token(f, pos, v))
+                return false;
+            if (t == "WIDTH")
+                p.width = atoi(v.c_str());
+            else if (t == "HEIGHT")
+                p.height = atoi(v.c_str());
+            else if (t == "DEPTH")
+                p.channels = atoi(v.c_str());
+            else if (t == "MAXVAL")
+                p.maxval = atoi(v.c_str());
+        }
+        ++pos;
+    } else {
+        return false;
+    }
+    if (p.width <= 0 || p.height <= 0 || p.channels < 1 || p.channels > 4 || p.maxval < 1 || p.maxval > 65535)
+        return false;
+    const size_t n = size_t(p.width) * p.height * p.channels;
+    const size_t bytes = p.maxval > 255 ? 2 : 1;
+    if (f.size() < pos + n * bytes)
+        return false;
+    p.data.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        p.data[i] = bytes == 2 ? static_cast<uint16_t>(f[pos + 2 * i] << 8 | f[pos + 2 * i + 1]) : f[pos + i];
+    *out = std::move(p);
+    return true;
+}
+
+namespace {
+
+std::string TempName(const std::string& ext)
+{
+    static int counter = 0;
+    char name[64];
+    std::snprintf(name, sizeof name, "oracle_%d_%d.%s", static_cast<int>(getpid()), ++counter, ext.c_str());
+    return name;
+}
+
+bool DecodeTo(const std::vector<std::string>& argv, const std::string& out, Pixels* px)
+{
+    const bool ok = Run(argv) && ParsePnm(ReadFile(out), px);
+    unlink(out.c_str());
+    return ok;
+}
+
+} // namespace
+
+bool MagickDecode(const std::string& path, Pixels* out)
+{
+    const std::string pam = TempName("pam");
+    return DecodeTo({"/usr/bin/convert", path, "-auto-orient", "-depth", "8", "pam:" + pam}, pam, out);
+}
+
+bool OpjDecode(const std::string& path, const std::string& ext, Pixels* out)
+{
+    const std::string file = TempName(ext);
+    return DecodeTo({"/usr/bin/opj_decompress", "-i", path, "-o", file}, file, out);
+}
+
+bool NetpbmDecode(const std::string& tool, const std::string& path, Pixels* out)
+{
+    // netpbm converters write to standard output.
+    const std::string pnm = TempName("pnm");
+    const bool ok = Run({"/usr/bin/" + tool, path}, 60, pnm) && ParsePnm(ReadFile(pnm), out);
+    unlink(pnm.c_str());
+    return ok;
+}
+
+void ImagePixel(ZImage& img, int x, int yFromTop, uint8_t rgba[4])
+{
+    const long y = static_cast<long>(img.GetHeight()) - 1 - yFromTop;
+    const RGBQUAD c = img.GetPixelColor(x, y, false);
+    rgba[0] = c.rgbRed;
+    rgba[1] = c.rgbGreen;
+    rgba[2] = c.rgbBlue;
+    rgba[3] = img.AlphaIsValid() ? img.AlphaGet(x, y) : 255;
+}
+
+std::string Compare(ZImage& img, const Pixels& ref, int tolerance, bool alpha)
+{
+    if (!img.IsValid())
+        return "image not valid: " + std::string(img.GetLastError());
+    if (static_cast<int>(img.GetWidth()) != ref.width || static_cast<int>(img.GetHeight()) != ref.height) {
+        std::ostringstream s;
+        s << "size " << img.GetWidth() << "x" << img.GetHeight() << " vs " << ref.width << "x" << ref.height;
+        return s.str();
+    }
+    for (int y = 0; y < ref.height; ++y)
+        for (int x = 0; x < ref.width; ++x) {
+            uint8_t a[4], b[4];
+            ImagePixel(img, x, y, a);
+            ref.Get(x, y, b);
+            for (int c = 0; c < (alpha ? 4 : 3); ++c)
+                if (std::abs(int(a[c]) - int(b[c])) > tolerance) {
+                    std::ostringstream s;
+                    s << "pixel (" << x << "," << y << ") channel " << c << ": " << int(a[c]) << " vs "
+                      << int(b[c]);
+                    return s.str();
+                }
+        }
+    return "";
+}
+
+bool DecodeFixture(ZImage& img, const std::string& name, DWORD id)
+{
+    Bytes data = Fixture(name);
+    if (data.empty())
+        return false;
+    return img.Decode(data.data(), static_cast<DWORD>(data.size()), id);
+}
+
+void MakeRgb(ZImage& img, DWORD w, DWORD h)
+{
+    img.Create(w, h, 24, 0);
+    for (DWORD y = 0; y < h; ++y)
+        for (DWORD x = 0; x < w; ++x) {
+            RGBQUAD c;
+            c.rgbRed = static_cast<BYTE>(x * 255 / (w > 1 ? w - 1 : 1));
+            c.rgbGreen = static_cast<BYTE>(y * 255 / (h > 1 ? h - 1 : 1));
+            c.rgbBlue = static_cast<BYTE>((x * 7 + y * 13) & 0xFF);
+            c.rgbReserved = 0;
+            img.SetPixelColor(static_cast<long>(x), static_cast<long>(y), c);
+        }
+}
+
+void MakeGrey(ZImage& img, DWORD w, DWORD h)
+{
+    img.Create(w, h, 8, 0);
+    img.SetGrayPalette();
+    for (DWORD y = 0; y < h; ++y)
+        for (DWORD x = 0; x < w; ++x)
+            img.SetPixelIndex(static_cast<long>(x), static_cast<long>(y), static_cast<BYTE>((x * 9 + y * 31) & 0xFF));
+}
+
+void MakeIndexed(ZImage& img, DWORD w, DWORD h, DWORD bpp)
+{
+    img.Create(w, h, bpp, 0);
+    const DWORD n = img.GetNumColors();
+    for (DWORD i = 0; i < n; ++i)
+        img.SetPaletteColor(static_cast<BYTE>(i), static_cast<BYTE>(i * 37), static_cast<BYTE>(255 - i * 11),
+                            static_cast<BYTE>(i * 5 + 3));
+    for (DWORD y = 0; y < h; ++y)
+        for (DWORD x = 0; x < w; ++x)
+            img.SetPixelIndex(static_cast<long>(x), static_cast<long>(y), static_cast<BYTE>((x + 3 * y) % n));
+}
+
+size_t FailingFile::Write(const void* buffer, size_t size, size_t count)
+{
+    const size_t bytes = size * count;
+    if (size == 0 || size_t(m_pos) + bytes > m_limit)
+        return 0;
+    if (m_data.size() < size_t(m_pos) + bytes)
+        m_data.resize(size_t(m_pos) + bytes);
+    std::memcpy(m_data.data() + m_pos, buffer, bytes);
+    m_pos += static_cast<long>(bytes);
+    return count;
+}
+
+bool FailingFile::Seek(long offset, int origin)
+{
+    long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? m_pos : static_cast<long>(m_data.size());
+    if (base + offset < 0)
+        return false;
+    m_pos = base + offset;
+    return true;
+}
+
+ScopedTempDir::ScopedTempDir()
+{
+    char buf[4096];
+    if (getcwd(buf, sizeof buf) != nullptr)
+        m_previous = buf;
+    char tmpl[] = "/tmp/ostrel_codec2_XXXXXX";
+    if (mkdtemp(tmpl) != nullptr) {
+        m_path = tmpl;
+        if (chdir(m_path.c_str()) != 0)
+            m_path.clear();
+    }
+}
+
+namespace {
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return remove(path);
+}
+} // namespace
+
+ScopedTempDir::~ScopedTempDir()
+{
+    if (!m_previous.empty() && chdir(m_previous.c_str()) != 0) {
+        // Nothing sensible to do; the directory is removed anyway.
+    }
+    if (!m_path.empty())
+        nftw(m_path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+} // namespace codec2

@@ -1,0 +1,104 @@
+// Helpers of the second image codec suite: fixtures, outside programs as
+// oracles (ImageMagick, netpbm, libtiff's and OpenJPEG's tools), PNM/PAM
+// parsing, pixel comparison with a tolerance, failing streams and a
+// private working directory per test.
+#pragma once
+
+#include "image/ZImage.h"
+#include "image/ZImgFile.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace codec2 {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string FixturePath(const std::string& name);
+Bytes ReadFile(const std::string& path);
+bool WriteFile(const std::string& path, const Bytes& data);
+Bytes Fixture(const std::string& name);
+
+// Runs a program (full path in argv[0]) with its arguments; its output goes
+// to `stdoutPath` (discarded when empty), its errors are discarded. False
+// when it cannot start, fails, or runs past the time limit (it is then
+// killed).
+bool Run(const std::vector<std::string>& argv, int timeoutSeconds = 60, const std::string& stdoutPath = "");
+
+// A decoded picture, rows from the top: `channels` samples a pixel (1 grey,
+// 2 grey + alpha, 3 RGB, 4 RGBA) up to `maxval`.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    int maxval = 255;
+    std::vector<uint16_t> data;
+
+    // Red, green, blue, alpha of pixel (x, y from the top), scaled to 8 bits.
+    void Get(int x, int y, uint8_t rgba[4]) const;
+};
+
+// P4, and P5, P6 and P7 with any maxval up to 65535.
+bool ParsePnm(const Bytes& file, Pixels* out);
+
+// What ImageMagick decodes from `path` (orientation applied), as PAM.
+bool MagickDecode(const std::string& path, Pixels* out);
+// What OpenJPEG's opj_decompress decodes (into `ext`: "pgm" or "ppm").
+bool OpjDecode(const std::string& path, const std::string& ext, Pixels* out);
+// What netpbm's anytopnm-style converter `tool` (e.g. "rasttopnm") makes of `path`.
+bool NetpbmDecode(const std::string& tool, const std::string& path, Pixels* out);
+
+// Colour of pixel (x, y from the top) with the alpha plane's value (255
+// without one).
+void ImagePixel(ZImage& img, int x, int yFromTop, uint8_t rgba[4]);
+
+// Every pixel within `tolerance` per channel (alpha only when asked).
+// "" or a description of the first bad pixel.
+std::string Compare(ZImage& img, const Pixels& ref, int tolerance, bool alpha = false);
+
+// Decodes fixture `name` from memory with format id `id`.
+bool DecodeFixture(ZImage& img, const std::string& name, DWORD id);
+
+// Test pictures made in code: a colour ramp (24 bits), an 8-bit grey ramp
+// with the identity palette, and paletted images of the given depth.
+void MakeRgb(ZImage& img, DWORD w, DWORD h);
+void MakeGrey(ZImage& img, DWORD w, DWORD h);
+void MakeIndexed(ZImage& img, DWORD w, DWORD h, DWORD bpp);
+
+// A memory stream that accepts only the first `limit` bytes written.
+class FailingFile : public ZImgFile {
+public:
+    explicit FailingFile(size_t limit) : m_limit(limit) {}
+    bool Close() override { return true; }
+    size_t Read(void*, size_t, size_t) override { return 0; }
+    size_t Write(const void* buffer, size_t size, size_t count) override;
+    bool Seek(long offset, int origin) override;
+    long Tell() override { return m_pos; }
+    long Size() override { return static_cast<long>(m_data.size()); }
+    bool Flush() override { return true; }
+    bool Eof() override { return true; }
+    long Error() override { return 0; }
+    long GetC() override { return -1; }
+
+private:
+    size_t m_limit;
+    long m_pos = 0;
+    Bytes m_data;
+};
+
+// A fresh temporary directory made the current one for the test's life.
+class ScopedTempDir {
+public:
+    ScopedTempDir();
+    ~ScopedTempDir();
+    ScopedTempDir(const ScopedTempDir&) = delete;
+    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    std::string m_previous;
+};
+
+} // namespace codec2
