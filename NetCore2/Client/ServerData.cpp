@@ -45,7 +45,11 @@ void ServerData::SetDirectory(uint16 parent, uint16 id, uint8 kind, uint16 nameI
 void ServerData::SetServer(uint32 ip, uint16 port, int32 value, uint8 rule, uint16 flags,
                            const char* text1, const char* typeText, uint16 nameId, uint16 id,
                            uint16 parent, void* addr, uint32 maxUsers, const char* name) {
-    Clear();
+    // Every field is written (the texts zero-filled by CopyField).
+    m_users = 0;
+    m_kind = 0;
+    m_runState = 0;
+    m_byte = 0;
     m_ip = ip;
     m_port = port;
     m_value = value;

@@ -2,52 +2,75 @@
 
 #include "Base/ZDebug.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 
 namespace NetCore2 {
 
 ServerDataList::~ServerDataList() {
     for (ServerData* d : m_dirs) delete d;
-    for (auto& leaf : m_leaves) delete leaf.second;
-}
-
-void ServerDataList::Retire(ServerData* record) {
-    m_retired.emplace_back(record);
 }
 
 int32 ServerDataList::AddDirectory(uint16 parent, uint16 id, uint8 kind, uint16 nameId, const char* name) {
     ZAutoLock hold(m_lock);
-    for (ServerData* d : m_dirs) {
-        if (d->GetDirID() == id) {
-            d->SetDirectory(parent, id, kind, nameId, name);
-            return 0;
-        }
+    auto known = m_dirIndex.find(id);
+    if (known != m_dirIndex.end()) {
+        known->second->SetDirectory(parent, id, kind, nameId, name);
+        return 0;
     }
     ServerData* d = new (std::nothrow) ServerData;
     if (!d) return ZRet(ZFAIL, "ServerDataList::AddDirectory() out of memory!");
     d->SetDirectory(parent, id, kind, nameId, name);
     m_dirs.push_back(d);
+    m_dirIndex.emplace(id, d);
     return 0;
+}
+
+ServerData* ServerDataList::NewLeafRecord(const ServerData& data) {
+    static_assert(std::is_trivially_destructible<ServerData>::value, "pool records are never destroyed");
+    if (m_poolUsed == POOL_BLOCK) {
+        void* block = ::operator new(sizeof(ServerData) * POOL_BLOCK, std::nothrow);
+        if (!block) return nullptr;
+        m_pool.emplace_back(block);
+        m_poolUsed = 0;
+    }
+    void* slot = static_cast<ServerData*>(m_pool.back().get()) + m_poolUsed++;
+    return new (slot) ServerData(data);
+}
+
+std::pair<size_t, size_t> ServerDataList::LeafRange(uint16 id) const {
+    auto less = [](const std::pair<uint16, ServerData*>& e, uint16 v) { return e.first < v; };
+    auto greater = [](uint16 v, const std::pair<uint16, ServerData*>& e) { return v < e.first; };
+    auto first = std::lower_bound(m_leaves.begin(), m_leaves.end(), id, less);
+    auto last = std::upper_bound(first, m_leaves.end(), id, greater);
+    return {static_cast<size_t>(first - m_leaves.begin()), static_cast<size_t>(last - m_leaves.begin())};
 }
 
 ServerData* ServerDataList::AddLeaf(const ServerData& data) {
     ZAutoLock hold(m_lock);
-    auto range = m_leaves.equal_range(data.GetServerID());
-    for (auto it = range.first; it != range.second; ++it) {
-        if (it->second->GetParent() == data.GetParent()) {
-            *it->second = data;
-            return it->second;
+    const uint16 id = data.GetServerID();
+    size_t at = m_leaves.size();
+    if (!m_leaves.empty() && m_leaves.back().first >= id) {
+        auto range = LeafRange(id);
+        for (size_t i = range.first; i < range.second; ++i) {
+            if (m_leaves[i].second->GetParent() == data.GetParent()) {
+                *m_leaves[i].second = data;
+                return m_leaves[i].second;
+            }
         }
+        at = range.second;
     }
-    ServerData* d = new (std::nothrow) ServerData(data);
-    if (!d) {
+    ServerData* record = NewLeafRecord(data);
+    if (!record) {
         ZRet(ZFAIL, "ServerDataList::AddLeaf() out of memory!");
         return nullptr;
     }
-    m_leaves.emplace_hint(range.second, data.GetServerID(), d);
-    return d;
+    m_leaves.insert(m_leaves.begin() + static_cast<std::ptrdiff_t>(at), {id, record});
+    if (m_leafCursorValid && at <= m_leafCursor) ++m_leafCursor;
+    return record;
 }
 
 ServerData* ServerDataList::AddLeafEx(const ServerData& data, void*& addr) {
@@ -77,27 +100,27 @@ void ServerDataList::GetDirData(ServerData*& p) {
 }
 
 void ServerDataList::GetLeafData(ServerData*& p) {
-    LeafMap::iterator it;
-    if (!p) {
-        it = m_leaves.begin();
-    } else if (m_leafCursorValid && m_leafCursor != m_leaves.end() && m_leafCursor->second == p) {
-        it = std::next(m_leafCursor);
-    } else {
-        // Not the cursor: find p by its id (records stay readable, even
-        // retired). A leaf removed under the walker continues with the next id.
-        auto range = m_leaves.equal_range(p->GetServerID());
-        it = range.second;
-        for (auto i = range.first; i != range.second; ++i)
-            if (i->second == p) it = std::next(i);
+    size_t next = 0;
+    if (p) {
+        if (m_leafCursorValid && m_leafCursor < m_leaves.size() && m_leaves[m_leafCursor].second == p) {
+            next = m_leafCursor + 1;
+        } else {
+            // Not the cursor: find p by its id (records stay readable, even
+            // retired). A leaf removed under the walker continues with the next id.
+            auto range = LeafRange(p->GetServerID());
+            next = range.second;
+            for (size_t i = range.first; i < range.second; ++i)
+                if (m_leaves[i].second == p) next = i + 1;
+        }
     }
-    if (it == m_leaves.end()) {
+    if (next >= m_leaves.size()) {
         p = nullptr;
         m_leafCursorValid = false;
         return;
     }
-    m_leafCursor = it;
+    m_leafCursor = next;
     m_leafCursorValid = true;
-    p = it->second;
+    p = m_leaves[next].second;
 }
 
 void ServerDataList::ForEachDir(const std::function<void(ServerData&)>& fn) {
@@ -112,33 +135,35 @@ void ServerDataList::ForEachLeaf(const std::function<void(ServerData&)>& fn) {
 
 ServerData* ServerDataList::GetDirById(uint16 id) {
     ZAutoLock hold(m_lock);
-    for (ServerData* d : m_dirs)
-        if (d->GetDirID() == id) return d;
-    return nullptr;
+    auto it = m_dirIndex.find(id);
+    return it == m_dirIndex.end() ? nullptr : it->second;
 }
 
 ServerData* ServerDataList::GetLeafById(uint16 id) {
     ZAutoLock hold(m_lock);
-    auto it = m_leaves.lower_bound(id);
-    return it == m_leaves.end() || it->first != id ? nullptr : it->second;
+    auto range = LeafRange(id);
+    return range.first < range.second ? m_leaves[range.first].second : nullptr;
 }
 
 int ServerDataList::SetUsersById(uint16 id, uint32 users) {
     ZAutoLock hold(m_lock);
-    int n = 0;
-    auto range = m_leaves.equal_range(id);
-    for (auto it = range.first; it != range.second; ++it, ++n) it->second->SetUsers(users);
-    return n;
+    auto range = LeafRange(id);
+    for (size_t i = range.first; i < range.second; ++i) m_leaves[i].second->SetUsers(users);
+    return static_cast<int>(range.second - range.first);
 }
 
 bool ServerDataList::DelLeaf(uint16 nodeId) {
     ZAutoLock hold(m_lock);
-    auto it = m_leaves.lower_bound(nodeId);
-    if (it == m_leaves.end() || it->first != nodeId) return false;
-    if (m_leafCursorValid && m_leafCursor == it) m_leafCursorValid = false;
-    ServerData* record = it->second;
-    m_leaves.erase(it);
-    Retire(record);
+    auto range = LeafRange(nodeId);
+    if (range.first == range.second) return false;
+    // The record stays in the pool, retired.
+    m_leaves.erase(m_leaves.begin() + static_cast<std::ptrdiff_t>(range.first));
+    if (m_leafCursorValid) {
+        if (m_leafCursor == range.first)
+            m_leafCursorValid = false;
+        else if (m_leafCursor > range.first)
+            --m_leafCursor;
+    }
     return true;
 }
 
@@ -159,8 +184,9 @@ int ServerDataList::GetLeafCount() {
 
 int32 ServerDataList::ClearDirectory() {
     ZAutoLock hold(m_lock);
-    for (ServerData* d : m_dirs) Retire(d);
+    for (ServerData* d : m_dirs) m_retired.emplace_back(d);
     m_dirs.clear();
+    m_dirIndex.clear();
     m_dirCursor = 0;
     return 0;
 }
@@ -168,7 +194,6 @@ int32 ServerDataList::ClearDirectory() {
 void ServerDataList::Clear() {
     ZAutoLock hold(m_lock);
     ClearDirectory();
-    for (auto& leaf : m_leaves) Retire(leaf.second);
     m_leaves.clear();
     m_leafCursorValid = false;
 }
@@ -176,6 +201,10 @@ void ServerDataList::Clear() {
 void ServerDataList::PurgeRetired() {
     ZAutoLock hold(m_lock);
     m_retired.clear();
+    if (m_leaves.empty()) {
+        m_pool.clear();
+        m_poolUsed = POOL_BLOCK;
+    }
 }
 
 void ServerDataList::UpdateListFlagIdByGameType() {

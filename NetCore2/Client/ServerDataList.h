@@ -23,8 +23,8 @@
 #include "ServerData.h"
 
 #include <functional>
-#include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace NetCore2 {
@@ -74,8 +74,9 @@ public:
     int32 ClearDirectory();
     // Retires every record.
     void Clear();
-    // Frees the retired records. Only for an owner that knows no pointer to
-    // them is held or queued anywhere.
+    // Frees the retired directories, and the retired leaves when the tree
+    // holds no leaf. Only for an owner that knows no pointer to them is held
+    // or queued anywhere.
     void PurgeRetired();
 
     // Sets bits 0-1 of every leaf's game flags from its game-type text:
@@ -88,16 +89,31 @@ public:
     void UpdateListUsers();
 
 private:
-    using LeafMap = std::multimap<uint16, ServerData*>;
+    // Leaf records live in a pool whose elements never move; the leaves are
+    // a vector of (node id, record) kept sorted by id, equal ids in arrival
+    // order. Lists arrive in id order, so adding is mostly an append.
+    using LeafIndex = std::vector<std::pair<uint16, ServerData*>>;
 
-    void Retire(ServerData* record);
+    // [first, last) of the leaves with that id.
+    std::pair<size_t, size_t> LeafRange(uint16 id) const;
 
     ZCriticalSection m_lock;
     std::vector<ServerData*> m_dirs;
-    LeafMap m_leaves;
+    std::unordered_map<uint16, ServerData*> m_dirIndex;
+    // The pool: blocks of records handed out in order, never moved or reused.
+    static constexpr size_t POOL_BLOCK = 256;
+    ServerData* NewLeafRecord(const ServerData& data);
+    struct PoolFree {
+        void operator()(void* p) const { ::operator delete(p); }
+    };
+    // Raw blocks: a record is constructed when handed out (records own
+    // nothing, so they need no destruction).
+    std::vector<std::unique_ptr<void, PoolFree>> m_pool;
+    size_t m_poolUsed = POOL_BLOCK;  // records used in the last block
+    LeafIndex m_leaves;
     std::vector<std::unique_ptr<ServerData>> m_retired;
-    size_t m_dirCursor = 0;                            // index of the last returned
-    LeafMap::iterator m_leafCursor = m_leaves.end();   // the last returned leaf
+    size_t m_dirCursor = 0;   // index of the last returned directory
+    size_t m_leafCursor = 0;  // index of the last returned leaf
     bool m_leafCursorValid = false;
 };
 

@@ -162,6 +162,8 @@ int32 ServerListService::OnServerList(const void* msg, int size) {
     if (size == 4) return 0;
     if (!WalkEntries(r, SERVER_ENTRY_FIXED + 1, [](const MsgReader&) {}))
         return SizeError("ServerListService", "SLS_MSG_SERVERLIST");
+    // One hold of the tree's lock for the whole list (AddLeaf takes it again).
+    if (m_tree) m_tree->Lock();
     WalkEntries(r, SERVER_ENTRY_FIXED + 1, [this](const MsgReader& e) {
         uint32 ip = 0, users = 0, maxUsers = 0;
         uint16 port = 0, nameId = 0, parent = 0, id = 0, flags = 0;
@@ -189,6 +191,7 @@ int32 ServerListService::OnServerList(const void* msg, int size) {
         if (ServerData* stored = m_tree ? m_tree->AddLeaf(d) : nullptr)
             Notify(EV_SLS_SERVER_ADDED, reinterpret_cast<LPARAM>(stored));
     });
+    if (m_tree) m_tree->Unlock();
     Notify(EV_SLS_SERVERLIST_DONE, 0);
     return 0;
 }
