@@ -3,3 +3,10 @@
 # HTTP and FTP client behind the Internet library calls (src/inet/).
 find_package(CURL REQUIRED)
 target_link_libraries(platform PRIVATE CURL::libcurl)
+
+# Drawing (src/gdi/): FreeType faces found through fontconfig for text, and
+# libpng for snapshots of windows and bitmaps.
+find_package(Freetype REQUIRED)
+find_package(PNG REQUIRED)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+target_link_libraries(platform PRIVATE Freetype::Freetype PkgConfig::FONTCONFIG PNG::PNG)

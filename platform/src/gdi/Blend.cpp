@@ -1,0 +1,149 @@
+// TransparentBlt (colour key) and AlphaBlend (constant and per-pixel alpha).
+#include "gdi/Blit.h"
+
+#include "platform/Kernel.h"
+
+namespace platform::gdi {
+
+namespace {
+
+// x / 255 rounded to nearest, for x in [0, 255 * 255].
+inline uint32_t Div255(uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+// The same on two 8-bit products held in 16-bit lanes (0x00XX00YY layout).
+inline uint32_t Div255Lanes(uint32_t x) {
+    x += 0x00800080;
+    return ((x + ((x >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+}
+
+// Adds lanes and clamps each at 255.
+inline uint32_t AddSaturateLanes(uint32_t a, uint32_t b) {
+    uint32_t t = a + b;
+    t |= 0x01000100 - ((t >> 8) & 0x00010001);
+    return t & 0x00FF00FF;
+}
+
+// Premultiplied source over destination: D = S + D * (255 - S.alpha) / 255.
+inline uint32_t Over(uint32_t s, uint32_t d) {
+    const uint32_t sa = s >> 24;
+    if (sa == 255) return s;
+    if (s == 0) return d;
+    const uint32_t ia = 255 - sa;
+    uint32_t rb = Div255Lanes((d & 0x00FF00FF) * ia);
+    uint32_t ag = Div255Lanes(((d >> 8) & 0x00FF00FF) * ia);
+    rb = AddSaturateLanes(s & 0x00FF00FF, rb);
+    ag = AddSaturateLanes((s >> 8) & 0x00FF00FF, ag);
+    return rb | (ag << 8);
+}
+
+// Every channel of `s` scaled by a / 255.
+inline uint32_t Scale(uint32_t s, uint32_t a) {
+    return Div255Lanes((s & 0x00FF00FF) * a) | (Div255Lanes(((s >> 8) & 0x00FF00FF) * a) << 8);
+}
+
+// Constant alpha: D = S * a / 255 + D * (255 - a) / 255, channel by channel.
+inline uint32_t Mix(uint32_t s, uint32_t d, uint32_t a) {
+    const uint32_t ia = 255 - a;
+    uint32_t rb = (s & 0x00FF00FF) * a + (d & 0x00FF00FF) * ia;
+    uint32_t ag = ((s >> 8) & 0x00FF00FF) * a + ((d >> 8) & 0x00FF00FF) * ia;
+    return Div255Lanes(rb) | (Div255Lanes(ag) << 8);
+}
+
+// Scales a source row by the constant alpha into `out`.
+void BlendRow(const uint32_t* s, uint32_t* d, int32_t n, uint32_t constant, bool perPixel) {
+    if (!perPixel) {
+        for (int32_t i = 0; i < n; ++i) d[i] = Mix(s[i], d[i], constant);
+        return;
+    }
+    if (constant == 255) {
+        for (int32_t i = 0; i < n; ++i) d[i] = Over(s[i], d[i]);
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i) d[i] = Over(Scale(s[i], constant), d[i]);
+}
+
+bool SourceInside(const Surface& s, int sx, int sy, int sw, int sh) {
+    return sx >= 0 && sy >= 0 && sw >= 0 && sh >= 0 && int64_t(sx) + sw <= s.Width() &&
+           int64_t(sy) + sh <= s.Height();
+}
+
+}  // namespace
+
+}  // namespace platform::gdi
+
+using namespace platform::gdi;
+
+BOOL TransparentBlt(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int sx, int sy, int sw,
+                    int sh, UINT transparent) {
+    DcRef dst = Dc_Get(hdcDest);
+    DcRef src = dst ? Dc_Get(hdcSrc) : nullptr;
+    if (!dst || !src) return FALSE;
+    if (w < 0 || h < 0 || sw < 0 || sh < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!dst->surface || !src->surface) return TRUE;
+    RECT dest;
+    BlitSource source;
+    if (!Blit_Prepare(*dst, x, y, w, h, *src->surface, sx + src->OffsetX(), sy + src->OffsetY(), sw, sh,
+                      &dest, &source)) {
+        return TRUE;
+    }
+    Blit_SetConversion(&source, *dst, *src);
+    const uint32_t key = PixelFromColor(transparent & 0xFFFFFF);
+    Surface& surface = *dst->surface;
+    std::vector<uint32_t> row;
+    Raster_Run(*dst, dest, &source, [&](int32_t px, int32_t py, int32_t n, const uint32_t* s) {
+        uint32_t* d;
+        if (surface.IsDirect32()) {
+            d = surface.Row32(py) + px;
+        } else {
+            row.resize(size_t(n));
+            surface.FetchRow(px, py, n, row.data());
+            d = row.data();
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            if ((s[i] ^ key) & 0xFFFFFF) d[i] = s[i];
+        }
+        if (!surface.IsDirect32()) surface.StoreRow(px, py, n, d);
+    });
+    return TRUE;
+}
+
+BOOL AlphaBlend(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int sx, int sy, int sw, int sh,
+                BLENDFUNCTION blend) {
+    DcRef dst = Dc_Get(hdcDest);
+    DcRef src = dst ? Dc_Get(hdcSrc) : nullptr;
+    if (!dst || !src) return FALSE;
+    if (blend.BlendOp != AC_SRC_OVER || w < 0 || h < 0 || sw < 0 || sh < 0 || !src->surface ||
+        !SourceInside(*src->surface, sx + src->OffsetX(), sy + src->OffsetY(), sw, sh)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!dst->surface) return TRUE;
+    RECT dest;
+    BlitSource source;
+    if (!Blit_Prepare(*dst, x, y, w, h, *src->surface, sx + src->OffsetX(), sy + src->OffsetY(), sw, sh,
+                      &dest, &source)) {
+        return TRUE;
+    }
+    Blit_SetConversion(&source, *dst, *src);
+    const uint32_t constant = blend.SourceConstantAlpha;
+    const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
+    Surface& surface = *dst->surface;
+    std::vector<uint32_t> row;
+    Raster_Run(*dst, dest, &source, [&](int32_t px, int32_t py, int32_t n, const uint32_t* s) {
+        if (surface.IsDirect32()) {
+            BlendRow(s, surface.Row32(py) + px, n, constant, perPixel);
+            return;
+        }
+        row.resize(size_t(n));
+        surface.FetchRow(px, py, n, row.data());
+        BlendRow(s, row.data(), n, constant, perPixel);
+        surface.StoreRow(px, py, n, row.data());
+    });
+    return TRUE;
+}

@@ -1,0 +1,131 @@
+// BitBlt, StretchBlt and PatBlt.
+#include "gdi/Blit.h"
+
+#include "platform/Kernel.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::gdi {
+
+namespace {
+
+// Normalises a signed extent; true when it mirrors.
+bool Normalise(int* origin, int* extent) {
+    if (*extent >= 0) return false;
+    *origin = *origin + *extent + 1;
+    *extent = -*extent;
+    return true;
+}
+
+}  // namespace
+
+bool Blit_Prepare(const DeviceContext& dst, int x, int y, int w, int h, const Surface& src, int sx,
+                  int sy, int sw, int sh, RECT* dest, BlitSource* source) {
+    const bool mirrorX = Normalise(&x, &w) != Normalise(&sx, &sw);
+    const bool mirrorY = Normalise(&y, &h) != Normalise(&sy, &sh);
+    if (w == 0 || h == 0 || sw == 0 || sh == 0) return false;
+    if (w > kMaxSurfaceDimension * 2 || h > kMaxSurfaceDimension * 2) return false;
+    const int32_t left = x + dst.OffsetX(), top = y + dst.OffsetY();
+    *dest = RECT{left, top, left + w, top + h};
+    source->surface = &src;
+    if (!mirrorX && !mirrorY && w == sw && h == sh) {
+        source->stretched = false;
+        source->dx = sx - left;
+        source->dy = sy - top;
+    } else {
+        // Only the part of the destination on the surface needs a table.
+        source->stretched = true;
+        source->xs = Blit_StretchTable(sx, sw, w, mirrorX);
+        source->ys = Blit_StretchTable(sy, sh, h, mirrorY);
+    }
+    return true;
+}
+
+void Blit_Rop(DeviceContext& dst, const RECT& dest, const BlitSource* source, uint8_t rop) {
+    PatternSource pattern(dst, dst.state.brush.get());
+    const bool usesPattern = Rop_UsesPattern(rop);
+    const bool usesDest = Rop_UsesDest(rop);
+    if (usesPattern && pattern.IsNull()) {
+        // A null brush paints as black would not; Windows leaves the pixels.
+        return;
+    }
+    Surface& surface = *dst.surface;
+    const bool direct = surface.IsDirect32();
+    std::vector<uint32_t> pat, row;
+    Raster_Run(dst, dest, source, [&](int32_t x, int32_t y, int32_t n, const uint32_t* src) {
+        if (direct && rop == 0xCC) {
+            std::memmove(surface.Row32(y) + x, src, size_t(n) * 4);
+            return;
+        }
+        if (usesPattern) {
+            pat.resize(size_t(n));
+            pattern.Fill(x, y, n, pat.data());
+        }
+        uint32_t* d;
+        if (direct) {
+            d = surface.Row32(y) + x;
+        } else {
+            row.resize(size_t(n));
+            if (usesDest) surface.FetchRow(x, y, n, row.data());
+            d = row.data();
+        }
+        Rop_Row(rop, usesPattern ? pat.data() : nullptr, src, d, n);
+        if (!direct) surface.StoreRow(x, y, n, d);
+    });
+}
+
+}  // namespace platform::gdi
+
+using namespace platform::gdi;
+
+namespace {
+
+uint8_t RopIndex(DWORD rop) { return uint8_t((rop >> 16) & 0xFF); }
+
+BOOL StretchImpl(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int sx, int sy, int sw, int sh,
+                 DWORD rop) {
+    DcRef dst = Dc_Get(hdcDest);
+    if (!dst) return FALSE;
+    const uint8_t index = RopIndex(rop);
+    if (!dst->surface) return TRUE;
+    if (!Rop_UsesSource(index)) {
+        int dx = x, dw = w, dy = y, dh = h;
+        Normalise(&dx, &dw);
+        Normalise(&dy, &dh);
+        RECT dest{dx + dst->OffsetX(), dy + dst->OffsetY(), dx + dst->OffsetX() + dw, dy + dst->OffsetY() + dh};
+        Blit_Rop(*dst, dest, nullptr, index);
+        return TRUE;
+    }
+    DcRef src = Dc_Get(hdcSrc);
+    if (!src) return FALSE;
+    if (!src->surface) return TRUE;
+    RECT dest;
+    BlitSource source;
+    if (!Blit_Prepare(*dst, x, y, w, h, *src->surface, sx + src->OffsetX(), sy + src->OffsetY(), sw,
+                      sh, &dest, &source)) {
+        return TRUE;
+    }
+    Blit_SetConversion(&source, *dst, *src);
+    Blit_Rop(*dst, dest, &source, index);
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
+    return StretchImpl(dest, x, y, width, height, src, xSrc, ySrc, width, height, rop);
+}
+
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
+                int srcWidth, int srcHeight, DWORD rop) {
+    return StretchImpl(dest, x, y, width, height, src, xSrc, ySrc, srcWidth, srcHeight, rop);
+}
+
+BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
+    if (Rop_UsesSource(RopIndex(rop))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return StretchImpl(hdc, x, y, width, height, nullptr, 0, 0, width, height, rop);
+}

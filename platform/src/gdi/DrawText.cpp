@@ -1,0 +1,204 @@
+// DrawText: prefix marks, line breaking, word wrapping, ellipsis and
+// alignment inside a rectangle.
+#include "gdi/TextRender.h"
+
+#include "platform/Kernel.h"
+
+#include <algorithm>
+
+using namespace platform::gdi;
+
+namespace {
+
+struct Line {
+    std::u32string text;
+    int prefixAt = -1;  // index of the character a '&' marked, or -1
+};
+
+bool IsCjk(char32_t c) { return c >= 0x2E80 && c < 0xFFF0; }
+
+// Removes '&' marks, remembering which character follows each ("&&" is '&').
+std::u32string StripPrefixes(const std::u32string& text, std::vector<int>* marked) {
+    std::u32string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == U'&' && i + 1 < text.size()) {
+            ++i;
+            if (text[i] != U'&') marked->push_back(int(out.size()));
+        } else if (text[i] == U'&') {
+            continue;  // a lone trailing mark shows nothing
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+// Splits into paragraphs at CR, LF and CR LF.
+std::vector<std::u32string> Paragraphs(const std::u32string& text) {
+    std::vector<std::u32string> out(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c == U'\r' || c == U'\n') {
+            if (c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
+            out.emplace_back();
+        } else {
+            out.back().push_back(c);
+        }
+    }
+    return out;
+}
+
+// Breaks a paragraph into lines no wider than `width` where it can: after
+// spaces and between CJK characters. A word wider than the line stays whole.
+void Wrap(FontInstance& font, const std::u32string& para, size_t paraStart, int32_t width,
+          std::vector<std::pair<size_t, std::u32string>>* out) {
+    if (para.empty()) {
+        out->emplace_back(paraStart, U"");
+        return;
+    }
+    size_t i = 0;
+    while (i < para.size()) {
+        size_t lineStart = i, lastBreak = std::u32string::npos;
+        int32_t w = 0;
+        size_t j = i;
+        for (; j < para.size(); ++j) {
+            char32_t c = para[j];
+            int32_t adv = font.Advance(c);
+            if (c != U' ' && w + adv > width && j > lineStart) {
+                if (lastBreak != std::u32string::npos) j = lastBreak;
+                else if (IsCjk(c) || (j > 0 && IsCjk(para[j - 1]))) {
+                    // break before this character
+                } else {
+                    // inside an over-long word: keep going to its end
+                    while (j < para.size() && para[j] != U' ' && !IsCjk(para[j])) ++j;
+                }
+                break;
+            }
+            w += adv;
+            if (c == U' ') lastBreak = j + 1;
+            else if (IsCjk(c)) lastBreak = j + 1;
+        }
+        std::u32string line = para.substr(lineStart, j - lineStart);
+        while (!line.empty() && line.back() == U' ') line.pop_back();
+        out->emplace_back(paraStart + lineStart, line);
+        i = j;
+        while (i < para.size() && para[i] == U' ') ++i;
+    }
+}
+
+// Cuts `line` so that it and "..." fit in `width`.
+void Ellipsize(FontInstance& font, std::u32string* line, int32_t width) {
+    if (Text_Width(font, *line) <= width) return;
+    const std::u32string dots = U"...";
+    const int32_t dotsWidth = Text_Width(font, dots);
+    int32_t w = 0;
+    size_t keep = 0;
+    while (keep < line->size() && w + font.Advance((*line)[keep]) + dotsWidth <= width) {
+        w += font.Advance((*line)[keep]);
+        ++keep;
+    }
+    line->resize(keep);
+    *line += dots;
+}
+
+int DrawTextImpl(HDC hdc, const std::u32string& input, LPRECT rect, UINT format) {
+    DcRef dc = Dc_Get(hdc);
+    if (!dc) return 0;
+    if (!rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    FontInstanceRef fontRef = Text_Font(*dc);
+    FontInstance& font = *fontRef;
+    const int32_t lineHeight = font.Height();
+    const int32_t width = rect->right - rect->left;
+
+    std::vector<int> marked;
+    std::u32string text = (format & DT_NOPREFIX) ? input : StripPrefixes(input, &marked);
+    if (format & DT_EXPANDTABS) {
+        std::u32string expanded;
+        for (char32_t c : text) {
+            if (c == U'\t') expanded += U"        ";
+            else expanded.push_back(c);
+        }
+        text = expanded;
+        marked.clear();  // positions moved; tabs with prefixes are not worth tracking
+    }
+
+    // Lines with the text index they start at (for the prefix underline).
+    std::vector<std::pair<size_t, std::u32string>> lines;
+    if (format & DT_SINGLELINE) {
+        std::u32string line;
+        for (char32_t c : text) {
+            if (c != U'\r' && c != U'\n') line.push_back(c);
+        }
+        lines.emplace_back(0, line);
+    } else {
+        size_t start = 0;
+        for (const std::u32string& para : Paragraphs(text)) {
+            if (format & DT_WORDBREAK) {
+                Wrap(font, para, start, width, &lines);
+            } else {
+                lines.emplace_back(start, para);
+            }
+            start += para.size() + 1;
+        }
+    }
+    if (text.empty()) lines.clear();
+    if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) {
+        for (auto& line : lines) Ellipsize(font, &line.second, width);
+    }
+
+    int32_t maxWidth = 0;
+    for (const auto& line : lines) maxWidth = std::max(maxWidth, Text_Width(font, line.second));
+    const int32_t total = lineHeight * int32_t(lines.size());
+
+    if (format & DT_CALCRECT) {
+        if (!lines.empty() || !(format & DT_SINGLELINE)) rect->right = rect->left + maxWidth;
+        rect->bottom = rect->top + total;
+        return total;
+    }
+
+    int32_t y = rect->top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER) y = rect->top + (rect->bottom - rect->top - total) / 2;
+        else if (format & DT_BOTTOM) y = rect->bottom - total;
+    }
+    const RECT* clip = (format & DT_NOCLIP) ? nullptr : rect;
+    const bool opaque = dc->state.bkMode == OPAQUE;
+    for (const auto& [start, line] : lines) {
+        const int32_t w = Text_Width(font, line);
+        int32_t x = rect->left;
+        if (format & DT_CENTER) x = rect->left + (width - w) / 2;
+        else if (format & DT_RIGHT) x = rect->right - w;
+        Text_Draw(*dc, font, x, y, line, nullptr, opaque, clip);
+        if (!(format & DT_HIDEPREFIX)) {
+            for (int m : marked) {
+                if (size_t(m) < start || size_t(m) >= start + line.size()) continue;
+                size_t at = size_t(m) - start;
+                int32_t offset = Text_Width(font, std::u32string_view(line).substr(0, at));
+                Text_Underline(*dc, font, x + offset, y, font.Advance(line[at]), clip);
+            }
+        }
+        y += lineHeight;
+    }
+    if (format & DT_SINGLELINE && (format & (DT_VCENTER | DT_BOTTOM))) return (y - rect->top);
+    return total;
+}
+
+}  // namespace
+
+int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
+    if (!text) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return DrawTextImpl(hdc, Text_FromAnsi(text, length), rect, format);
+}
+
+int DrawTextW(HDC hdc, LPCWSTR text, int length, LPRECT rect, UINT format) {
+    if (!text) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return DrawTextImpl(hdc, Text_FromWide(text, length), rect, format);
+}

@@ -1,0 +1,197 @@
+// Region algebra over banded rectangles.
+#include "gdi/Region.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::gdi {
+
+namespace {
+
+struct Span {
+    LONG left;
+    LONG right;
+};
+
+// The spans of `rects` in the band starting at y (bands never straddle y).
+void SpansAt(const std::vector<RECT>& rects, LONG y, std::vector<Span>* out) {
+    out->clear();
+    for (const RECT& r : rects) {
+        if (r.top > y) break;
+        if (r.bottom > y) out->push_back(Span{r.left, r.right});
+    }
+}
+
+bool Keep(bool inA, bool inB, int mode) {
+    switch (mode) {
+    case RGN_AND: return inA && inB;
+    case RGN_OR: return inA || inB;
+    case RGN_XOR: return inA != inB;
+    case RGN_DIFF: return inA && !inB;
+    default: return false;
+    }
+}
+
+void CombineSpans(const std::vector<Span>& a, const std::vector<Span>& b, int mode,
+                  std::vector<Span>* out) {
+    out->clear();
+    std::vector<LONG> xs;
+    xs.reserve((a.size() + b.size()) * 2);
+    for (const Span& s : a) xs.insert(xs.end(), {s.left, s.right});
+    for (const Span& s : b) xs.insert(xs.end(), {s.left, s.right});
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    size_t ia = 0, ib = 0;
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+        LONG x0 = xs[i], x1 = xs[i + 1];
+        while (ia < a.size() && a[ia].right <= x0) ++ia;
+        while (ib < b.size() && b[ib].right <= x0) ++ib;
+        bool inA = ia < a.size() && a[ia].left <= x0;
+        bool inB = ib < b.size() && b[ib].left <= x0;
+        if (!Keep(inA, inB, mode)) continue;
+        if (!out->empty() && out->back().right == x0) {
+            out->back().right = x1;
+        } else {
+            out->push_back(Span{x0, x1});
+        }
+    }
+}
+
+bool SameSpans(const std::vector<RECT>& rects, size_t bandStart, const std::vector<Span>& spans) {
+    if (rects.size() - bandStart != spans.size()) return false;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        if (rects[bandStart + i].left != spans[i].left || rects[bandStart + i].right != spans[i].right) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Appends a band, merging it into the previous one when it continues it.
+void AppendBand(std::vector<RECT>* rects, size_t* lastBandStart, LONG top, LONG bottom,
+                const std::vector<Span>& spans) {
+    if (spans.empty()) return;
+    if (*lastBandStart < rects->size() && (*rects)[*lastBandStart].bottom == top &&
+        SameSpans(*rects, *lastBandStart, spans)) {
+        for (size_t i = *lastBandStart; i < rects->size(); ++i) (*rects)[i].bottom = bottom;
+        return;
+    }
+    *lastBandStart = rects->size();
+    for (const Span& s : spans) rects->push_back(RECT{s.left, top, s.right, bottom});
+}
+
+}  // namespace
+
+RECT Rect_Intersect(const RECT& a, const RECT& b) {
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom)};
+    if (Rect_Empty(r)) r = RECT{0, 0, 0, 0};
+    return r;
+}
+
+Region::Region(const RECT& rect) {
+    if (!Rect_Empty(rect)) m_rects.push_back(rect);
+}
+
+Region Region::Combine(const Region& a, const Region& b, int mode) {
+    std::vector<LONG> ys;
+    for (const RECT& r : a.m_rects) ys.insert(ys.end(), {r.top, r.bottom});
+    for (const RECT& r : b.m_rects) ys.insert(ys.end(), {r.top, r.bottom});
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+
+    Region out;
+    size_t lastBand = SIZE_MAX;
+    std::vector<Span> sa, sb, sc;
+    for (size_t i = 0; i + 1 < ys.size(); ++i) {
+        SpansAt(a.m_rects, ys[i], &sa);
+        SpansAt(b.m_rects, ys[i], &sb);
+        CombineSpans(sa, sb, mode, &sc);
+        AppendBand(&out.m_rects, &lastBand, ys[i], ys[i + 1], sc);
+    }
+    return out;
+}
+
+Region Region::RoundRect(int left, int top, int right, int bottom, int width, int height) {
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    Region out;
+    const int w = right - left, h = bottom - top;
+    if (w <= 0 || h <= 0) return out;
+    int ew = std::min(std::abs(width), w), eh = std::min(std::abs(height), h);
+    if (ew < 2 || eh < 2) return Region(RECT{left, top, right, bottom});
+    // Each row keeps the part inside the corner ellipses, measured at the
+    // row's centre.
+    const double rx = ew / 2.0, ry = eh / 2.0;
+    size_t lastBand = SIZE_MAX;
+    std::vector<Span> span(1);
+    for (int row = 0; row < h; ++row) {
+        double cy = row + 0.5;
+        double dy = 0;
+        if (cy < ry) dy = ry - cy;
+        else if (cy > h - ry) dy = cy - (h - ry);
+        int inset = 0;
+        if (dy > 0) {
+            double t = 1.0 - (dy * dy) / (ry * ry);
+            double dx = t > 0 ? rx * std::sqrt(t) : 0;
+            inset = static_cast<int>(std::lround(rx - dx));
+        }
+        if (2 * inset >= w) continue;
+        span[0] = Span{left + inset, right - inset};
+        AppendBand(&out.m_rects, &lastBand, top + row, top + row + 1, span);
+    }
+    return out;
+}
+
+RECT Region::Bounds() const {
+    if (m_rects.empty()) return RECT{0, 0, 0, 0};
+    RECT b = m_rects.front();
+    for (const RECT& r : m_rects) {
+        b.left = std::min(b.left, r.left);
+        b.right = std::max(b.right, r.right);
+        b.bottom = std::max(b.bottom, r.bottom);
+    }
+    return b;
+}
+
+int Region::Complexity() const {
+    if (m_rects.empty()) return NULLREGION;
+    return m_rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+bool Region::Contains(int x, int y) const {
+    for (const RECT& r : m_rects) {
+        if (r.top > y) break;
+        if (y < r.bottom && x >= r.left && x < r.right) return true;
+    }
+    return false;
+}
+
+bool Region::Intersects(const RECT& rect) const {
+    if (Rect_Empty(rect)) return false;
+    for (const RECT& r : m_rects) {
+        if (r.top >= rect.bottom) break;
+        if (!Rect_Empty(Rect_Intersect(r, rect))) return true;
+    }
+    return false;
+}
+
+void Region::Offset(int dx, int dy) {
+    for (RECT& r : m_rects) {
+        r.left += dx;
+        r.right += dx;
+        r.top += dy;
+        r.bottom += dy;
+    }
+}
+
+bool Region::operator==(const Region& other) const {
+    if (m_rects.size() != other.m_rects.size()) return false;
+    for (size_t i = 0; i < m_rects.size(); ++i) {
+        const RECT &a = m_rects[i], &b = other.m_rects[i];
+        if (a.left != b.left || a.top != b.top || a.right != b.right || a.bottom != b.bottom) return false;
+    }
+    return true;
+}
+
+}  // namespace platform::gdi

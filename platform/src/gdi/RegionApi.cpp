@@ -1,0 +1,132 @@
+// Region objects: creation, combination and queries.
+#include "gdi/RegionObject.h"
+
+#include "gdi/DeviceContext.h"
+#include "gdi/Raster.h"
+
+#include "platform/Kernel.h"
+
+#include <algorithm>
+
+namespace platform::gdi {
+
+HRGN Region_Insert(Region region) {
+    auto object = std::make_shared<RegionObject>();
+    object->region = std::move(region);
+    return static_cast<HRGN>(Gdi_Insert(object));
+}
+
+}  // namespace platform::gdi
+
+using namespace platform::gdi;
+
+namespace {
+
+RECT Normalised(int left, int top, int right, int bottom) {
+    return RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+}
+
+}  // namespace
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+    return Region_Insert(Region(Normalised(left, top, right, bottom)));
+}
+
+HRGN CreateRectRgnIndirect(const RECT* rect) {
+    if (!rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
+}
+
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) {
+    return Region_Insert(Region::RoundRect(left, top, right, bottom, width, height));
+}
+
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
+    return Region_Insert(Region::RoundRect(left, top, right, bottom, std::abs(right - left),
+                                           std::abs(bottom - top)));
+}
+
+int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
+    RegionRef d = Gdi_Get<RegionObject>(dest);
+    RegionRef a = d ? Gdi_Get<RegionObject>(src1) : nullptr;
+    if (!d || !a) return ERROR;
+    if (mode == RGN_COPY) {
+        d->region = a->region;
+        return d->region.Complexity();
+    }
+    if (mode < RGN_AND || mode > RGN_DIFF) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return ERROR;
+    }
+    RegionRef b = Gdi_Get<RegionObject>(src2);
+    if (!b) return ERROR;
+    d->region = Region::Combine(a->region, b->region, mode);
+    return d->region.Complexity();
+}
+
+BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom) {
+    RegionRef r = Gdi_Get<RegionObject>(region);
+    if (!r) return FALSE;
+    r->region = Region(Normalised(left, top, right, bottom));
+    return TRUE;
+}
+
+int OffsetRgn(HRGN region, int dx, int dy) {
+    RegionRef r = Gdi_Get<RegionObject>(region);
+    if (!r) return ERROR;
+    r->region.Offset(dx, dy);
+    return r->region.Complexity();
+}
+
+int GetRgnBox(HRGN region, LPRECT rect) {
+    RegionRef r = Gdi_Get<RegionObject>(region);
+    if (!r || !rect) return ERROR;
+    *rect = r->region.Bounds();
+    return r->region.Complexity();
+}
+
+BOOL PtInRegion(HRGN region, int x, int y) {
+    RegionRef r = Gdi_Get<RegionObject>(region);
+    return r && r->region.Contains(x, y) ? TRUE : FALSE;
+}
+
+BOOL RectInRegion(HRGN region, const RECT* rect) {
+    RegionRef r = Gdi_Get<RegionObject>(region);
+    if (!r || !rect) return FALSE;
+    return r->region.Intersects(Normalised(rect->left, rect->top, rect->right, rect->bottom)) ? TRUE : FALSE;
+}
+
+BOOL EqualRgn(HRGN a, HRGN b) {
+    RegionRef ra = Gdi_Get<RegionObject>(a);
+    RegionRef rb = ra ? Gdi_Get<RegionObject>(b) : nullptr;
+    if (!ra || !rb) return ERROR;
+    return ra->region == rb->region ? TRUE : FALSE;
+}
+
+namespace {
+
+BOOL FillRegionWith(HDC hdc, HRGN region, const BrushObject* brush) {
+    DcRef dc = Dc_Get(hdc);
+    RegionRef r = dc ? Gdi_Get<RegionObject>(region) : nullptr;
+    if (!dc || !r) return FALSE;
+    if (!dc->surface) return TRUE;
+    for (const RECT& rect : r->region.Rects()) Raster_Fill(*dc, dc->ToSurface(rect), brush, 0xF0);
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL FillRgn(HDC hdc, HRGN region, HBRUSH brush) {
+    BrushRef b = Gdi_Get<BrushObject>(brush);
+    if (!b) return FALSE;
+    return FillRegionWith(hdc, region, b.get());
+}
+
+BOOL PaintRgn(HDC hdc, HRGN region) {
+    DcRef dc = Dc_Get(hdc);
+    if (!dc) return FALSE;
+    return FillRegionWith(hdc, region, dc->state.brush.get());
+}

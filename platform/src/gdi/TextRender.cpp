@@ -1,0 +1,161 @@
+// Measuring and drawing runs of text.
+#include "gdi/TextRender.h"
+
+#include "gdi/Raster.h"
+
+#include "platform/CodePage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::gdi {
+
+namespace {
+
+std::u32string FromUtf16(std::u16string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+uint32_t BlendChannelwise(uint32_t d, uint32_t t, uint32_t c) {
+    if (c >= 255) return t;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        int dv = int((d >> shift) & 0xFF), tv = int((t >> shift) & 0xFF);
+        int v = dv + ((tv - dv) * int(c) + (tv > dv ? 127 : -127)) / 255;
+        out |= uint32_t(std::clamp(v, 0, 255)) << shift;
+    }
+    return out | (d & 0xFF000000u);
+}
+
+// Surface-coordinate rectangles drawing may touch: the DC clip, cut to `clip`.
+std::vector<RECT> ClipFor(DeviceContext& dc, const RECT* clip) {
+    std::vector<RECT> rects = dc.ClipRects();
+    if (!clip) return rects;
+    const RECT limit = dc.ToSurface(*clip);
+    for (RECT& r : rects) r = Rect_Intersect(r, limit);
+    rects.erase(std::remove_if(rects.begin(), rects.end(), Rect_Empty), rects.end());
+    return rects;
+}
+
+void FillSurfaceRect(DeviceContext& dc, const std::vector<RECT>& clips, RECT r, uint32_t color) {
+    Surface& s = *dc.surface;
+    std::vector<uint32_t> row;
+    for (const RECT& c : clips) {
+        RECT x = Rect_Intersect(r, c);
+        if (Rect_Empty(x)) continue;
+        row.assign(size_t(x.right - x.left), color);
+        for (int32_t y = x.top; y < x.bottom; ++y) s.StoreRow(x.left, y, x.right - x.left, row.data());
+    }
+}
+
+void DrawGlyph(DeviceContext& dc, const std::vector<RECT>& clips, const GlyphImage& g, int32_t penX,
+               int32_t baseline, uint32_t color, bool mono) {
+    Surface& s = *dc.surface;
+    const RECT box{penX + g.left, baseline - g.top, penX + g.left + g.width, baseline - g.top + g.height};
+    std::vector<uint32_t> row;
+    for (const RECT& c : clips) {
+        RECT x = Rect_Intersect(box, c);
+        if (Rect_Empty(x)) continue;
+        const int32_t n = x.right - x.left;
+        row.resize(size_t(n));
+        for (int32_t y = x.top; y < x.bottom; ++y) {
+            const uint8_t* cov = g.coverage.data() + size_t(y - box.top) * size_t(g.width) + size_t(x.left - box.left);
+            s.FetchRow(x.left, y, n, row.data());
+            for (int32_t i = 0; i < n; ++i) {
+                uint32_t cv = cov[i];
+                if (cv == 0) continue;
+                if (mono) {
+                    if (cv >= 128) row[size_t(i)] = color;
+                } else {
+                    row[size_t(i)] = BlendChannelwise(row[size_t(i)], color, cv);
+                }
+            }
+            s.StoreRow(x.left, y, n, row.data());
+        }
+    }
+}
+
+}  // namespace
+
+std::u32string Text_FromAnsi(const char* text, int length) {
+    if (!text) return {};
+    size_t n = length < 0 ? std::strlen(text) : size_t(length);
+    return FromUtf16(GbkToUtf16(std::string_view(text, n)));
+}
+
+std::u32string Text_FromWide(const WCHAR* text, int length) {
+    if (!text) return {};
+    size_t n = 0;
+    if (length < 0) {
+        while (text[n]) ++n;
+    } else {
+        n = size_t(length);
+    }
+    return FromUtf16(std::u16string_view(text, n));
+}
+
+FontInstanceRef Text_Font(DeviceContext& dc) {
+    FontRef font = dc.state.font ? dc.state.font : Font_Stock(SYSTEM_FONT);
+    return font->Instance();
+}
+
+int32_t Text_Width(FontInstance& font, std::u32string_view text) {
+    int32_t width = 0;
+    for (char32_t c : text) width += font.Advance(c);
+    return width;
+}
+
+int32_t Text_Draw(DeviceContext& dc, FontInstance& font, int x, int y, std::u32string_view text,
+                  const INT* dx, bool opaque, const RECT* clip) {
+    int32_t advance = 0;
+    for (size_t i = 0; i < text.size(); ++i) advance += dx ? dx[i] : font.Advance(text[i]);
+    if (!dc.surface) return advance;
+    const std::vector<RECT> clips = ClipFor(dc, clip);
+    const int32_t left = x + dc.OffsetX(), top = y + dc.OffsetY();
+    if (opaque) {
+        FillSurfaceRect(dc, clips, RECT{left, top, left + advance, top + font.Height()},
+                        dc.ResolveColor(dc.state.bkColor));
+    }
+    const uint32_t color = dc.ResolveColor(dc.state.textColor);
+    const bool mono = font.monoByDefault || dc.IsMono();
+    const int32_t baseline = top + font.ascent;
+    int32_t pen = left;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c != U' ' && c >= 0x20) {
+            if (auto glyph = font.Glyph(c, mono ? GlyphRender::Mono : GlyphRender::Smooth)) {
+                DrawGlyph(dc, clips, *glyph, pen, baseline, color, mono);
+            }
+        }
+        pen += dx ? dx[i] : font.Advance(c);
+    }
+    if (font.underline) {
+        int32_t y0 = baseline + font.underlineOffset;
+        FillSurfaceRect(dc, clips, RECT{left, y0, left + advance, y0 + font.lineThickness}, color);
+    }
+    if (font.strikeOut) {
+        int32_t y0 = baseline - font.ascent / 3;
+        FillSurfaceRect(dc, clips, RECT{left, y0, left + advance, y0 + font.lineThickness}, color);
+    }
+    return advance;
+}
+
+void Text_Underline(DeviceContext& dc, FontInstance& font, int x, int y, int width, const RECT* clip) {
+    if (!dc.surface) return;
+    const int32_t left = x + dc.OffsetX();
+    const int32_t y0 = y + dc.OffsetY() + font.ascent + font.underlineOffset;
+    FillSurfaceRect(dc, ClipFor(dc, clip), RECT{left, y0, left + width, y0 + font.lineThickness},
+                    dc.ResolveColor(dc.state.textColor));
+}
+
+}  // namespace platform::gdi

@@ -1,0 +1,124 @@
+// Object handles, stock objects, selection rules, palettes and global memory.
+#include "GdiTestSupport.h"
+
+#include <cstring>
+
+using namespace gditest;
+
+namespace {
+
+TEST(Objects, DeletedAndForeignHandlesFailCleanly) {
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    ASSERT_TRUE(DeleteObject(brush));
+    HBRUSH newer = CreateSolidBrush(RGB(4, 5, 6));
+    EXPECT_NE(newer, brush);
+    const HGDIOBJ bad[] = {brush, nullptr, reinterpret_cast<HGDIOBJ>(uintptr_t{0x12345}),
+                           reinterpret_cast<HGDIOBJ>(~uintptr_t{0})};
+    Canvas c(2, 2);
+    for (HGDIOBJ h : bad) {
+        SetLastError(0);
+        EXPECT_FALSE(DeleteObject(h));
+        EXPECT_EQ(GetObjectType(h), 0u);
+        EXPECT_EQ(SelectObject(c.dc(), h), nullptr);
+        EXPECT_EQ(GetObject(h, 0, nullptr), 0);
+        EXPECT_FALSE(BitBlt(static_cast<HDC>(h), 0, 0, 1, 1, c.dc(), 0, 0, SRCCOPY));
+        EXPECT_EQ(FillRect(c.dc(), nullptr, static_cast<HBRUSH>(h)), 0);
+    }
+    LOGBRUSH lb{};
+    ASSERT_EQ(GetObject(newer, sizeof lb, &lb), int(sizeof lb));
+    EXPECT_EQ(lb.lbColor, RGB(4, 5, 6));
+    EXPECT_EQ(GetObjectType(newer), DWORD(OBJ_BRUSH));
+    EXPECT_EQ(GetObjectType(c.dc()), DWORD(OBJ_MEMDC));
+    DeleteObject(newer);
+}
+
+TEST(Objects, StockObjectsSurviveDeletionAndSelectionRulesHold) {
+    HGDIOBJ white = GetStockObject(WHITE_BRUSH);
+    ASSERT_NE(white, nullptr);
+    EXPECT_TRUE(DeleteObject(white));
+    EXPECT_EQ(GetObjectType(white), DWORD(OBJ_BRUSH));
+    for (int stock : {BLACK_PEN, NULL_PEN, DEFAULT_GUI_FONT, SYSTEM_FONT, DEFAULT_PALETTE, NULL_BRUSH}) {
+        EXPECT_NE(GetStockObject(stock), nullptr) << stock;
+    }
+    EXPECT_EQ(GetStockObject(9), nullptr);
+
+    // A bitmap lives in one DC at a time and cannot be deleted while there.
+    HBITMAP bm = CreateBitmap(4, 4, 1, 32, nullptr);
+    HDC a = CreateCompatibleDC(nullptr), b = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldA = SelectObject(a, bm);
+    ASSERT_NE(oldA, nullptr);
+    EXPECT_EQ(SelectObject(b, bm), nullptr);
+    EXPECT_FALSE(DeleteObject(bm));
+    EXPECT_EQ(SelectObject(a, oldA), bm);
+    EXPECT_TRUE(DeleteObject(bm));
+
+    // A font deleted while selected stays usable by the DC.
+    HFONT font = CreateFontW(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
+    SelectObject(a, font);
+    EXPECT_TRUE(DeleteObject(font));
+    TEXTMETRICW tm{};
+    EXPECT_TRUE(GetTextMetricsW(a, &tm));
+    EXPECT_EQ(tm.tmWeight, FW_BOLD);
+
+    // SaveDC / RestoreDC bring back colours and objects.
+    SetTextColor(a, RGB(1, 1, 1));
+    int saved = SaveDC(a);
+    SetTextColor(a, RGB(2, 2, 2));
+    EXPECT_TRUE(RestoreDC(a, saved));
+    EXPECT_EQ(GetTextColor(a), RGB(1, 1, 1));
+    EXPECT_FALSE(RestoreDC(a, 5));
+    DeleteDC(a);
+    DeleteDC(b);
+    EXPECT_EQ(GetObjectType(a), 0u);
+}
+
+TEST(Objects, PalettesAreKeptAndHarmless) {
+    struct {
+        LOGPALETTE head;
+        PALETTEENTRY more[1];
+    } lp{};
+    lp.head.palVersion = 0x300;
+    lp.head.palNumEntries = 2;
+    lp.head.palPalEntry[0] = PALETTEENTRY{255, 0, 0, 0};
+    lp.more[0] = PALETTEENTRY{0, 0, 255, 0};
+    HPALETTE pal = CreatePalette(&lp.head);
+    ASSERT_NE(pal, nullptr);
+    Canvas c(1, 1);
+    HPALETTE old = SelectPalette(c.dc(), pal, FALSE);
+    EXPECT_NE(old, nullptr);
+    EXPECT_NE(RealizePalette(c.dc()), GDI_ERROR);
+    EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(10, 0, 200)), 1u);
+    WORD count = 0;
+    EXPECT_EQ(GetObject(pal, sizeof count, &count), int(sizeof count));
+    EXPECT_EQ(count, 2);
+    SelectPalette(c.dc(), old, FALSE);
+    EXPECT_TRUE(DeleteObject(pal));
+    lp.head.palVersion = 0x200;
+    EXPECT_EQ(CreatePalette(&lp.head), nullptr);
+}
+
+TEST(GlobalMemory, MoveableAndFixedBlocks) {
+    HGLOBAL h = GlobalAlloc(GHND, 100);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GlobalSize(h), 100u);
+    auto* p = static_cast<BYTE*>(GlobalLock(h));
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(static_cast<void*>(p), h);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(p[i], 0);
+    std::memset(p, 7, 100);
+    EXPECT_FALSE(GlobalUnlock(h));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(static_cast<BYTE*>(GlobalLock(h))[99], 7);
+    GlobalUnlock(h);
+    EXPECT_EQ(GlobalFree(h), nullptr);
+    EXPECT_EQ(GlobalLock(h), nullptr);
+    EXPECT_EQ(GlobalFree(h), h);
+
+    HGLOBAL fixed = GlobalAlloc(GPTR, 8);
+    EXPECT_EQ(GlobalLock(fixed), fixed);
+    EXPECT_EQ(GlobalSize(fixed), 8u);
+    EXPECT_EQ(GlobalFree(fixed), nullptr);
+    EXPECT_EQ(GlobalAlloc(GHND, SIZE_T{1} << 40), nullptr);
+}
+
+}  // namespace

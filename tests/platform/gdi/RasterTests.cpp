@@ -1,0 +1,222 @@
+// Raster operations, colour/monochrome conversion, stretching, colour keys
+// and alpha blending, pixel by pixel on tiny surfaces.
+#include "GdiTestSupport.h"
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+using namespace gditest;
+
+namespace {
+
+struct RopCase {
+    const char* name;
+    DWORD rop;
+    std::function<uint32_t(uint32_t p, uint32_t s, uint32_t d)> expect;
+};
+
+TEST(Raster, EveryRasterOperationFollowsItsTruthTable) {
+    const uint32_t P = 0x0050A0C0;  // brush colour RGB(0x50,0xA0,0xC0) as a pixel
+    const uint32_t S = 0x12F0330F, D = 0x345599AA;
+    const RopCase cases[] = {
+        {"SRCCOPY", SRCCOPY, [](uint32_t, uint32_t s, uint32_t) { return s; }},
+        {"SRCINVERT", SRCINVERT, [](uint32_t, uint32_t s, uint32_t d) { return s ^ d; }},
+        {"SRCAND", SRCAND, [](uint32_t, uint32_t s, uint32_t d) { return s & d; }},
+        {"SRCPAINT", SRCPAINT, [](uint32_t, uint32_t s, uint32_t d) { return s | d; }},
+        {"NOTSRCCOPY", NOTSRCCOPY, [](uint32_t, uint32_t s, uint32_t) { return ~s; }},
+        {"SRCERASE", SRCERASE, [](uint32_t, uint32_t s, uint32_t d) { return s & ~d; }},
+        {"NOTSRCERASE", NOTSRCERASE, [](uint32_t, uint32_t s, uint32_t d) { return ~(s | d); }},
+        {"DSTINVERT", DSTINVERT, [](uint32_t, uint32_t, uint32_t d) { return ~d; }},
+        {"PATCOPY", PATCOPY, [](uint32_t p, uint32_t, uint32_t) { return p; }},
+        {"PATINVERT", PATINVERT, [](uint32_t p, uint32_t, uint32_t d) { return p ^ d; }},
+        {"PATPAINT", PATPAINT, [](uint32_t p, uint32_t s, uint32_t d) { return p | ~s | d; }},
+        {"MERGECOPY", MERGECOPY, [](uint32_t p, uint32_t s, uint32_t) { return p & s; }},
+        {"MERGEPAINT", MERGEPAINT, [](uint32_t, uint32_t s, uint32_t d) { return ~s | d; }},
+        {"BLACKNESS", BLACKNESS, [](uint32_t, uint32_t, uint32_t) { return 0u; }},
+        {"WHITENESS", WHITENESS, [](uint32_t, uint32_t, uint32_t) { return 0xFFFFFFFFu; }},
+        // DSPDxax, the mask-through-pattern operation, by its index only.
+        {"0xE20746", 0x00E20746, [](uint32_t p, uint32_t s, uint32_t d) { return (s & p) | (~s & d); }},
+        {"0x960000 (PSDxx)", 0x00960000, [](uint32_t p, uint32_t s, uint32_t d) { return p ^ s ^ d; }},
+    };
+    Canvas src(3, 2), dst(5, 4);
+    HBRUSH brush = CreateSolidBrush(RGB(0x50, 0xA0, 0xC0));
+    HGDIOBJ old = SelectObject(dst.dc(), brush);
+    for (const RopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        src.Fill(S);
+        dst.Fill(D);
+        ASSERT_TRUE(BitBlt(dst.dc(), 1, 1, 3, 2, src.dc(), 0, 0, c.rop));
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                bool inside = x >= 1 && x < 4 && y >= 1 && y < 3;
+                EXPECT_EQ(dst.at(x, y), inside ? c.expect(P, S, D) : D) << "at " << x << "," << y;
+            }
+        }
+    }
+    SelectObject(dst.dc(), old);
+    DeleteObject(brush);
+}
+
+TEST(Raster, ColourToMonochromeMarksTheSourceBackground) {
+    Canvas src(4, 1);
+    src.at(0, 0) = 0x00FF0000;  // red: the background below
+    src.at(1, 0) = 0x0000FF00;
+    src.at(2, 0) = 0x00FF0000;
+    src.at(3, 0) = 0x00FF0001;  // near but not equal
+    SetBkColor(src.dc(), RGB(255, 0, 0));
+    HBITMAP mono = CreateBitmap(4, 1, 1, 1, nullptr);
+    HDC monoDc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(monoDc, mono);
+    ASSERT_TRUE(BitBlt(monoDc, 0, 0, 4, 1, src.dc(), 0, 0, SRCCOPY));
+    BYTE bits[2] = {0, 0};
+    ASSERT_EQ(GetBitmapBits(mono, 2, bits), 2);
+    EXPECT_EQ(bits[0] & 0xF0, 0xA0);  // 1010: background pixels are 1
+    SelectObject(monoDc, old);
+    DeleteDC(monoDc);
+    DeleteObject(mono);
+}
+
+TEST(Raster, MonochromeToColourUsesTextAndBackgroundColours) {
+    const BYTE rows[2 * 2] = {0xA0, 0, 0x50, 0};  // 1010 / 0101, rows padded to 2 bytes
+    HBITMAP mono = CreateBitmap(4, 2, 1, 1, rows);
+    HDC monoDc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(monoDc, mono);
+    Canvas dst(4, 2);
+    SetTextColor(dst.dc(), RGB(255, 0, 0));  // 0 bits
+    SetBkColor(dst.dc(), RGB(0, 0, 255));    // 1 bits
+    ASSERT_TRUE(BitBlt(dst.dc(), 0, 0, 4, 2, monoDc, 0, 0, SRCCOPY));
+    const uint32_t red = 0xFF0000, blue = 0x0000FF;
+    const uint32_t expect[2][4] = {{blue, red, blue, red}, {red, blue, red, blue}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(dst.rgb(x, y), expect[y][x]) << x << "," << y;
+
+    // The classic sprite: AND a mask (white = keep), then OR the image.
+    Canvas scene(4, 1, 0x00336699);
+    SetTextColor(scene.dc(), RGB(0, 0, 0));
+    SetBkColor(scene.dc(), RGB(255, 255, 255));
+    ASSERT_TRUE(BitBlt(scene.dc(), 0, 0, 4, 1, monoDc, 0, 0, SRCAND));
+    Canvas sprite(4, 1, 0);
+    sprite.at(1, 0) = 0x00ABCDEF;
+    sprite.at(3, 0) = 0x00123456;
+    ASSERT_TRUE(BitBlt(scene.dc(), 0, 0, 4, 1, sprite.dc(), 0, 0, SRCPAINT));
+    EXPECT_EQ(scene.rgb(0, 0), 0x336699u);
+    EXPECT_EQ(scene.rgb(1, 0), 0xABCDEFu);
+    EXPECT_EQ(scene.rgb(2, 0), 0x336699u);
+    EXPECT_EQ(scene.rgb(3, 0), 0x123456u);
+    SelectObject(monoDc, old);
+    DeleteDC(monoDc);
+    DeleteObject(mono);
+}
+
+TEST(Raster, BlitsStayInsideSurfacesAndClip) {
+    Canvas src(2, 2, 0x00FFFFFF), dst(4, 4, 0);
+    // Partly outside both surfaces: only the overlap is copied.
+    ASSERT_TRUE(BitBlt(dst.dc(), 3, 3, 5, 5, src.dc(), 0, 0, SRCCOPY));
+    EXPECT_EQ(dst.CountNot(0), 1);
+    EXPECT_EQ(dst.rgb(3, 3), 0xFFFFFFu);
+    dst.Fill(0);
+    ASSERT_TRUE(BitBlt(dst.dc(), 0, 0, 4, 4, src.dc(), -1, -1, SRCCOPY));
+    RECT ink = dst.Ink(0);
+    EXPECT_EQ(ink.left, 1);
+    EXPECT_EQ(ink.top, 1);
+    EXPECT_EQ(ink.right, 3);
+    EXPECT_EQ(ink.bottom, 3);
+    // Overlapping copy within one surface moves the block intact.
+    Canvas same(4, 4, 0);
+    for (int i = 0; i < 4; ++i) same.at(i, 0) = same.at(i, 1) = uint32_t(i + 1);
+    ASSERT_TRUE(BitBlt(same.dc(), 1, 1, 3, 2, same.dc(), 0, 0, SRCCOPY));
+    EXPECT_EQ(same.at(1, 2), 1u);
+    EXPECT_EQ(same.at(3, 2), 3u);
+    EXPECT_EQ(same.at(3, 1), 3u);
+}
+
+TEST(Raster, StretchBltIsNearestNeighbourAndMirrors) {
+    Canvas src(2, 2);
+    src.at(0, 0) = 1;
+    src.at(1, 0) = 2;
+    src.at(0, 1) = 3;
+    src.at(1, 1) = 4;
+    Canvas dst(4, 4);
+    SetStretchBltMode(dst.dc(), COLORONCOLOR);
+    ASSERT_TRUE(StretchBlt(dst.dc(), 0, 0, 4, 4, src.dc(), 0, 0, 2, 2, SRCCOPY));
+    const uint32_t up[4][4] = {{1, 1, 2, 2}, {1, 1, 2, 2}, {3, 3, 4, 4}, {3, 3, 4, 4}};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(dst.at(x, y), up[y][x]) << x << "," << y;
+
+    dst.Fill(0);
+    // Mirrored: the rectangle x+width+1 .. x, i.e. columns 0 and 1.
+    ASSERT_TRUE(StretchBlt(dst.dc(), 1, 0, -2, 2, src.dc(), 0, 0, 2, 2, SRCCOPY));
+    EXPECT_EQ(dst.at(0, 0), 2u);
+    EXPECT_EQ(dst.at(1, 0), 1u);
+    EXPECT_EQ(dst.at(0, 1), 4u);
+    EXPECT_EQ(dst.at(2, 0), 0u);
+
+    Canvas big(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) big.at(x, y) = uint32_t(y * 4 + x);
+    Canvas small(2, 2);
+    ASSERT_TRUE(StretchBlt(small.dc(), 0, 0, 2, 2, big.dc(), 0, 0, 4, 4, SRCCOPY));
+    EXPECT_EQ(small.at(0, 0), 0u);
+    EXPECT_EQ(small.at(1, 0), 2u);
+    EXPECT_EQ(small.at(0, 1), 8u);
+    EXPECT_EQ(small.at(1, 1), 10u);
+}
+
+TEST(Raster, TransparentBltSkipsTheKeyColour) {
+    Canvas src(2, 1);
+    src.at(0, 0) = 0x00FF00FF;  // magenta key
+    src.at(1, 0) = 0x00102030;
+    Canvas dst(4, 1, 0x00777777);
+    ASSERT_TRUE(TransparentBlt(dst.dc(), 0, 0, 4, 1, src.dc(), 0, 0, 2, 1, RGB(255, 0, 255)));
+    EXPECT_EQ(dst.rgb(0, 0), 0x777777u);
+    EXPECT_EQ(dst.rgb(1, 0), 0x777777u);
+    EXPECT_EQ(dst.rgb(2, 0), 0x102030u);
+    EXPECT_EQ(dst.rgb(3, 0), 0x102030u);
+    EXPECT_FALSE(TransparentBlt(dst.dc(), 0, 0, -1, 1, src.dc(), 0, 0, 1, 1, 0));
+}
+
+// The documented AlphaBlend arithmetic, in floating point.
+uint32_t BlendReference(uint32_t s, uint32_t d, int sca, bool perPixel) {
+    uint32_t out = 0;
+    double a = sca / 255.0;
+    double srcAlpha = perPixel ? ((s >> 24) & 0xFF) * a / 255.0 : a;
+    for (int shift = 0; shift < 32; shift += 8) {
+        double sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+        double v = perPixel ? sc * a + dc * (1 - srcAlpha) : sc * a + dc * (1 - a);
+        out |= uint32_t(std::min(255.0, std::floor(v + 0.5))) << shift;
+    }
+    return out;
+}
+
+TEST(Raster, AlphaBlendFollowsTheFormula) {
+    struct Case {
+        uint32_t src, dst;
+        int sca;
+        bool perPixel;
+    };
+    const Case cases[] = {
+        {0x00FF0000, 0x000000FF, 128, false}, {0x80402010, 0x00FFFFFF, 255, true},
+        {0xFF102030, 0x00A0B0C0, 255, true},  {0x00000000, 0x00A0B0C0, 255, true},
+        {0x40404040, 0x80808080, 100, true},  {0xC0806040, 0x20406080, 37, false},
+        {0x7F7F0000, 0x0000FF00, 200, true},  {0x12345678, 0x9ABCDEF0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.src << " over " << c.dst << " sca " << std::dec << c.sca);
+        Canvas src(2, 1, c.src), dst(2, 1, c.dst);
+        BLENDFUNCTION bf{AC_SRC_OVER, 0, BYTE(c.sca), BYTE(c.perPixel ? AC_SRC_ALPHA : 0)};
+        ASSERT_TRUE(AlphaBlend(dst.dc(), 0, 0, 2, 1, src.dc(), 0, 0, 2, 1, bf));
+        uint32_t expect = BlendReference(c.src, c.dst, c.sca, c.perPixel);
+        for (int shift = 0; shift < 32; shift += 8) {
+            int got = int((dst.at(0, 0) >> shift) & 0xFF), want = int((expect >> shift) & 0xFF);
+            EXPECT_NEAR(got, want, 1) << "channel at bit " << shift;
+        }
+    }
+    Canvas src(2, 2), dst(2, 2);
+    BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    EXPECT_FALSE(AlphaBlend(dst.dc(), 0, 0, 2, 2, src.dc(), 1, 1, 2, 2, bf));  // source leaves the bitmap
+    bf.BlendOp = 1;
+    EXPECT_FALSE(AlphaBlend(dst.dc(), 0, 0, 2, 2, src.dc(), 0, 0, 2, 2, bf));
+}
+
+}  // namespace
