@@ -108,7 +108,7 @@ TEST(HttpConnect, OfferedSchemes) {
     EXPECT_EQ("Basic dXNlcjpwYXNz", BasicCredentials("user", "pass"));
 }
 
-TEST(Base64, RoundTripsAndRefusesGarbage) {
+TEST(TunnelBase64, RoundTripsAndRefusesGarbage) {
     struct Case {
         const char* plain;
         const char* coded;

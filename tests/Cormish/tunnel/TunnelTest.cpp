@@ -97,7 +97,7 @@ std::string Utf16Field(const std::string& m, size_t field) {
     return out;
 }
 
-class Tunnel : public ::testing::Test {
+class HallTunnel : public ::testing::Test {
 protected:
     void SetUp() override {
         char tmpl[] = "/tmp/net_tunnel_XXXXXX";
@@ -151,7 +151,7 @@ protected:
     std::vector<std::thread> m_peers;
 };
 
-TEST_F(Tunnel, ProxyRouteSendsThePlainAuthorityAndCarriesTheStream) {
+TEST_F(HallTunnel, ProxyRouteSendsThePlainAuthorityAndCarriesTheStream) {
     peers::Listener proxy;
     std::string request;
     Peer(proxy, [&](int, int fd) {
@@ -185,7 +185,7 @@ TEST_F(Tunnel, ProxyRouteSendsThePlainAuthorityAndCarriesTheStream) {
               request);  // no credentials until the proxy asks for them
 }
 
-TEST_F(Tunnel, BasicLoginOnlyInAnswerToABasicChallenge) {
+TEST_F(HallTunnel, BasicLoginOnlyInAnswerToABasicChallenge) {
     peers::Listener proxy;
     std::vector<std::string> heads;
     Peer(proxy, [&](int i, int fd) {
@@ -211,7 +211,7 @@ TEST_F(Tunnel, BasicLoginOnlyInAnswerToABasicChallenge) {
     EXPECT_EQ(std::string::npos, heads[1].find("\r\nAuthorization:"));
 }
 
-TEST_F(Tunnel, NtlmHandshakeWhenNtlmIsAmongTheOfferedSchemes) {
+TEST_F(HallTunnel, NtlmHandshakeWhenNtlmIsAmongTheOfferedSchemes) {
     peers::Listener proxy;
     std::vector<std::string> heads;
     std::string authenticate;
@@ -253,7 +253,7 @@ TEST_F(Tunnel, NtlmHandshakeWhenNtlmIsAmongTheOfferedSchemes) {
     EXPECT_EQ(0x88u, uint8_t(authenticate[62]));
 }
 
-TEST_F(Tunnel, NtlmTakesTheLogonDomainAndWidensCodePage936) {
+TEST_F(HallTunnel, NtlmTakesTheLogonDomainAndWidensCodePage936) {
     HKEY key;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
                                              0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
@@ -290,7 +290,7 @@ TEST_F(Tunnel, NtlmTakesTheLogonDomainAndWidensCodePage936) {
     EXPECT_EQ(0x4E09u, U16(authenticate, off + 2));
 }
 
-TEST_F(Tunnel, ProxyServerErrorFallsBackToTheRelayThroughTheProxy) {
+TEST_F(HallTunnel, ProxyServerErrorFallsBackToTheRelayThroughTheProxy) {
     peers::Listener proxy;
     WriteClientIni("[Args]\r\nhost_name=127.0.0.1\r\nhost_port=4433\r\n");
     std::vector<std::string> heads;
@@ -320,7 +320,7 @@ TEST_F(Tunnel, ProxyServerErrorFallsBackToTheRelayThroughTheProxy) {
     EXPECT_EQ("48" "31302e32302e33302e3430" "00000000" "581b", peers::Hex(greeting));
 }
 
-TEST_F(Tunnel, NoSystemProxyGoesStraightToTheRelay) {
+TEST_F(HallTunnel, NoSystemProxyGoesStraightToTheRelay) {
     struct Case {
         const char* answer;
         bool ok;
@@ -355,7 +355,7 @@ TEST_F(Tunnel, NoSystemProxyGoesStraightToTheRelay) {
     }
 }
 
-TEST_F(Tunnel, SystemProxyFromTheRegistryStore) {
+TEST_F(HallTunnel, SystemProxyFromTheRegistryStore) {
     peers::Listener proxy;
     HKEY key;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER,
@@ -392,7 +392,7 @@ bool Prompt(void* context, const char* proxy, char* user, char* password, char* 
     return true;
 }
 
-TEST_F(Tunnel, MissingCredentialsAreAskedThroughThePrompt) {
+TEST_F(HallTunnel, MissingCredentialsAreAskedThroughThePrompt) {
     struct Case {
         bool install, answer, ok;
     } cases[] = {{false, false, false}, {true, false, false}, {true, true, true}};
@@ -433,7 +433,7 @@ TEST_F(Tunnel, MissingCredentialsAreAskedThroughThePrompt) {
     }
 }
 
-TEST_F(Tunnel, InitRefusesWhatItCannotUse) {
+TEST_F(HallTunnel, InitRefusesWhatItCannotUse) {
     sockaddr_in p = peers::LoopbackAddr(1);
     std::string longText(256, 'x');
     CHallTunnel t;
@@ -448,7 +448,7 @@ TEST_F(Tunnel, InitRefusesWhatItCannotUse) {
     EXPECT_EQ(INVALID_SOCKET, t.tunnel_connect());
 }
 
-TEST_F(Tunnel, AGarbledOrSilentProxyFailsCleanly) {
+TEST_F(HallTunnel, AGarbledOrSilentProxyFailsCleanly) {
     struct Case {
         std::string answer;
     } cases[] = {{"SSH-2.0-OpenSSH\r\n\r\n"},

@@ -24,7 +24,7 @@ using peers::Bytes;
 
 namespace {
 
-class Connection : public ::testing::Test {
+class NetConnection : public ::testing::Test {
 protected:
     void SetUp() override {
         char tmpl[] = "/tmp/net_conn_XXXXXX";
@@ -61,7 +61,7 @@ std::vector<std::string> Expect(std::initializer_list<std::string> msgs) {
     return v;
 }
 
-TEST_F(Connection, MessagesArriveWholeAndInOrderHoweverTheStreamIsCut) {
+TEST_F(NetConnection, MessagesArriveWholeAndInOrderHoweverTheStreamIsCut) {
     struct Case {
         size_t step;
     } cases[] = {{1}, {3}, {1000}, {100000}};
@@ -102,7 +102,7 @@ TEST_F(Connection, MessagesArriveWholeAndInOrderHoweverTheStreamIsCut) {
     }
 }
 
-TEST_F(Connection, AHeadOver1440EndsTheConnectionWithoutHandingItOn) {
+TEST_F(NetConnection, AHeadOver1440EndsTheConnectionWithoutHandingItOn) {
     peers::Recorder worker;
     peers::Listener server;
     auto client = Client(worker);
@@ -119,7 +119,7 @@ TEST_F(Connection, AHeadOver1440EndsTheConnectionWithoutHandingItOn) {
     peers::Close(fd);
 }
 
-TEST_F(Connection, EveryWayOfEndingDeliversTheCutThenEvent3) {
+TEST_F(NetConnection, EveryWayOfEndingDeliversTheCutThenEvent3) {
     enum How { ServerClose, ServerReset, OwnerRelease, HandlerRefuses, HandlerThrows };
     for (How how : {ServerClose, ServerReset, OwnerRelease, HandlerRefuses, HandlerThrows}) {
         SCOPED_TRACE(how);
@@ -160,7 +160,7 @@ TEST_F(Connection, EveryWayOfEndingDeliversTheCutThenEvent3) {
     }
 }
 
-TEST_F(Connection, ARefusedServerFailsAtOnceAndTellsTheWorkerNothing) {
+TEST_F(NetConnection, ARefusedServerFailsAtOnceAndTellsTheWorkerNothing) {
     peers::Recorder worker;
     sockaddr_in addr;
     {
@@ -174,7 +174,7 @@ TEST_F(Connection, ARefusedServerFailsAtOnceAndTellsTheWorkerNothing) {
     EXPECT_TRUE(worker.Calls().empty());
 }
 
-TEST_F(Connection, AServerThatNeverAcceptsTimesOutOnTheClock) {
+TEST_F(NetConnection, AServerThatNeverAcceptsTimesOutOnTheClock) {
     // A full accept queue drops further SYNs, so the connect hangs.
     peers::Listener server(0);
     int filler = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -199,7 +199,7 @@ TEST_F(Connection, AServerThatNeverAcceptsTimesOutOnTheClock) {
     ::close(filler2);
 }
 
-TEST_F(Connection, SendsAreScrambledCopiesWrittenWholeUnderOneLock) {
+TEST_F(NetConnection, SendsAreScrambledCopiesWrittenWholeUnderOneLock) {
     peers::Recorder worker;
     peers::Listener server;
     auto client = Client(worker);
@@ -270,7 +270,7 @@ TEST_F(Connection, SendsAreScrambledCopiesWrittenWholeUnderOneLock) {
     peers::Close(fd);
 }
 
-TEST_F(Connection, SendingToAGonePeerFailsWithoutKillingTheProcess) {
+TEST_F(NetConnection, SendingToAGonePeerFailsWithoutKillingTheProcess) {
     peers::Recorder worker;
     peers::Listener server;
     auto client = Client(worker);
@@ -287,7 +287,7 @@ TEST_F(Connection, SendingToAGonePeerFailsWithoutKillingTheProcess) {
     client->Wait_Release();
 }
 
-TEST_F(Connection, ReleaseThenInitAgainOnTheSameObject) {
+TEST_F(NetConnection, ReleaseThenInitAgainOnTheSameObject) {
     peers::Recorder worker;
     peers::Listener server;
     auto client = Client(worker);
@@ -311,7 +311,7 @@ TEST_F(Connection, ReleaseThenInitAgainOnTheSameObject) {
     EXPECT_EQ(3, std::count(calls.begin(), calls.end(), "end"));
 }
 
-TEST_F(Connection, DestroyingALiveConnectionJoinsItsThread) {
+TEST_F(NetConnection, DestroyingALiveConnectionJoinsItsThread) {
     peers::Recorder worker;
     peers::Listener server;
     sockaddr_in addr = server.Addr();
@@ -325,7 +325,7 @@ TEST_F(Connection, DestroyingALiveConnectionJoinsItsThread) {
     EXPECT_EQ("end", calls.back());
 }
 
-TEST_F(Connection, ShuttingDownTheThreadSystemEndsAnIdleConnection) {
+TEST_F(NetConnection, ShuttingDownTheThreadSystemEndsAnIdleConnection) {
     peers::Recorder worker;
     peers::Listener server;
     auto client = Client(worker);
@@ -342,7 +342,7 @@ TEST_F(Connection, ShuttingDownTheThreadSystemEndsAnIdleConnection) {
     ASSERT_EQ(0, m_threads.Init());
 }
 
-TEST_F(Connection, DirectRouteHasKeepAlive) {
+TEST_F(NetConnection, DirectRouteHasKeepAlive) {
     peers::Recorder worker;
     peers::Listener server;
     auto client = Client(worker);

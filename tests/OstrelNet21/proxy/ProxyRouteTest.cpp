@@ -48,7 +48,7 @@ struct SocksCase {
     size_t answerStep = 100000;  // write answers in pieces of this size
 };
 
-class ProxyRoute : public ::testing::Test {
+class NetProxyRoute : public ::testing::Test {
 protected:
     void SetUp() override {
         char tmpl[] = "/tmp/net_proxy_XXXXXX";
@@ -75,7 +75,7 @@ sockaddr_in LobbyAddr() {
     return a;
 }
 
-TEST_F(ProxyRoute, SocksHandshakesByteForByte) {
+TEST_F(NetProxyRoute, SocksHandshakesByteForByte) {
     const std::string connect5 = "05010001 0a010203 1f40";
     const std::string granted5 = "05000001 7f000001 1f40";
     const SocksCase cases[] = {
@@ -167,7 +167,7 @@ TEST_F(ProxyRoute, SocksHandshakesByteForByte) {
     }
 }
 
-TEST_F(ProxyRoute, OverLongLoginIsRefusedBeforeAnyByteIsSent) {
+TEST_F(NetProxyRoute, OverLongLoginIsRefusedBeforeAnyByteIsSent) {
     peers::Listener proxy;
     peers::Recorder worker;
     TCPClient_Socks5 client(&worker);
@@ -178,7 +178,7 @@ TEST_F(ProxyRoute, OverLongLoginIsRefusedBeforeAnyByteIsSent) {
     EXPECT_EQ(-1, proxy.Accept(50));
 }
 
-TEST_F(ProxyRoute, TunnelRouteCarriesTheLobbyProtocol) {
+TEST_F(NetProxyRoute, TunnelRouteCarriesTheLobbyProtocol) {
     peers::Listener proxy;
     peers::EventWindow window;
     peers::Recorder worker(window.Hwnd());
@@ -219,7 +219,7 @@ TEST_F(ProxyRoute, TunnelRouteCarriesTheLobbyProtocol) {
     ASSERT_TRUE(worker.WaitEnd());
 }
 
-TEST_F(ProxyRoute, RelayRouteWithoutSystemProxy) {
+TEST_F(NetProxyRoute, RelayRouteWithoutSystemProxy) {
     peers::Listener relay;
     {
         FILE* f = std::fopen("client.ini", "w");
@@ -256,7 +256,7 @@ TEST_F(ProxyRoute, RelayRouteWithoutSystemProxy) {
     EXPECT_EQ("48" "31302e312e322e33" "00000000000000" "401f", peers::Hex(greeting));
 }
 
-TEST_F(ProxyRoute, TunnelFailureReturnsOne) {
+TEST_F(NetProxyRoute, TunnelFailureReturnsOne) {
     peers::Recorder worker;
     TCPClient_Socks5 client(&worker);
     client.SetThreadSystem(&m_threads);

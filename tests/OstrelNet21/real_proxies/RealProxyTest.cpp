@@ -22,7 +22,7 @@ using peers::Bytes;
 
 namespace {
 
-class RealProxy : public ::testing::Test {
+class NetRealProxy : public ::testing::Test {
 protected:
     void SetUp() override {
         char tmpl[] = "/tmp/net_realproxy_XXXXXX";
@@ -112,31 +112,31 @@ protected:
     bool m_started = false;
 };
 
-TEST_F(RealProxy, DanteSocks4) {
+TEST_F(NetRealProxy, DanteSocks4) {
     sockaddr_in p = Start("socks");
     RoundTrip(TCPClient_Socks5::SOCKS_V4, p, nullptr, nullptr);
 }
 
-TEST_F(RealProxy, DanteSocks5WithoutLogin) {
+TEST_F(NetRealProxy, DanteSocks5WithoutLogin) {
     sockaddr_in p = Start("socks");
     RoundTrip(TCPClient_Socks5::SOCKS_V5, p, nullptr, nullptr);
 }
 
-TEST_F(RealProxy, DanteSocks5WithLogin) {
+TEST_F(NetRealProxy, DanteSocks5WithLogin) {
     sockaddr_in p = Start("socks-login");
     RoundTrip(TCPClient_Socks5::SOCKS_V5, p, "ostrelsocks", "Socks-Pass-1");
     EXPECT_EQ(int32_t(0x80004005), Refused(TCPClient_Socks5::SOCKS_V5, p, "ostrelsocks", "wrong"));
     EXPECT_EQ(int32_t(0x80004005), Refused(TCPClient_Socks5::SOCKS_V5, p, nullptr, nullptr));
 }
 
-TEST_F(RealProxy, TinyproxyConnectWithBasic) {
+TEST_F(NetRealProxy, TinyproxyConnectWithBasic) {
     sockaddr_in p = Start("basic");
     RoundTrip(TCPClient_Socks5::SOCKS_HTTP, p, "lobbyuser", "lobbypass");
     // Without credentials and without a prompt the login is cancelled.
     EXPECT_EQ(1, Refused(TCPClient_Socks5::SOCKS_HTTP, p, nullptr, nullptr));
 }
 
-TEST_F(RealProxy, SquidConnectWithNtlm) {
+TEST_F(NetRealProxy, SquidConnectWithNtlm) {
     sockaddr_in p = Start("ntlm");
     RoundTrip(TCPClient_Socks5::SOCKS_HTTP, p, "lobbyuser", "a-password-longer-than-14");
 }

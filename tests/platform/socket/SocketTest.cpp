@@ -50,7 +50,7 @@ void Pair(SOCKET* client, SOCKET* server) {
     ASSERT_NE(INVALID_SOCKET, *server);
 }
 
-TEST(Socket, StartupGrantsTheAskedVersionAndCountsCleanups) {
+TEST(WinsockSocket, StartupGrantsTheAskedVersionAndCountsCleanups) {
     WSADATA d;
     ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 0), &d));
     EXPECT_EQ(MAKEWORD(2, 0), d.wVersion);
@@ -62,7 +62,7 @@ TEST(Socket, StartupGrantsTheAskedVersionAndCountsCleanups) {
     EXPECT_EQ(WSANOTINITIALISED, WSAGetLastError());
 }
 
-TEST(Socket, RefusedConnectIsReportedWithItsWinsockCode) {
+TEST(WinsockSocket, RefusedConnectIsReportedWithItsWinsockCode) {
     sockaddr_in a = Loopback(ClosedPort());
     SOCKET s = Tcp();
     EXPECT_EQ(SOCKET_ERROR, connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a));
@@ -86,7 +86,7 @@ TEST(Socket, RefusedConnectIsReportedWithItsWinsockCode) {
     closesocket(s);
 }
 
-TEST(Socket, SendToAGonePeerFailsWithoutASignal) {
+TEST(WinsockSocket, SendToAGonePeerFailsWithoutASignal) {
     SOCKET c, srv;
     Pair(&c, &srv);
     closesocket(srv);
@@ -98,7 +98,7 @@ TEST(Socket, SendToAGonePeerFailsWithoutASignal) {
     closesocket(c);
 }
 
-TEST(Socket, ClosingWakesAThreadBlockedInRecv) {
+TEST(WinsockSocket, ClosingWakesAThreadBlockedInRecv) {
     SOCKET c, srv;
     Pair(&c, &srv);
     auto blocked = std::async(std::launch::async, [c] {
@@ -113,7 +113,7 @@ TEST(Socket, ClosingWakesAThreadBlockedInRecv) {
     closesocket(srv);
 }
 
-TEST(Socket, OptionsAndNonBlockingReads) {
+TEST(WinsockSocket, OptionsAndNonBlockingReads) {
     SOCKET c, srv;
     Pair(&c, &srv);
     tcp_keepalive ka{1, 16000, 2000};
@@ -152,7 +152,7 @@ TEST(Socket, OptionsAndNonBlockingReads) {
     closesocket(srv);
 }
 
-TEST(Socket, BadSocketsAndArguments) {
+TEST(WinsockSocket, BadSocketsAndArguments) {
     char b[4];
     EXPECT_EQ(SOCKET_ERROR, recv(INVALID_SOCKET, b, 4, 0));
     EXPECT_EQ(WSAENOTSOCK, WSAGetLastError());
