@@ -4,6 +4,7 @@
 #include "Ostrel/download/RecordingWindow.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
+#include "platform/inet/FtpPeer.h"
 #include "platform/inet/LoopbackNginx.h"
 #include "platform/inet/ScriptedPeer.h"
 
@@ -197,6 +198,25 @@ TEST_F(DownloadFileOldTest, RefusesTextsItCannotKeepAndASecondRunWhileBusy) {
     EXPECT_FALSE(m_downloader->Run(s_nginx->Url("/file.bin").c_str(), "other.bin"));
     peer.Release();
     ASSERT_TRUE(WaitIdle());
+}
+
+TEST_F(DownloadFileOldTest, FtpAddressesTakeTheServersFileSize) {
+    const std::string data = Pattern(70000, 11);
+    FtpPeer peer("pack.zip", data);
+    ASSERT_TRUE(m_downloader->Run(peer.Url("/pack.zip").c_str(), "pack.zip"));
+    ASSERT_TRUE(m_window.WaitFor(DOWNLOAD_FINISHED, 0));
+    ASSERT_TRUE(WaitIdle());
+    m_window.Drain();
+    EXPECT_EQ(m_window.posts().front(), (Post{DOWNLOAD_FILESIZE, 70000}));
+    EXPECT_TRUE(ReadFile(Local("pack.zip")) == data);
+
+    RecordingWindow window;
+    DownloadFile_Old missing(window.hwnd(), kDownloadMessage, m_system);
+    ASSERT_TRUE(missing.Run(peer.Url("/other.zip").c_str(), "other.zip"));
+    ASSERT_TRUE(window.PumpUntil([&] { return !missing.IsRunning(); }));
+    window.Drain();
+    EXPECT_EQ(window.posts(), (std::vector<Post>{{DOWNLOAD_FAILED, 0}}));
+    EXPECT_FALSE(Exists("other.zip"));
 }
 
 }  // namespace

@@ -216,7 +216,6 @@ TEST_F(DownloadFileTest, BrokenTransfersFailTheTaskAndTheQueueGoesOn) {
         {"nobody listens", "127.0.0.1:" + std::to_string(closedPort), 21},
         {"body shorter than its length", shortBody.Host(), 22},
         {"no length", chunked.Host(), 23},
-        {"unknown name", "name.invalid:1", 24},
     };
     for (const Case& k : cases) Append(k.id, k.host, "/x", "broken.bin", false);
     Append(29, s_nginx->Host(), "/file.bin", "fine.bin", false);

@@ -1,0 +1,167 @@
+// Test support: a minimal FTP server on loopback serving one file in passive
+// mode (EPSV or PASV), one session at a time. Plain BSD sockets, written
+// from the protocol's replies, apart from the code under test.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace inet_test {
+
+class FtpPeer {
+public:
+    FtpPeer(std::string name, std::string data) : m_name(std::move(name)), m_data(std::move(data)) {
+        m_listen = Listen(&m_port);
+        if (m_listen >= 0) m_thread = std::thread([this] { AcceptLoop(); });
+    }
+    ~FtpPeer() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_listen >= 0) close(m_listen);
+    }
+    FtpPeer(const FtpPeer&) = delete;
+    FtpPeer& operator=(const FtpPeer&) = delete;
+
+    int Port() const { return m_port; }
+    std::string Url(const std::string& path) const {
+        return "ftp://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+    std::vector<std::string> Commands() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_commands;
+    }
+
+private:
+    static int Listen(int* port) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(addr);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+            listen(fd, 4) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+            if (fd >= 0) close(fd);
+            return -1;
+        }
+        *port = ntohs(addr.sin_port);
+        return fd;
+    }
+
+    // Accepts on `fd`, waiting in short slices so the peer can stop.
+    int AcceptSoon(int fd) {
+        for (int i = 0; i < 1000 && !m_stop; ++i) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) return accept(fd, nullptr, nullptr);
+        }
+        return -1;
+    }
+
+    void AcceptLoop() {
+        while (!m_stop) {
+            pollfd p{m_listen, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            int fd = accept(m_listen, nullptr, nullptr);
+            if (fd >= 0) Session(fd);
+        }
+    }
+
+    static void SendAll(int fd, const std::string& bytes) {
+        size_t off = 0;
+        while (off < bytes.size()) {
+            ssize_t n = send(fd, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            off += static_cast<size_t>(n);
+        }
+    }
+
+    void Session(int fd) {
+        SendAll(fd, "220 test peer\r\n");
+        std::string pending;
+        int dataListen = -1;
+        char buf[512];
+        while (!m_stop) {
+            size_t eol = pending.find("\r\n");
+            if (eol == std::string::npos) {
+                pollfd p{fd, POLLIN, 0};
+                if (poll(&p, 1, 20) <= 0) continue;
+                ssize_t n = recv(fd, buf, sizeof(buf), 0);
+                if (n <= 0) break;
+                pending.append(buf, static_cast<size_t>(n));
+                continue;
+            }
+            std::string line = pending.substr(0, eol);
+            pending.erase(0, eol + 2);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_commands.push_back(line);
+            }
+            std::string verb = line.substr(0, line.find(' '));
+            std::string arg = line.size() > verb.size() + 1 ? line.substr(verb.size() + 1) : "";
+            if (!arg.empty() && arg[0] == '/') arg.erase(0, 1);
+            if (verb == "USER") {
+                SendAll(fd, "331 password please\r\n");
+            } else if (verb == "PASS") {
+                SendAll(fd, "230 logged in\r\n");
+            } else if (verb == "PWD") {
+                SendAll(fd, "257 \"/\"\r\n");
+            } else if (verb == "CWD" || verb == "TYPE" || verb == "MODE") {
+                SendAll(fd, verb == "CWD" ? "250 ok\r\n" : "200 ok\r\n");
+            } else if (verb == "EPSV" || verb == "PASV") {
+                if (dataListen >= 0) close(dataListen);
+                int port = 0;
+                dataListen = Listen(&port);
+                if (verb == "EPSV")
+                    SendAll(fd, "229 Entering Extended Passive Mode (|||" + std::to_string(port) + "|)\r\n");
+                else
+                    SendAll(fd, "227 Entering Passive Mode (127,0,0,1," + std::to_string(port / 256) + "," +
+                                    std::to_string(port % 256) + ")\r\n");
+            } else if (verb == "SIZE") {
+                SendAll(fd, arg == m_name ? "213 " + std::to_string(m_data.size()) + "\r\n"
+                                          : std::string("550 no such file\r\n"));
+            } else if (verb == "RETR") {
+                if (arg != m_name || dataListen < 0) {
+                    SendAll(fd, "550 no such file\r\n");
+                    continue;
+                }
+                int data = AcceptSoon(dataListen);
+                if (data < 0) {
+                    SendAll(fd, "425 no data connection\r\n");
+                    continue;
+                }
+                SendAll(fd, "150 sending\r\n");
+                SendAll(data, m_data);
+                shutdown(data, SHUT_RDWR);
+                close(data);
+                SendAll(fd, "226 done\r\n");
+            } else if (verb == "QUIT") {
+                SendAll(fd, "221 bye\r\n");
+                break;
+            } else {
+                SendAll(fd, "502 not implemented\r\n");
+            }
+        }
+        if (dataListen >= 0) close(dataListen);
+        shutdown(fd, SHUT_RDWR);
+        close(fd);
+    }
+
+    std::string m_name;
+    std::string m_data;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<std::string> m_commands;
+};
+
+}  // namespace inet_test
