@@ -6,3 +6,8 @@ find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(ZLIB REQUIRED)
 target_link_libraries(Ostrel PRIVATE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+
+# JP2 and JPEG-2000 code streams (LibSrc/image/ImageOpenJpeg.cpp) over
+# OpenJPEG 2.5; PGX, PNM and Sun raster are read and written by our own code.
+pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET libopenjp2)
+target_link_libraries(Ostrel PRIVATE PkgConfig::OPENJP2)

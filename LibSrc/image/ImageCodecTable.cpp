@@ -4,6 +4,7 @@
 #include "image/ZImageGIF.h"
 #include "image/ZImageIco.h"
 #include "image/ZImageJPG.h"
+#include "image/ZImageJas.h"
 #include "image/ZImagePcx.h"
 #include "image/ZImagePng.h"
 #include "image/ZImageTga.h"
@@ -32,6 +33,17 @@ bool EncodeWith(ZImage& codec, ZImgFile* file, DWORD)
     return static_cast<Codec&>(codec).Encode(file);
 }
 
+// The JPEG-2000 family codec is told the format id on each call.
+bool DecodeJasper(ZImage& codec, ZImgFile* file, DWORD id)
+{
+    return static_cast<JasperCodec&>(codec).Decode(file, id);
+}
+
+bool EncodeJasper(ZImage& codec, ZImgFile* file, DWORD id)
+{
+    return static_cast<JasperCodec&>(codec).Encode(file, id);
+}
+
 bool EncodeGifFrames(ZImage& codec, ZImgFile* file, ZImage** images, int count)
 {
     return static_cast<ZImageGIF&>(codec).Encode(file, images, count, false);
@@ -58,6 +70,7 @@ const ImageCodec kCodecs[] = {
      nullptr},
     {ZIMAGE_FORMAT_WBMP, ZIMAGE_FORMAT_WBMP, 8, false, Make<WbmpCodec>, DecodeWith<WbmpCodec>,
      EncodeWith<WbmpCodec>, nullptr},
+    {ZIMAGE_FORMAT_JP2, ZIMAGE_FORMAT_RAS, 11, false, Make<JasperCodec>, DecodeJasper, EncodeJasper, nullptr},
 };
 
 // The retry order, sorted by rank once (insertion: the table is short).
