@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace peers {
@@ -58,5 +60,22 @@ void ResetClose(int fd);
 void Close(int fd);
 
 std::string Hex(const Bytes& b);
+
+// A peer's thread, joined when the test leaves its scope however it leaves
+// (every wait of a peer is bounded, so the join is too).
+class PeerThread {
+public:
+    template <class F>
+    explicit PeerThread(F&& body) : m_thread(std::forward<F>(body)) {}
+    ~PeerThread() { join(); }
+    PeerThread(const PeerThread&) = delete;
+    PeerThread& operator=(const PeerThread&) = delete;
+    void join() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
 
 }  // namespace peers

@@ -110,7 +110,7 @@ TEST_F(NetProxyRoute, SocksHandshakesByteForByte) {
         peers::Listener proxy;
         peers::Recorder worker;
         std::string peerError;
-        std::thread peer([&] {
+        peers::PeerThread peer([&] {
             int fd = proxy.Accept();
             if (fd < 0) {
                 peerError = "no connection";
@@ -146,15 +146,17 @@ TEST_F(NetProxyRoute, SocksHandshakesByteForByte) {
         sockaddr_in server = LobbyAddr(), p = proxy.Addr();
         int32_t r = client.Init(server, c.type, &p, c.user, c.password);
         if (c.ok) {
-            ASSERT_EQ(0, r);
-            ASSERT_TRUE(worker.WaitCalls(2));
-            EXPECT_EQ("msg 5/6 len 6", worker.Calls()[1]);
-            uint8_t m[4] = {4, 0x80, 4, 9};
-            EXPECT_EQ(4, client.SendMsg(nullptr, m, 4));
+            EXPECT_EQ(0, r);
+            // The peer hangs up once it has our message: look at the socket first.
             int on = 0;
             socklen_t len = sizeof on;
-            ASSERT_EQ(0, ::getsockopt(int(client.GetSocket()), SOL_SOCKET, SO_KEEPALIVE, &on, &len));
+            EXPECT_EQ(0, ::getsockopt(int(client.GetSocket()), SOL_SOCKET, SO_KEEPALIVE, &on, &len));
             EXPECT_EQ(1, on);  // keep-alive on proxied routes too
+            EXPECT_TRUE(worker.WaitCalls(2));
+            auto calls = worker.Calls();
+            EXPECT_TRUE(calls.size() >= 2 && calls[1] == "msg 5/6 len 6");
+            uint8_t m[4] = {4, 0x80, 4, 9};
+            EXPECT_EQ(4, client.SendMsg(nullptr, m, 4));
         } else {
             EXPECT_EQ(int32_t(0x80004005), r);
             EXPECT_EQ(INVALID_SOCKET, client.GetSocket());
@@ -183,7 +185,7 @@ TEST_F(NetProxyRoute, TunnelRouteCarriesTheLobbyProtocol) {
     peers::EventWindow window;
     peers::Recorder worker(window.Hwnd());
     std::string head;
-    std::thread peer([&] {
+    peers::PeerThread peer([&] {
         int fd = proxy.Accept();
         char c;
         while (head.size() < 4096 && (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0) &&
@@ -229,7 +231,7 @@ TEST_F(NetProxyRoute, RelayRouteWithoutSystemProxy) {
     }
     setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);  // an empty registry store: no system proxy
     Bytes greeting;
-    std::thread peer([&] {
+    peers::PeerThread peer([&] {
         int fd = relay.Accept();
         std::string head;
         char c;
