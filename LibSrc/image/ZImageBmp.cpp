@@ -3,6 +3,7 @@
 #include "image/ImageBytes.h"
 #include "image/ZImgFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -218,11 +219,11 @@ bool BmpCodec::Decode(ZImgFile* hFile)
     case 16: {
         // 16-bit rows are never longer than 24-bit ones: read them into the
         // pixel block and widen in place.
-        const uint64_t rows16 = RowBytes(16, width) * height;
-        readRaw(rows16);
+        const uint64_t rowBytes = RowBytes(16, width);
+        const size_t got = hFile->Read(bits, 1, static_cast<size_t>(std::min<uint64_t>(rowBytes * height, own)));
         if (bih.biCompression != BI_BITFIELDS)
             masks[0] = masks[1] = masks[2] = 0;
-        Bitfield2RGB(bits, masks[0], masks[1], masks[2], 16);
+        WidenRows(bits, masks, 16, got / rowBytes + (got % rowBytes ? 1 : 0));
         break;
     }
     case 32: {
@@ -230,16 +231,25 @@ bool BmpCodec::Decode(ZImgFile* hFile)
             SetLastError("unknown compression");
             return false;
         }
-        const size_t n = static_cast<size_t>(uint64_t(width) * height * 4);
-        BYTE* temp = static_cast<BYTE*>(calloc(n, 1));
+        // Only as many rows as the stream still holds are read and widened;
+        // the rest stay blank.
+        const uint64_t rowBytes = uint64_t(width) * 4;
+        uint64_t want = rowBytes * height;
+        const long size = hFile->Size();
+        const long pos = hFile->Tell();
+        if (size >= 0 && pos >= 0 && size >= pos)
+            want = std::min<uint64_t>(want, (uint64_t(size - pos) + rowBytes - 1) / rowBytes * rowBytes);
+        if (want == 0)
+            break;
+        BYTE* temp = static_cast<BYTE*>(calloc(static_cast<size_t>(want), 1));
         if (temp == nullptr) {
             SetLastError("can't allocate memory");
             return false;
         }
-        hFile->Read(temp, 1, n);
+        const size_t got = hFile->Read(temp, 1, static_cast<size_t>(want));
         if (bih.biCompression != BI_BITFIELDS)
             masks[0] = masks[1] = masks[2] = 0;
-        Bitfield2RGB(temp, masks[0], masks[1], masks[2], 32);
+        WidenRows(temp, masks, 32, got / rowBytes + (got % rowBytes ? 1 : 0));
         free(temp);
         break;
     }
@@ -251,6 +261,20 @@ bool BmpCodec::Decode(ZImgFile* hFile)
         Flip();
     std::memcpy(pDib, &head, sizeof head);
     return true;
+}
+
+void BmpCodec::WidenRows(const BYTE* src, const DWORD masks[3], BYTE bpp, uint64_t rows)
+{
+    // Rows past the data hold zeros, which widen to zeros: the conversion
+    // runs over the rows that came from the stream only, so a huge header
+    // with a few bytes behind it costs no more than those bytes.
+    const LONG height = head.biHeight;
+    if (rows == 0)
+        return;
+    if (rows < static_cast<uint64_t>(height))
+        head.biHeight = static_cast<LONG>(rows);
+    Bitfield2RGB(src, masks[0], masks[1], masks[2], bpp);
+    head.biHeight = height;
 }
 
 void BmpCodec::DecodeRle8(ZImgFile* hFile)

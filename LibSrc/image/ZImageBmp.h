@@ -25,6 +25,8 @@ public:
     static bool ReadInfo(ZImgFile* hFile, BITMAPINFOHEADER* bmpinfo);
 
 private:
+    // Bitfield2RGB over the first `rows` rows of 16- or 32-bit data.
+    void WidenRows(const BYTE* src, const DWORD masks[3], BYTE bpp, uint64_t rows);
     void DecodeRle8(ZImgFile* hFile);
     void DecodeRle4(ZImgFile* hFile);
 };

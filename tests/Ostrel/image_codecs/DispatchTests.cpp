@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -63,29 +64,33 @@ TEST(ImageDispatch, LoadFallsBackToEveryDecoderAndKeepsTheFirstFailureText)
     EXPECT_TRUE(viaBackslash.Load("skins\\a.gif", ZIMAGE_FORMAT_GIF)) << viaBackslash.GetLastError();
 }
 
-TEST(ImageDispatch, FormatsNotBuiltYetAnswerAsUnknown)
+TEST(ImageDispatch, UnknownFormatIdsAreRefused)
 {
     Bytes png = Fixture("rgb8.png");
-    for (DWORD id = ZIMAGE_FORMAT_TIF; id <= ZIMAGE_FORMAT_RAS + 1; ++id) {
-        if (id == ZIMAGE_FORMAT_PNG || id == ZIMAGE_FORMAT_ICO)
-            continue;
+    for (DWORD id : {16u, 17u, 0xFFFFFFFFu}) {
         ZImage img;
         EXPECT_FALSE(img.Decode(png.data(), static_cast<DWORD>(png.size()), id)) << id;
         EXPECT_STREQ(img.GetLastError(), "Decode: Unknown or wrong format") << id;
     }
     ZImage src;
     MakePattern(src, 8, 8, 24);
-    for (DWORD id : {0u, 6u, 7u, 8u, 9u, 10u, 11u, 15u, 16u}) {
+    for (DWORD id : {0u, 16u, 0xFFFFFFFFu}) {
         BYTE* buffer = nullptr;
         long size = 0;
         EXPECT_FALSE(src.Encode(buffer, size, id)) << id;
         EXPECT_EQ(buffer, nullptr);
+        free(buffer);
         EXPECT_STREQ(src.GetLastError(), "Encode: Unknown format") << id;
     }
+    // An id the file does not match (or one beyond the list) still finds
+    // the file through the retry.
     ScopedTempDir dir;
     ASSERT_TRUE(WriteFile("skin.png", png));
-    ZImage tif;
-    EXPECT_TRUE(tif.Load("skin.png", ZIMAGE_FORMAT_TIF)) << "the retry still finds the PNG";
+    for (DWORD id : {DWORD(ZIMAGE_FORMAT_TIF), DWORD(ZIMAGE_FORMAT_TGA), 16u}) {
+        ZImage img;
+        EXPECT_TRUE(img.Load("skin.png", id)) << id;
+        EXPECT_EQ(img.GetType(), static_cast<DWORD>(ZIMAGE_FORMAT_PNG)) << id;
+    }
 }
 
 TEST(ImageDispatch, RetryReturnsToTheStartingPositionOfTheStream)
