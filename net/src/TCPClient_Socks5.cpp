@@ -73,7 +73,7 @@ int32_t TCPClient_Socks5::Init(sockaddr_in& server, _SOCKS_TYPE type, sockaddr_i
     WipeLogin();
     m_hasLogin = user != nullptr;
     if (user && (std::strlen(user) >= CREDENTIAL_SIZE || !password || std::strlen(password) >= CREDENTIAL_SIZE))
-        return ZRet(ZFAIL, "TCPClient_Socks5::Init() proxy login too long!");
+        return ZRet(ZFAIL, "TCPClient_Socks5::Init() proxy login too long or without a password!");
     if (user) {
         std::strcpy(m_user, user);
         std::strcpy(m_password, password);
