@@ -908,6 +908,8 @@ void GameServerClient::OnServerInfo(const MsgReader& in, bool form21) {
         if (m_pRooms && m_pRooms->Reset(count)) {
             // same table, every room cleared
         } else {
+            // The old table stays (windows may hold its rooms), emptied.
+            if (m_pRooms) m_pRooms->Reset(0);
             int capacity = count;
             if (m_pRooms) {
                 capacity = m_pRooms->GetCapacity() * 2;
