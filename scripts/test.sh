@@ -4,6 +4,7 @@
 # bounded time on its seed corpus. Run scripts/install.sh first.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+top=$PWD
 start=$(date +%s)
 jobs=$(nproc)
 status=0
@@ -33,10 +34,12 @@ if [ -f "$targets" ]; then
     names=()
     while read -r name corpus; do
         [ -n "$name" ] || continue
+        # Each fuzzer runs in a folder of its own: the engine logs to the current directory.
         work=$(mktemp -d)
-        [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-        "$PWD"/build-fuzz/fuzz/"$name" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
-            -artifact_prefix="$PWD/build-fuzz/fuzz/$name-" "$work" >"build-fuzz/fuzz/$name.log" 2>&1 &
+        mkdir -p "$work/corpus" "$work/run"
+        [ -d "$corpus" ] && cp -r "$corpus"/. "$work/corpus"/
+        (cd "$work/run" && "$top"/build-fuzz/fuzz/"$name" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
+            -artifact_prefix="$top/build-fuzz/fuzz/$name-" "$work/corpus") >"build-fuzz/fuzz/$name.log" 2>&1 &
         pids+=($!)
         names+=("$name")
     done <"$targets"
