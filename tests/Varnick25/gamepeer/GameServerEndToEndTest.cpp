@@ -1,0 +1,297 @@
+// A game module's client against the fake game server on loopback, over the
+// real connection: login, the room, a seat, game messages relayed to the
+// module's room session, chat of every kind, props and the bank; refusals,
+// a malformed message and a cut connection.
+#include "Fakes.h"
+#include "GameCreator.h"
+#include "GameServerClient.h"
+#include "GameServerScript.h"
+#include "LobbyServer.h"
+#include "TestDir.h"
+
+#include "Base/ZThreadSystem.h"
+#include "platform/Message.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace NetCore2;
+using namespace vpeer;
+using ZNet2::TCPClient_Socks5;
+
+namespace {
+
+constexpr uint8_t kGameMain = 9;
+constexpr WPARAM EV_GAME_MSG = 0x40049000;
+constexpr uint32_t kMe = 1000;
+
+// The module's room session: its own game messages on main id 9.
+class CardSession : public GSC_GameModule {
+public:
+    using GSC_GameModule::GSC_GameModule;
+    int32 HandleMessage(void* msg, int len, void* peer, void* kernel) override {
+        MsgView view(msg, len);
+        if (view.IsValid() && view.MainID() == kGameMain) {
+            char text[64];
+            view.Reader().Text(4, len - 4, text, sizeof text);
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                received.push_back(text);
+            }
+            PostEvent(EV_GAME_MSG, view.AssistantID());
+            return 0;
+        }
+        return GSC_GameModule::HandleMessage(msg, len, peer, kernel);
+    }
+    int32 SendGameText(uint8 assistant, const char* text) {
+        MsgBuilder m(kGameMain, assistant);
+        if (!m.TextZ(text)) return ZFAIL;
+        const uint8* bytes = m.Finish();
+        return bytes && SendMsg(nullptr, bytes, m.Size()) ? ZOK : ZFAIL;
+    }
+    std::vector<std::string> Received() {
+        std::lock_guard<std::mutex> hold(lock);
+        return received;
+    }
+
+private:
+    std::mutex lock;
+    std::vector<std::string> received;
+};
+
+class CardClient : public GameServerClient {
+public:
+    CardClient(HWND w, DWORD msg, BaseUserData& me) : GameServerClient(w, msg, me) { SetServerInfo(4, 0, 8, true); }
+    GSC_GameModule* CreateGameModule(HWND w, DWORD msg, ZNet2::NetKernel* conn, GSC_UserDataManage* users,
+                                     GameServerInfo* info) override {
+        return new CardSession(w, msg, conn, users, info);
+    }
+    CardSession* Session() { return static_cast<CardSession*>(GetGameModule()); }
+};
+
+class CardCreator : public GameCreator {
+public:
+    using GameCreator::GameCreator;
+    GameServerClient* CreateClient(HWND w, DWORD msg, BaseUserData& me) override { return new CardClient(w, msg, me); }
+};
+
+LRESULT QuietProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+class GameServerEndToEnd : public InTempDir {
+protected:
+    void SetUp() override {
+        InTempDir::SetUp();
+        ASSERT_EQ(0, m_threads.Init());
+        static bool registered = [] {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = QuietProc;
+            wc.lpszClassName = "VarnickGameTest";
+            return RegisterClassA(&wc) != 0;
+        }();
+        ASSERT_TRUE(registered);
+        m_window = CreateWindowExA(0, "VarnickGameTest", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, m_window);
+    }
+    void TearDown() override {
+        m_creator.reset();  // waits for the receive thread, frees the client
+        DestroyWindow(m_window);
+        m_threads.Release();
+        InTempDir::TearDown();
+    }
+
+    // The room window's part: the module's creator makes the client, which
+    // connects to the server and logs in.
+    CardClient* Connect(LobbyServer& server) {
+        GameCreator::_Param param;
+        uint32_t id = kMe;
+        std::memcpy(param.userData.data, &id, 4);
+        std::memcpy(param.userData.data + 16, "Me", 2);
+        param.dwServerIP = INADDR_LOOPBACK;
+        param.wServerPort = server.Port();
+        m_creator.reset(new CardCreator(param));
+        auto* client = static_cast<CardClient*>(
+            m_creator->CreateClient(m_window, WM_USER + 206, param.userData));
+        m_creator->SetGameServerClient(client);
+        client->SetEventSink(&m_sink);
+        sockaddr_in addr = server.Addr();
+        EXPECT_EQ(0, client->Init(&m_threads, addr, TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr));
+        return client;
+    }
+    bool Wait(WPARAM w) { return m_sink.WaitFor(w).w == w; }
+    static bool Has(LobbyServer& s, uint8_t mainId, uint8_t id) {
+        for (const Bytes& m : s.Received())
+            if ((m[2] >> 2) == mainId && m[3] == id) return true;
+        return false;
+    }
+
+    ZThreadSystem m_threads;
+    HWND m_window = nullptr;
+    RecordingSink m_sink;
+    std::unique_ptr<GameCreator> m_creator;
+};
+
+GameOptions Options() {
+    GameOptions o;
+    o.myId = kMe;
+    UserRec seven;
+    seven.id = 7;
+    seven.nick = "seven";
+    o.users = {seven};
+    return o;
+}
+
+TEST_F(GameServerEndToEnd, LoginRoomSeatGameChatPropsAndBank) {
+    LobbyServer server(GameScript(Options()));
+    CardClient* client = Connect(server);
+    const BYTE block[16] = {};
+    ASSERT_EQ(client->LoginEx29("player", block, 0), ZOK);
+    ASSERT_TRUE(Wait(EV_GS_LOGIN_OK));
+    ASSERT_TRUE(Wait(EV_GS_SERVERINFO));
+    ASSERT_TRUE(Wait(EV_GS_USERLIST_DONE));
+    ASSERT_TRUE(Wait(EV_GS_MYGAMEDATA));
+    EXPECT_EQ(client->GetRoomNums(), 10);
+    EXPECT_STREQ(client->GetMoneyName(), "Gold");
+    {
+        client->LockUserList();
+        GS_UserData* seven = client->FindUser(7);
+        ASSERT_NE(seven, nullptr);
+        EXPECT_STREQ(seven->szNickName, "seven");
+        EXPECT_EQ(client->GetMyData().nMoney, 5000);
+        EXPECT_EQ(client->GetMyData().nBankMoney, 100);
+        client->UnlockUserList();
+    }
+
+    // The keep-alive probe got its answer once the login was accepted.
+    for (int i = 0; i < 200 && !Has(server, 4, 82); ++i) Sleep(10);
+    EXPECT_TRUE(Has(server, 4, 82));
+
+    // A refused seat, then a granted one; my companion sits beside me.
+    ASSERT_EQ(client->ComeInRoom(3, 4), ZOK);
+    EXPECT_EQ(m_sink.WaitFor(EV_GS_SEAT_FAIL).l, 2);
+    ASSERT_EQ(client->ComeInRoom(3, 1), ZOK);
+    ASSERT_TRUE(Wait(EV_GS_I_ENTERED_ROOM));
+    ASSERT_TRUE(Wait(EV_GS_USER_ENTERED_MYROOM));
+    EXPECT_EQ(client->GetMyRoomID(), 3);
+    GSC_RoomData* room = client->GetRoomData(3);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->GetUserCount(), 2);
+    EXPECT_EQ(client->StationToLocal(2), 2);
+
+    // Ready: the game begins and the server's game deals; the module's own
+    // game messages go both ways.
+    ASSERT_EQ(client->IAmReady(), ZOK);
+    ASSERT_TRUE(Wait(EV_GS_GAMEBEGIN));
+    ASSERT_TRUE(Wait(EV_GAME_MSG));
+    EXPECT_TRUE(client->IsPlaying());
+    ASSERT_EQ(client->Session()->SendGameText(5, "play 7H"), ZOK);
+    for (int i = 0; i < 200 && client->Session()->Received().size() < 2; ++i) Sleep(10);
+    EXPECT_EQ(client->Session()->Received(), (std::vector<std::string>{"deal", "play 7H"}));
+
+    // Chat of every kind comes back through its queue.
+    ASSERT_EQ(client->SendChatData("hello hall", 1, 2, 3), ZOK);
+    ASSERT_EQ(client->SendRoomChatData("hello table", 4, 5, 6), ZOK);
+    ASSERT_EQ(client->SendPrivateChatData("psst", 7, 7, 8, 9), ZOK);
+    ASSERT_EQ(client->GetPropClientLP()->SendLittleSpeakerData("LOUD", 0, 0, 0), ZOK);
+    ASSERT_TRUE(Wait(EV_GS_HALLCHAT));
+    ASSERT_TRUE(Wait(EV_GS_ROOMCHAT));
+    ASSERT_TRUE(Wait(EV_GS_PRIVATECHAT));
+    ASSERT_TRUE(Wait(PropCore::EV_PROP_LITTLESPEAKER));
+    _GS_Hall_UserChat hall, table;
+    _GS_Private_Chat priv;
+    PropCore::_Prop_Use_LittleSpeaker loud;
+    ASSERT_EQ(client->GetChatData(hall), 0);
+    ASSERT_EQ(client->GetRoomChatData(table), 0);
+    ASSERT_EQ(client->GetPrivateChatData(priv), 0);
+    ASSERT_EQ(client->GetPropClientLP()->ReadLittleSpeaker(loud), 0);
+    EXPECT_STREQ(hall.szText, "hello hall");
+    EXPECT_EQ(hall.byBlue, 3);
+    EXPECT_STREQ(table.szText, "hello table");
+    EXPECT_STREQ(priv.szText, "psst");
+    EXPECT_EQ(priv.dwReceiverID, 7u);
+    EXPECT_EQ(priv.byRed, 7);
+    EXPECT_STREQ(loud.szText, "LOUD");
+    EXPECT_EQ(loud.dwSenderID, kMe);
+
+    // Props and the bank.
+    client->GetPropManagerLP()->InitGamePropInfo(3, 1, 10, 8, 0, 0);
+    ASSERT_EQ(client->GetPropClientLP()->BuyProp(3, 2), ZOK);
+    EXPECT_EQ(m_sink.WaitFor(PropCore::EV_PROP_BUY_RESULT).l, (3 << 16) | 1);
+    ASSERT_EQ(client->GetPropClientLP()->SendMsg_SaveMoney(40), ZOK);
+    EXPECT_EQ(m_sink.WaitFor(PropCore::EV_PROP_SAVEMONEY).l, 5);
+    ASSERT_EQ(client->GetPropClientLP()->SendMsg_DrawMoney(15, "1234"), ZOK);
+    EXPECT_EQ(m_sink.WaitFor(PropCore::EV_PROP_DRAWMONEY).l, 1);
+    {
+        client->LockUserList();
+        EXPECT_EQ(client->GetMyData().props.GetPropNum(3), 2);
+        EXPECT_EQ(client->GetMyData().nBankMoney, 125);
+        client->UnlockUserList();
+    }
+
+    // Leaving the table.
+    ASSERT_EQ(client->LeftRoom(), ZOK);
+    EXPECT_EQ(m_sink.WaitFor(EV_GS_I_LEFT_ROOM).l, 3);
+    EXPECT_EQ(client->GetMyRoomID(), 0);
+    EXPECT_EQ(room->GetUserCount(), 1);
+}
+
+TEST_F(GameServerEndToEnd, LoginRefusedAndTheTwoZeroForms) {
+    GameOptions o = Options();
+    o.acceptLogin = false;
+    o.refusal = 6;
+    LobbyServer refusing(GameScript(o));
+    CardClient* client = Connect(refusing);
+    ASSERT_EQ(client->Login(), ZOK);
+    EXPECT_EQ(m_sink.WaitFor(EV_GS_LOGIN_FAIL).l, 6);
+    EXPECT_EQ(client->SendChatData("anyone?", 0, 0, 0), ZFAIL);
+    m_creator.reset();
+    m_sink.Clear();
+
+    o = Options();
+    o.form21 = false;
+    LobbyServer old(GameScript(o));
+    client = Connect(old);
+    ASSERT_EQ(client->LoginEx("player", 0), ZOK);
+    ASSERT_TRUE(Wait(EV_GS_MYGAMEDATA));
+    client->LockUserList();
+    EXPECT_NE(client->FindUser(7), nullptr);
+    EXPECT_EQ(client->GetMyData().nBankMoney, 100);
+    client->UnlockUserList();
+}
+
+TEST_F(GameServerEndToEnd, AMalformedMessageCutsWithAnErrorReport) {
+    LobbyServer server(GameScript(Options()));
+    CardClient* client = Connect(server);
+    ASSERT_EQ(client->Login(), ZOK);
+    ASSERT_TRUE(Wait(EV_GS_MYGAMEDATA));
+    ASSERT_EQ(client->SendChatData("!malformed", 0, 0, 0), ZOK);
+    ASSERT_TRUE(Wait(EV_GS_CUT));
+    for (int i = 0; i < 200 && !Has(server, 4, 61); ++i) Sleep(10);
+    ASSERT_TRUE(Has(server, 4, 61));
+    for (const Bytes& m : server.Received())
+        if ((m[2] >> 2) == 4 && m[3] == 61) {
+            EXPECT_EQ(m.size(), 260u);
+            EXPECT_STREQ(reinterpret_cast<const char*>(m.data() + 4),
+                         "GameServerClient::HandleMessage() Invalid data size(GS_HALL_GAMEEND)!");
+        }
+    EXPECT_FALSE(client->IsSendEnabled());
+}
+
+TEST_F(GameServerEndToEnd, ACutConnectionClearsMySeat) {
+    LobbyServer server(GameScript(Options()));
+    CardClient* client = Connect(server);
+    ASSERT_EQ(client->Login(), ZOK);
+    ASSERT_TRUE(Wait(EV_GS_MYGAMEDATA));
+    ASSERT_EQ(client->ComeInRoom(2, 1), ZOK);
+    ASSERT_TRUE(Wait(EV_GS_I_ENTERED_ROOM));
+    ASSERT_EQ(client->SendChatData("!cut", 0, 0, 0), ZOK);
+    ASSERT_TRUE(Wait(EV_GS_CUT));
+    EXPECT_EQ(client->GetMyRoomID(), 0);
+    EXPECT_EQ(client->GetMyStation(), 0);
+    EXPECT_EQ(client->GetRoomData(2)->GetUserCount(), 1);  // my companion stays
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include "GameServerScript.h"
+
+#include <cstring>
+#include <memory>
+
+namespace vpeer {
+
+namespace {
+
+uint8_t Main(const Bytes& m) { return m[2] >> 2; }
+std::string TextAt(const Bytes& m, size_t at) {
+    std::string s;
+    for (size_t i = at; i < m.size() && m[i]; ++i) s += static_cast<char>(m[i]);
+    return s;
+}
+
+void SendLoginSequence(PeerConn& c, const GameOptions& o) {
+    c.Send(Msg(4, 16));
+    ServerInfoBody info;
+    info.rooms = o.rooms;
+    info.flags = 0x0002;  // money game
+    info.moneyName = "Gold";
+    info.moneyUnit = "g";
+    c.Send(Msg(4, o.form21 ? 106 : 73, info.Pack(o.form21)));
+    Body list;
+    for (const UserRec& u : o.users) list.bytes(u.Pack(o.form21));
+    c.Send(Msg(4, o.form21 ? 56 : 17, list));
+    Body data;
+    if (o.form21) {
+        data.u32(0).u32(static_cast<uint32_t>(o.myMoney)).u32(1).u32(10).u32(6).u32(4).u8(0).u8(0);
+        data.u32(0).u16(0).u8(0).u16(0).u8(0).u32(static_cast<uint32_t>(o.myBank)).u32(0).u8(1).fill(3);
+        data.u16(0).u16(0).u32(0);
+        c.Send(Msg(4, 76, data));
+    } else {
+        data.u32(0).u32(static_cast<uint32_t>(o.myMoney)).u32(0).u32(1).u32(10).u32(6).u32(4).u8(0).u8(0);
+        data.u32(0).u16(0).u8(0).u16(0).u8(0).u32(static_cast<uint32_t>(o.myBank));
+        c.Send(Msg(4, 72, data));
+    }
+    c.Send(Msg(4, 50));  // keep-alive probe
+}
+
+}  // namespace
+
+LobbyServer::Script GameScript(const GameOptions& o) {
+    struct State {
+        uint16_t room = 0;
+        uint8_t seat = 0;
+    };
+    auto state = std::make_shared<State>();
+    return [o, state](PeerConn& c, const Bytes& m) {
+        const uint8_t mainId = Main(m), id = m[3];
+        if (mainId == o.gameMainId) {
+            // A game message: the server's game answers with the same body.
+            c.Send(Msg(o.gameMainId, static_cast<uint8_t>(id + 1), Bytes(m.begin() + 4, m.end())));
+            return;
+        }
+        if (mainId == 8) {
+            switch (id) {
+            case 3:  // buy: granted
+                c.Send(Msg(8, 4, Body().u16(ReadU16(m, 4)).u16(ReadU16(m, 6)).u8(1)));
+                break;
+            case 14:  // save into the bank
+                c.Send(Msg(8, 15, Body().u32(ReadU32(m, 4)).u8(5)));
+                break;
+            case 12:  // draw from the bank
+                c.Send(Msg(8, 13, Body().u32(ReadU32(m, 4)).u8(TextAt(m, 8) == o.bankPassword ? 1 : 2)));
+                break;
+            case 11: {  // loudspeaker: relayed to everybody, me included
+                Bytes body(m.begin() + 4, m.end());
+                body[0] = static_cast<uint8_t>(o.myId);
+                body[1] = static_cast<uint8_t>(o.myId >> 8);
+                c.Send(Msg(8, 11, body));
+                break;
+            }
+            default:
+                break;
+            }
+            return;
+        }
+        if (mainId != 4) return;
+        switch (id) {
+        case 1:
+        case 94:
+        case 107:
+            if (o.acceptLogin)
+                SendLoginSequence(c, o);
+            else
+                c.Send(Msg(4, 42, Body().u8(o.refusal)));
+            break;
+        case 2:
+        case 6: {
+            const uint16_t room = ReadU16(m, 4);
+            const uint8_t seat = m[6];
+            if (seat == o.refusedSeat) {
+                c.Send(Msg(4, 22, Body().u8(2)));
+                break;
+            }
+            state->room = room;
+            state->seat = seat;
+            c.Send(Msg(4, 21, Body().u32(o.myId).u16(room).u8(seat)));
+            if (o.companion && !o.users.empty())
+                c.Send(Msg(4, 21, Body().u32(o.users[0].id).u16(room).u8(static_cast<uint8_t>(seat % 4 + 1))));
+            break;
+        }
+        case 96:  // ready: everybody is, the game begins and deals
+            c.Send(Msg(4, 23, Body().u32(o.myId)));
+            c.Send(Msg(4, 58, Body().u16(state->room)));
+            c.Send(Msg(o.gameMainId, 1, Body().z("deal")));
+            break;
+        case 97:  // left the table
+            c.Send(Msg(4, 34));
+            break;
+        case 3: {  // hall chat
+            const std::string text = TextAt(m, 7);
+            if (text == "!cut") {
+                c.Close();
+                break;
+            }
+            if (text == "!malformed") {
+                c.Send(Msg(4, 28, Body().u16(1).u8(0)));  // GAMEEND of 7 bytes
+                break;
+            }
+            c.Send(Msg(4, 25, HallChatBody(o.myId, m[4], m[5], m[6], text)));
+            break;
+        }
+        case 98:  // table chat
+            c.Send(Msg(4, 112, HallChatBody(o.myId, m[4], m[5], m[6], TextAt(m, 7))));
+            break;
+        case 128:  // private chat: delivered back as the receiver would see it
+            c.Send(Msg(4, 128, PrivateChatBody(ReadU32(m, 4), ReadU32(m, 8), m[12], m[13], m[14], TextAt(m, 15))));
+            break;
+        default:
+            break;
+        }
+    };
+}
+
+}  // namespace vpeer
