@@ -724,3 +724,6 @@ bool SaveBitmapPng(HBITMAP bitmap, const std::string& path);
 bool SaveDcPng(HDC hdc, const std::string& path);
 
 }  // namespace platform
+
+// Windows on screen (window DCs, painting, input) build on the drawing layer.
+#include "platform/User.h"

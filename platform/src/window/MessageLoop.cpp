@@ -3,6 +3,7 @@
 #include "window/Timer.h"
 #include "window/WindowProc.h"
 #include "window/WindowTable.h"
+#include "user/UserHooks.h"
 
 #include "platform/ClockWait.h"
 #include "platform/Kernel.h"
@@ -14,8 +15,7 @@ namespace {
 const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
 
 MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    // FIXME: pt is the origin until the input layer tracks the cursor.
-    return MSG{hwnd, message, wParam, lParam, Queue_MessageTime(), POINT{0, 0}};
+    return MSG{hwnd, message, wParam, lParam, Queue_MessageTime(), platform::user::User_CursorPos()};
 }
 
 BOOL Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -96,6 +96,15 @@ BOOL Retrieve(MSG* out, HWND filter, UINT filterMin, UINT filterMax, UINT flags,
             if (remove) queue->quitPosted = false;
             return mode == Mode::Get ? FALSE : TRUE;
         }
+        // Paint comes after posted messages and quit, before timers. It is
+        // looked up unlocked; a change meanwhile makes the loop look again.
+        {
+            const uint64_t before = queue->changes;
+            lock.unlock();
+            if (platform::user::User_NextPaintMessage(filter, filterMin, filterMax, out)) return TRUE;
+            lock.lock();
+            if (queue->changes != before) continue;
+        }
         uint64_t now = CurrentClock().MonotonicMs();
         if (TimerEntry* timer = Timer_DueLocked(*queue, filter, filterMin, filterMax, now)) {
             *out = MakeMessage(timer->hwnd, WM_TIMER, timer->id, reinterpret_cast<LPARAM>(timer->proc));
@@ -166,9 +175,8 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
     return Retrieve(msg, hwnd, filterMin, filterMax, removeFlags, Mode::Peek);
 }
 
-// Key translation belongs to the input layer; until it exists no message
-// produces characters.
-BOOL TranslateMessage(const MSG*) { return FALSE; }
+// Key translation belongs to the input layer.
+BOOL TranslateMessage(const MSG* msg) { return platform::user::User_TranslateMessage(msg); }
 
 LRESULT DispatchMessageA(const MSG* msg) { return Dispatch(msg, CharSet::Ansi); }
 LRESULT DispatchMessageW(const MSG* msg) { return Dispatch(msg, CharSet::Wide); }
@@ -201,6 +209,14 @@ BOOL WaitMessage() {
         if (!queue->posted.empty() || queue->quitPosted ||
             Timer_DueLocked(*queue, nullptr, 0, 0, now)) {
             return TRUE;
+        }
+        {
+            const uint64_t before = queue->changes;
+            lock.unlock();
+            MSG paint;
+            if (platform::user::User_NextPaintMessage(nullptr, 0, 0, &paint)) return TRUE;
+            lock.lock();
+            if (queue->changes != before) continue;
         }
         uint64_t deadline = Timer_NextDueLocked(*queue, nullptr, 0, 0);
         uint64_t seen = queue->changes;

@@ -3,6 +3,7 @@
 #include "window/WindowClass.h"
 #include "window/WindowProc.h"
 #include "window/WindowTable.h"
+#include "user/UserHooks.h"
 
 #include "platform/Kernel.h"
 
@@ -130,6 +131,8 @@ HWND Create(DWORD exStyle, const Char* className, const Char* windowName, DWORD 
     Window_CallProc(window, WM_SIZE, 0,
                     MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top), charSet);
     Window_CallProc(window, WM_MOVE, 0, MAKELPARAM(rect.left, rect.top), charSet);
+    if (StateOf(window) != WindowState::Alive) return nullptr;
+    platform::user::User_WindowCreated(hwnd);
     return StateOf(window) == WindowState::Alive ? hwnd : nullptr;
 }
 

@@ -3,6 +3,7 @@
 
 #include "window/WindowTable.h"
 #include "window/WindowText.h"
+#include "user/UserHooks.h"
 
 #include "platform/Kernel.h"
 
@@ -109,7 +110,7 @@ LRESULT Window_DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Ch
         DestroyWindow(hwnd);
         return 0;
     default:
-        return 0;
+        return platform::user::User_DefProc(hwnd, message, wParam, lParam, wide);
     }
 }
 

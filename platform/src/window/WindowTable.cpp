@@ -139,6 +139,23 @@ void Window_RetireLocked(const WindowRef& window) {
     }
 }
 
+void Window_RestackLocked(const WindowRef& window, bool toTop) {
+    std::vector<HWND>* list = &Table().topLevel;
+    if (window->parent) {
+        WindowRef parent = Window_FindLocked(window->parent);
+        if (!parent) return;
+        list = &parent->children;
+    } else if (window->messageOnly) {
+        return;
+    }
+    EraseHandle(*list, window->handle);
+    if (toTop) {
+        list->insert(list->begin(), window->handle);
+    } else {
+        list->push_back(window->handle);
+    }
+}
+
 const std::vector<HWND>& Window_TopLevelLocked() { return Table().topLevel; }
 
 const std::vector<WindowRef>& Window_AllSlotsLocked() { return Table().slots; }

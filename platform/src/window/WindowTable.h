@@ -41,6 +41,10 @@ HWND Window_InsertLocked(const WindowRef& window);
 // are sending to it complete with 0. Sends no messages. Lock held.
 void Window_RetireLocked(const WindowRef& window);
 
+// Moves a window to the top or the bottom of its z-order list (its
+// parent's children, or the top-level windows). Lock held.
+void Window_RestackLocked(const WindowRef& window, bool toTop);
+
 // Top-level windows, topmost first. Lock held.
 const std::vector<HWND>& Window_TopLevelLocked();
 

@@ -1,0 +1,168 @@
+// DefWindowProc for drawing, input and window-state messages.
+#include "user/UserHooks.h"
+#include "user/UserWindow.h"
+
+#include "gdi/DeviceContext.h"
+#include "platform/Kernel.h"
+#include "platform/User.h"
+#include "window/WindowClass.h"
+
+namespace platform::user {
+
+using namespace platform::window;
+
+namespace {
+
+constexpr UINT kScMinimize = 0xF020, kScMaximize = 0xF030, kScClose = 0xF060, kScRestore = 0xF120;
+
+LRESULT HitTest(HWND hwnd, POINT screen) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return HTNOWHERE;
+    WindowLockGuard guard(Window_Lock());
+    const RECT r = User_ScreenRectLocked(*w);
+    const RECT c = User_ClientScreenLocked(*w);
+    auto in = [&](const RECT& rect) {
+        return screen.x >= rect.left && screen.x < rect.right && screen.y >= rect.top && screen.y < rect.bottom;
+    };
+    if (!in(r)) return HTNOWHERE;
+    if (in(c)) return HTCLIENT;
+    const RECT insets = User_Insets(w->style, w->exStyle);
+    const int frame = insets.left;
+    if ((w->style & WS_CAPTION) == WS_CAPTION && screen.y >= r.top + frame && screen.y < c.top) return HTCAPTION;
+    return HTBORDER;
+}
+
+// The frame, caption and client edge of a window with a non-client area.
+void PaintFrame(HWND hwnd) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return;
+    DWORD style, exStyle;
+    RECT r, c;
+    std::u16string title;
+    {
+        WindowLockGuard guard(Window_Lock());
+        style = w->style;
+        exStyle = w->exStyle;
+        r = User_ScreenRectLocked(*w);
+        c = User_ClientScreenLocked(*w);
+        title = w->text;
+    }
+    HDC dc = GetWindowDC(hwnd);
+    if (!dc) return;
+    RECT all{0, 0, r.right - r.left, r.bottom - r.top};
+    const RECT client{c.left - r.left, c.top - r.top, c.right - r.left, c.bottom - r.top};
+    RECT edge = all;
+    if (style & (WS_THICKFRAME | WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME)) {
+        DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT | BF_ADJUST);
+        // The rest of the frame band in the face colour.
+        HRGN band = CreateRectRgnIndirect(&edge);
+        HRGN inner = CreateRectRgn(client.left, client.top, client.right, client.bottom);
+        if (exStyle & WS_EX_CLIENTEDGE) OffsetRgn(inner, 0, 0);
+        CombineRgn(band, band, inner, RGN_DIFF);
+        FillRgn(dc, band, GetSysColorBrush(COLOR_BTNFACE));
+        DeleteObject(band);
+        DeleteObject(inner);
+    } else if (style & WS_BORDER) {
+        FrameRect(dc, &edge, GetSysColorBrush(COLOR_WINDOWFRAME));
+        edge = RECT{edge.left + 1, edge.top + 1, edge.right - 1, edge.bottom - 1};
+    }
+    if ((style & WS_CAPTION) == WS_CAPTION) {
+        const int top = (exStyle & WS_EX_CLIENTEDGE) ? client.top - 2 : client.top;
+        RECT bar{edge.left, edge.top, edge.right, top - 1};
+        FillRect(dc, &bar, GetSysColorBrush(COLOR_ACTIVECAPTION));
+        HFONT font = CreateFontW(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, u"宋体");
+        HGDIOBJ old = SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+        RECT text{bar.left + 4, bar.top, bar.right - 4, bar.bottom};
+        DrawTextW(dc, title.c_str(), int(title.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        SelectObject(dc, old);
+        DeleteObject(font);
+    }
+    if (exStyle & WS_EX_CLIENTEDGE) {
+        RECT sunk{client.left - 2, client.top - 2, client.right + 2, client.bottom + 2};
+        DrawEdge(dc, &sunk, EDGE_SUNKEN, BF_RECT);
+    }
+    ReleaseDC(hwnd, dc);
+}
+
+HBRUSH ClassBrush(HWND hwnd) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return nullptr;
+    WindowLockGuard guard(Window_Lock());
+    return w->windowClass ? w->windowClass->background : nullptr;
+}
+
+HCURSOR ClassCursor(HWND hwnd) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return nullptr;
+    WindowLockGuard guard(Window_Lock());
+    return w->windowClass ? w->windowClass->cursor : nullptr;
+}
+
+POINT UnpackPoint(LPARAM lParam) {
+    return POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+}
+
+}  // namespace
+
+LRESULT User_DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool) {
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND: {
+        HBRUSH brush = ClassBrush(hwnd);
+        if (!brush) return 0;
+        RECT r;
+        GetClientRect(hwnd, &r);
+        FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
+        return 1;
+    }
+    case WM_NCPAINT:
+        PaintFrame(hwnd);
+        return 0;
+    case WM_NCHITTEST:
+        return HitTest(hwnd, UnpackPoint(lParam));
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT) {
+            HCURSOR cursor = ClassCursor(hwnd);
+            SetCursor(cursor ? cursor : LoadCursorW(nullptr, IDC_ARROW));
+            return TRUE;
+        }
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        return FALSE;
+    case WM_MOUSEACTIVATE:
+        return 1;  // MA_ACTIVATE
+    case WM_MOUSEWHEEL: {
+        // Unhandled wheel turns go up to the parent.
+        HWND parent = GetParent(hwnd);
+        if (parent && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) return SendMessageW(parent, message, wParam, lParam);
+        return 0;
+    }
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case kScMinimize: ShowWindow(hwnd, SW_MINIMIZE); break;
+        case kScMaximize: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
+        case kScRestore: ShowWindow(hwnd, SW_RESTORE); break;
+        case kScClose: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
+        default: break;
+        }
+        return 0;
+    case WM_CTLCOLOREDIT:
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    case WM_CTLCOLORSTATIC:
+    case 0x0136:  // WM_CTLCOLORDLG
+    case 0x0135:  // WM_CTLCOLORBTN
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    case WM_NCACTIVATE:
+        return TRUE;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace platform::user

@@ -1,0 +1,490 @@
+// Window geometry, visibility, enabling, z-order and window regions.
+#include "user/UserHooks.h"
+#include "user/UserWindow.h"
+
+#include "gdi/RegionObject.h"
+#include "platform/Kernel.h"
+#include "platform/User.h"
+
+#include <algorithm>
+
+namespace platform::user {
+
+using namespace platform::window;
+
+namespace {
+
+bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+bool InOwnRegion(const WindowRecord& w, POINT screen) {
+    if (!w.backend) return true;
+    const auto& data = static_cast<const WindowUser&>(*w.backend);
+    if (!data.windowRegion) return true;
+    RECT r = User_ScreenRectLocked(w);
+    return data.windowRegion->Contains(screen.x - r.left, screen.y - r.top);
+}
+
+}  // namespace
+
+WindowRef User_HitTestLocked(POINT screen, bool forInput) {
+    WindowRef hit;
+    for (HWND top : Window_TopLevelLocked()) {
+        WindowRef w = Window_FindLocked(top);
+        if (!w || !User_ShownLocked(*w) || !Contains(User_ScreenRectLocked(*w), screen) || !InOwnRegion(*w, screen)) {
+            continue;
+        }
+        if (forInput && (w->style & WS_DISABLED)) return nullptr;
+        hit = w;
+        break;
+    }
+    for (int guard = 0; hit && guard < 256; ++guard) {
+        if (!Contains(User_ClientScreenLocked(*hit), screen)) break;
+        WindowRef next;
+        for (HWND childHandle : hit->children) {
+            WindowRef c = Window_FindLocked(childHandle);
+            if (!c || !(c->style & WS_VISIBLE) || (forInput && (c->exStyle & WS_EX_TRANSPARENT))) continue;
+            if (!Contains(User_ScreenRectLocked(*c), screen) || !InOwnRegion(*c, screen)) continue;
+            next = c;
+            break;
+        }
+        if (!next || (forInput && (next->style & WS_DISABLED))) break;
+        hit = next;
+    }
+    return hit;
+}
+
+}  // namespace platform::user
+
+using namespace platform::user;
+using namespace platform::window;
+
+namespace {
+
+BOOL Fail(DWORD error) {
+    SetLastError(error);
+    return FALSE;
+}
+
+void Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsWindow(hwnd)) SendMessageW(hwnd, message, wParam, lParam);
+}
+
+// Applies a new rectangle (parent client coordinates) and tells the window.
+BOOL Reposition(HWND hwnd, const RECT& target, bool redraw) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return FALSE;
+    RECT before, clientBefore, clientAfter;
+    bool shown;
+    HWND parent;
+    {
+        WindowLockGuard guard(Window_Lock());
+        before = w->rect;
+        clientBefore = User_ClientScreenLocked(*w);
+        w->rect = target;
+        clientAfter = User_ClientScreenLocked(*w);
+        shown = User_ShownLocked(*w);
+        parent = w->parent;
+        const bool resized = (before.right - before.left) != (target.right - target.left) ||
+                             (before.bottom - before.top) != (target.bottom - target.top);
+        if (resized) {
+            User_DataLocked(*w).frameDirty = true;
+            if (!w->parent) User_SurfaceLocked(w);
+        }
+    }
+    const bool moved = clientBefore.left != clientAfter.left || clientBefore.top != clientAfter.top;
+    const bool resized = (clientBefore.right - clientBefore.left) != (clientAfter.right - clientAfter.left) ||
+                         (clientBefore.bottom - clientBefore.top) != (clientAfter.bottom - clientAfter.top);
+    if (moved) {
+        POINT origin{target.left, target.top};
+        {
+            WindowLockGuard guard(Window_Lock());
+            if (WindowRef p = parent ? Window_FindLocked(parent) : nullptr) {
+                RECT pc = User_ClientScreenLocked(*p);
+                origin = POINT{clientAfter.left - pc.left, clientAfter.top - pc.top};
+            } else {
+                origin = POINT{clientAfter.left, clientAfter.top};
+            }
+        }
+        Send(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
+    }
+    if (resized) {
+        Send(hwnd, WM_SIZE, SIZE_RESTORED,
+             MAKELPARAM(clientAfter.right - clientAfter.left, clientAfter.bottom - clientAfter.top));
+    }
+    if (shown && redraw && (moved || resized)) {
+        // A child leaves its old place in the parent's surface: repaint it there.
+        if (parent) {
+            InvalidateRect(parent, &before, TRUE);
+        }
+        if (parent || resized) RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
+    return TRUE;
+}
+
+BOOL SetVisible(HWND hwnd, bool visible) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return FALSE;
+    bool was;
+    RECT rect;
+    HWND parent;
+    {
+        WindowLockGuard guard(Window_Lock());
+        was = (w->style & WS_VISIBLE) != 0;
+        if (was == visible) return was;
+        if (visible) w->style |= WS_VISIBLE;
+        else w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+        rect = w->rect;
+        parent = w->parent;
+    }
+    Send(hwnd, WM_SHOWWINDOW, visible ? TRUE : FALSE, 0);
+    if (visible) {
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    } else if (parent) {
+        InvalidateRect(parent, &rect, TRUE);
+    }
+    if (!visible) {
+        // Focus and capture do not stay in a hidden window.
+        HWND focus = GetFocus();
+        WindowRef f = focus ? Window_Get(focus) : nullptr;
+        bool inside = false;
+        if (f) {
+            WindowLockGuard guard(Window_Lock());
+            inside = User_IsWithinLocked(*f, hwnd);
+        }
+        if (inside) SetFocus(parent);
+        if (GetCapture() == hwnd) ReleaseCapture();
+    }
+    return was;
+}
+
+}  // namespace
+
+BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return FALSE;
+    if (!rect) return Fail(ERROR_INVALID_PARAMETER);
+    WindowLockGuard guard(Window_Lock());
+    *rect = User_ScreenRectLocked(*w);
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, LPRECT rect) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return FALSE;
+    if (!rect) return Fail(ERROR_INVALID_PARAMETER);
+    WindowLockGuard guard(Window_Lock());
+    RECT c = User_ClientScreenLocked(*w);
+    *rect = RECT{0, 0, c.right - c.left, c.bottom - c.top};
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, LPPOINT point) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return FALSE;
+    if (!point) return Fail(ERROR_INVALID_PARAMETER);
+    WindowLockGuard guard(Window_Lock());
+    *point = User_ScreenToClientLocked(*w, *point);
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, LPPOINT point) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return FALSE;
+    if (!point) return Fail(ERROR_INVALID_PARAMETER);
+    WindowLockGuard guard(Window_Lock());
+    RECT c = User_ClientScreenLocked(*w);
+    point->x += c.left;
+    point->y += c.top;
+    return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
+    POINT origin{0, 0}, target{0, 0};
+    if (from && !ClientToScreen(from, &origin)) return 0;
+    if (to && !ClientToScreen(to, &target)) return 0;
+    const int dx = origin.x - target.x, dy = origin.y - target.y;
+    for (UINT i = 0; points && i < count; ++i) {
+        points[i].x += dx;
+        points[i].y += dy;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return MAKELONG(dx, dy);
+}
+
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
+    if (!rect) return Fail(ERROR_INVALID_PARAMETER);
+    RECT in = User_Insets(style, exStyle);
+    rect->left -= in.left;
+    rect->top -= in.top + (menu ? 19 : 0);
+    rect->right += in.right;
+    rect->bottom += in.bottom;
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+    return Reposition(hwnd, RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)}, repaint != FALSE);
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return FALSE;
+    RECT current;
+    {
+        WindowLockGuard guard(Window_Lock());
+        current = w->rect;
+        if (!(flags & SWP_NOZORDER)) {
+            if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
+            if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~static_cast<DWORD>(WS_EX_TOPMOST);
+            if (insertAfter == HWND_BOTTOM) {
+                Window_RestackLocked(w, false);
+            } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST) {
+                Window_RestackLocked(w, true);
+            }
+        }
+    }
+    RECT target = current;
+    if (!(flags & SWP_NOMOVE)) {
+        target.right = x + (current.right - current.left);
+        target.bottom = y + (current.bottom - current.top);
+        target.left = x;
+        target.top = y;
+    }
+    if (!(flags & SWP_NOSIZE)) {
+        target.right = target.left + std::max(width, 0);
+        target.bottom = target.top + std::max(height, 0);
+    }
+    if (!Reposition(hwnd, target, !(flags & SWP_NOREDRAW))) return FALSE;
+    if (flags & SWP_FRAMECHANGED) RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
+    if (flags & SWP_SHOWWINDOW) SetVisible(hwnd, true);
+    if (flags & SWP_HIDEWINDOW) SetVisible(hwnd, false);
+    return TRUE;
+}
+
+BOOL BringWindowToTop(HWND hwnd) {
+    return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+BOOL ShowWindow(HWND hwnd, int command) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return FALSE;
+    bool was, topLevel;
+    {
+        WindowLockGuard guard(Window_Lock());
+        was = (w->style & WS_VISIBLE) != 0;
+        topLevel = !w->parent;
+    }
+    auto remember = [&] {
+        WindowLockGuard guard(Window_Lock());
+        WindowUser& data = User_DataLocked(*w);
+        if (!(w->style & (WS_MAXIMIZE | WS_MINIMIZE))) {
+            data.restoreRect = w->rect;
+            data.hasRestoreRect = true;
+        }
+    };
+    auto restore = [&] {
+        RECT r;
+        bool has;
+        {
+            WindowLockGuard guard(Window_Lock());
+            WindowUser& data = User_DataLocked(*w);
+            has = data.hasRestoreRect && (w->style & (WS_MAXIMIZE | WS_MINIMIZE));
+            r = data.restoreRect;
+            w->style &= ~static_cast<DWORD>(WS_MAXIMIZE | WS_MINIMIZE);
+        }
+        if (has) Reposition(hwnd, r, true);
+    };
+    switch (command) {
+    case SW_HIDE:
+        SetVisible(hwnd, false);
+        break;
+    case SW_SHOWMAXIMIZED: {
+        remember();
+        RECT area = User_WorkArea();
+        if (!topLevel) {
+            HWND parent = GetParent(hwnd);
+            GetClientRect(parent, &area);
+        }
+        {
+            WindowLockGuard guard(Window_Lock());
+            w->style = (w->style | WS_MAXIMIZE) & ~static_cast<DWORD>(WS_MINIMIZE);
+        }
+        Reposition(hwnd, area, true);
+        SetVisible(hwnd, true);
+        RECT c;
+        GetClientRect(hwnd, &c);
+        Send(hwnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(c.right, c.bottom));
+        break;
+    }
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE: {
+        remember();
+        {
+            WindowLockGuard guard(Window_Lock());
+            w->style = (w->style | WS_MINIMIZE) & ~static_cast<DWORD>(WS_MAXIMIZE);
+        }
+        SetVisible(hwnd, true);
+        Send(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
+        if (GetActiveWindow() == hwnd) SetActiveWindow(nullptr);
+        return was;
+    }
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+    case SW_SHOWDEFAULT:
+        restore();
+        SetVisible(hwnd, true);
+        break;
+    default:  // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE
+        SetVisible(hwnd, true);
+        break;
+    }
+    const bool activates = command != SW_HIDE && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE;
+    if (topLevel && activates) SetActiveWindow(hwnd);
+    return was;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return FALSE;
+    WindowLockGuard guard(Window_Lock());
+    // Visible itself and every ancestor; a minimised window still counts.
+    const WindowRecord* r = w.get();
+    WindowRef hold;
+    for (int i = 0; r && i < 256; ++i) {
+        if (!(r->style & WS_VISIBLE)) return FALSE;
+        if (!r->parent) return TRUE;
+        hold = Window_FindLocked(r->parent);
+        r = hold.get();
+    }
+    return FALSE;
+}
+
+BOOL IsIconic(HWND hwnd) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return FALSE;
+    WindowLockGuard guard(Window_Lock());
+    return (w->style & WS_MINIMIZE) ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND hwnd) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return FALSE;
+    WindowLockGuard guard(Window_Lock());
+    return (w->style & WS_MAXIMIZE) ? TRUE : FALSE;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return FALSE;
+    bool wasDisabled;
+    {
+        WindowLockGuard guard(Window_Lock());
+        wasDisabled = (w->style & WS_DISABLED) != 0;
+        if (enable) w->style &= ~static_cast<DWORD>(WS_DISABLED);
+        else w->style |= WS_DISABLED;
+    }
+    if (wasDisabled == !enable) return wasDisabled;
+    if (!enable && GetCapture() == hwnd) ReleaseCapture();
+    if (!enable && GetFocus() == hwnd) SetFocus(nullptr);
+    Send(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+    return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return FALSE;
+    WindowLockGuard guard(Window_Lock());
+    return (w->style & WS_DISABLED) ? FALSE : TRUE;
+}
+
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
+    if (!proc) return FALSE;
+    std::vector<HWND> all;
+    {
+        WindowLockGuard guard(Window_Lock());
+        std::vector<HWND> roots;
+        if (parent) {
+            WindowRef p = Window_FindLocked(parent);
+            if (!p) {
+                guard.unlock();
+                return Fail(ERROR_INVALID_WINDOW_HANDLE);
+            }
+            roots = p->children;
+        } else {
+            roots = Window_TopLevelLocked();
+        }
+        // Depth first: each child, then its own descendants.
+        std::vector<HWND> stack(roots.rbegin(), roots.rend());
+        while (!stack.empty() && all.size() < kMaxWindows) {
+            HWND h = stack.back();
+            stack.pop_back();
+            WindowRef w = Window_FindLocked(h);
+            if (!w) continue;
+            all.push_back(h);
+            stack.insert(stack.end(), w->children.rbegin(), w->children.rend());
+        }
+    }
+    for (HWND h : all) {
+        if (IsWindow(h) && !proc(h, lParam)) break;
+    }
+    return TRUE;
+}
+
+HWND WindowFromPoint(POINT point) {
+    WindowLockGuard guard(Window_Lock());
+    WindowRef w = User_HitTestLocked(point, false);
+    return w ? w->handle : nullptr;
+}
+
+HWND ChildWindowFromPoint(HWND parent, POINT point) {
+    WindowRef p = Window_Get(parent);
+    if (!p) return nullptr;
+    WindowLockGuard guard(Window_Lock());
+    RECT c = User_ClientScreenLocked(*p);
+    if (point.x < 0 || point.y < 0 || point.x >= c.right - c.left || point.y >= c.bottom - c.top) return nullptr;
+    for (HWND childHandle : p->children) {
+        WindowRef child = Window_FindLocked(childHandle);
+        if (!child) continue;
+        const RECT& r = child->rect;
+        if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom) return child->handle;
+    }
+    return parent;
+}
+
+HWND GetDesktopWindow() { return nullptr; }
+
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return 0;
+    std::optional<platform::gdi::Region> copy;
+    if (region) {
+        platform::gdi::RegionRef r = platform::gdi::Gdi_Get<platform::gdi::RegionObject>(region);
+        if (!r) return 0;
+        copy = r->region;
+        DeleteObject(region);  // the system owns it now
+    }
+    RECT rect;
+    HWND parent;
+    {
+        WindowLockGuard guard(Window_Lock());
+        User_DataLocked(*w).windowRegion = copy;
+        rect = w->rect;
+        parent = w->parent;
+    }
+    if (redraw) {
+        if (parent) InvalidateRect(parent, &rect, TRUE);
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
+    return 1;
+}
+
+int GetWindowRgn(HWND hwnd, HRGN region) {
+    WindowRef w = Window_Get(hwnd);
+    platform::gdi::RegionRef out = w ? platform::gdi::Gdi_Get<platform::gdi::RegionObject>(region) : nullptr;
+    if (!w || !out) return ERROR;
+    WindowLockGuard guard(Window_Lock());
+    const WindowUser& data = User_DataLocked(*w);
+    if (!data.windowRegion) return ERROR;
+    out->region = *data.windowRegion;
+    return out->region.Complexity();
+}

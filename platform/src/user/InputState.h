@@ -1,0 +1,47 @@
+// The process's input state: cursor, buttons, keys, focus, activation,
+// capture, mouse tracking and the last click (for double clicks).
+//
+// Guarded by its own lock, taken after the window system lock when both are
+// needed and never held while a message is sent or posted.
+#pragma once
+
+#include "platform/User.h"
+
+#include <array>
+#include <mutex>
+
+namespace platform::user {
+
+struct InputState {
+    std::mutex lock;
+    POINT cursor{0, 0};
+    HCURSOR cursorShape = nullptr;
+    int cursorShowCount = 0;
+    std::array<bool, 256> keyDown{};
+    std::array<bool, 256> keyToggled{};
+    // Shift as of the key messages the thread has translated so far, so a
+    // character follows the modifiers of its own moment.
+    bool translatedShift = false;
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    HWND capture = nullptr;
+    // Mouse tracking (TrackMouseEvent).
+    HWND tracked = nullptr;
+    DWORD trackFlags = 0;
+    DWORD hoverMs = 400;
+    UINT_PTR hoverTimer = 0;
+    // The last button press, for double clicks.
+    HWND clickWindow = nullptr;
+    UINT clickButton = 0;
+    uint64_t clickTime = 0;
+    POINT clickPoint{0, 0};
+    // The window the cursor was last over.
+    HWND under = nullptr;
+};
+
+InputState& Input();
+
+// MK_* flags of the buttons and modifier keys now down.
+WPARAM Input_KeyFlags();
+
+}  // namespace platform::user

@@ -1,0 +1,313 @@
+// Injected mouse input: hit testing, capture, double clicks, wheel and
+// mouse tracking (leave and hover).
+#include "user/InputState.h"
+#include "user/UserHooks.h"
+#include "user/UserWindow.h"
+
+#include "platform/Kernel.h"
+#include "window/WindowClass.h"
+
+#include <cstdlib>
+
+namespace platform::user {
+
+using namespace platform::window;
+
+InputState& Input() {
+    static auto* state = new InputState;
+    return *state;
+}
+
+WPARAM Input_KeyFlags() {
+    InputState& in = Input();
+    std::lock_guard<std::mutex> guard(in.lock);
+    WPARAM flags = 0;
+    if (in.keyDown[VK_LBUTTON]) flags |= MK_LBUTTON;
+    if (in.keyDown[VK_RBUTTON]) flags |= MK_RBUTTON;
+    if (in.keyDown[VK_MBUTTON]) flags |= MK_MBUTTON;
+    if (in.keyDown[VK_SHIFT]) flags |= MK_SHIFT;
+    if (in.keyDown[VK_CONTROL]) flags |= MK_CONTROL;
+    return flags;
+}
+
+POINT User_CursorPos() {
+    InputState& in = Input();
+    std::lock_guard<std::mutex> guard(in.lock);
+    return in.cursor;
+}
+
+namespace {
+
+LPARAM PackPoint(POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
+
+void HoverProc(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    InputState& in = Input();
+    HWND target = nullptr;
+    POINT cursor;
+    {
+        std::lock_guard<std::mutex> guard(in.lock);
+        if (in.hoverTimer != id || !(in.trackFlags & TME_HOVER) || in.under != in.tracked) return;
+        in.hoverTimer = 0;
+        in.trackFlags &= ~static_cast<DWORD>(TME_HOVER);
+        target = in.tracked;
+        cursor = in.cursor;
+    }
+    WindowRef w = Window_Get(target);
+    if (!w) return;
+    POINT client;
+    {
+        WindowLockGuard guard(Window_Lock());
+        client = User_ScreenToClientLocked(*w, cursor);
+    }
+    PostMessageW(target, WM_MOUSEHOVER, Input_KeyFlags(), PackPoint(client));
+}
+
+// Starts (or restarts) the hover countdown of the tracked window.
+void ArmHover() {
+    InputState& in = Input();
+    UINT_PTR old;
+    DWORD ms;
+    {
+        std::lock_guard<std::mutex> guard(in.lock);
+        if (!(in.trackFlags & TME_HOVER)) return;
+        old = in.hoverTimer;
+        ms = in.hoverMs;
+        in.hoverTimer = 0;
+    }
+    if (old) KillTimer(nullptr, old);
+    UINT_PTR id = SetTimer(nullptr, 0, ms, HoverProc);
+    std::lock_guard<std::mutex> guard(in.lock);
+    in.hoverTimer = id;
+}
+
+// Ends tracking of a window the cursor left, telling it when it asked.
+void LeaveTracked(HWND now) {
+    InputState& in = Input();
+    HWND left = nullptr;
+    UINT_PTR timer = 0;
+    {
+        std::lock_guard<std::mutex> guard(in.lock);
+        in.under = now;
+        if (!in.tracked || in.tracked == now) return;
+        if (in.trackFlags & TME_LEAVE) left = in.tracked;
+        timer = in.hoverTimer;
+        in.tracked = nullptr;
+        in.trackFlags = 0;
+        in.hoverTimer = 0;
+    }
+    if (timer) KillTimer(nullptr, timer);
+    if (left) PostMessageW(left, WM_MOUSELEAVE, 0, 0);
+}
+
+struct ButtonInfo {
+    int vk;
+    UINT down, up, dbl, ncDown, ncUp, ncDbl;
+};
+
+const ButtonInfo* Button(MouseAction action, bool* isDown) {
+    static const ButtonInfo left{VK_LBUTTON, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+                                 WM_NCLBUTTONDOWN, WM_NCLBUTTONUP, WM_NCLBUTTONDBLCLK};
+    static const ButtonInfo right{VK_RBUTTON, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK,
+                                  WM_NCRBUTTONDOWN, WM_NCRBUTTONUP, WM_RBUTTONDBLCLK};
+    static const ButtonInfo middle{VK_MBUTTON, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK,
+                                   WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK};
+    switch (action) {
+    case MouseAction::LeftDown: *isDown = true; return &left;
+    case MouseAction::LeftUp: *isDown = false; return &left;
+    case MouseAction::RightDown: *isDown = true; return &right;
+    case MouseAction::RightUp: *isDown = false; return &right;
+    case MouseAction::MiddleDown: *isDown = true; return &middle;
+    case MouseAction::MiddleUp: *isDown = false; return &middle;
+    default: return nullptr;
+    }
+}
+
+// Activates the clicked window's top-level window and moves the focus into
+// it unless it is there already.
+void ActivateFor(const WindowRef& target) {
+    HWND root;
+    {
+        WindowLockGuard guard(Window_Lock());
+        WindowRef r = User_RootLocked(target);
+        if (!r || r->threadId != GetCurrentThreadId() || (r->exStyle & WS_EX_NOACTIVATE)) return;
+        root = r->handle;
+    }
+    if (GetActiveWindow() != root) SetActiveWindow(root);
+}
+
+}  // namespace
+
+}  // namespace platform::user
+
+using namespace platform::user;
+using namespace platform::window;
+
+namespace platform {
+
+HWND InjectMouse(MouseAction action, POINT screen, int wheelDelta) {
+    InputState& in = Input();
+    HWND capture;
+    {
+        std::lock_guard<std::mutex> guard(in.lock);
+        in.cursor = screen;
+        capture = in.capture;
+    }
+    if (action == MouseAction::Wheel) {
+        // The wheel goes to the focus window (DefWindowProc hands it upwards).
+        HWND target = GetFocus();
+        if (!target) target = WindowFromPoint(screen);
+        if (!target) return nullptr;
+        PostMessageW(target, WM_MOUSEWHEEL, MAKEWPARAM(Input_KeyFlags(), static_cast<WORD>(wheelDelta)),
+                     PackPoint(screen));
+        return target;
+    }
+    WindowRef target = capture ? Window_Get(capture) : nullptr;
+    if (!target) {
+        WindowLockGuard guard(Window_Lock());
+        target = User_HitTestLocked(screen, true);
+    }
+    bool isDown = false;
+    const ButtonInfo* button = Button(action, &isDown);
+    if (button) {
+        std::lock_guard<std::mutex> guard(in.lock);
+        in.keyDown[size_t(button->vk)] = isDown;
+    }
+    LeaveTracked(target ? target->handle : nullptr);
+    if (!target) return nullptr;
+    const HWND hwnd = target->handle;
+
+    LRESULT hit = HTCLIENT;
+    if (!capture) hit = SendMessageW(hwnd, WM_NCHITTEST, 0, PackPoint(screen));
+    if (hit == HTNOWHERE || hit == HTTRANSPARENT || hit == HTERROR) return nullptr;
+    const bool client = hit == HTCLIENT;
+    const UINT trigger = button ? (isDown ? button->down : button->up) : WM_MOUSEMOVE;
+    if (!capture) SendMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(hit, trigger));
+
+    POINT clientPoint;
+    UINT classStyle = 0;
+    {
+        WindowLockGuard guard(Window_Lock());
+        if (target->state != WindowState::Alive) return nullptr;
+        clientPoint = User_ScreenToClientLocked(*target, screen);
+        if (target->windowClass) classStyle = target->windowClass->style;
+    }
+    UINT message;
+    if (!button) {
+        message = client ? WM_MOUSEMOVE : WM_NCMOUSEMOVE;
+    } else if (!isDown) {
+        message = client ? button->up : button->ncUp;
+    } else {
+        // A second press of the same button on the same window, soon and
+        // close enough, is a double click (for classes that want them).
+        const uint64_t now = CurrentClock().MonotonicMs();
+        bool doubleClick = false;
+        {
+            std::lock_guard<std::mutex> guard(in.lock);
+            const int slack = GetSystemMetrics(SM_CXDOUBLECLK) / 2;
+            doubleClick = (classStyle & CS_DBLCLKS) && in.clickWindow == hwnd && in.clickButton == button->down &&
+                          now - in.clickTime <= GetDoubleClickTime() && std::abs(screen.x - in.clickPoint.x) <= slack &&
+                          std::abs(screen.y - in.clickPoint.y) <= slack;
+            if (doubleClick) {
+                in.clickWindow = nullptr;  // a third press starts over
+            } else {
+                in.clickWindow = hwnd;
+                in.clickButton = button->down;
+                in.clickTime = now;
+                in.clickPoint = screen;
+            }
+        }
+        message = doubleClick ? (client ? button->dbl : button->ncDbl) : (client ? button->down : button->ncDown);
+        ActivateFor(target);
+    }
+    if (client) {
+        PostMessageW(hwnd, message, Input_KeyFlags(), PackPoint(clientPoint));
+    } else {
+        PostMessageW(hwnd, message, static_cast<WPARAM>(hit), PackPoint(screen));
+    }
+    if (!button) ArmHover();
+    return hwnd;
+}
+
+HWND InjectClick(POINT screen) {
+    HWND down = InjectMouse(MouseAction::LeftDown, screen);
+    HWND up = InjectMouse(MouseAction::LeftUp, screen);
+    return down ? down : up;
+}
+
+}  // namespace platform
+
+HWND SetCapture(HWND hwnd) {
+    if (hwnd && !IsWindow(hwnd)) return nullptr;
+    InputState& in = Input();
+    HWND old;
+    {
+        std::lock_guard<std::mutex> guard(in.lock);
+        old = in.capture;
+        in.capture = hwnd;
+    }
+    if (old && old != hwnd && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+    return IsWindow(old) ? old : nullptr;
+}
+
+BOOL ReleaseCapture() {
+    InputState& in = Input();
+    HWND old;
+    {
+        std::lock_guard<std::mutex> guard(in.lock);
+        old = in.capture;
+        in.capture = nullptr;
+    }
+    if (old && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+HWND GetCapture() {
+    InputState& in = Input();
+    HWND capture;
+    {
+        std::lock_guard<std::mutex> guard(in.lock);
+        capture = in.capture;
+    }
+    return capture && IsWindow(capture) ? capture : nullptr;
+}
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
+    if (!track || track->cbSize != sizeof(TRACKMOUSEEVENT)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    InputState& in = Input();
+    if (track->dwFlags & TME_CANCEL) {
+        UINT_PTR timer = 0;
+        {
+            std::lock_guard<std::mutex> guard(in.lock);
+            if (in.tracked == track->hwndTrack) {
+                in.trackFlags &= ~(track->dwFlags & (TME_HOVER | TME_LEAVE));
+                if (!(in.trackFlags & TME_HOVER)) std::swap(timer, in.hoverTimer);
+                if (!in.trackFlags) in.tracked = nullptr;
+            }
+        }
+        if (timer) KillTimer(nullptr, timer);
+        return TRUE;
+    }
+    if (!IsWindow(track->hwndTrack)) return FALSE;
+    bool over;
+    HWND under;
+    {
+        std::lock_guard<std::mutex> guard(in.lock);
+        under = in.under;
+        over = in.under == track->hwndTrack;
+        if (in.tracked != track->hwndTrack) in.trackFlags = 0;
+        in.tracked = track->hwndTrack;
+        in.trackFlags |= track->dwFlags & (TME_HOVER | TME_LEAVE);
+        if (track->dwFlags & TME_HOVER) in.hoverMs = track->dwHoverTime == HOVER_DEFAULT ? 400 : track->dwHoverTime;
+    }
+    if (!over) {
+        // Asked while the cursor is elsewhere: it has left already.
+        LeaveTracked(under);
+        return TRUE;
+    }
+    if (track->dwFlags & TME_HOVER) ArmHover();
+    return TRUE;
+}

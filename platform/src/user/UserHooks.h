@@ -1,0 +1,27 @@
+// What the message core asks of the window layer above it: paint messages,
+// the default handling of drawing and input messages, key translation, the
+// cursor position for message stamps, and word of new windows.
+#pragma once
+
+#include "platform/Message.h"
+
+namespace platform::user {
+
+// A WM_PAINT for the calling thread's most senior window with something to
+// paint that the filter admits (parents before children). Call holding no lock.
+bool User_NextPaintMessage(HWND filter, UINT filterMin, UINT filterMax, MSG* out);
+
+// DefWindowProc for the messages of drawing, input and window state.
+LRESULT User_DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide);
+
+// WM_CHAR from a character key's WM_KEYDOWN, placed next in the queue.
+BOOL User_TranslateMessage(const MSG* msg);
+
+// The cursor position (screen coordinates) messages are stamped with.
+POINT User_CursorPos();
+
+// A window finished creating: a visible one gets painted (and activated
+// when it is a top-level window).
+void User_WindowCreated(HWND hwnd);
+
+}  // namespace platform::user

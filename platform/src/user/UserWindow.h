@@ -1,0 +1,72 @@
+// What the window layer keeps per window, and the geometry every part of it
+// shares: non-client insets, screen rectangles, visibility and the visible
+// region a window may draw on.
+//
+// All of it is read and written under the window system lock
+// (window::Window_Lock). Helpers named ...Locked expect it held.
+#pragma once
+
+#include "gdi/Region.h"
+#include "gdi/Surface.h"
+#include "window/WindowTable.h"
+
+#include <optional>
+
+namespace platform::user {
+
+using window::WindowRecord;
+using window::WindowRef;
+
+class WindowUser final : public window::WindowPrivate {
+public:
+    gdi::Region update;       // client coordinates
+    bool erase = false;       // WM_ERASEBKGND owed with the next BeginPaint
+    bool internalPaint = false;
+    bool frameDirty = true;   // the non-client area needs WM_NCPAINT
+    gdi::SurfaceRef surface;  // top-level windows: the pixels of the whole tree
+    std::optional<gdi::Region> windowRegion;  // SetWindowRgn, window coordinates
+    RECT restoreRect{};       // before maximising or minimising
+    bool hasRestoreRect = false;
+};
+
+// The layer's data of a window, created on first use. Lock held.
+WindowUser& User_DataLocked(WindowRecord& window);
+
+// Width of the frame, edge and caption on each side for a style.
+RECT User_Insets(DWORD style, DWORD exStyle);
+
+// The window rectangle in screen coordinates. Lock held.
+RECT User_ScreenRectLocked(const WindowRecord& window);
+// The client rectangle in screen coordinates. Lock held.
+RECT User_ClientScreenLocked(const WindowRecord& window);
+// The top-level window a window belongs to. Lock held.
+WindowRef User_RootLocked(const WindowRef& window);
+// Visible itself and all its ancestors (a minimised top-level window is not). Lock held.
+bool User_ShownLocked(const WindowRecord& window);
+// Number of ancestors. Lock held.
+int User_DepthLocked(const WindowRecord& window);
+// True when `window` is `ancestor` or below it. Lock held.
+bool User_IsWithinLocked(const WindowRecord& window, HWND ancestor);
+
+// Where the window (its client area, or all of it) shows on its top-level
+// window's surface, in surface coordinates. Lock held.
+gdi::Region User_VisibleRegionLocked(const WindowRef& window, bool clientOnly);
+// The client origin (or window origin) in surface coordinates. Lock held.
+POINT User_SurfaceOriginLocked(const WindowRef& window, bool clientOnly);
+
+// The top-level window's surface, made or resized to its window rectangle
+// (keeping what it showed). Lock held.
+gdi::SurfaceRef User_SurfaceLocked(const WindowRef& root);
+
+// Screen point in a window's client coordinates. Lock held.
+POINT User_ScreenToClientLocked(const WindowRecord& window, POINT screen);
+
+// The deepest visible window under a screen point. With `forInput`,
+// disabled children pass the point to their parent and a disabled
+// top-level window takes nothing (null). Lock held.
+WindowRef User_HitTestLocked(POINT screen, bool forInput);
+
+// The work area of the virtual screen.
+RECT User_WorkArea();
+
+}  // namespace platform::user
