@@ -273,6 +273,19 @@ using LPPAINTSTRUCT = PAINTSTRUCT*;
 
 using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 
+// ---- Rectangles -----------------------------------------------------------------
+BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom);
+BOOL SetRectEmpty(LPRECT rect);
+BOOL CopyRect(LPRECT dest, const RECT* src);
+BOOL InflateRect(LPRECT rect, int dx, int dy);
+BOOL OffsetRect(LPRECT rect, int dx, int dy);
+// FALSE (and an empty `dest`) when they do not overlap.
+BOOL IntersectRect(LPRECT dest, const RECT* a, const RECT* b);
+BOOL UnionRect(LPRECT dest, const RECT* a, const RECT* b);
+BOOL IsRectEmpty(const RECT* rect);
+BOOL EqualRect(const RECT* a, const RECT* b);
+BOOL PtInRect(const RECT* rect, POINT point);
+
 // ---- Geometry and state --------------------------------------------------------
 // Window rectangles in screen coordinates; client rectangles from (0, 0).
 BOOL GetWindowRect(HWND hwnd, LPRECT rect);

@@ -17,6 +17,11 @@ struct Line {
 
 bool IsCjk(char32_t c) { return c >= 0x2E80 && c < 0xFFF0; }
 
+bool ClosesLine(char32_t c) {
+    static const std::u32string kClosing = U"，。、；：？！”’）》」』】〕…,.;:!?)]}";
+    return kClosing.find(c) != std::u32string::npos;
+}
+
 // Removes '&' marks, remembering which character follows each ("&&" is '&').
 std::u32string StripPrefixes(const std::u32string& text, std::vector<int>* marked) {
     std::u32string out;
@@ -64,9 +69,11 @@ void Wrap(FontInstance& font, const std::u32string& para, size_t paraStart, int3
             char32_t c = para[j];
             int32_t adv = font.Advance(c);
             if (c != U' ' && w + adv > width && j > lineStart) {
-                if (lastBreak != std::u32string::npos) j = lastBreak;
-                else if (IsCjk(c) || (j > 0 && IsCjk(para[j - 1]))) {
-                    // break before this character
+                if (lastBreak != std::u32string::npos || IsCjk(c) || IsCjk(para[j - 1])) {
+                    if (lastBreak != std::u32string::npos) j = lastBreak;
+                    // Closing punctuation never starts a line: it takes
+                    // the character before it along.
+                    if (j < para.size() && ClosesLine(para[j]) && j - 1 > lineStart) --j;
                 } else {
                     // inside an over-long word: keep going to its end
                     while (j < para.size() && para[j] != U' ' && !IsCjk(para[j])) ++j;

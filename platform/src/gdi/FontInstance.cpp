@@ -268,16 +268,20 @@ std::shared_ptr<FontInstance> FontInstance::Realize(const LOGFONTW& lfIn) {
     FaceFile primaryFile = FindFace(family == Family::Cjk && sharpSize && font->monoByDefault ? Family::CjkSharp : family,
                                     bold, italic);
     FaceFile cjkFile = FindFace(Family::Cjk, bold, italic);
+    FaceFile latinFile = family == Family::Cjk ? FindFace(Family::Sans, bold, italic) : FaceFile{};
 
     int32_t em = std::abs(lf.lfHeight);
     {
     std::lock_guard<std::mutex> ft(FreeTypeLock());
     impl.primary = OpenFace(primaryFile);
-    if (family != Family::Cjk) impl.fallback = OpenFace(cjkFile);
+    // Latin faces borrow Chinese characters from the CJK face, and the CJK
+    // face borrows symbols it lacks from DejaVu.
+    impl.fallback = OpenFace(family != Family::Cjk ? cjkFile : latinFile);
     impl.emboldenPrimary = bold && !primaryFile.bold;
     impl.obliquePrimary = italic && !primaryFile.italic;
-    impl.emboldenFallback = bold && !cjkFile.bold;
-    impl.obliqueFallback = italic && !cjkFile.italic;
+    const FaceFile& fallbackFile = family != Family::Cjk ? cjkFile : latinFile;
+    impl.emboldenFallback = bold && !fallbackFile.bold;
+    impl.obliqueFallback = italic && !fallbackFile.italic;
 
     // Pixel size and Windows-style cell metrics.
     const int32_t requested = std::abs(lf.lfHeight);
