@@ -58,11 +58,14 @@ public:
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
 
-    // Frees the cells; the table is 0 x 0 afterwards.
+    // Frees the cells; the table is 0 x 0 afterwards and cells outside it
+    // read as T() (the fill may have pointed into storage that goes too).
     void Free() {
         std::vector<T>().swap(m_cells);
         m_width = 0;
         m_height = 0;
+        m_fill = T();
+        m_outside = T();
     }
 
 private:

@@ -156,6 +156,13 @@ TEST(ZExcelTable, FindsRowsByteForByteAndStaysInside) {
     EXPECT_STREQ(t.GetData(5, 0), "");
     EXPECT_STREQ(t.GetData(0, 99), "");
 
+    // Loading again from a file that is gone leaves no cell pointing into
+    // the text the table held before (ASan reports a use after free here).
+    ZExcelTable reloaded("t.txt");
+    reloaded.Load("gone.txt");
+    EXPECT_EQ(reloaded.GetRow(), 0);
+    EXPECT_EQ(reloaded.GetData(0, 0), nullptr);
+
     ZExcelTable missing("missing.txt");
     EXPECT_EQ(missing.GetRow(), 0);
     EXPECT_EQ(missing.Find_Y(0, "a"), -1);
