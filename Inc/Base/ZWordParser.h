@@ -2,14 +2,16 @@
 // number and converts it.
 //
 // Kinds returned by Parse:
-//   ZPARSE_UINT (2)  the text is empty or all decimal digits and fits in 32
-//                    bits unsigned; `out.u32` holds the value (empty gives 0).
-//   ZPARSE_INT (18)  the text is '-' followed by nothing but decimal digits
-//                    and the negated value fits in 32 bits signed; `out.s32`
-//                    holds it (a lone '-' gives 0).
-//   ZPARSE_NONE (0)  anything else, including a value out of range;
-//                    `out` is left unchanged.
-// Callers accept a field as a number only for ZPARSE_UINT.
+//   ZPARSE_UINT (2)  the text is empty or all decimal digits; `out.u32`
+//                    holds the value, computed in 32-bit unsigned arithmetic
+//                    (wrapping: "4294967296" gives 0; empty gives 0).
+//   ZPARSE_INT (18)  the text starts with '-'; the characters after it are
+//                    converted by the same rule whatever they are (each adds
+//                    its code minus '0') and `out.s32` holds the negated
+//                    value ("-45" gives -45, a lone '-' gives 0, "-1a" -59).
+//   ZPARSE_NONE (0)  anything else; `out` is left unchanged.
+// These are the lobby's documented rules, kept as they stand. Callers accept
+// a field as a number only for ZPARSE_UINT.
 #pragma once
 
 #include "Base/ZType.h"
@@ -53,12 +55,12 @@ protected:
     // True when every character is a digit; true for the empty text.
     static bool IsNums(const char* text);
     static bool IsSymbol_Sub(char c) { return c == '-'; }
-    // Converts a text of digits only (empty gives 0). False, leaving `value`
-    // unchanged, when a character is not a digit or the value exceeds 32 bits.
-    static bool ParseUInt(const char* text, uint32& value);
-    // Converts '-' followed by digits only. False, leaving `value` unchanged,
-    // when the form differs or the value is below the signed 32-bit range.
-    static bool ParseInt(const char* text, int32& value);
+    // value = value * 10 + (c - '0') for every character, wrapping in 32
+    // bits (empty gives 0).
+    static uint32 ParseUInt(const char* text);
+    // The negated ParseUInt of the characters after a leading '-' (without
+    // one, ParseUInt of the whole text).
+    static int32 ParseInt(const char* text);
 
 private:
     std::unique_ptr<char[]> m_text;

@@ -37,15 +37,11 @@ uint32 ZWordParser::Parse(ZParserObject& out) { return Parse(out, m_text.get());
 uint32 ZWordParser::Parse(ZParserObject& out, const char* text) {
     if (!text) return ZPARSE_NONE;
     if (IsNums(text)) {
-        uint32 value;
-        if (!ParseUInt(text, value)) return ZPARSE_NONE;  // out of range
-        out.u32 = value;
+        out.u32 = ParseUInt(text);
         return ZPARSE_UINT;
     }
     if (IsSymbol_Sub(text[0])) {
-        int32 value;
-        if (!ParseInt(text, value)) return ZPARSE_NONE;
-        out.s32 = value;
+        out.s32 = ParseInt(text);
         return ZPARSE_INT;
     }
     return ZPARSE_NONE;
@@ -58,24 +54,18 @@ bool ZWordParser::IsNums(const char* text) {
     return true;
 }
 
-bool ZWordParser::ParseUInt(const char* text, uint32& value) {
-    uint32 v = 0;
+uint32 ZWordParser::ParseUInt(const char* text) {
+    uint32 value = 0;
     for (; *text; ++text) {
-        if (!IsNum(*text)) return false;
-        uint32 digit = static_cast<uint32>(*text - '0');
-        if (v > (UINT32_MAX - digit) / 10) return false;
-        v = v * 10 + digit;
+        // Characters are signed bytes, as where the rule comes from: a byte
+        // of 0x80 or above adds a negative amount.
+        const int digit = static_cast<signed char>(*text) - '0';
+        value = value * 10u + static_cast<uint32>(digit);
     }
-    value = v;
-    return true;
+    return value;
 }
 
-bool ZWordParser::ParseInt(const char* text, int32& value) {
-    if (!IsSymbol_Sub(text[0])) return false;
-    uint32 magnitude;
-    if (!ParseUInt(text + 1, magnitude)) return false;
-    // The most negative value, 2147483648 in magnitude, still fits.
-    if (magnitude > 0x80000000u) return false;
-    value = static_cast<int32>(0u - magnitude);
-    return true;
+int32 ZWordParser::ParseInt(const char* text) {
+    if (IsSymbol_Sub(text[0])) return static_cast<int32>(0u - ParseUInt(text + 1));
+    return static_cast<int32>(ParseUInt(text));
 }

@@ -26,16 +26,18 @@ const ParseCase kParseCases[] = {
     {"-", ZPARSE_INT, 0},
     {"-0", ZPARSE_INT, 0},
     {"-2147483648", ZPARSE_INT, 0x80000000u},
-    // Out of range is not a number: no silent wrap to a small value.
-    {"4294967296", ZPARSE_NONE, kUntouched},
-    {"99999999999999999999", ZPARSE_NONE, kUntouched},
-    {"-2147483649", ZPARSE_NONE, kUntouched},
-    {"-4294967296", ZPARSE_NONE, kUntouched},
-    // Only a '-' followed by digits alone is a negative number.
-    {"-1a", ZPARSE_NONE, kUntouched},
-    {"--5", ZPARSE_NONE, kUntouched},
-    {"-5-", ZPARSE_NONE, kUntouched},
-    {"- 5", ZPARSE_NONE, kUntouched},
+    // Digits wrap in 32 bits, as the lobby's tables have always been read.
+    {"4294967296", ZPARSE_UINT, 0},
+    {"4294967301", ZPARSE_UINT, 5},
+    {"99999999999999999999", ZPARSE_UINT, 1661992959u},
+    {"-2147483649", ZPARSE_INT, 0x7FFFFFFFu},
+    {"-4294967296", ZPARSE_INT, 0},
+    // After a leading '-' every character adds its code minus '0'.
+    {"-1a", ZPARSE_INT, static_cast<uint32>(-59)},
+    {"--5", ZPARSE_INT, 25},
+    {"-5-", ZPARSE_INT, static_cast<uint32>(-47)},
+    {"- 5", ZPARSE_INT, 155},
+    {"-\xD6", ZPARSE_INT, 90},  // a GBK lead byte counts as a signed byte
     {"12a", ZPARSE_NONE, kUntouched},
     {"a12", ZPARSE_NONE, kUntouched},
     {"+5", ZPARSE_NONE, kUntouched},
