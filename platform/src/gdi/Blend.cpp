@@ -3,6 +3,10 @@
 
 #include "platform/Kernel.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::gdi {
 
 namespace {
@@ -52,17 +56,57 @@ inline uint32_t Mix(uint32_t s, uint32_t d, uint32_t a) {
     return Div255Lanes(rb) | (Div255Lanes(ag) << 8);
 }
 
-// Scales a source row by the constant alpha into `out`.
+#if defined(__SSE2__)
+// x / 255 rounded to nearest on 16-bit lanes holding at most 255 * 255.
+inline __m128i Div255Epi16(__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Each pixel's alpha in all four of its 16-bit channel lanes.
+inline __m128i AlphaLanes(__m128i unpacked) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(unpacked, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+// Four pixels of Over (and of Scale first, when `constant` is not 255), the
+// same arithmetic as the scalar forms, so every pixel matches them exactly.
+inline __m128i Over4(__m128i s, __m128i d, __m128i constant, bool scale) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
+    if (scale) {
+        sLo = Div255Epi16(_mm_mullo_epi16(sLo, constant));
+        sHi = Div255Epi16(_mm_mullo_epi16(sHi, constant));
+        s = _mm_packus_epi16(sLo, sHi);
+    }
+    const __m128i iaLo = _mm_sub_epi16(full, AlphaLanes(sLo)), iaHi = _mm_sub_epi16(full, AlphaLanes(sHi));
+    const __m128i dLo = Div255Epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), iaLo));
+    const __m128i dHi = Div255Epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), iaHi));
+    return _mm_adds_epu8(s, _mm_packus_epi16(dLo, dHi));
+}
+#endif
+
+// Blends a converted source row onto destination pixels.
 void BlendRow(const uint32_t* s, uint32_t* d, int32_t n, uint32_t constant, bool perPixel) {
     if (!perPixel) {
         for (int32_t i = 0; i < n; ++i) d[i] = Mix(s[i], d[i], constant);
         return;
     }
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i c = _mm_set1_epi16(static_cast<short>(constant));
+    const bool scale = constant != 255;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i* dp = reinterpret_cast<__m128i*>(d + i);
+        _mm_storeu_si128(dp, Over4(sv, _mm_loadu_si128(dp), c, scale));
+    }
+#endif
     if (constant == 255) {
-        for (int32_t i = 0; i < n; ++i) d[i] = Over(s[i], d[i]);
+        for (; i < n; ++i) d[i] = Over(s[i], d[i]);
         return;
     }
-    for (int32_t i = 0; i < n; ++i) d[i] = Over(Scale(s[i], constant), d[i]);
+    for (; i < n; ++i) d[i] = Over(Scale(s[i], constant), d[i]);
 }
 
 bool SourceInside(const Surface& s, int sx, int sy, int sw, int sh) {

@@ -203,12 +203,16 @@ TEST(Raster, AlphaBlendFollowsTheFormula) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.src << " over " << c.dst << " sca " << std::dec << c.sca);
-        Canvas src(2, 1, c.src), dst(2, 1, c.dst);
+        // Wide enough for the four-pixel path and the one-pixel tail.
+        Canvas src(5, 1, c.src), dst(5, 1, c.dst);
         BLENDFUNCTION bf{AC_SRC_OVER, 0, BYTE(c.sca), BYTE(c.perPixel ? AC_SRC_ALPHA : 0)};
-        ASSERT_TRUE(AlphaBlend(dst.dc(), 0, 0, 2, 1, src.dc(), 0, 0, 2, 1, bf));
+        ASSERT_TRUE(AlphaBlend(dst.dc(), 0, 0, 5, 1, src.dc(), 0, 0, 5, 1, bf));
         uint32_t expect = BlendReference(c.src, c.dst, c.sca, c.perPixel);
+        for (int x = 0; x < 5; ++x) {
+            EXPECT_EQ(dst.at(x, 0), dst.at(0, 0)) << "pixel " << x;
+        }
         for (int shift = 0; shift < 32; shift += 8) {
-            int got = int((dst.at(0, 0) >> shift) & 0xFF), want = int((expect >> shift) & 0xFF);
+            int got = int((dst.at(4, 0) >> shift) & 0xFF), want = int((expect >> shift) & 0xFF);
             EXPECT_NEAR(got, want, 1) << "channel at bit " << shift;
         }
     }
