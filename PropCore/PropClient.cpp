@@ -160,7 +160,7 @@ int32 CPropClient::HandleMessage(void* msg, int len, void* peer, void* /*kernel*
         if ((size - 4) % 12) Debug("CPropClient: PROP_SERVER_USERPROPINFO partial entry ignored");
         MeGuard g(m_meLock);
         for (int o = 4; o + 12 <= size; o += 12) {
-            uint8 raw[8];
+            uint8 raw[8] = {};
             in.Bytes(o + 4, raw, 8);
             uint64 bits = 0;
             for (int i = 7; i >= 0; --i) bits = (bits << 8) | raw[i];

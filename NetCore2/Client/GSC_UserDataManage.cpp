@@ -43,9 +43,8 @@ GS_UserData* GSC_UserDataManage::AddUser(const GS_UserData& data) {
     }
     Node* node = nullptr;
     try {
-        m_nodes.emplace_back();
+        m_nodes.emplace_back(data);
         node = &m_nodes.back();
-        node->data = data;
         m_index.emplace(data.dwUserID, node);
     } catch (const std::bad_alloc&) {
         ZRet(-1, "GSC_UserDataManage::AddUser() out of memory");

@@ -68,6 +68,7 @@ public:
 
 private:
     struct Node {
+        explicit Node(const GS_UserData& d) : data(d) {}
         GS_UserData data;
         Node* prev = nullptr;
         Node* next = nullptr;

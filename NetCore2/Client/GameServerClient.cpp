@@ -173,10 +173,10 @@ int32 GameServerClient::SendId(uint8 assistant, uint32 id) {
 }
 
 int32 GameServerClient::SendLogin(MsgBuilder& m) {
-    int32 r = Send(m, true);
-    // Nothing else goes out until the server accepts this login.
+    // Nothing else goes out until the server accepts this login. Closed
+    // before the send: the acceptance may arrive before the send returns.
     m_bSendEnabled = false;
-    return r;
+    return Send(m, true);
 }
 
 int32 GameServerClient::Login() {
@@ -598,8 +598,7 @@ void GameServerClient::RemoveFromRoom(GS_UserData* user) {
 GS_UserData* GameServerClient::AddUserRecord(GS_UserData& rec) {
     if (!m_bClient20.load()) {
         // Before the server information only one balance means anything.
-        ZAutoLock g(m_lock);
-        if (m_info.IsMoneyGame())
+        if (m_wServerFlags.load() & GameServerInfo::FLAG_MONEY_GAME)
             rec.nScore = 0;
         else
             rec.nMoney = 0;
@@ -622,8 +621,8 @@ void GameServerClient::OnUserList(const MsgReader& in, UserForm form) {
         ZAutoLock table(m_users.GetLock());
         int at = 4;
         int index = 0;
+        GS_UserData rec;  // cleared by each unpacking
         while (at < in.Size()) {
-            GS_UserData rec;
             int used = UnpackUserRecord(in, at, form, rec);
             if (used < 0) {
                 Debug("GameServerClient::OnUserList() record %d runs past the message; rest ignored", index);
@@ -891,6 +890,7 @@ void GameServerClient::OnServerInfo(const MsgReader& in, bool form21) {
     {
         ZAutoLock g(m_lock);
         ReadServerInfo(in, form21, m_info);
+        m_wServerFlags = m_info.wServerFlags;
     }
     m_bClient20 = true;
     {
@@ -1056,11 +1056,7 @@ int32 GameServerClient::HandleMessage(void* msg, int len, void* peer, void* kern
         } else {
             GS_SIZE(13, 13, "GS_HALL_UPDATEEMONEY");
         }
-        bool moneyGame;
-        {
-            ZAutoLock g(m_lock);
-            moneyGame = m_info.IsMoneyGame();
-        }
+        const bool moneyGame = (m_wServerFlags.load() & GameServerInfo::FLAG_MONEY_GAME) != 0;
         GS_UserData* rec;
         {
             ZAutoLock table(m_users.GetLock());

@@ -263,6 +263,7 @@ private:
     std::unique_ptr<PropCore::CPropManager> m_pPropManager;
     PropCore::CPropClient m_prop;
     std::atomic<bool> m_bClient20{false};
+    std::atomic<uint16> m_wServerFlags{0};  // a copy of m_info's, read without the lock
     RecordStore<GS_HintText, 1024> m_hints;
 };
 
