@@ -22,10 +22,17 @@ bool Normalise(int* origin, int* extent) {
 
 bool Blit_Prepare(const DeviceContext& dst, int x, int y, int w, int h, const Surface& src, int sx,
                   int sy, int sw, int sh, RECT* dest, BlitSource* source) {
+    // Rectangles far off any surface draw nothing (and must not overflow).
+    constexpr int kFar = 1 << 29;
+    for (int v : {x, y, sx, sy}) {
+        if (v < -kFar || v > kFar) return false;
+    }
+    for (int v : {w, h, sw, sh}) {
+        if (v < -kMaxSurfaceDimension * 2 || v > kMaxSurfaceDimension * 2) return false;
+    }
     const bool mirrorX = Normalise(&x, &w) != Normalise(&sx, &sw);
     const bool mirrorY = Normalise(&y, &h) != Normalise(&sy, &sh);
     if (w == 0 || h == 0 || sw == 0 || sh == 0) return false;
-    if (w > kMaxSurfaceDimension * 2 || h > kMaxSurfaceDimension * 2) return false;
     const int32_t left = x + dst.OffsetX(), top = y + dst.OffsetY();
     *dest = RECT{left, top, left + w, top + h};
     source->surface = &src;
@@ -83,6 +90,10 @@ namespace {
 
 uint8_t RopIndex(DWORD rop) { return uint8_t((rop >> 16) & 0xFF); }
 
+LONG SaturatedSum(int a, int b) {
+    return static_cast<LONG>(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX));
+}
+
 BOOL StretchImpl(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int sx, int sy, int sw, int sh,
                  DWORD rop) {
     DcRef dst = Dc_Get(hdcDest);
@@ -90,10 +101,7 @@ BOOL StretchImpl(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int sx, in
     const uint8_t index = RopIndex(rop);
     if (!dst->surface) return TRUE;
     if (!Rop_UsesSource(index)) {
-        int dx = x, dw = w, dy = y, dh = h;
-        Normalise(&dx, &dw);
-        Normalise(&dy, &dh);
-        RECT dest{dx + dst->OffsetX(), dy + dst->OffsetY(), dx + dst->OffsetX() + dw, dy + dst->OffsetY() + dh};
+        RECT dest = dst->ToSurface(RECT{x, y, SaturatedSum(x, w), SaturatedSum(y, h)});
         Blit_Rop(*dst, dest, nullptr, index);
         return TRUE;
     }

@@ -7,6 +7,7 @@
 #include "platform/Kernel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 
@@ -70,14 +71,20 @@ DeviceContext::~DeviceContext() {
     }
 }
 
+namespace {
+
+// Coordinates far off any surface are pinned, so offsets cannot overflow.
+constexpr int64_t kCoordinateLimit = int64_t{1} << 30;
+
+LONG Pin(int64_t v) { return static_cast<LONG>(std::clamp(v, -kCoordinateLimit, kCoordinateLimit)); }
+
+}  // namespace
+
 RECT DeviceContext::ToSurface(const RECT& r) const {
-    RECT out{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-             std::max(r.top, r.bottom)};
-    out.left += OffsetX();
-    out.right += OffsetX();
-    out.top += OffsetY();
-    out.bottom += OffsetY();
-    return out;
+    const int64_t ox = int64_t(state.viewportOrg.x) - state.windowOrg.x + origin.x;
+    const int64_t oy = int64_t(state.viewportOrg.y) - state.windowOrg.y + origin.y;
+    return RECT{Pin(int64_t(std::min(r.left, r.right)) + ox), Pin(int64_t(std::min(r.top, r.bottom)) + oy),
+                Pin(int64_t(std::max(r.left, r.right)) + ox), Pin(int64_t(std::max(r.top, r.bottom)) + oy)};
 }
 
 const std::vector<RECT>& DeviceContext::ClipRects() {
@@ -368,11 +375,13 @@ BOOL SetPoint(HDC hdc, POINT DcState::*field, int x, int y, LPPOINT previous, bo
     return WithDc(hdc, FALSE, [&](DeviceContext& dc) -> BOOL {
         POINT& p = dc.state.*field;
         if (previous) *previous = p;
+        // Origins stay within +-2^28 so coordinate arithmetic cannot overflow.
+        static constexpr int64_t kLimit = int64_t{1} << 28;
+        auto pin = [](int64_t v) { return static_cast<LONG>(std::clamp(v, -kLimit, kLimit)); };
         if (relative) {
-            p.x += x;
-            p.y += y;
+            p = POINT{pin(int64_t(p.x) + x), pin(int64_t(p.y) + y)};
         } else {
-            p = POINT{x, y};
+            p = POINT{pin(x), pin(y)};
         }
         return TRUE;
     });

@@ -57,7 +57,8 @@ public:
     POINT origin{0, 0};                 // device (0,0) on the surface
     std::optional<Region> systemClip;   // surface coordinates; none = the whole surface
 
-    // Logical to surface coordinates.
+    // Logical to surface coordinates. Origins are kept within +-2^28, so
+    // these sums stay far from overflowing.
     int32_t OffsetX() const { return state.viewportOrg.x - state.windowOrg.x + origin.x; }
     int32_t OffsetY() const { return state.viewportOrg.y - state.windowOrg.y + origin.y; }
     // Logical rectangle to surface coordinates, normalised.

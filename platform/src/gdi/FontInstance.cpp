@@ -240,6 +240,9 @@ FontInstance::~FontInstance() {
 std::shared_ptr<FontInstance> FontInstance::Realize(const LOGFONTW& lfIn) {
     LOGFONTW lf = lfIn;
     if (lf.lfHeight == 0) lf.lfHeight = -12;
+    // Beyond any sensible size (and away from INT32_MIN, which has no magnitude).
+    lf.lfHeight = std::clamp<LONG>(lf.lfHeight, -2048, 2048);
+    lf.lfFaceName[LF_FACESIZE - 1] = 0;
     // Identical descriptions share one realisation.
     static std::mutex cacheLock;
     static std::map<std::string, std::weak_ptr<FontInstance>> cache;

@@ -113,6 +113,16 @@ Region Region::Combine(const Region& a, const Region& b, int mode) {
 }
 
 Region Region::RoundRect(int left, int top, int right, int bottom, int width, int height) {
+    // Corners beyond +-2^20 are pinned: no surface is that large, and the
+    // rows of the corner ellipses stay bounded.
+    static constexpr int kLimit = 1 << 20;
+    auto pin = [](int v) { return std::clamp(v, -kLimit, kLimit); };
+    left = pin(left);
+    top = pin(top);
+    right = pin(right);
+    bottom = pin(bottom);
+    width = std::clamp(width, -2 * kLimit, 2 * kLimit);
+    height = std::clamp(height, -2 * kLimit, 2 * kLimit);
     if (right < left) std::swap(left, right);
     if (bottom < top) std::swap(top, bottom);
     Region out;
@@ -121,11 +131,18 @@ Region Region::RoundRect(int left, int top, int right, int bottom, int width, in
     int ew = std::min(std::abs(width), w), eh = std::min(std::abs(height), h);
     if (ew < 2 || eh < 2) return Region(RECT{left, top, right, bottom});
     // Each row keeps the part inside the corner ellipses, measured at the
-    // row's centre.
+    // row's centre; rows between the corners are one band.
     const double rx = ew / 2.0, ry = eh / 2.0;
+    const int cornerRows = (eh + 1) / 2;
     size_t lastBand = SIZE_MAX;
     std::vector<Span> span(1);
     for (int row = 0; row < h; ++row) {
+        if (row >= cornerRows && row < h - cornerRows) {
+            span[0] = Span{left, right};
+            AppendBand(&out.m_rects, &lastBand, top + row, top + (h - cornerRows), span);
+            row = h - cornerRows - 1;
+            continue;
+        }
         double cy = row + 0.5;
         double dy = 0;
         if (cy < ry) dy = ry - cy;

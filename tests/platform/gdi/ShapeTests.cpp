@@ -152,3 +152,33 @@ TEST(Pixels, SetAndGetPixelRespectTheSurface) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Extremes, FarCoordinatesAndSizesDrawNothingAndEndQuickly) {
+    Canvas c(4, 4, 0);
+    const int big = 0x7FFFFFF0, small = -0x7FFFFFF0;
+    RECT huge{small, small, big, big};
+    EXPECT_TRUE(FillRect(c.dc(), &huge, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))));
+    EXPECT_EQ(c.CountNot(0), 16);  // covers the canvas, nothing more
+    c.Fill(0);
+    EXPECT_TRUE(BitBlt(c.dc(), big, big, 100, 100, c.dc(), 0, 0, SRCCOPY));
+    EXPECT_TRUE(PatBlt(c.dc(), small, small, big, big, WHITENESS));
+    EXPECT_TRUE(StretchBlt(c.dc(), 0, 0, big, big, c.dc(), 0, 0, 1, 1, SRCCOPY));
+    SetViewportOrgEx(c.dc(), big, big, nullptr);
+    RECT one{0, 0, 1, 1};
+    EXPECT_TRUE(FillRect(c.dc(), &one, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))));
+    HRGN r = CreateRoundRectRgn(small, small, big, big, big, big);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(PtInRegion(r, 0, 0));
+    DeleteObject(r);
+    HFONT f = CreateFontW(INT32_MIN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
+    SelectObject(c.dc(), f);
+    TEXTMETRICW tm;
+    EXPECT_TRUE(GetTextMetricsW(c.dc(), &tm));
+    EXPECT_LE(tm.tmHeight, 4096);
+    SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
+    DeleteObject(f);
+}
+
+}  // namespace
