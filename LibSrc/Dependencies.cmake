@@ -11,3 +11,8 @@ target_link_libraries(Ostrel PRIVATE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
 # OpenJPEG 2.5; PGX, PNM and Sun raster are read and written by our own code.
 pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET libopenjp2)
 target_link_libraries(Ostrel PRIVATE PkgConfig::OPENJP2)
+
+# TIFF (LibSrc/image/ZImageTif.cpp) over libtiff 4.5, through client
+# procedures on the image streams.
+find_package(TIFF REQUIRED)
+target_link_libraries(Ostrel PRIVATE TIFF::TIFF)

@@ -7,6 +7,7 @@
 #include "image/ZImageJas.h"
 #include "image/ZImagePcx.h"
 #include "image/ZImagePng.h"
+#include "image/ZImageTIF.h"
 #include "image/ZImageTga.h"
 #include "image/ZImageWbmp.h"
 
@@ -44,6 +45,11 @@ bool EncodeJasper(ZImage& codec, ZImgFile* file, DWORD id)
     return static_cast<JasperCodec&>(codec).Encode(file, id);
 }
 
+bool EncodeTiffPages(ZImage& codec, ZImgFile* file, ZImage** images, int count)
+{
+    return static_cast<ZImageTIF&>(codec).Encode(file, images, count);
+}
+
 bool EncodeGifFrames(ZImage& codec, ZImgFile* file, ZImage** images, int count)
 {
     return static_cast<ZImageGIF&>(codec).Encode(file, images, count, false);
@@ -64,6 +70,8 @@ const ImageCodec kCodecs[] = {
      EncodeWith<ZImageGIF>, EncodeGifFrames},
     {ZIMAGE_FORMAT_PNG, ZIMAGE_FORMAT_PNG, 4, false, Make<PngCodec>, DecodeWith<PngCodec>, EncodeWith<PngCodec>,
      nullptr},
+    {ZIMAGE_FORMAT_TIF, ZIMAGE_FORMAT_TIF, 5, true, Make<ZImageTIF>, DecodeWith<ZImageTIF>,
+     EncodeWith<ZImageTIF>, EncodeTiffPages},
     {ZIMAGE_FORMAT_TGA, ZIMAGE_FORMAT_TGA, 6, false, Make<TgaCodec>, DecodeWith<TgaCodec>, EncodeWith<TgaCodec>,
      nullptr},
     {ZIMAGE_FORMAT_PCX, ZIMAGE_FORMAT_PCX, 7, false, Make<PcxCodec>, DecodeWith<PcxCodec>, EncodeWith<PcxCodec>,

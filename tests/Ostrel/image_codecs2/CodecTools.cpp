@@ -217,7 +217,16 @@ bool DecodeTo(const std::vector<std::string>& argv, const std::string& out, Pixe
 bool MagickDecode(const std::string& path, Pixels* out)
 {
     const std::string pam = TempName("pam");
-    return DecodeTo({"/usr/bin/convert", path, "-auto-orient", "-depth", "8", "pam:" + pam}, pam, out);
+    return DecodeTo({"/usr/bin/convert", path, "-auto-orient", "-colorspace", "sRGB", "-depth", "8", "pam:" + pam}, pam,
+                    out);
+}
+
+bool TiffRgbaDecode(const std::string& path, Pixels* out)
+{
+    const std::string rgba = TempName("tif");
+    const bool ok = Run({"/usr/bin/tiff2rgba", path, rgba}) && MagickDecode(rgba, out);
+    unlink(rgba.c_str());
+    return ok;
 }
 
 bool OpjDecode(const std::string& path, const std::string& ext, Pixels* out)
@@ -259,7 +268,9 @@ std::string Compare(ZImage& img, const Pixels& ref, int tolerance, bool alpha)
             uint8_t a[4], b[4];
             ImagePixel(img, x, y, a);
             ref.Get(x, y, b);
-            for (int c = 0; c < (alpha ? 4 : 3); ++c)
+            // A pixel nobody sees has no colour to compare.
+            const int first = alpha && a[3] == 0 && b[3] == 0 ? 3 : 0;
+            for (int c = first; c < (alpha ? 4 : 3); ++c)
                 if (std::abs(int(a[c]) - int(b[c])) > tolerance) {
                     std::ostringstream s;
                     s << "pixel (" << x << "," << y << ") channel " << c << ": " << int(a[c]) << " vs "

@@ -42,8 +42,10 @@ struct Pixels {
 // P4, and P5, P6 and P7 with any maxval up to 65535.
 bool ParsePnm(const Bytes& file, Pixels* out);
 
-// What ImageMagick decodes from `path` (orientation applied), as PAM.
+// What ImageMagick decodes from `path` (orientation applied, in sRGB), as PAM.
 bool MagickDecode(const std::string& path, Pixels* out);
+// What libtiff's tiff2rgba makes of `path` (read through ImageMagick).
+bool TiffRgbaDecode(const std::string& path, Pixels* out);
 // What OpenJPEG's opj_decompress decodes (into `ext`: "pgm" or "ppm").
 bool OpjDecode(const std::string& path, const std::string& ext, Pixels* out);
 // What netpbm's anytopnm-style converter `tool` (e.g. "rasttopnm") makes of `path`.
@@ -53,7 +55,8 @@ bool NetpbmDecode(const std::string& tool, const std::string& path, Pixels* out)
 // without one).
 void ImagePixel(ZImage& img, int x, int yFromTop, uint8_t rgba[4]);
 
-// Every pixel within `tolerance` per channel (alpha only when asked).
+// Every pixel within `tolerance` per channel (alpha only when asked; with
+// alpha, pixels transparent in both compare by alpha alone).
 // "" or a description of the first bad pixel.
 std::string Compare(ZImage& img, const Pixels& ref, int tolerance, bool alpha = false);
 
