@@ -15,7 +15,9 @@ protected:
     GSC_GameModule* Session() { return client.GetGameModule(); }
 };
 
-TEST(StationToLocal, MapsMySeatToOne) {
+class StationToLocal : public InTempDir {};
+
+TEST_F(StationToLocal, MapsMySeatToOne) {
     struct Case {
         int seats;
         uint8_t mine;
