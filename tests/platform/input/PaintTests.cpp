@@ -100,6 +100,22 @@ TEST_F(Paint, HiddenWindowsWaitAndNeverValidatingCannotHang) {
     platform::PumpMessages();
 }
 
+TEST_F(Paint, ADestroyedChildUncoversItsParent) {
+    Probe parent, child;
+    parent.color = RGB(10, 20, 30);
+    child.color = RGB(200, 100, 0);
+    HWND p = Make(&parent, WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+    HWND c = Make(&child, WS_CHILD | WS_VISIBLE, 10, 10, 10, 10, p);
+    platform::PumpMessages();
+    EXPECT_EQ(WindowPixel(p, 15, 15), RGB(200, 100, 0));
+    SetWindowLongPtrW(c, GWLP_USERDATA, 0);
+    DestroyWindow(c);
+    platform::PumpMessages();
+    EXPECT_EQ(WindowPixel(p, 15, 15), RGB(10, 20, 30));
+    EXPECT_EQ(parent.lastPaint.left, 10);
+    EXPECT_EQ(parent.lastPaint.right, 20);
+}
+
 TEST_F(Paint, ClipChildrenKeepsChildPixelsWhenOnlyTheParentRepaints) {
     Probe parent, child;
     parent.color = RGB(10, 10, 10);
