@@ -19,8 +19,11 @@ public:
     void Unlock() { LeaveCriticalSection(&m_cs); }
     bool TryLock() { return TryEnterCriticalSection(&m_cs) != FALSE; }
     // Threads waiting for the section (not counting the holder), read from
-    // the section's lock count: (~LockCount) >> 2.
-    int32 GetLockedThreadCount() const { return static_cast<int32>(~m_cs.LockCount) >> 2; }
+    // the section's lock count: (~LockCount) >> 2. Any thread may ask while
+    // others enter and leave, so the word is read atomically.
+    int32 GetLockedThreadCount() const {
+        return static_cast<int32>(~__atomic_load_n(&m_cs.LockCount, __ATOMIC_RELAXED)) >> 2;
+    }
 
     // BasicLockable, so std::lock_guard<ZCriticalSection> works.
     void lock() { Lock(); }

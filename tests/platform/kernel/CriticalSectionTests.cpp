@@ -13,7 +13,8 @@ class CriticalSectionTest : public ::testing::Test {
 protected:
     void SetUp() override { InitializeCriticalSection(&cs); }
     void TearDown() override { DeleteCriticalSection(&cs); }
-    LONG Waiting() const { return (~cs.LockCount) >> 2; }
+    // Read atomically: other threads change the word meanwhile.
+    LONG Waiting() const { return (~__atomic_load_n(&cs.LockCount, __ATOMIC_RELAXED)) >> 2; }
     CRITICAL_SECTION cs;
 };
 
