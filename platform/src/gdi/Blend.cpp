@@ -11,13 +11,8 @@ namespace platform::gdi {
 
 namespace {
 
-// x / 255 rounded to nearest, for x in [0, 255 * 255].
-inline uint32_t Div255(uint32_t x) {
-    x += 128;
-    return (x + (x >> 8)) >> 8;
-}
-
-// The same on two 8-bit products held in 16-bit lanes (0x00XX00YY layout).
+// x / 255 rounded to nearest, for two values up to 255 * 255 held in
+// 16-bit lanes (0x00XX00YY layout): (x + 128 + ((x + 128) >> 8)) >> 8.
 inline uint32_t Div255Lanes(uint32_t x) {
     x += 0x00800080;
     return ((x + ((x >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
