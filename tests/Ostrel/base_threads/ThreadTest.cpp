@@ -186,6 +186,7 @@ TEST_F(ZThreadTest, DestructorJoins) {
 
     // A body that forgets CleanUp is unregistered by the destructor.
     static std::atomic<bool> ran{false};
+    ran = false;  // a repeated run must wait for its own body
     struct Forgetful : ZThread {
         int32 Run(void*) override {
             ran = true;
