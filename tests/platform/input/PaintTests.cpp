@@ -175,3 +175,62 @@ TEST_F(Paint, WindowRegionsShapeWhatShowsAndWhatIsHit) {
 }
 
 }  // namespace
+
+namespace {
+
+struct PaintThread {
+    HWND window = nullptr;
+    HANDLE ready = nullptr;
+    HANDLE painted = nullptr;
+    int paints = 0;
+};
+
+LRESULT CountingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_PAINT) {
+        auto* t = reinterpret_cast<PaintThread*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        if (t && ++t->paints == 2) SetEvent(t->painted);
+        return 0;
+    }
+    if (msg == WM_CLOSE) {
+        DestroyWindow(hwnd);
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+DWORD RunPaintThread(LPVOID param) {
+    auto* t = static_cast<PaintThread*>(param);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = CountingProc;
+    wc.lpszClassName = u"UiPaintThread";
+    RegisterClassW(&wc);
+    t->window = CreateWindowExW(0, u"UiPaintThread", u"", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(t->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(t));
+    ShowWindow(t->window, SW_SHOWNA);
+    UpdateWindow(t->window);  // the first paint, before anyone invalidates again
+    SetEvent(t->ready);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    return 0;
+}
+
+TEST(PaintAcrossThreads, InvalidatingWakesTheOwnersMessageLoop) {
+    PaintThread t;
+    t.ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    t.painted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, RunPaintThread, &t, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(t.ready, 10000), WAIT_OBJECT_0);
+    // The owner sits in GetMessage; invalidating from here must wake it.
+    // The bounded wait is a watchdog only.
+    InvalidateRect(t.window, nullptr, TRUE);
+    EXPECT_EQ(WaitForSingleObject(t.painted, 10000), WAIT_OBJECT_0);
+    PostMessageW(t.window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    for (HANDLE h : {t.ready, t.painted, thread}) CloseHandle(h);
+}
+
+}  // namespace
