@@ -22,7 +22,8 @@ public:
 
     // Stores the period and starts the thread (stack 0, flags 0) calling
     // `routine(arg)` each period. Returns 0, or the failure code after
-    // logging "ZTimer::SetTimer CreateThread fail!".
+    // logging "ZTimer::SetTimer CreateThread fail!" (also while the timer
+    // still runs; its period then stays).
     int32 SetTimer(DWORD periodMs, ZThreadRoutine routine, void* arg);
     DWORD GetPeriod() const { return m_period; }
 

@@ -12,6 +12,9 @@ ZTimer::~ZTimer() {
 }
 
 int32 ZTimer::SetTimer(DWORD periodMs, ZThreadRoutine routine, void* arg) {
+    // The running loop reads the period until its CleanUp: a second start
+    // is refused before it could change the period under it.
+    if (IAmRunning()) return ZRet(ZFAIL, "ZTimer::SetTimer CreateThread fail!");
     m_period = periodMs;
     int32 code = CreateThread(0, routine, arg, 0);
     if (code != ZOK) return ZRet(code, "ZTimer::SetTimer CreateThread fail!");

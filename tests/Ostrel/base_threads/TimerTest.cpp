@@ -39,6 +39,10 @@ TEST_F(ZTimerTest, CallsTheRoutineOncePerPeriod) {
     timer.SetThreadSystem(&m_sys);
     ASSERT_EQ(timer.SetTimer(100, &Counter::Routine, &counter), 0);
     EXPECT_EQ(timer.GetPeriod(), 100u);
+    // A second start while it runs is refused and leaves the running
+    // timer's period alone.
+    EXPECT_NE(timer.SetTimer(5, &Counter::Routine, &counter), 0);
+    EXPECT_EQ(timer.GetPeriod(), 100u);
     for (int i = 1; i <= 4; ++i) {
         Await([&] { return counter.calls.load() >= i; }, "timer call");
         EXPECT_EQ(counter.calls, i);
