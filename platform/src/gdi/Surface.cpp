@@ -197,6 +197,24 @@ void Surface::FetchRow(int32_t x, int32_t y, int32_t count, uint32_t* out) const
     }
     case 16: {
         const uint8_t* p = row + size_t(x) * 2;
+        if (f.redMask == 0xF800 && f.greenMask == 0x07E0 && f.blueMask == 0x001F) {
+            // 5-6-5, the game screen's layout: widen each channel by
+            // repeating its high bits.
+            for (int32_t i = 0; i < count; ++i, p += 2) {
+                uint32_t raw = uint32_t(p[0]) | uint32_t(p[1]) << 8;
+                uint32_t r = raw >> 11, g = (raw >> 5) & 0x3F, b = raw & 0x1F;
+                out[i] = ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
+            }
+            break;
+        }
+        if (f.redMask == 0x7C00 && f.greenMask == 0x03E0 && f.blueMask == 0x001F) {
+            for (int32_t i = 0; i < count; ++i, p += 2) {
+                uint32_t raw = uint32_t(p[0]) | uint32_t(p[1]) << 8;
+                uint32_t r = (raw >> 10) & 0x1F, g = (raw >> 5) & 0x1F, b = raw & 0x1F;
+                out[i] = ((r << 3) | (r >> 2)) << 16 | ((g << 3) | (g >> 2)) << 8 | ((b << 3) | (b >> 2));
+            }
+            break;
+        }
         for (int32_t i = 0; i < count; ++i, p += 2) {
             uint32_t raw = uint32_t(p[0]) | uint32_t(p[1]) << 8;
             out[i] = Extract(raw, f.redMask) << 16 | Extract(raw, f.greenMask) << 8 | Extract(raw, f.blueMask);

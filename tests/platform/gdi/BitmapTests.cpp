@@ -47,6 +47,20 @@ TEST(Dib, SetDIBitsToDeviceDrawsTopDown565) {
     EXPECT_EQ(dst.CountNot(0), 0);
 }
 
+TEST(Dib, SixteenBitsWithoutMasksAre555) {
+    const uint16_t row[2] = {0x7C00, 0x0210};
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 2;
+    bi.bmiHeader.biHeight = 1;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 16;
+    Canvas dst(2, 1);
+    ASSERT_EQ(SetDIBitsToDevice(dst.dc(), 0, 0, 2, 1, 0, 0, 0, 1, row, &bi, DIB_RGB_COLORS), 1);
+    EXPECT_EQ(dst.rgb(0, 0), 0xFF0000u);
+    EXPECT_EQ(dst.rgb(1, 0), 0x008484u);  // green 10000 and blue 10000 widened
+}
+
 BITMAPINFO Header24(int w, int h) {
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
