@@ -5,6 +5,7 @@
 #include "user/UserWindow.h"
 
 #include "platform/Kernel.h"
+#include "window/MessageQueue.h"
 #include "window/WindowClass.h"
 
 #include <cstdlib>
@@ -39,6 +40,32 @@ POINT User_CursorPos() {
 namespace {
 
 LPARAM PackPoint(POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
+
+// Posts a mouse move, replacing one for the same window still waiting at
+// the end of its queue, so a burst of moves costs the window one message.
+void PostMove(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    std::shared_ptr<MessageQueue> queue;
+    {
+        WindowLockGuard guard(Window_Lock());
+        WindowRef w = Window_FindLocked(hwnd);
+        if (!w) return;
+        queue = w->queue;
+    }
+    if (queue) {
+        std::lock_guard<std::mutex> guard(queue->mutex);
+        if (!queue->posted.empty()) {
+            MSG& last = queue->posted.back();
+            if (last.hwnd == hwnd && last.message == message) {
+                last.wParam = wParam;
+                last.lParam = lParam;
+                last.time = Queue_MessageTime();
+                last.pt = User_CursorPos();
+                return;
+            }
+        }
+    }
+    PostMessageW(hwnd, message, wParam, lParam);
+}
 
 void HoverProc(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
@@ -220,10 +247,12 @@ HWND InjectMouse(MouseAction action, POINT screen, int wheelDelta) {
         message = doubleClick ? (client ? button->dbl : button->ncDbl) : (client ? button->down : button->ncDown);
         ActivateFor(target);
     }
-    if (client) {
-        PostMessageW(hwnd, message, Input_KeyFlags(), PackPoint(clientPoint));
+    const WPARAM wParam = client ? Input_KeyFlags() : static_cast<WPARAM>(hit);
+    const LPARAM lParam = PackPoint(client ? clientPoint : screen);
+    if (!button) {
+        PostMove(hwnd, message, wParam, lParam);
     } else {
-        PostMessageW(hwnd, message, static_cast<WPARAM>(hit), PackPoint(screen));
+        PostMessageW(hwnd, message, wParam, lParam);
     }
     if (!button) ArmHover();
     return hwnd;

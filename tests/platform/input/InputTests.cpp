@@ -58,6 +58,22 @@ TEST_F(Input, ClicksLandOnTheDeepestEnabledVisibleWindow) {
     platform::PumpMessages();
 }
 
+TEST_F(Input, MouseMovesCoalesceWhileWaiting) {
+    Build();
+    for (int i = 0; i < 5; ++i) platform::InjectMouse(platform::MouseAction::Move, POINT{111 + i, 111});
+    platform::PumpMessages();
+    EXPECT_EQ(pa.Count(WM_MOUSEMOVE), 1);
+    ASSERT_NE(pa.Last(WM_MOUSEMOVE), nullptr);
+    EXPECT_EQ(LOWORD(pa.Last(WM_MOUSEMOVE)->lParam), 5);  // the latest position
+    // A click in between keeps the moves around it apart.
+    pa.seen.clear();
+    platform::InjectMouse(platform::MouseAction::Move, POINT{112, 112});
+    platform::InjectClick(POINT{112, 112});
+    platform::InjectMouse(platform::MouseAction::Move, POINT{113, 113});
+    platform::PumpMessages();
+    EXPECT_EQ(pa.Count(WM_MOUSEMOVE), 2);
+}
+
 TEST_F(Input, CaptureTakesEveryMouseMessage) {
     Build();
     EXPECT_EQ(SetCapture(a), nullptr);
