@@ -142,9 +142,6 @@ inline __m128i Blend8(__m128i s, __m128i d, __m128i a) {
     return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(red, 11), _mm_slli_epi16(green, 5)), blue);
 }
 
-inline __m128i LoadAlpha8(const BYTE* a) {
-    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), _mm_setzero_si128());
-}
 #endif
 
 void RowAlphaConst(uint16* d, const uint16* s, LONG n, unsigned a) {
