@@ -45,6 +45,8 @@ public:
     // The text's terminating NUL: an empty cell that belongs to the buffer.
     char* EmptyCell() { return m_buffer ? m_buffer.get() + m_length : nullptr; }
     bool IsLoaded() const { return m_buffer != nullptr; }
+    // Bytes of text before the terminating NUL.
+    size_t GetLength() const { return m_length; }
 
 private:
     void Adopt(std::unique_ptr<char[]> buffer, size_t size);

@@ -4,6 +4,7 @@
 #include "Base/ZDebug.h"
 #include "Base/ZFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 int32 ZExcelTable::Load(const char* name) {
@@ -26,6 +27,12 @@ int32 ZExcelTable::InitTable() {
     const int height = m_text.GetHeight();
     if (height == 0) return ZRet(ZFAIL, "ZExcelTable::InitTable() height == 0!");
     const int width = m_text.GetWidth();
+    // The first row's TABs and the count of CRs size the table, so a small
+    // file could otherwise ask for gigabytes of empty cells. Real tables hold
+    // at least a byte for every few cells; allow a generous margin above that.
+    const size_t cellLimit = std::max<size_t>(size_t{1} << 20, m_text.GetLength() * 16);
+    if (static_cast<size_t>(width) * static_cast<size_t>(height) > cellLimit)
+        return ZRet(ZFAIL, "ZExcelTable::InitTable() fail!");
     if (Init(width, height, m_text.EmptyCell()) != ZOK) return ZRet(ZFAIL, "ZExcelTable::InitTable() fail!");
 
     int x = 0, y = 0, dropped = 0;

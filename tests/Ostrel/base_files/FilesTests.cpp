@@ -170,6 +170,19 @@ TEST(ZExcelTable, FindsRowsByteForByteAndStaysInside) {
     EXPECT_NE(ReadBytes("debug.log").find("ZExcelTXT::Load(missing.txt) open file fail!"), std::string::npos);
 }
 
+TEST(ZExcelTable, ASmallFileCannotAskForAHugeTable) {
+    ScopedTempDir dir;
+    // 16,000 TABs in the first row and 16,000 line ends: 256 million cells
+    // (2 GiB of cell pointers) from 32 KB.
+    std::string bytes(16000, '\t');
+    bytes += std::string(16000, '\r');
+    ZExcelTable t;
+    t.LoadMemory(bytes.data(), bytes.size(), "huge");
+    EXPECT_EQ(t.GetRow(), 0);
+    EXPECT_EQ(t.Find_Y(0, ""), -1);
+    EXPECT_EQ(LastLogText(), "ZExcelTable::InitTable() fail!");
+}
+
 TEST(ZExcelTable, SaveWritesTheCellsRowByRow) {
     ScopedTempDir dir;
     WriteBytes("in.txt", "a\tb\r\nc\td\te\r\ng\r\n");
