@@ -31,6 +31,7 @@
 #include <cstdio>
 
 class ZImgFile;
+struct tagZTextInfo; // image/ZTextInfo.h
 
 // Format ids, stored in the image's type and passed to Load, Save, Encode,
 // Decode and the loading constructors.
@@ -353,6 +354,42 @@ public:
                      DWORD clrimportant = 0);
     bool IncreaseBpp(DWORD nbit);
     bool Dither(long method = 0);
+
+    // ---- Drawing and the device (ZImageDraw.cpp, ZImageDevice.cpp,
+    //      ZImageText.cpp) ------------------------------------------------------
+    // Drawing results are 1 for done and 0 for nothing done. A negative
+    // width or height means the image's own.
+
+    // At (x, y) with size cx x cy; images with a transparent index or
+    // colour, an alpha plane or palette alpha are blended over what the DC
+    // shows. Only the part inside the DC's clip box is touched; `pClipRect`
+    // narrows the clip for this call only (the DC's clip region is restored).
+    long Draw(HDC hdc, long x = 0, long y = 0, long cx = -1, long cy = -1, RECT* pClipRect = nullptr);
+    long Draw(HDC hdc, const RECT& rect, RECT* pClipRect = nullptr);
+    // The transparent colour masked out with raster operations.
+    long Draw2(HDC hdc, long x = 0, long y = 0, long cx = -1, long cy = -1);
+    long Draw2(HDC hdc, const RECT& rect);
+    // The whole image stretched with a raster operation (default SRCCOPY).
+    long Stretch(HDC hdc, long xoffset, long yoffset, long xsize, long ysize, DWORD dwRop = 0x00CC0020u);
+    long Stretch(HDC hdc, const RECT& rect, DWORD dwRop = 0x00CC0020u);
+    // The image repeated over `rc`, the last row and column cut.
+    long Tile(HDC hdc, RECT* rc);
+    // Text rendered into the image's own pixels; `hdc` only lends a
+    // compatible context. y names the row (from the top) the text stands on.
+    long DrawString(HDC hdc, long x, long y, const char* text, RGBQUAD color, const char* font, long lSize = 0,
+                    long lWeight = 400, BYTE bItalic = 0, BYTE bUnderline = 0, bool bSetAlpha = false);
+    long DrawStringEx(HDC hdc, long x, long y, tagZTextInfo* pTextType, bool bSetAlpha = false);
+    void InitTextInfo(tagZTextInfo* txt);
+    // A packed DIB in a movable global block the caller owns, or null.
+    HANDLE CopyToHandle();
+    // From a packed DIB (the clipboard's form); every read is bounded by
+    // the block's size.
+    bool CreateFromHANDLE(HANDLE hMem);
+    // A device bitmap for `hdc`, or a DIB section when `hdc` is null.
+    HBITMAP MakeBitmap(HDC hdc = nullptr);
+    bool CreateFromHBITMAP(HBITMAP hbitmap, HPALETTE hpal = nullptr);
+    // Adds the fully selected runs of the selection mask to `region`.
+    bool SelectionToHRGN(HRGN& region);
 
     // ---- Format dispatch (defined with the codecs) -------------------------
     // Module resources do not exist on this platform, so there is no
