@@ -152,9 +152,16 @@ FaceFile FindFace(Family family, bool bold, bool italic) {
             FcPatternGetInteger(match, FC_INDEX, 0, &index);
             FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
             FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+            // A face fontconfig would embolden or slant itself is not bold
+            // or italic on its own; we synthesise those ourselves.
+            FcBool embolden = FcFalse;
+            FcMatrix* matrix = nullptr;
+            FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
+            const bool slanted = FcPatternGetMatrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix &&
+                                 matrix->xy != 0;
             out.index = index;
-            out.bold = weight >= FC_WEIGHT_DEMIBOLD;
-            out.italic = slant != FC_SLANT_ROMAN;
+            out.bold = weight >= FC_WEIGHT_DEMIBOLD && !embolden;
+            out.italic = slant != FC_SLANT_ROMAN && !slanted;
             FcPatternDestroy(match);
         }
         FcPatternDestroy(pattern);
