@@ -15,7 +15,10 @@
 // Windows routes it: to the capture window, else to the deepest visible,
 // enabled window under the point (a disabled child passes the click to its
 // parent). Double clicks are synthesised for classes with CS_DBLCLKS on the
-// clock in force.
+// clock in force. No thread waits on another's message loop for input:
+// focus, activation and capture changes are sent to windows of the calling
+// thread and posted to those of other threads, and injection hit-tests a
+// window of another thread by the default rules instead of asking it.
 #pragma once
 
 #include "platform/Gdi.h"

@@ -44,4 +44,12 @@ InputState& Input();
 // MK_* flags of the buttons and modifier keys now down.
 WPARAM Input_KeyFlags();
 
+// Tells a window of a focus, activation or capture change: sent on its own
+// thread, posted to a window of another thread, so no thread ever waits on
+// another's message loop for these.
+void Input_Notify(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// True when the window belongs to the calling thread.
+bool Input_IsOwnThread(HWND hwnd);
+
 }  // namespace platform::user

@@ -100,8 +100,8 @@ HWND SetFocus(HWND hwnd) {
     }
     old = Alive(old);
     if (old == hwnd) return old;
-    if (old) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-    if (hwnd && IsWindow(hwnd)) SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    if (old) Input_Notify(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (hwnd) Input_Notify(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     return old;
 }
 
@@ -136,9 +136,9 @@ HWND SetActiveWindow(HWND hwnd) {
     }
     old = Alive(old);
     if (old == hwnd) return old;
-    if (old) SendMessageW(old, WM_ACTIVATE, 0 /* WA_INACTIVE */, reinterpret_cast<LPARAM>(hwnd));
+    if (old) Input_Notify(old, WM_ACTIVATE, 0 /* WA_INACTIVE */, reinterpret_cast<LPARAM>(hwnd));
     if (!hwnd) return old;
-    SendMessageW(hwnd, WM_ACTIVATE, 1 /* WA_ACTIVE */, reinterpret_cast<LPARAM>(old));
+    Input_Notify(hwnd, WM_ACTIVATE, 1 /* WA_ACTIVE */, reinterpret_cast<LPARAM>(old));
     // Activation brings the focus into the window unless it is there already.
     HWND focus = GetFocus();
     bool inside = false;

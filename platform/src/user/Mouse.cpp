@@ -31,6 +31,17 @@ WPARAM Input_KeyFlags() {
     return flags;
 }
 
+bool Input_IsOwnThread(HWND hwnd) { return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId(); }
+
+void Input_Notify(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!IsWindow(hwnd)) return;
+    if (Input_IsOwnThread(hwnd)) {
+        SendMessageW(hwnd, message, wParam, lParam);
+    } else {
+        PostMessageW(hwnd, message, wParam, lParam);
+    }
+}
+
 POINT User_CursorPos() {
     InputState& in = Input();
     std::lock_guard<std::mutex> guard(in.lock);
@@ -204,12 +215,18 @@ HWND InjectMouse(MouseAction action, POINT screen, int wheelDelta) {
     if (!target) return nullptr;
     const HWND hwnd = target->handle;
 
+    // A window of another thread is hit-tested by the default rules rather
+    // than asked, so injecting never waits on another thread's loop.
+    const bool own = Input_IsOwnThread(hwnd);
     LRESULT hit = HTCLIENT;
-    if (!capture) hit = SendMessageW(hwnd, WM_NCHITTEST, 0, PackPoint(screen));
+    if (!capture) {
+        hit = own ? SendMessageW(hwnd, WM_NCHITTEST, 0, PackPoint(screen))
+                  : DefWindowProcW(hwnd, WM_NCHITTEST, 0, PackPoint(screen));
+    }
     if (hit == HTNOWHERE || hit == HTTRANSPARENT || hit == HTERROR) return nullptr;
     const bool client = hit == HTCLIENT;
     const UINT trigger = button ? (isDown ? button->down : button->up) : WM_MOUSEMOVE;
-    if (!capture) SendMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(hit, trigger));
+    if (!capture && own) SendMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(hit, trigger));
 
     POINT clientPoint;
     UINT classStyle = 0;
@@ -275,7 +292,7 @@ HWND SetCapture(HWND hwnd) {
         old = in.capture;
         in.capture = hwnd;
     }
-    if (old && old != hwnd && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+    if (old && old != hwnd) Input_Notify(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     return IsWindow(old) ? old : nullptr;
 }
 
@@ -287,7 +304,7 @@ BOOL ReleaseCapture() {
         old = in.capture;
         in.capture = nullptr;
     }
-    if (old && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
+    if (old) Input_Notify(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
 }
 
