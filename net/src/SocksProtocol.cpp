@@ -21,7 +21,9 @@ SocksMethod Socks5CheckMethod(const uint8_t reply[2], bool withLogin) {
     if (reply[0] != 0x05) return SocksMethod::Bad;
     if (reply[1] == 0xFF) return SocksMethod::Refused;
     if (withLogin && reply[1] == 0x02) return SocksMethod::UserPassword;
-    if (!withLogin && reply[1] == 0x00) return SocksMethod::NoAuth;
+    // A proxy that needs no login may say so even when only the login was
+    // offered; nothing secret has been sent, so the connect goes on.
+    if (reply[1] == 0x00) return SocksMethod::NoAuth;
     return SocksMethod::Bad;
 }
 

@@ -24,8 +24,9 @@ enum class SocksMethod { NoAuth, UserPassword, Refused, Bad };
 // Greeting: with a login, 05 02 02 02 (two methods, both user/password);
 // without, 05 01 00. Returns the length written to out (4 or 3).
 size_t Socks5Greeting(uint8_t out[4], bool withLogin);
-// The method answer: version 5 and a method that the greeting offered.
-// 0xFF is Refused; anything else unexpected is Bad.
+// The method answer: version 5 and a method that the greeting offered, or
+// 0 (no login needed) whatever was offered. 0xFF is Refused; anything else
+// is Bad.
 SocksMethod Socks5CheckMethod(const uint8_t reply[2], bool withLogin);
 
 // The RFC 1929 request: 01, len, user, len, password. False (out untouched)

@@ -64,7 +64,7 @@ TEST(SocksProtocol, MethodAnswers) {
         {{5, 0xFF}, true, SocksMethod::Refused},
         {{5, 0xFF}, false, SocksMethod::Refused},
         {{5, 2}, false, SocksMethod::Bad},   // not offered
-        {{5, 0}, true, SocksMethod::Bad},    // not offered
+        {{5, 0}, true, SocksMethod::NoAuth}, // no login needed after all
         {{4, 0}, false, SocksMethod::Bad},   // wrong version
         {{5, 1}, true, SocksMethod::Bad},
     };
