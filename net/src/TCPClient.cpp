@@ -250,6 +250,9 @@ void TCPClient::ReceiveLoop() {
         }
         m_framer.Commit(size_t(n));
         for (;;) {
+            // Once the connection is released (by the owner or a handler),
+            // nothing more of what is buffered is handed on.
+            if (!(m_flags.load() & FLAG_CONNECTED)) return;
             uint8_t* msg;
             int len;
             MsgFramer::Status st = m_framer.Next(&msg, &len);

@@ -160,6 +160,36 @@ TEST_F(NetConnection, EveryWayOfEndingDeliversTheCutThenEvent3) {
     }
 }
 
+TEST_F(NetConnection, NothingIsHandedOnAfterTheOwnerReleased) {
+    // Three messages arrive in one piece; the owner releases the connection
+    // while the first is being handled. The other two must not follow it.
+    peers::Recorder worker;
+    std::promise<void> released;
+    std::shared_future<void> releasedNow = released.get_future().share();
+    worker.onMessage = [releasedNow](int index) {
+        if (index == 0) releasedNow.wait_for(std::chrono::seconds(10));
+    };
+    peers::Listener server;
+    auto client = Client(worker);
+    sockaddr_in addr = server.Addr();
+    ASSERT_EQ(0, client->Init(addr, TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr));
+    int fd = server.Accept();
+    ASSERT_GE(fd, 0);
+    Bytes stream;
+    for (uint8_t i = 1; i <= 3; ++i) {
+        Bytes m = peers::CountingMsg(1, i, 4, 0);
+        stream.insert(stream.end(), m.begin(), m.end());
+    }
+    ASSERT_TRUE(peers::WriteAll(fd, stream));
+    ASSERT_TRUE(worker.WaitCalls(2));
+    client->Release();
+    released.set_value();
+    ASSERT_TRUE(worker.WaitEnd());
+    EXPECT_EQ(Expect({"msg 1/1 len 8"}), worker.Calls());
+    client->Wait_Release();
+    peers::Close(fd);
+}
+
 TEST_F(NetConnection, ARefusedServerFailsAtOnceAndTellsTheWorkerNothing) {
     peers::Recorder worker;
     sockaddr_in addr;

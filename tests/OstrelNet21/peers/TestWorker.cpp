@@ -70,6 +70,7 @@ int32_t Recorder::HandleMessage(void* msg, int len, void* peer, void* kernel) {
         m_msgs.emplace_back(p, p + len);
     }
     Add(t);
+    if (onMessage) onMessage(index);
     if (index == throwAt) throw std::runtime_error("handler failed");
     return index == answerAt ? answerCode : 0;
 }

@@ -52,6 +52,9 @@ public:
     int answerAt = -1;
     int32_t answerCode = 0;
     int throwAt = -1;
+    // Called on the receive thread for each message, before it is recorded
+    // as answered (index 0-based).
+    std::function<void(int index)> onMessage;
 
 private:
     void Add(const std::string& call);
