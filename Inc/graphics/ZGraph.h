@@ -91,8 +91,9 @@ public:
                                       LONG sy, LONG sw, LONG sh, const RECT& clip) = 0;
     virtual void _line_clip(SPRITE_DATA* dst, LONG x1, LONG y1, LONG x2, LONG y2, DWORD colour,
                             const RECT& clip) = 0;
-    // A rendered frame no longer names the buffer (its pending-record
-    // count drops by one); a buffer released meanwhile is freed here.
+    // The last recorded frame naming a buffer released meanwhile (use count
+    // 0) is done with it: the render engine has lowered its pending-record
+    // count to 0, and the back end frees it.
     virtual void _droppending(SPRITE_DATA* buffer) = 0;
 
     // ---- accessors ----

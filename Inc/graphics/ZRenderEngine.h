@@ -83,6 +83,8 @@ struct ZRE_PLANEPARAM {
 };
 
 struct rectlist_node {
+    // Left unset: the engine writes every field of a node it records.
+    rectlist_node() {}
     RECT rc;                // destination rectangle (lines: normalised box)
     SPRITE_DATA* dst;
     RECT src_rc;            // source rectangle; lines: the endpoints in drawing order
@@ -95,6 +97,7 @@ struct rectlist_node {
     uint64 srcSerial;
     RECT damage;            // the pixels the node may touch, inside dst
     LONG zoom[4];           // kinds 7 and 16: w, h, sw, sh as given
+    uint64 hash;            // of kind, destination, rectangles and source
 };
 
 class ZRenderEngine {
@@ -187,26 +190,34 @@ private:
     struct NodeList;
     class TileGrid;
 
-    rectlist_node* NewNode(SPRITE_DATA* dst, DWORD kind);
-    void Commit(rectlist_node* node);
-    void RecordCopy(DWORD kind, SPRITE_DATA* dst, LONG x, LONG y, SPRITE_DATA* src, LONG l, LONG t, LONG r, LONG b,
-                    uintptr_t param);
-    void RecordText(SPRITE_DATA* dst, ZFont* font, int height, LONG x, LONG y, DWORD colour, const char* text,
-                    bool hasLength, LONG length);
-    void* RequestParamSize(size_t bytes);
-    void DropPending(NodeList& list);
-    void EndFrame();
+// The private steps run per node and per frame and are called only inside
+// the engine library: hidden, so those calls are direct and may inline.
+#if defined(__GNUC__)
+#define ZRE_PRIVATE __attribute__((visibility("hidden")))
+#else
+#define ZRE_PRIVATE
+#endif
 
-    bool EquNode(const rectlist_node& a, const rectlist_node& b) const;
+    ZRE_PRIVATE rectlist_node* NewNode(SPRITE_DATA* dst, DWORD kind);
+    ZRE_PRIVATE void Commit(rectlist_node* node);
+    ZRE_PRIVATE void RecordCopy(DWORD kind, SPRITE_DATA* dst, LONG x, LONG y, SPRITE_DATA* src, LONG l, LONG t,
+                                LONG r, LONG b, uintptr_t param);
+    ZRE_PRIVATE void RecordText(SPRITE_DATA* dst, ZFont* font, int height, LONG x, LONG y, DWORD colour,
+                                const char* text, bool hasLength, LONG length);
+    ZRE_PRIVATE void* RequestParamSize(size_t bytes);
+    ZRE_PRIVATE void DropPending(NodeList& list);
+    ZRE_PRIVATE void EndFrame();
+
+    ZRE_PRIVATE bool EquNode(const rectlist_node& a, const rectlist_node& b) const;
     // Matching, dirty area and the plan of what to replay.
-    void BuildingFrame();
-    void KeepMatchedOrder();
-    int ReplayNode(const rectlist_node& node);
-    int ReplayCutNode(size_t k);
-    int ReplayCutNodes();
-    void ReplayPiece(const rectlist_node& node, const RECT& piece);
-    void ReplayWhole(const rectlist_node& node);
-    bool ReadsChangedSurface(const rectlist_node& node) const;
+    ZRE_PRIVATE void BuildingFrame();
+    ZRE_PRIVATE void KeepMatchedOrder();
+    ZRE_PRIVATE int ReplayNode(const rectlist_node& node);
+    ZRE_PRIVATE int ReplayCutNode(size_t k);
+    ZRE_PRIVATE int ReplayCutNodes();
+    ZRE_PRIVATE void ReplayPiece(const rectlist_node& node, const RECT& piece);
+    ZRE_PRIVATE void ReplayWhole(const rectlist_node& node);
+    ZRE_PRIVATE bool ReadsChangedSurface(const rectlist_node& node) const;
 
     DWORD m_dwNotDraw = ZRE_STATE_NOTDRAW;
     DWORD m_dwNotProcess = ZRE_STATE_NOTPROCESS;
@@ -216,6 +227,7 @@ private:
     bool m_bCutMode = true;
     SPRITE_DATA* m_pCutSprite = nullptr;
     std::vector<uint64> m_updated;         // buffers announced by Update
+    size_t m_nTexts = 0;                   // text nodes recorded this frame
     ZSprite* m_pHandles = nullptr;
 
     // Per-frame work areas, kept to avoid allocating every frame.

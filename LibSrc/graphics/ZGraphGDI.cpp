@@ -148,9 +148,7 @@ void ZGraphGDI::_releasesprite(SPRITE_DATA*& buffer) {
 }
 
 void ZGraphGDI::_droppending(SPRITE_DATA* buffer) {
-    if (!buffer) return;
-    if (buffer->dwPendingCount > 0) --buffer->dwPendingCount;
-    if (buffer->dwPendingCount == 0 && buffer->dwUseCount == 0) FreeBuffer(buffer);
+    if (buffer && buffer->dwPendingCount == 0 && buffer->dwUseCount == 0) FreeBuffer(buffer);
 }
 
 LONG ZGraphGDI::_clearsprite(SPRITE_DATA* dst, LONG l, LONG t, LONG r, LONG b, DWORD colour) {

@@ -31,23 +31,18 @@ RECT ClipToBuffer(const RECT& r, const SPRITE_DATA* p) {
     return RectEmpty(c) ? RECT{0, 0, 0, 0} : c;
 }
 
-uint64 Mix(uint64 h, uint64 v) {
-    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    return h;
-}
+uint64 Pair(LONG a, LONG b) { return static_cast<uint64>(static_cast<uint32>(a)) | static_cast<uint64>(static_cast<uint32>(b)) << 32; }
 
-uint64 RectHash(uint64 h, const RECT& r) {
-    h = Mix(h, static_cast<uint32>(r.left));
-    h = Mix(h, static_cast<uint32>(r.top));
-    h = Mix(h, static_cast<uint32>(r.right));
-    return Mix(h, static_cast<uint32>(r.bottom));
-}
-
+// Independent multiplies rather than one long chain: recording hashes every
+// node, so this sits on the per-node path.
 uint64 NodeHash(const rectlist_node& n) {
-    uint64 h = Mix(n.kind, n.dstSerial);
-    h = RectHash(h, n.rc);
-    h = Mix(h, n.srcSerial);
-    return RectHash(h, n.src_rc);
+    uint64 h = ((static_cast<uint64>(n.kind) << 56) ^ n.dstSerial) * 0xFF51AFD7ED558CCDull;
+    h ^= Pair(n.rc.left, n.rc.top) * 0xC4CEB9FE1A85EC53ull;
+    h ^= Pair(n.rc.right, n.rc.bottom) * 0x9E3779B97F4A7C15ull;
+    h ^= n.srcSerial * 0xD6E8FEB86659FD93ull;
+    h ^= Pair(n.src_rc.left, n.src_rc.top) * 0xA0761D6478BD642Full;
+    h ^= Pair(n.src_rc.right, n.src_rc.bottom) * 0xE7037ED1A0B428DBull;
+    return h ^ (h >> 31);
 }
 
 bool IsCopyKind(DWORD kind) {
@@ -194,9 +189,10 @@ public:
         out.clear();
         open.clear();
         lastRuns.clear();
-        if (RectEmpty(r)) return;
-        const LONG tx0 = r.left >> kShift, tx1 = (r.right - 1) >> kShift;
-        const LONG ty0 = r.top >> kShift, ty1 = (r.bottom - 1) >> kShift;
+        if (RectEmpty(r) || !m_any) return;
+        // Only tiles inside the dirty bounding box can be dirty.
+        const LONG tx0 = std::max(r.left >> kShift, m_box.left), tx1 = std::min((r.right - 1) >> kShift, m_box.right);
+        const LONG ty0 = std::max(r.top >> kShift, m_box.top), ty1 = std::min((r.bottom - 1) >> kShift, m_box.bottom);
         for (LONG ty = ty0; ty <= ty1; ++ty) {
             runs.clear();
             const BYTE* row = &m_bits[static_cast<size_t>(ty) * m_tw];
@@ -329,14 +325,25 @@ rectlist_node* ZRenderEngine::NewNode(SPRITE_DATA* dst, DWORD kind) {
         return nullptr;
     }
     rectlist_node* n = &m_record->nodes.back();
-    *n = rectlist_node{};
+    n->rc = RECT{0, 0, 0, 0};
     n->dst = dst;
-    n->dstSerial = dst->qwSerial;
+    n->src_rc = RECT{0, 0, 0, 0};
+    n->src = nullptr;
     n->kind = kind;
+    n->param = 0;
+    n->state = 0;
+    n->colour = 0;
+    n->dstSerial = dst->qwSerial;
+    n->srcSerial = 0;
+    n->damage = RECT{0, 0, 0, 0};
+    n->zoom[0] = n->zoom[1] = n->zoom[2] = n->zoom[3] = 0;
+    n->hash = 0;
     return n;
 }
 
 void ZRenderEngine::Commit(rectlist_node* n) {
+    n->hash = NodeHash(*n);
+    if (IsTextKind(n->kind)) ++m_nTexts;
     ++n->dst->dwPendingCount;
     if (n->src) ++n->src->dwPendingCount;
     if ((n->kind == 13 || n->kind == 15) && PlaneOf(*n)->pPlane) ++PlaneOf(*n)->pPlane->dwPendingCount;
@@ -514,12 +521,18 @@ const rectlist_node* ZRenderEngine::GetRecordNode(size_t index) const {
 // ---- between frames ----
 
 void ZRenderEngine::DropPending(NodeList& list) {
-    if (!m_pGraph) return;
+    // A buffer released while the frame named it (use count 0) is freed by
+    // the device once its last pending record is gone.
+    auto drop = [this](SPRITE_DATA* p) {
+        if (!p || p->dwPendingCount == 0) return;
+        if (--p->dwPendingCount == 0 && p->dwUseCount == 0 && m_pGraph) m_pGraph->_droppending(p);
+    };
     for (const rectlist_node& n : list.nodes) {
-        m_pGraph->_droppending(n.dst);
-        if (n.src) m_pGraph->_droppending(n.src);
-        if (n.kind == 13 || n.kind == 15) m_pGraph->_droppending(PlaneOf(n)->pPlane);
+        drop(n.dst);
+        drop(n.src);
+        if (n.kind == 13 || n.kind == 15) drop(PlaneOf(n)->pPlane);
     }
+    m_nTexts = 0;
 }
 
 void ZRenderEngine::Clear() {
@@ -555,7 +568,10 @@ void ZRenderEngine::EndFrame() {
 
 // ---- frames ----
 
-bool ZRenderEngine::EquNode(const rectlist_node& a, const rectlist_node& b) const {
+namespace {
+
+// The node equality of EquNode, here so the frame builder's loop inlines it.
+inline bool NodesEqual(const rectlist_node& a, const rectlist_node& b) {
     if (a.kind != b.kind || a.dst != b.dst || a.dstSerial != b.dstSerial || !RectEq(a.rc, b.rc)) return false;
     auto sameSource = [&] { return a.src == b.src && a.srcSerial == b.srcSerial && RectEq(a.src_rc, b.src_rc); };
     auto samePlane = [&] {
@@ -599,6 +615,10 @@ bool ZRenderEngine::EquNode(const rectlist_node& a, const rectlist_node& b) cons
     }
 }
 
+}  // namespace
+
+bool ZRenderEngine::EquNode(const rectlist_node& a, const rectlist_node& b) const { return NodesEqual(a, b); }
+
 bool ZRenderEngine::ReadsChangedSurface(const rectlist_node& n) const {
     const std::vector<uint64>& changed = m_frame->changed;
     if (n.src && n.srcSerial == m_pCutSprite->qwSerial) return true;  // reads what it draws on
@@ -617,6 +637,18 @@ bool ZRenderEngine::ReadsChangedSurface(const rectlist_node& n) const {
 // in the same order as last frame.
 void ZRenderEngine::KeepMatchedOrder() {
     Frame& f = *m_frame;
+    // Usually nothing moved in the order: one pass tells.
+    int32 last = -1;
+    bool ordered = true;
+    for (int32 p : f.matchedPrev) {
+        if (p < 0) continue;
+        if (p < last) {
+            ordered = false;
+            break;
+        }
+        last = p;
+    }
+    if (ordered) return;
     f.tails.clear();     // tails[len-1]: smallest previous index ending a run of length len
     f.tailNode.clear();  // the cut node at that tail
     f.parent.assign(f.cut.size(), -1);
@@ -679,7 +711,7 @@ void ZRenderEngine::BuildingFrame() {
         f.prevMatched.assign(prev.size(), 0);
         for (size_t i = prev.size(); i-- > 0;) {
             if (prev[i].dstSerial != cutSerial || prev[i].dst != cut) continue;
-            const size_t bucket = NodeHash(prev[i]) & (buckets - 1);
+            const size_t bucket = prev[i].hash & (buckets - 1);
             f.next[i] = f.heads[bucket];
             f.heads[bucket] = static_cast<int32>(i);
         }
@@ -689,10 +721,10 @@ void ZRenderEngine::BuildingFrame() {
             const rectlist_node& n = nodes[f.cut[k]];
             bool matched = false;
             if (!ReadsChangedSurface(n)) {
-                const size_t bucket = NodeHash(n) & (buckets - 1);
+                const size_t bucket = n.hash & (buckets - 1);
                 int32 prevLink = -1;
                 for (int32 i = f.heads[bucket]; i >= 0; prevLink = i, i = f.next[i]) {
-                    if (!EquNode(n, prev[i])) continue;
+                    if (!NodesEqual(n, prev[i])) continue;
                     if (prevLink < 0)
                         f.heads[bucket] = f.next[i];
                     else
@@ -717,7 +749,7 @@ void ZRenderEngine::BuildingFrame() {
 
         // Texts cannot be trimmed: one that meets the dirty area is drawn
         // whole, so its whole box must be redrawn beneath and above it.
-        bool grew = true;
+        bool grew = m_nTexts > 0;
         while (grew) {
             grew = false;
             for (size_t k = 0; k < f.cut.size(); ++k) {
