@@ -174,7 +174,7 @@ double FrameTime(Scene& s, bool incremental, int frames) {
 }
 
 void Frames() {
-    const int frames = Quick() ? 5 : 30;
+    const int frames = Quick() ? 20 : 60;
     Scene inc(400, 7), full(400, 7);
     const double tInc = FrameTime(inc, true, frames);
     const double tFull = FrameTime(full, false, frames);
