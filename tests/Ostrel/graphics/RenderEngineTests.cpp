@@ -275,6 +275,37 @@ TEST(RenderEngineFrames, ALayerAsCutSpriteIsUpdatedBeforeItIsRead) {
     f.g->ReleaseZSprite(a);
 }
 
+TEST(RenderEngineFrames, AFaultDuringReplayIsLoggedAndTheNextFrameRecovers) {
+    gfxtest::TempDir dir;
+    Fixture f;
+    // A font whose glyphs fault once, as a host's fault translator would report.
+    struct FaultyFont : gfxtest::TestFont {
+        FaultyFont() : TestFont(8, false) {}
+        int DrawChar(void* dst, LONG x, LONG y, DWORD colour, unsigned int code) override {
+            if (fault) {
+                fault = false;
+                throw SE_Exception{0xC0000005u, nullptr, nullptr};
+            }
+            return TestFont::DrawChar(dst, x, y, colour, code);
+        }
+        bool fault = true;
+    } font;
+    auto frame = [&] {
+        f.g->ClearBackScreen(0x0101);
+        f.g->GetBackScreen()->Printf(&font, 4, 4, 0xFFFF, "ab");
+        f.g->ClearBackScreen(40, 30, 8, 8, 0x0202);
+    };
+    frame();
+    gfxtest::LogMark mark;
+    EXPECT_EQ(1, f.e->Render()) << "the nodes before the fault were replayed";
+    const std::vector<std::string> expected = {"---<<Exception>>---", "ZRenderEngine::Render()", "--->>Exception<<---"};
+    EXPECT_EQ(expected, mark.Added());
+    EXPECT_EQ(0u, f.back->dwPendingCount);
+    frame();
+    EXPECT_EQ(3, f.e->Render()) << "after a fault the next frame is drawn whole";
+    EXPECT_EQ(0x0202, SpriteRow16(f.back, 31)[41]);
+}
+
 // ---- the decisive test: incremental equals full ----
 
 struct World {
