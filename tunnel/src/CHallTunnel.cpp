@@ -201,8 +201,16 @@ bool CHallTunnel::GetIEProxyInfo() {
 
 bool CHallTunnel::SetNTLMData() {
     if (std::strlen(m_domain) > 1) {
-        for (char* p = m_domain; *p; ++p)
-            if (*p >= 'a' && *p <= 'z') *p = char(*p - 'a' + 'A');
+        // Code page 936: a trail byte may look like a lower-case letter, and
+        // changing it would name another character.
+        for (unsigned char* p = reinterpret_cast<unsigned char*>(m_domain); *p; ++p) {
+            if (*p >= 0x81 && *p <= 0xFE) {
+                if (!p[1]) break;
+                ++p;
+            } else if (*p >= 'a' && *p <= 'z') {
+                *p = static_cast<unsigned char>(*p - 'a' + 'A');
+            }
+        }
     } else {
         m_domain[0] = '\0';
         HKEY key;

@@ -236,7 +236,8 @@ TEST_F(HallTunnel, NtlmHandshakeWhenNtlmIsAmongTheOfferedSchemes) {
     }, 2);
     sockaddr_in p = proxy.Addr();
     CHallTunnel t;
-    ASSERT_TRUE(t.Init(3, &p, "Zhang", "a-long-password-of-24chr", "corp", &server));
+    // The domain ends in the code page 936 character 81 61 (U+4E64).
+    ASSERT_TRUE(t.Init(3, &p, "Zhang", "a-long-password-of-24chr", "corp\x81\x61", &server));
     std::string dummy;
     ExpectLobbyStream(t.tunnel_connect(), dummy);
     for (auto& th : m_peers) th.join();
@@ -248,7 +249,10 @@ TEST_F(HallTunnel, NtlmHandshakeWhenNtlmIsAmongTheOfferedSchemes) {
     EXPECT_EQ(0, std::memcmp(authenticate.data(), "NTLMSSP", 8));
     EXPECT_EQ(3u, U32(authenticate, 8));
     EXPECT_EQ("Zhang", Utf16Field(authenticate, 36));
-    EXPECT_EQ("CORP", Utf16Field(authenticate, 28));  // upper-cased
+    // Upper-cased, the double-byte character left as it is.
+    ASSERT_EQ(10u, U16(authenticate, 28));
+    EXPECT_EQ("CORP", Utf16Field(authenticate, 28).substr(0, 4));
+    EXPECT_EQ(0x4E64u, U16(authenticate, U32(authenticate, 32) + 8));
     EXPECT_EQ(24u, U16(authenticate, 20));
     EXPECT_EQ(0x88u, uint8_t(authenticate[62]));
 }
