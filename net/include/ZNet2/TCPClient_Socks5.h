@@ -14,6 +14,14 @@
 
 namespace ZNet2 {
 
+// A holder of one socket of the proxy side: empty (-1) when made, and the
+// socket it holds is closed, once, when it goes.
+class ZSocket_Socks5 : public ZSocket {
+public:
+    using ZSocket::ZSocket;
+    using ZSocket::operator=;
+};
+
 class TCPClient_Socks5 : public TCPClient {
 public:
     enum _SOCKS_TYPE {
