@@ -25,6 +25,8 @@ bool TCPClient::OnReceiveThread() const {
     return m_recvRunning.load() && m_recvThreadId.load() == GetCurrentThreadId();
 }
 
+bool TCPClient::InsideReceiveThread() const { return m_recvThreadId.load() == GetCurrentThreadId(); }
+
 void TCPClient::CloseSocket() {
     std::lock_guard<std::mutex> closing(m_closeLock);
     m_socket.ShutDown(SD_BOTH);  // wakes a send blocked while holding the send lock
@@ -65,6 +67,7 @@ bool TCPClient::StartReceiveThread() {
 }
 
 int32_t TCPClient::Init(sockaddr_in& server) {
+    if (InsideReceiveThread()) return ZRet(ZFAIL, "TCPClient::Init() called on its own receive thread!");
     EndPreviousConnection();
     m_server = server;
     m_socket.Init(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -295,6 +298,7 @@ int32_t TCPClient::Run(void* arg) {
     } catch (...) {
         Debug("TCPClient::Run() Fail,LastError : %d", int(GetLastError()));
     }
+    m_recvThreadId = 0;
     CleanUp();
     return 0;
 }

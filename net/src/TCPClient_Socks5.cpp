@@ -50,6 +50,7 @@ int32_t TCPClient_Socks5::Established() {
 
 int32_t TCPClient_Socks5::Init(sockaddr_in& server, _SOCKS_TYPE type, sockaddr_in* proxy,
                                const char* user, const char* password) {
+    if (InsideReceiveThread()) return ZRet(ZFAIL, "TCPClient_Socks5::Init() called on its own receive thread!");
     if (!proxy && type != SOCKS_TUNNEL) return TCPClient::Init(server);
 
     EndPreviousConnection();

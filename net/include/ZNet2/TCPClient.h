@@ -43,7 +43,8 @@ public:
 
     // Direct connection with keep-alive (16 s idle, 2 s interval). 0 when
     // connected and the receive thread runs; 0x80004005 (logged) otherwise,
-    // with everything made released and the worker not told.
+    // with everything made released and the worker not told. Refused on the
+    // connection's own receive thread (a handler reconnecting).
     int32_t Init(sockaddr_in& server);
 
     // Writes len bytes whole: len; 0 without a socket or when nothing could
@@ -111,6 +112,10 @@ protected:
     // Shuts down and closes the socket under the send lock.
     void CloseSocket();
     bool OnReceiveThread() const;
+    // True anywhere inside this connection's receive thread body, its last
+    // calls to the worker included. Init there could neither join the thread
+    // nor start another on this object, so it is refused.
+    bool InsideReceiveThread() const;
 
     ZSocket m_socket;
     std::atomic<uint32_t> m_flags{0};

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -187,6 +188,30 @@ TEST_F(NetConnection, NothingIsHandedOnAfterTheOwnerReleased) {
     ASSERT_TRUE(worker.WaitEnd());
     EXPECT_EQ(Expect({"msg 1/1 len 8"}), worker.Calls());
     client->Wait_Release();
+    peers::Close(fd);
+}
+
+TEST_F(NetConnection, AHandlerCannotInitItsOwnConnectionAgain) {
+    peers::Recorder worker;
+    peers::Listener server;
+    auto client = Client(worker);
+    sockaddr_in addr = server.Addr();
+    std::atomic<int32_t> again{0};
+    worker.onMessage = [&](int index) {
+        if (index == 0) again = client->Init(addr, TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr);
+    };
+    ASSERT_EQ(0, client->Init(addr, TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr));
+    int fd = server.Accept();
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(peers::WriteAll(fd, peers::CountingMsg(1, 1, 4, 0)));
+    ASSERT_TRUE(worker.WaitCalls(2));
+    // The connection goes on as it was.
+    ASSERT_TRUE(peers::WriteAll(fd, peers::CountingMsg(1, 2, 4, 0)));
+    ASSERT_TRUE(worker.WaitCalls(3));
+    EXPECT_EQ(int32_t(0x80004005), again.load());
+    EXPECT_EQ(-1, server.Accept(50));
+    client->Wait_Release();
+    EXPECT_EQ(Expect({"msg 1/1 len 8", "msg 1/2 len 8"}), worker.Calls());
     peers::Close(fd);
 }
 
