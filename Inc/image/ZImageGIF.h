@@ -98,6 +98,9 @@ protected:
     void EncodeBody(ZImgFile* fp, bool bLocalColorMap, ZImage* frame = nullptr, long left = 0,
                     long top = 0);
     bool EncodeRGB(ZImgFile* fp);
+    // Code state of a new raster at `init_bits` wide codes, written to
+    // `outfile`, starting with a clear code; shared by the three compressors.
+    void begin_codes(int init_bits, ZImgFile* outfile);
     void compressNONE(int init_bits, ZImgFile* outfile);
     void compressLZW(int init_bits, ZImgFile* outfile);
     void compressRLE(int init_bits, ZImgFile* outfile);

@@ -1042,7 +1042,7 @@ void ZImageGIF::flush_char()
     }
 }
 
-void ZImageGIF::compressNONE(int init_bits, ZImgFile* outfile)
+void ZImageGIF::begin_codes(int init_bits, ZImgFile* outfile)
 {
     m_out = outfile;
     g_init_bits = n_bits = init_bits;
@@ -1054,8 +1054,12 @@ void ZImageGIF::compressNONE(int init_bits, ZImgFile* outfile)
     cur_accum = 0;
     cur_bits = 0;
     a_count = 0;
-
     output(ClearCode);
+}
+
+void ZImageGIF::compressNONE(int init_bits, ZImgFile* outfile)
+{
+    begin_codes(init_bits, outfile);
     for (int c; (c = GifNextPixel()) >= 0;) {
         // Clear before the width would grow: every code stays init_bits wide.
         if (free_ent > maxcode)
@@ -1068,19 +1072,8 @@ void ZImageGIF::compressNONE(int init_bits, ZImgFile* outfile)
 
 void ZImageGIF::compressLZW(int init_bits, ZImgFile* outfile)
 {
-    m_out = outfile;
-    g_init_bits = n_bits = init_bits;
-    maxcode = (1 << n_bits) - 1;
-    ClearCode = 1 << (init_bits - 1);
-    EOFCode = ClearCode + 1;
-    free_ent = ClearCode + 2;
-    clear_flg = false;
-    cur_accum = 0;
-    cur_bits = 0;
-    a_count = 0;
-
     cl_hash(HSIZE);
-    output(ClearCode);
+    begin_codes(init_bits, outfile);
 
     int ent = GifNextPixel();
     if (ent < 0) {
@@ -1135,18 +1128,7 @@ void ZImageGIF::compressLZW(int init_bits, ZImgFile* outfile)
 
 void ZImageGIF::compressRLE(int init_bits, ZImgFile* outfile)
 {
-    m_out = outfile;
-    g_init_bits = n_bits = init_bits;
-    maxcode = (1 << n_bits) - 1;
-    ClearCode = 1 << (init_bits - 1);
-    EOFCode = ClearCode + 1;
-    free_ent = ClearCode + 2;
-    clear_flg = false;
-    cur_accum = 0;
-    cur_bits = 0;
-    a_count = 0;
-
-    output(ClearCode);
+    begin_codes(init_bits, outfile);
     rle.rl_pixel = -1;
     rle.rl_count = 0;
     for (int c; (c = GifNextPixel()) >= 0;) {
