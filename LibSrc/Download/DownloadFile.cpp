@@ -383,14 +383,16 @@ DownloadFile::Step DownloadFile::ReadBody(DownloadTempFile& file) {
                 return Step::Next;
             }
             Step step = WaitStep(m_requestComplete, READ_WAIT_MS);
-            if (step == Step::Stop) return Step::Stop;
-            if (step == Step::Next) {
-                Debug("InternetReadFileEx EAret == NEXT retCode=%d!!!", static_cast<int>(step));
+            if (step != Step::Go) {
+                if (step == Step::Next)
+                    Debug("InternetReadFileEx EAret == NEXT retCode=%d!!!", static_cast<int>(step));
                 // Closing the request ends the read that is still pending
-                // before anything else uses the block it would fill.
+                // before anything else uses the block it would fill, and
+                // before this frame (which holds the length it would set)
+                // is gone; also when the thread is told to stop.
                 InternetCloseHandle(m_request);
                 m_request = nullptr;
-                return Step::Next;
+                return step;
             }
             if (!m_completeResult) {
                 Fail();
