@@ -18,11 +18,6 @@ CURLM* Multi(void* p) { return static_cast<CURLM*>(p); }
 
 uint64_t NowMs() { return CurrentClock().MonotonicMs(); }
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 DWORD MapCurlResult(CURLcode code) {
     switch (code) {
         case CURLE_OK:
@@ -64,6 +59,11 @@ DWORD MapCurlResult(CURLcode code) {
 
 }  // namespace
 
+void InetGlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
 InetTransfer::InetTransfer(TransferSetup setup, TransferNotify notify)
     : m_setup(std::move(setup)), m_notify(std::move(notify)) {}
 
@@ -75,7 +75,7 @@ InetTransfer::~InetTransfer() {
 std::shared_ptr<InetTransfer> InetTransfer::Start(TransferSetup setup, TransferNotify notify,
                                                   bool asyncResponse, DWORD_PTR context,
                                                   DWORD* error) {
-    InitCurlOnce();
+    InetGlobalInit();
     std::shared_ptr<InetTransfer> t(new InetTransfer(std::move(setup), std::move(notify)));
     if (!t->SetupCurl()) {
         *error = ERROR_INTERNET_INTERNAL_ERROR;

@@ -41,6 +41,12 @@ struct TransferSetup {
 // status callback receives them. Runs on the engine thread.
 using TransferNotify = std::function<void(DWORD_PTR context, DWORD status, void* info, DWORD size)>;
 
+// Sets up libcurl (and the TLS library under it) once per process. Called
+// when the first session opens, so the TLS library's exit handler is
+// registered before any static owner of a session is made, and so runs only
+// after that owner has stopped its transfers at exit.
+void InetGlobalInit();
+
 class InetTransfer : public std::enable_shared_from_this<InetTransfer> {
 public:
     // Bytes the engine keeps ahead of the reader.

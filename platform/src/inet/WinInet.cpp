@@ -141,6 +141,7 @@ BOOL CopyText(const std::string& text, LPVOID buffer, LPDWORD length) {
 
 HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR proxyBypass,
                         DWORD flags) {
+    InetGlobalInit();
     auto s = std::make_shared<InetObject>(InetKind::Session);
     s->agent = agent ? agent : "";
     s->flags = flags;

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cstdlib>
 #include <future>
 
 using namespace download_test;
@@ -310,6 +313,34 @@ TEST_F(DownloadFileTest, ShutdownEndsARunningAndQueuedTasksPromptly) {
     m_window.Drain();
     EXPECT_FALSE(m_window.Has(DOWNLOAD_FINISHED));
     EXPECT_FALSE(Exists("queued.bin"));
+}
+
+// A program that ends while a transfer runs, without stopping the downloader
+// itself: the static downloader stops and joins its worker before its members
+// go, so the process ends cleanly (sanitizers would fail the exit code).
+TEST(DownloadFileExitTest, ProcessEndDuringATransferEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(60);  // watchdog: a hang at exit fails instead of hanging the suite
+            // Made before the downloader, so it is undone after it at exit.
+            static ScopedChdir dir;
+            static ScriptedPeer* peer = new ScriptedPeer([](int, const std::string&) {
+                return std::vector<PeerStep>{
+                    Send(ResponseHead("200 OK", "Content-Length: 50000\r\n") + std::string(20000, 'e')),
+                    Stall()};
+            });
+            static ZThreadSystem* system = new ZThreadSystem;
+            system->Init();
+            DownloadFile& d = DownloadFile::Instance();
+            d.SetThreadSystem(system);
+            if (d.CreateThread(0, nullptr, nullptr, 0) != 0) std::_Exit(2);
+            RecordingWindow window;
+            d.Task_Append(1, peer->Host().c_str(), "/x", "x.bin", window.hwnd(), kDownloadMessage, false);
+            if (!window.WaitFor(DOWNLOAD_PROGRESS)) std::_Exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // ---- Resume -------------------------------------------------------------------------
