@@ -284,11 +284,13 @@ TEST_F(DownloadFileTest, SilentServerFailsTheTaskOnTheClockInForce) {
         {"silence in the middle of the body",
          {Send(ResponseHead("200 OK", "Content-Length: 50000\r\n") + std::string(100, 'b')), Stall()}},
     };
+    // One clock for the whole test: the worker waits on it between the cases
+    // too, and is stopped before it goes.
+    platform::ScopedManualClock clock;
     unsigned id = 80;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ScriptedPeer peer([&](int, const std::string&) { return k.script; });
-        platform::ScopedManualClock clock;
         Append(++id, peer.Host(), "/quiet", "quiet.bin", false);
         ASSERT_TRUE(peer.WaitRequests(1));
         // Only the clock ends the waits (10 s for the answer, 20 s per read).
@@ -299,6 +301,7 @@ TEST_F(DownloadFileTest, SilentServerFailsTheTaskOnTheClockInForce) {
         peer.Release();
         EXPECT_FALSE(Exists("quiet.bin"));
     }
+    DownloadFile::Instance().Shutdown();
 }
 
 TEST_F(DownloadFileTest, ShutdownEndsARunningAndQueuedTasksPromptly) {
