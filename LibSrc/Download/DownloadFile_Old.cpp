@@ -141,10 +141,13 @@ void DownloadFile_Old::Download() {
     } else {
         DWORD high = 0;
         DWORD low = FtpGetFileSize(url, &high);
-        if (low == 0xFFFFFFFFu && GetLastError() != 0) {
+        DWORD error = GetLastError();
+        // Sizes are 32-bit here; a larger file would be cut to its low
+        // half and reported complete, so it fails as a too long HTTP body does.
+        if ((low == 0xFFFFFFFFu && error != 0) || high != 0) {
             Post(DOWNLOAD_FAILED, 0);
             ZRet(ZFAIL, "DownloadFile::OpenFile(%s) FtpGetFileSize fail!( 0x%x )", m_address,
-                 static_cast<unsigned>(GetLastError()));
+                 static_cast<unsigned>(high != 0 ? ERROR_FILE_TOO_LARGE : error));
             return;
         }
         size = low;

@@ -210,13 +210,20 @@ TEST_F(DownloadFileOldTest, FtpAddressesTakeTheServersFileSize) {
     EXPECT_EQ(m_window.posts().front(), (Post{DOWNLOAD_FILESIZE, 70000}));
     EXPECT_TRUE(ReadFile(Local("pack.zip")) == data);
 
-    RecordingWindow window;
-    DownloadFile_Old missing(window.hwnd(), kDownloadMessage, m_system);
-    ASSERT_TRUE(missing.Run(peer.Url("/other.zip").c_str(), "other.zip"));
-    ASSERT_TRUE(window.PumpUntil([&] { return !missing.IsRunning(); }));
-    window.Drain();
-    EXPECT_EQ(window.posts(), (std::vector<Post>{{DOWNLOAD_FAILED, 0}}));
-    EXPECT_FALSE(Exists("other.zip"));
+    // A missing file, and one whose size does not fit 32 bits (its low half
+    // is what the peer sends): failed at once, and no file is made.
+    FtpPeer huge("huge.zip", data, (1LL << 32) + static_cast<long long>(data.size()));
+    const std::string failing[] = {peer.Url("/other.zip"), huge.Url("/huge.zip")};
+    for (const std::string& url : failing) {
+        SCOPED_TRACE(url);
+        RecordingWindow window;
+        DownloadFile_Old failed(window.hwnd(), kDownloadMessage, m_system);
+        ASSERT_TRUE(failed.Run(url.c_str(), "other.zip"));
+        ASSERT_TRUE(window.PumpUntil([&] { return !failed.IsRunning(); }));
+        window.Drain();
+        EXPECT_EQ(window.posts(), (std::vector<Post>{{DOWNLOAD_FAILED, 0}}));
+        EXPECT_FALSE(Exists("other.zip"));
+    }
 }
 
 }  // namespace

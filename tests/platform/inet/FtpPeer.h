@@ -19,7 +19,10 @@ namespace inet_test {
 
 class FtpPeer {
 public:
-    FtpPeer(std::string name, std::string data) : m_name(std::move(name)), m_data(std::move(data)) {
+    // `claimedSize` is what SIZE answers (the data's size when negative).
+    FtpPeer(std::string name, std::string data, long long claimedSize = -1)
+        : m_name(std::move(name)), m_data(std::move(data)),
+          m_claimedSize(claimedSize < 0 ? static_cast<long long>(m_data.size()) : claimedSize) {
         m_listen = Listen(&m_port);
         if (m_listen >= 0) m_thread = std::thread([this] { AcceptLoop(); });
     }
@@ -125,7 +128,7 @@ private:
                     SendAll(fd, "227 Entering Passive Mode (127,0,0,1," + std::to_string(port / 256) + "," +
                                     std::to_string(port % 256) + ")\r\n");
             } else if (verb == "SIZE") {
-                SendAll(fd, arg == m_name ? "213 " + std::to_string(m_data.size()) + "\r\n"
+                SendAll(fd, arg == m_name ? "213 " + std::to_string(m_claimedSize) + "\r\n"
                                           : std::string("550 no such file\r\n"));
             } else if (verb == "RETR") {
                 if (arg != m_name || dataListen < 0) {
@@ -156,6 +159,7 @@ private:
 
     std::string m_name;
     std::string m_data;
+    long long m_claimedSize;
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
