@@ -458,4 +458,8 @@ private:
     bool MakeResult(ZImage& dst, DWORD w, DWORD h, DWORD bpp) const;
     // Moves `result` into `out`, or into this image without one.
     bool Deliver(ZImage& result, ZImage* out);
+    // Shared body of the quarter and half turns: a w x h result whose pixel
+    // (x, y) is source pixel map(x, y) (indices or colours, and alpha).
+    template <class Map>
+    bool Turn(ZImage* out, DWORD w, DWORD h, Map map);
 };

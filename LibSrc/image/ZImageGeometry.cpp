@@ -122,94 +122,64 @@ bool ZImage::Mirror()
     return Deliver(tmp, nullptr);
 }
 
-bool ZImage::RotateLeft(ZImage* iDst)
+template <class Map>
+bool ZImage::Turn(ZImage* iDst, DWORD rw, DWORD rh, Map map)
 {
     if (!pDib)
         return false;
-    const long w = head.biWidth, h = head.biHeight;
     ZImage tmp;
-    if (!MakeResult(tmp, static_cast<DWORD>(h), static_cast<DWORD>(w), GetBpp()))
+    if (!MakeResult(tmp, rw, rh, GetBpp()))
         return false;
     if (pAlpha) {
         tmp.AlphaCreate();
         if (!tmp.pAlpha)
             return false;
     }
-    // Result (x, y) = source (y, h - 1 - x); the result is h wide, w high.
-    for (long y = 0; y < w; ++y) {
-        if (!Proceed(*this, y, w))
+    const long w = head.biWidth;
+    for (long y = 0; y < static_cast<long>(rh); ++y) {
+        if (!Proceed(*this, y, static_cast<long>(rh)))
             break;
-        for (long x = 0; x < h; ++x) {
-            const long sx = y, sy = h - 1 - x;
+        for (long x = 0; x < static_cast<long>(rw); ++x) {
+            long sx, sy;
+            map(x, y, sx, sy);
             if (head.biClrUsed)
                 tmp.BlindSetPixelIndex(x, y, BlindGetPixelIndex(sx, sy));
             else
                 tmp.SetPixelColor(x, y, BlindGetPixelColor(sx, sy, false), false);
             if (pAlpha)
-                tmp.pAlpha[static_cast<size_t>(y) * h + x] = pAlpha[static_cast<size_t>(sy) * w + sx];
+                tmp.pAlpha[static_cast<size_t>(y) * rw + x] = pAlpha[static_cast<size_t>(sy) * w + sx];
         }
     }
     return Deliver(tmp, iDst);
+}
+
+bool ZImage::RotateLeft(ZImage* iDst)
+{
+    // Result (x, y) = source (y, h - 1 - x); the result is h wide, w high.
+    const long h = head.biHeight;
+    return Turn(iDst, GetHeight(), GetWidth(), [h](long x, long y, long& sx, long& sy) {
+        sx = y;
+        sy = h - 1 - x;
+    });
 }
 
 bool ZImage::RotateRight(ZImage* iDst)
 {
-    if (!pDib)
-        return false;
-    const long w = head.biWidth, h = head.biHeight;
-    ZImage tmp;
-    if (!MakeResult(tmp, static_cast<DWORD>(h), static_cast<DWORD>(w), GetBpp()))
-        return false;
-    if (pAlpha) {
-        tmp.AlphaCreate();
-        if (!tmp.pAlpha)
-            return false;
-    }
     // Result (x, y) = source (w - 1 - y, x).
-    for (long y = 0; y < w; ++y) {
-        if (!Proceed(*this, y, w))
-            break;
-        for (long x = 0; x < h; ++x) {
-            const long sx = w - 1 - y, sy = x;
-            if (head.biClrUsed)
-                tmp.BlindSetPixelIndex(x, y, BlindGetPixelIndex(sx, sy));
-            else
-                tmp.SetPixelColor(x, y, BlindGetPixelColor(sx, sy, false), false);
-            if (pAlpha)
-                tmp.pAlpha[static_cast<size_t>(y) * h + x] = pAlpha[static_cast<size_t>(sy) * w + sx];
-        }
-    }
-    return Deliver(tmp, iDst);
+    const long w = head.biWidth;
+    return Turn(iDst, GetHeight(), GetWidth(), [w](long x, long y, long& sx, long& sy) {
+        sx = w - 1 - y;
+        sy = x;
+    });
 }
 
 bool ZImage::Rotate180(ZImage* iDst)
 {
-    if (!pDib)
-        return false;
     const long w = head.biWidth, h = head.biHeight;
-    ZImage tmp;
-    if (!MakeResult(tmp, static_cast<DWORD>(w), static_cast<DWORD>(h), GetBpp()))
-        return false;
-    if (pAlpha) {
-        tmp.AlphaCreate();
-        if (!tmp.pAlpha)
-            return false;
-    }
-    for (long y = 0; y < h; ++y) {
-        if (!Proceed(*this, y, h))
-            break;
-        const long sy = h - 1 - y;
-        for (long x = 0; x < w; ++x) {
-            const long sx = w - 1 - x;
-            if (head.biClrUsed)
-                tmp.BlindSetPixelIndex(x, y, BlindGetPixelIndex(sx, sy));
-            else
-                tmp.SetPixelColor(x, y, BlindGetPixelColor(sx, sy, false), false);
-            if (pAlpha)
-                tmp.pAlpha[static_cast<size_t>(y) * w + x] = pAlpha[static_cast<size_t>(sy) * w + sx];
-        }
-    }
-    return Deliver(tmp, iDst);
+    return Turn(iDst, GetWidth(), GetHeight(), [w, h](long x, long y, long& sx, long& sy) {
+        sx = w - 1 - x;
+        sy = h - 1 - y;
+    });
 }
 
 bool ZImage::Rotate(float angle, ZImage* iDst)
@@ -597,6 +567,18 @@ bool ZImage::Resample(long newx, long newy, int mode, ZImage* iDst)
 
 namespace {
 
+// Pixel (x, y) of `dst` takes the index or colour and the alpha value of
+// pixel (sx, sy) of `src`, which may lie outside (its outside values).
+void CopyPixel(ZImage& dst, long x, long y, ZImage& src, long sx, long sy)
+{
+    if (src.IsIndexed())
+        dst.SetPixelIndex(x, y, src.GetPixelIndex(sx, sy));
+    else
+        dst.SetPixelColor(x, y, src.GetPixelColor(sx, sy, true), false);
+    if (src.AlphaIsValid())
+        dst.AlphaSet(x, y, src.AlphaGet(sx, sy));
+}
+
 // The selection box clamped to the image, or the whole image.
 RECT Region(const RECT& box, bool hasSelection, long w, long h)
 {
@@ -629,12 +611,7 @@ bool ZImage::Skew(float xgain, float ygain, long xpivot, long ypivot)
                 continue;
             const long sx = x + Trunc(static_cast<double>(y - ypivot) * xgain);
             const long sy = y + Trunc(static_cast<double>(x - xpivot) * ygain);
-            if (head.biClrUsed)
-                tmp.SetPixelIndex(x, y, GetPixelIndex(sx, sy));
-            else
-                tmp.SetPixelColor(x, y, GetPixelColor(sx, sy, true), false);
-            if (pAlpha)
-                tmp.AlphaSet(x, y, AlphaGet(sx, sy));
+            CopyPixel(tmp, x, y, *this, sx, sy);
         }
     }
     return Deliver(tmp, nullptr);
@@ -691,12 +668,7 @@ bool ZImage::CircleTransform(int type, long rmax, float Koeff)
                 sx = x + (x % 32) - 16;
                 sy = y;
             }
-            if (head.biClrUsed)
-                tmp.SetPixelIndex(x, y, GetPixelIndex(sx, sy));
-            else
-                tmp.SetPixelColor(x, y, GetPixelColor(sx, sy, true), false);
-            if (pAlpha)
-                tmp.AlphaSet(x, y, AlphaGet(sx, sy));
+            CopyPixel(tmp, x, y, *this, sx, sy);
         }
     }
     return Deliver(tmp, nullptr);
