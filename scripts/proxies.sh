@@ -7,7 +7,8 @@
 # Kinds:
 #   socks        dante, SOCKS4 and SOCKS5 without login
 #   socks-login  dante, SOCKS5 with user/password only (system user
-#                ostrelsocks, password Socks-Pass-1, made here when missing)
+#                ostrelsocks, password Socks-Pass-1, made here when missing,
+#                expired so that nothing but dante accepts it)
 #   basic        tinyproxy, HTTP CONNECT with Basic login lobbyuser/lobbypass
 #   ntlm         squid with its fake NTLM helper, HTTP CONNECT with NTLM login
 # Nothing listens beyond 127.0.0.1; every file stays in <workdir>.
@@ -96,6 +97,9 @@ ensure_socks_user() {
         useradd --system --no-create-home --shell /usr/sbin/nologin ostrelsocks
     fi
     echo 'ostrelsocks:Socks-Pass-1' | chpasswd
+    # Its password is public: the account is expired, so no login service
+    # (ssh port forwarding included) takes it; dante checks the password only.
+    usermod --expiredate 1 ostrelsocks
 }
 
 case "$cmd" in
