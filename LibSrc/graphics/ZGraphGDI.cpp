@@ -123,6 +123,11 @@ SPRITE_DATA* ZGraphGDI::_createsprite(LONG w, LONG h, OSTREL_COLOR_MODE mode, DW
 }
 
 void ZGraphGDI::FreeBuffer(SPRITE_DATA* buffer) {
+    // The engine reads its cut sprite's size and identity every frame: a
+    // freed one (a layer released, or the back screen given up by a resize
+    // that could not make its replacement) leaves it drawing every frame in
+    // full until a new cut sprite is set.
+    if (m_pRenderEngine && m_pRenderEngine->GetCutSpr() == buffer) m_pRenderEngine->SetCutSpr(nullptr);
     if (m_pSpriteManager) {
         m_pSpriteManager->Forget(buffer);
         m_pSpriteManager->RemoveCreated(buffer);

@@ -63,6 +63,30 @@ TEST(GraphDevice, ResizeKeepsOrReplacesTheBackScreen) {
     EXPECT_FALSE(g->GetSpriteManager()->IsCreated(first));
 }
 
+TEST(GraphDevice, AFreedCutSpriteLeavesTheEngineDrawingInFull) {
+    gfxtest::TempDir dir;
+    auto g = MakeDevice(16, 16);
+    ZRenderEngine* e = g->GetRenderEngine();
+    ZSprite* layer = g->CreateSprite(8, 8, OSTREL_COLOR_R5G6B5, 0);
+    g->SetCutSpr(layer->GetData());
+    g->ReleaseZSprite(layer);
+    EXPECT_EQ(nullptr, e->GetCutSpr());
+    for (int frame = 0; frame < 2; ++frame) {
+        g->ClearBackScreen(1);
+        EXPECT_EQ(1, e->Render()) << "every frame in full";
+    }
+    // A resize that cannot make its larger back screen gives up the old one.
+    g->ReSizeBackScreen(SPRITE_MAX_DIMENSION + 1, 16, OSTREL_COLOR_R5G6B5, false);
+    EXPECT_EQ(nullptr, g->GetBackScreenData());
+    EXPECT_EQ(nullptr, e->GetCutSpr());
+    EXPECT_EQ(0, g->Render());
+    g->ReSizeBackScreen(16, 16, OSTREL_COLOR_R5G6B5, false);
+    for (int frame = 0; frame < 2; ++frame) {
+        g->ClearBackScreen(2);
+        EXPECT_EQ(1 - frame, e->Render()) << "incremental again on the new back screen";
+    }
+}
+
 TEST(GraphDevice, RenderPresentsTheClientAreaInsideTheBackScreen) {
     std::vector<gfxtest::Presented> shown;
     auto g = std::make_unique<ZGraphGDI>();
