@@ -55,6 +55,16 @@ long ClampL(long v, long lo, long hi)
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
+// a + b, held at the ends of long: edges and margins come from callers and
+// may be anything.
+long SatAdd(long a, long b)
+{
+    long r;
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? std::numeric_limits<long>::max() : std::numeric_limits<long>::min();
+    return r;
+}
+
 BYTE ToByte(double v)
 {
     if (!(v > 0.0))
@@ -291,11 +301,11 @@ bool ZImage::CropRotatedRectangle(long topx, long topy, long width, long height,
     if (!pDib)
         return false;
     if (std::fabs(angle) < 0.0002f)
-        return Crop(topx, topy, topx + width, topy + height, iDst);
+        return Crop(topx, topy, SatAdd(topx, width), SatAdd(topy, height), iDst);
     const double c = std::cos(angle), s = std::sin(angle);
-    const long startx = std::min(topx, topx - Trunc(static_cast<double>(height) * s));
-    const long endx = topx + Trunc(static_cast<double>(width) * c);
-    const long endy = topy + Trunc(static_cast<double>(width) * s + static_cast<double>(height) * c);
+    const long startx = std::min(topx, SatAdd(topx, -Trunc(static_cast<double>(height) * s)));
+    const long endx = SatAdd(topx, Trunc(static_cast<double>(width) * c));
+    const long endy = SatAdd(topy, Trunc(static_cast<double>(width) * s + static_cast<double>(height) * c));
     if (!IsInside(startx, topy) || !IsInside(endx, endy))
         return false;
 
@@ -317,8 +327,8 @@ bool ZImage::Expand(long left, long top, long right, long bottom, RGBQUAD canvas
     if (!pDib || left < 0 || top < 0 || right < 0 || bottom < 0)
         return false;
     const long w = head.biWidth, h = head.biHeight;
-    const long long nw = static_cast<long long>(w) + left + right;
-    const long long nh = static_cast<long long>(h) + top + bottom;
+    const long nw = SatAdd(SatAdd(w, left), right);
+    const long nh = SatAdd(SatAdd(h, top), bottom);
     if (nw > std::numeric_limits<LONG>::max() || nh > std::numeric_limits<LONG>::max())
         return false;
 
@@ -609,8 +619,8 @@ bool ZImage::Skew(float xgain, float ygain, long xpivot, long ypivot)
         for (long x = region.left; x < region.right; ++x) {
             if (!SelectionIsInside(x, y))
                 continue;
-            const long sx = x + Trunc(static_cast<double>(y - ypivot) * xgain);
-            const long sy = y + Trunc(static_cast<double>(x - xpivot) * ygain);
+            const long sx = x + Trunc((static_cast<double>(y) - static_cast<double>(ypivot)) * xgain);
+            const long sy = y + Trunc((static_cast<double>(x) - static_cast<double>(xpivot)) * ygain);
             CopyPixel(tmp, x, y, *this, sx, sy);
         }
     }

@@ -1,5 +1,6 @@
 #include "ImageTestUtil.h"
 
+#include <climits>
 #include <functional>
 #include <string>
 
@@ -176,10 +177,21 @@ TEST(ImageGeometry, RefusalsLeaveTheImageAlone)
     EXPECT_FALSE(img.Expand(-1, 0, 0, 0, Rgb(0, 0, 0)));
     EXPECT_FALSE(img.Expand(19, 40, Rgb(0, 0, 0))) << "smaller than the image";
     EXPECT_FALSE(img.Expand(0x7FFFFFFF, 0, 1, 0, Rgb(0, 0, 0))) << "width overflows";
+    EXPECT_FALSE(img.Expand(LONG_MAX, 0, LONG_MAX, 0, Rgb(0, 0, 0))) << "margins past any size";
+    EXPECT_FALSE(img.CropRotatedRectangle(LONG_MAX, 1, LONG_MAX, 1, 0.5f)) << "corner far outside";
     EXPECT_FALSE(img.Thumbnail(0, 5, Rgb(0, 0, 0)));
     EXPECT_FALSE(img.Resample(100000, 100000)) << "beyond the memory limit";
     EXPECT_EQ(img.GetWidth(), 20u);
     EXPECT_TRUE(PixelEq(img, 19, 29, Tag(19, 29)));
+
+    // Far-away edges and pivots are only clamped: the whole picture, or
+    // pixels from outside it.
+    ZImage whole;
+    ASSERT_TRUE(img.CropRotatedRectangle(0, 0, LONG_MAX, LONG_MAX, 0.0f, &whole));
+    EXPECT_EQ(whole.GetWidth(), 20u);
+    EXPECT_EQ(whole.GetHeight(), 30u);
+    EXPECT_TRUE(img.Skew(1.0f, 1.0f, LONG_MIN, LONG_MAX));
+    EXPECT_EQ(img.GetWidth(), 20u);
 }
 
 TEST(ImageGeometry, CropTakesRowsFromTheTop)
