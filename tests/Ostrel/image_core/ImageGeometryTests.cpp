@@ -3,6 +3,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -379,6 +380,24 @@ TEST(ImageGeometry, EscapeStopsTheRowLoopButKeepsTheResult)
     FillTagged(p, 3, 4);
     ASSERT_TRUE(p.Crop(0, 0, 3, 4));
     EXPECT_EQ(p.GetProgress(), 75) << "progress at the start of the last of four rows";
+}
+
+// A progress owner on another thread reads the progress and sets the escape
+// flag while the transformation runs: either outcome is a whole picture.
+TEST(ImageGeometry, EscapeSetFromAnotherThreadWhileResampling)
+{
+    ZImage img(64, 64, 24);
+    ASSERT_TRUE(img.IsValid());
+    std::thread owner([&img] {
+        long seen = 0;
+        for (int i = 0; i < 1000; ++i)
+            seen += img.GetProgress();
+        img.SetEscape(seen >= 0 ? 1 : 2);
+    });
+    const bool ok = img.Resample(256, 256, 3);
+    owner.join();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(img.GetWidth(), 256u);
 }
 
 TEST(ImageGeometry, CropRotatedRectangle)
