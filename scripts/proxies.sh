@@ -99,7 +99,7 @@ ensure_socks_user() {
     echo 'ostrelsocks:Socks-Pass-1' | chpasswd
     # Its password is public: the account is expired, so no login service
     # (ssh port forwarding included) takes it; dante checks the password only.
-    usermod --expiredate 1 ostrelsocks
+    usermod --expiredate 1 ostrelsocks >/dev/null  # stdout carries only the port
 }
 
 case "$cmd" in

@@ -28,8 +28,8 @@
 //
 // Nodes drawing onto other surfaces are replayed in full, in recording
 // order among the cut sprite's, and every node of the cut sprite that reads
-// such a surface counts as changed. With
-// a cut sprite other than the back screen (a layer), the back screen is
+// such a surface (or one drawn during the last frame) counts as changed.
+// With a cut sprite other than the back screen (a layer), the back screen is
 // redrawn in full every frame, and the layer is brought up to date just
 // before the first node that reads it (or at the end of the frame). Without
 // cut mode or cut sprite every node is replayed every frame.
@@ -227,6 +227,7 @@ private:
     bool m_bCutMode = true;
     SPRITE_DATA* m_pCutSprite = nullptr;
     std::vector<uint64> m_updated;         // buffers announced by Update
+    std::vector<uint64> m_drawnLast;       // surfaces other nodes drew on last frame
     size_t m_nTexts = 0;                   // text nodes recorded this frame
     ZSprite* m_pHandles = nullptr;
 

@@ -687,12 +687,17 @@ void ZRenderEngine::BuildingFrame() {
     f.cut.clear();
     f.other.clear();
     f.changed.assign(m_updated.begin(), m_updated.end());
+    // A surface drawn during the last frame may have been drawn after that
+    // frame's nodes read it, so what they read then is not what it holds now.
+    f.changed.insert(f.changed.end(), m_drawnLast.begin(), m_drawnLast.end());
+    m_drawnLast.clear();
     for (size_t i = 0; i < nodes.size(); ++i) {
         if (nodes[i].dst == cut && nodes[i].dstSerial == cutSerial) {
             f.cut.push_back(i);
         } else {
             f.other.push_back(i);
             f.changed.push_back(nodes[i].dstSerial);
+            m_drawnLast.push_back(nodes[i].dstSerial);
         }
     }
     std::sort(f.changed.begin(), f.changed.end());

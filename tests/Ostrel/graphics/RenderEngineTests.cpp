@@ -250,6 +250,19 @@ TEST(RenderEngineFrames, OtherSurfacesAreDrawnFirstAndTheirReadersRedrawn) {
     f.g->ReleaseZSprite(a);
 }
 
+TEST(RenderEngineFrames, ASurfaceDrawnAfterItWasReadIsShownNextFrame) {
+    Fixture f;
+    ZSprite* layer = SolidSprite(f.g.get(), 8, 8, 0x0202);
+    for (int frame = 0; frame < 3; ++frame) {
+        f.g->ClearBackScreen(0);
+        layer->Draw(10, 10);
+        if (frame == 0) layer->Clear(0x0303);  // after the back screen read it
+        f.e->Render();
+        EXPECT_EQ(frame == 0 ? 0x0202 : 0x0303, SpriteRow16(f.back, 12)[12]) << "frame " << frame;
+    }
+    f.g->ReleaseZSprite(layer);
+}
+
 TEST(RenderEngineFrames, ALayerAsCutSpriteIsUpdatedBeforeItIsRead) {
     Fixture f;
     ZSprite* layer = f.g->CreateSprite(16, 16, OSTREL_COLOR_R5G6B5, 0);
