@@ -824,11 +824,15 @@ void ZImageGIF::EncodeExtension(ZImgFile* fp, ZImage& frame)
 {
     const long trans = frame.GetTransIndex();
     const bool transparent = trans >= 0 && trans <= 255;
+    // A frame of an animation that is a GIF image itself brings its own
+    // disposal; other frames take this codec's.
+    const ZImageGIF* gif = dynamic_cast<const ZImageGIF*>(&frame);
+    const int disposal = gif != nullptr ? gif->m_dispmeth : m_dispmeth;
     BYTE ext[8];
     ext[0] = 0x21;
     ext[1] = 0xF9;
     ext[2] = 4;
-    ext[3] = static_cast<BYTE>((m_dispmeth & 7) << 2 | (transparent ? 1 : 0));
+    ext[3] = static_cast<BYTE>((disposal & 7) << 2 | (transparent ? 1 : 0));
     DWORD delay = std::min<DWORD>(frame.GetFrameDelay(), 0xFFFF);
     ext[4] = static_cast<BYTE>(delay & 0xFF);
     ext[5] = static_cast<BYTE>(delay >> 8);

@@ -441,6 +441,34 @@ TEST(GifEncode, CommentLoopsAndAnimations)
         EXPECT_EQ(second.GetTransIndex(), 3);
     }
 
+    // Frames that are GIF images carry their own disposal; others the codec's.
+    {
+        ZImageGIF first, second;
+        MakePattern(first, 20, 10, 8);
+        MakePattern(second, 20, 10, 8);
+        first.SetDisposalMethod(2);
+        second.SetDisposalMethod(1);
+        ZImage third;
+        MakePattern(third, 20, 10, 8);
+        ZImage* own[3] = {&first, &second, &third};
+        ZImageGIF gif;
+        gif.SetDisposalMethod(3);
+        ZImgMemFile mem;
+        ASSERT_TRUE(mem.Open());
+        ASSERT_TRUE(gif.Encode(&mem, own, 3, false)) << gif.GetLastError();
+        Bytes out(mem.GetBuffer(false), mem.GetBuffer(false) + mem.Size());
+        GifReadState state;
+        GifPtr g = Slurp(out, state);
+        ASSERT_TRUE(g);
+        ASSERT_EQ(g->ImageCount, 3);
+        const int expected[3] = {2, 1, 3};
+        for (int i = 0; i < 3; ++i) {
+            GraphicsControlBlock gcb;
+            ASSERT_EQ(DGifSavedExtensionToGCB(g.get(), i, &gcb), GIF_OK);
+            EXPECT_EQ(gcb.DisposalMode, expected[i]) << "frame " << i;
+        }
+    }
+
     ZImageGIF gif;
     ZImgMemFile mem;
     ASSERT_TRUE(mem.Open());
