@@ -65,6 +65,7 @@ private:
     ZThread m_thread;
     bool m_ready = false;
     char m_address[256] = {};
+    char m_logAddress[256] = {};  // m_address with any login in it masked, for the log
     char m_local[256] = {};
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_exiting{false};

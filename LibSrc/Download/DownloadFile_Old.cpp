@@ -5,6 +5,7 @@
 #include "platform/File.h"
 #include "platform/Message.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +13,18 @@
 namespace Ostrel3 {
 
 namespace {
+
+// The address as the log may show it: a login written into it
+// ("ftp://user:password@host/...") is replaced by "***".
+void MaskLogin(const char* url, char* out, size_t size) {
+    std::string text(url);
+    const size_t scheme = text.find("://");
+    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t end = text.find_first_of("/?#", start);
+    const size_t at = text.rfind('@', end == std::string::npos ? std::string::npos : end);
+    if (at != std::string::npos && at >= start) text.replace(start, at - start, "***");
+    std::snprintf(out, size, "%s", text.c_str());
+}
 
 std::mutex s_sessionMutex;
 HINTERNET s_session = nullptr;
@@ -65,6 +78,7 @@ bool DownloadFile_Old::Run(const char* url, const char* localName) {
     // A thread of an earlier Run that ended on its own is joined first.
     m_thread.WaitForExitThread();
     std::strcpy(m_address, url);
+    MaskLogin(url, m_logAddress, sizeof(m_logAddress));
     std::strcpy(m_local, localName);
     m_exiting = false;
     m_ready = false;
@@ -109,7 +123,7 @@ void DownloadFile_Old::Download() {
     }
     if (!url) {
         Post(DOWNLOAD_FAILED, 0);
-        ZRet(ZFAIL, "DownloadFile::OpenFile(%s) fail!( 0x%x )", m_address,
+        ZRet(ZFAIL, "DownloadFile::OpenFile(%s) fail!( 0x%x )", m_logAddress,
              static_cast<unsigned>(GetLastError()));
         return;
     }
@@ -135,7 +149,7 @@ void DownloadFile_Old::Download() {
             DWORD error = GetLastError();
             CloseUrl();
             ZRet(ZFAIL, "DownloadFile::OpenFile(%s) InternetQueryDataAvailable fail!( 0x%x )",
-                 m_address, static_cast<unsigned>(error));
+                 m_logAddress, static_cast<unsigned>(error));
             return;
         }
     } else {
@@ -146,7 +160,7 @@ void DownloadFile_Old::Download() {
         // half and reported complete, so it fails as a too long HTTP body does.
         if ((low == 0xFFFFFFFFu && error != 0) || high != 0) {
             Post(DOWNLOAD_FAILED, 0);
-            ZRet(ZFAIL, "DownloadFile::OpenFile(%s) FtpGetFileSize fail!( 0x%x )", m_address,
+            ZRet(ZFAIL, "DownloadFile::OpenFile(%s) FtpGetFileSize fail!( 0x%x )", m_logAddress,
                  static_cast<unsigned>(high != 0 ? ERROR_FILE_TOO_LARGE : error));
             return;
         }
@@ -176,7 +190,7 @@ void DownloadFile_Old::Download() {
         DWORD want = size - m_done < BLOCK_SIZE ? size - m_done : BLOCK_SIZE;
         DWORD got = 0;
         if (!InternetReadFile(url, block.get(), want, &got) || got == 0) {
-            Debug("DownloadFile_Old: read of %s failed at %u of %u, error(%d)", m_address, m_done,
+            Debug("DownloadFile_Old: read of %s failed at %u of %u, error(%d)", m_logAddress, m_done,
                   size, static_cast<int>(GetLastError()));
             file.Close();
             DeleteFileA(temp.c_str());

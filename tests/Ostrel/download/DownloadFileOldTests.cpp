@@ -118,6 +118,8 @@ TEST_F(DownloadFileOldTest, AFailureIsPostedOnceAndKeepsTheOldFile) {
         {"missing", s_nginx->Url("/missing.bin"), false},
         {"server error", s_nginx->Url("/status500"), false},
         {"nobody listens", "http://127.0.0.1:" + std::to_string(closedPort) + "/x", false},
+        {"nobody listens, login in the address",
+         "http://user:s3cret@127.0.0.1:" + std::to_string(closedPort) + "/x", false},
         {"unsupported scheme", "gopher://127.0.0.1/x", false},
         {"body shorter than its length", "http://" + shortBody.Host() + "/x", true},
     };
@@ -137,6 +139,9 @@ TEST_F(DownloadFileOldTest, AFailureIsPostedOnceAndKeepsTheOldFile) {
         EXPECT_EQ(ReadFile(Local("keep.bin")), "old");
         EXPECT_FALSE(Exists("keep.bin.dl"));
     }
+    // A login written into an address never reaches the log.
+    EXPECT_NE(ReadFile(Local("debug.log")).find("***@127.0.0.1"), std::string::npos);
+    EXPECT_EQ(ReadFile(Local("debug.log")).find("s3cret"), std::string::npos);
 }
 
 TEST_F(DownloadFileOldTest, ExitEndsABlockedReadAndRemovesOnlyThePartialFile) {
