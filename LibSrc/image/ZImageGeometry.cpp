@@ -55,6 +55,16 @@ long ClampL(long v, long lo, long hi)
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
+// Gives `result` an alpha plane (all 255) when its source has one; false
+// when it cannot be had.
+bool MatchAlpha(ZImage& result, bool sourceHasAlpha)
+{
+    if (!sourceHasAlpha)
+        return true;
+    result.AlphaCreate();
+    return result.AlphaIsValid();
+}
+
 // a + b, held at the ends of long: edges and margins come from callers and
 // may be anything.
 long SatAdd(long a, long b)
@@ -140,11 +150,8 @@ bool ZImage::Turn(ZImage* iDst, DWORD rw, DWORD rh, Map map)
     ZImage tmp;
     if (!MakeResult(tmp, rw, rh, GetBpp()))
         return false;
-    if (pAlpha) {
-        tmp.AlphaCreate();
-        if (!tmp.pAlpha)
-            return false;
-    }
+    if (!MatchAlpha(tmp, pAlpha != nullptr))
+        return false;
     const long w = head.biWidth;
     for (long y = 0; y < static_cast<long>(rh); ++y) {
         if (!Proceed(*this, y, static_cast<long>(rh)))
@@ -220,12 +227,9 @@ bool ZImage::Rotate(float angle, ZImage* iDst)
     ZImage tmp;
     if (!MakeResult(tmp, static_cast<DWORD>(nw), static_cast<DWORD>(nh), GetBpp()))
         return false;
-    if (pAlpha) {
-        tmp.AlphaCreate();
-        if (!tmp.pAlpha)
-            return false;
-        tmp.AlphaClear();
-    }
+    if (!MatchAlpha(tmp, pAlpha != nullptr))
+        return false;
+    tmp.AlphaClear(); // pixels an escape leaves unbuilt are transparent
     for (long j = 0; j < nh; ++j) {
         if (!Proceed(*this, j, static_cast<long>(nh)))
             break;
@@ -271,11 +275,8 @@ bool ZImage::Crop(long left, long top, long right, long bottom, ZImage* iDst)
     ZImage tmp;
     if (!MakeResult(tmp, static_cast<DWORD>(nw), static_cast<DWORD>(nh), GetBpp()))
         return false;
-    if (pAlpha) {
-        tmp.AlphaCreate();
-        if (!tmp.pAlpha)
-            return false;
-    }
+    if (!MatchAlpha(tmp, pAlpha != nullptr))
+        return false;
     const WORD bpp = head.biBitCount;
     for (long y = y0; y < y1; ++y) {
         if (!Proceed(*this, y - y0, nh))
@@ -602,6 +603,25 @@ RECT Region(const RECT& box, bool hasSelection, long w, long h)
     return r;
 }
 
+// Every selected pixel (x, y) of `region` in `dst` takes the pixel of `src`
+// that source(x, y, sx, sy) names; progress and escape per row of `src`.
+template <class Source>
+void RemapRegion(ZImage& src, ZImage& dst, const RECT& region, Source source)
+{
+    const long rows = region.top - region.bottom;
+    for (long y = region.bottom; y < region.top; ++y) {
+        if (!Proceed(src, y - region.bottom, rows))
+            break;
+        for (long x = region.left; x < region.right; ++x) {
+            if (!src.SelectionIsInside(x, y))
+                continue;
+            long sx, sy;
+            source(x, y, sx, sy);
+            CopyPixel(dst, x, y, src, sx, sy);
+        }
+    }
+}
+
 } // namespace
 
 bool ZImage::Skew(float xgain, float ygain, long xpivot, long ypivot)
@@ -612,18 +632,10 @@ bool ZImage::Skew(float xgain, float ygain, long xpivot, long ypivot)
     if (!tmp.IsValid())
         return false;
     const RECT region = Region(info.rSelectionBox, pSelection != nullptr, head.biWidth, head.biHeight);
-    const long rows = region.top - region.bottom;
-    for (long y = region.bottom; y < region.top; ++y) {
-        if (!Proceed(*this, y - region.bottom, rows))
-            break;
-        for (long x = region.left; x < region.right; ++x) {
-            if (!SelectionIsInside(x, y))
-                continue;
-            const long sx = x + Trunc((static_cast<double>(y) - static_cast<double>(ypivot)) * xgain);
-            const long sy = y + Trunc((static_cast<double>(x) - static_cast<double>(xpivot)) * ygain);
-            CopyPixel(tmp, x, y, *this, sx, sy);
-        }
-    }
+    RemapRegion(*this, tmp, region, [=](long x, long y, long& sx, long& sy) {
+        sx = x + Trunc((static_cast<double>(y) - static_cast<double>(ypivot)) * xgain);
+        sy = y + Trunc((static_cast<double>(x) - static_cast<double>(xpivot)) * ygain);
+    });
     return Deliver(tmp, nullptr);
 }
 
@@ -644,42 +656,33 @@ bool ZImage::CircleTransform(int type, long rmax, float Koeff)
     if (Koeff == 0.0f)
         Koeff = 1.0f;
     const double pi2 = 4.0 * std::acos(0.0);
-    const long rows = region.top - region.bottom;
-    for (long y = region.bottom; y < region.top; ++y) {
-        if (!Proceed(*this, y - region.bottom, rows))
-            break;
-        for (long x = region.left; x < region.right; ++x) {
-            if (!SelectionIsInside(x, y))
-                continue;
-            const double dx = static_cast<double>(xmid - x), dy = static_cast<double>(ymid - y);
-            const double r = std::sqrt(dx * dx + dy * dy);
-            long sx, sy;
-            if (type >= 0 && type <= 3 && r >= static_cast<double>(rmax)) {
-                sx = -1;
-                sy = -1;
-            } else if (type >= 0 && type <= 2) {
-                double phi = std::atan2(dy, dx);
-                double nr;
-                if (type == 0) {
-                    nr = r * r / static_cast<double>(rmax);
-                } else if (type == 1) {
-                    nr = std::sqrt(static_cast<double>(rmax) * r);
-                } else {
-                    nr = r;
-                    phi += r / Koeff;
-                }
-                sx = xmid + TruncSnap(std::cos(phi) * nr);
-                sy = ymid - TruncSnap(std::sin(phi) * nr);
-            } else if (type == 3) {
-                const double phi = std::atan2(dy, dx);
-                sx = Trunc(std::fabs(phi * region.right / pi2));
-                sy = Trunc(std::fabs(static_cast<double>(region.top) * r / static_cast<double>(rmax)));
+    RemapRegion(*this, tmp, region, [=](long x, long y, long& sx, long& sy) {
+        const double dx = static_cast<double>(xmid - x), dy = static_cast<double>(ymid - y);
+        const double r = std::sqrt(dx * dx + dy * dy);
+        if (type >= 0 && type <= 3 && r >= static_cast<double>(rmax)) {
+            sx = -1;
+            sy = -1;
+        } else if (type >= 0 && type <= 2) {
+            double phi = std::atan2(dy, dx);
+            double nr;
+            if (type == 0) {
+                nr = r * r / static_cast<double>(rmax);
+            } else if (type == 1) {
+                nr = std::sqrt(static_cast<double>(rmax) * r);
             } else {
-                sx = x + (x % 32) - 16;
-                sy = y;
+                nr = r;
+                phi += r / Koeff;
             }
-            CopyPixel(tmp, x, y, *this, sx, sy);
+            sx = xmid + TruncSnap(std::cos(phi) * nr);
+            sy = ymid - TruncSnap(std::sin(phi) * nr);
+        } else if (type == 3) {
+            const double phi = std::atan2(dy, dx);
+            sx = Trunc(std::fabs(phi * region.right / pi2));
+            sy = Trunc(std::fabs(static_cast<double>(region.top) * r / static_cast<double>(rmax)));
+        } else {
+            sx = x + (x % 32) - 16;
+            sy = y;
         }
-    }
+    });
     return Deliver(tmp, nullptr);
 }
