@@ -11,9 +11,12 @@
 // half the height below; a blank (0x20) advances by half the height and is
 // not drawn.
 //
-// A font belongs to the device (ZGraph) that made it and is deleted through
-// ZGraph::ReleaseZFont. When the device goes first it detaches its fonts
-// (DetachGraph): they keep measuring but draw nothing that needs the device.
+// A font belongs to the device (ZGraph) it was made for and is deleted
+// through ZGraph::ReleaseZFont or directly. The device knows every font bound
+// to it (SetGraph, also done by the font classes' constructors), and a font
+// leaves that list when it is deleted; when the device goes first it
+// detaches its fonts (DetachGraph): they keep measuring but draw nothing
+// that needs the device.
 #pragma once
 
 #include "Base/ZType.h"
@@ -63,7 +66,8 @@ public:
     int GetHeight() const { return m_nHeight; }
     void SetHeight(int height) { m_nHeight = height; }
     ZGraph* GetGraph() const { return m_pGraph; }
-    void SetGraph(ZGraph* graph) { m_pGraph = graph; }
+    // Binds the font to a device (null: to none).
+    void SetGraph(ZGraph* graph);
     bool IsInited() const { return (m_dwFlags & 1) != 0; }
     // Process-unique identity: the render engine compares it, never the
     // address, between frames.

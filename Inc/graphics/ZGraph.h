@@ -197,8 +197,9 @@ protected:
 
     // Wraps a loaded buffer (and plane) in a new handle of this device.
     ZSprite* WrapLoaded(SPRITE_DATA* buffer, SPRITE_DATA* alpha);
-    // Fonts made by this device, detached when it is destroyed first.
+    // Fonts bound to this device, detached when it is destroyed first.
     void AdoptFont(ZFont* font);
+    void ForgetFont(ZFont* font);
     // Detaches handles and fonts; run before the buffers are freed.
     void DetachAll();
 

@@ -1,6 +1,8 @@
 // Text layout shared by every font.
 #include "graphics/ZFont.h"
 
+#include "graphics/ZGraph.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
@@ -19,7 +21,16 @@ bool IsTrail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
 
 ZFont::ZFont() : m_qwSerial(g_nextFontSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
-ZFont::~ZFont() = default;
+ZFont::~ZFont() {
+    if (m_pGraph) m_pGraph->ForgetFont(this);
+}
+
+void ZFont::SetGraph(ZGraph* graph) {
+    if (graph == m_pGraph) return;
+    if (m_pGraph) m_pGraph->ForgetFont(this);
+    m_pGraph = graph;
+    if (m_pGraph) m_pGraph->AdoptFont(this);
+}
 
 int ZFont::NextChar(const char* text, size_t index, unsigned int& code) {
     const auto* s = reinterpret_cast<const unsigned char*>(text);

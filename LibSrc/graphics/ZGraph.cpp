@@ -60,7 +60,12 @@ void ZGraph::ReleaseZSprite(ZSprite*& sprite) {
 }
 
 void ZGraph::AdoptFont(ZFont* font) {
-    if (font) m_fonts.push_back(font);
+    if (font && std::find(m_fonts.begin(), m_fonts.end(), font) == m_fonts.end()) m_fonts.push_back(font);
+}
+
+void ZGraph::ForgetFont(ZFont* font) {
+    m_fonts.erase(std::remove(m_fonts.begin(), m_fonts.end(), font), m_fonts.end());
+    if (m_pDefaultFont == font) m_pDefaultFont = nullptr;
 }
 
 void ZGraph::ReleaseZFont(ZFont*& font) {
@@ -73,8 +78,9 @@ void ZGraph::ReleaseZFont(ZFont*& font) {
 
 void ZGraph::DetachAll() {
     if (m_pRenderEngine) m_pRenderEngine->DetachAllHandles();
-    for (ZFont* font : m_fonts) font->DetachGraph();
-    m_fonts.clear();
+    std::vector<ZFont*> fonts;
+    fonts.swap(m_fonts);
+    for (ZFont* font : fonts) font->DetachGraph();
 }
 
 void ZGraph::ReleaseBackScreen() { m_BackScreen.Release(); }

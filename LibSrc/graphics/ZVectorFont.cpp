@@ -65,7 +65,7 @@ ZVectorFont::ZVectorFont(ZGraph* graph, std::unique_ptr<ZGlyphSource> source, DW
 
 ZVectorFont::ZVectorFont(ZGraph* graph, std::unique_ptr<ZGlyphSource> source, DWORD cacheSize, UINT format)
     : m_nFormat(format), m_source(std::move(source)) {
-    m_pGraph = graph;
+    SetGraph(graph);
     int height = 0, ascent = 0;
     if (!m_source || !m_source->GetMetrics(height, ascent)) return;
     m_nHeight = height;

@@ -190,6 +190,28 @@ TEST(SmoothFont, AtlasCellsAndBlackText) {
     g->ReleaseZSprite(dst);
 }
 
+TEST(SmoothFont, FontsFollowTheLifeOfTheirDevice) {
+    {
+        // Deleted directly while the device lives: the device forgets them.
+        auto g = MakeDevice(32, 32);
+        delete new ZVectorFont(g.get(), std::make_unique<FakeGlyphs>(), 4);
+        ZFont* smooth = new ZSmoothVectorFont(g.get(), std::make_unique<FakeGlyphs>(), 64, 32);
+        g->SetDefaultFont(smooth);
+        delete smooth;
+        EXPECT_EQ(nullptr, g->GetDefaultFont());
+    }
+    // Made directly and outliving the device: detached, then deleted safely.
+    ZSmoothVectorFont* smooth = nullptr;
+    {
+        auto g = MakeDevice(32, 32);
+        smooth = new ZSmoothVectorFont(g.get(), std::make_unique<FakeGlyphs>(), 64, 32);
+        ASSERT_TRUE(smooth->IsInited());
+    }
+    EXPECT_EQ(nullptr, smooth->GetGraph());
+    EXPECT_EQ(nullptr, smooth->GetAtlas());
+    delete smooth;
+}
+
 HFONT MakeFont(int height, const char* utf8Face) {
     return CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
                        platform::Utf8ToGbk(utf8Face).c_str());
