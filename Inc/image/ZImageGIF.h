@@ -93,6 +93,9 @@ protected:
     void EncodeExtension(ZImgFile* fp, ZImage& frame);
     void EncodeLoopExtension(ZImgFile* fp);
     void EncodeComment(ZImgFile* fp);
+    // The trailer byte, then the stream flushed: false (with "Write Error in
+    // GIF file") when anything of the stream could not be written.
+    bool EncodeTrailer(ZImgFile* fp);
     // The image descriptor, optional local table and compressed raster of
     // `frame` (this image when null) at (left, top).
     void EncodeBody(ZImgFile* fp, bool bLocalColorMap, ZImage* frame = nullptr, long left = 0,

@@ -740,12 +740,7 @@ bool ZImageGIF::Encode(ZImgFile* fp)
     EncodeComment(fp);
     // A single image is its own screen: it sits at the origin.
     EncodeBody(fp, false, this, 0, 0);
-    PutByte(fp, 0x3B);
-    if (m_writeError || !fp->Flush() || fp->Error() != 0) {
-        SetLastError("Write Error in GIF file");
-        return false;
-    }
-    return true;
+    return EncodeTrailer(fp);
 }
 
 bool ZImageGIF::Encode(ZImgFile* fp, ZImage** pImages, int pagecount, bool bLocalColorMap)
@@ -789,6 +784,11 @@ bool ZImageGIF::Encode(ZImgFile* fp, ZImage** pImages, int pagecount, bool bLoca
         img->GetOffset(&left, &top);
         EncodeBody(fp, bLocalColorMap, img, std::clamp(left, 0L, 0xFFFFL), std::clamp(top, 0L, 0xFFFFL));
     }
+    return EncodeTrailer(fp);
+}
+
+bool ZImageGIF::EncodeTrailer(ZImgFile* fp)
+{
     PutByte(fp, 0x3B);
     if (m_writeError || !fp->Flush() || fp->Error() != 0) {
         SetLastError("Write Error in GIF file");
@@ -977,12 +977,7 @@ bool ZImageGIF::EncodeRGB(ZImgFile* fp)
             EncodeBody(fp, true, &tile, x0, y0);
         }
     }
-    PutByte(fp, 0x3B);
-    if (m_writeError || !fp->Flush() || fp->Error() != 0) {
-        SetLastError("Write Error in GIF file");
-        return false;
-    }
-    return true;
+    return EncodeTrailer(fp);
 }
 
 // ---- code output -----------------------------------------------------------
