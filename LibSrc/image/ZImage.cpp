@@ -11,7 +11,14 @@ constexpr DWORD kHeaderSize = sizeof(BITMAPINFOHEADER);
 
 LONG PelsPerMeter(long dpi)
 {
-    return static_cast<LONG>(std::floor(static_cast<double>(dpi) * 39.37007874015748 + 0.5));
+    // Resolutions come from files (PNG pHYs, EXIF): one past what the header
+    // can hold is held at its end.
+    const double ppm = std::floor(static_cast<double>(dpi) * 39.37007874015748 + 0.5);
+    if (ppm >= static_cast<double>(std::numeric_limits<LONG>::max()))
+        return std::numeric_limits<LONG>::max();
+    if (ppm <= static_cast<double>(std::numeric_limits<LONG>::min()))
+        return std::numeric_limits<LONG>::min();
+    return static_cast<LONG>(ppm);
 }
 
 void EmptyBox(RECT& r, const BITMAPINFOHEADER& h)

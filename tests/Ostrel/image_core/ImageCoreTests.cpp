@@ -103,6 +103,10 @@ TEST(ImageCore, PropertiesTable)
     img.SetYDPI(72);
     EXPECT_EQ(img.Header().biYPelsPerMeter, 2835);
     EXPECT_EQ(img.GetYDPI(), 72);
+    // A resolution read from a file can be far beyond any real one.
+    img.SetXDPI(0x7FFFFFFF);
+    EXPECT_EQ(img.Header().biXPelsPerMeter, 0x7FFFFFFF);
+    img.SetXDPI(300);
 
     img.SetFlags(0xABCD1234);
     EXPECT_EQ(img.GetFlags(), 0x1234u);
