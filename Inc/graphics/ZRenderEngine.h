@@ -37,7 +37,9 @@
 // Node kinds: 1 Blt, 2 Clear, 4 Blt_ck, 5 Printf, 6 Line, 7 Blt_zoom,
 // 8 Blt_alpha (constant), 9 Printf with a length, 10 Blt_additive,
 // 12 Blt_alpha_ck, 13 Blt_alpha (alpha plane), 15 Blt_alpha (colour and
-// mask), 16 Blt_zoom_alpha. Kinds 3, 11 and 14 are never recorded.
+// mask), 16 Blt_zoom_alpha. Kinds 3, 11 and 14 are never recorded; a text
+// whose font is deleted before its frame is drawn becomes kind 3, which
+// draws nothing.
 //
 // One drawing thread; nothing is locked.
 #pragma once
@@ -141,6 +143,9 @@ public:
     // The sprite's pixels were changed directly: nodes reading it count as
     // changed at the next frame. The rectangle arguments are not used.
     void Update(SPRITE_DATA* sprite, LONG l = 0, LONG t = 0, LONG r = 0, LONG b = 0);
+
+    // The font is being deleted: texts recorded with it are dropped.
+    void ForgetFont(ZFont* font);
 
     // Builds and replays the frame; returns the number of nodes replayed.
     int Render();

@@ -2,6 +2,7 @@
 #include "graphics/ZFont.h"
 
 #include "graphics/ZGraph.h"
+#include "graphics/ZRenderEngine.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,7 +23,10 @@ bool IsTrail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
 ZFont::ZFont() : m_qwSerial(g_nextFontSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
 ZFont::~ZFont() {
-    if (m_pGraph) m_pGraph->ForgetFont(this);
+    if (!m_pGraph) return;
+    // A frame recorded but not yet drawn may still name this font.
+    if (ZRenderEngine* engine = m_pGraph->GetRenderEngine()) engine->ForgetFont(this);
+    m_pGraph->ForgetFont(this);
 }
 
 void ZFont::SetGraph(ZGraph* graph) {

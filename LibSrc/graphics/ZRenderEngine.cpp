@@ -551,6 +551,13 @@ void ZRenderEngine::Update(SPRITE_DATA* sprite, LONG, LONG, LONG, LONG) {
     m_updated.push_back(sprite->qwSerial);
 }
 
+void ZRenderEngine::ForgetFont(ZFont* font) {
+    if (!m_record || !font) return;
+    // Their boxes still count as drawn, so what lay beneath is redrawn.
+    for (rectlist_node& n : m_record->nodes)
+        if (IsTextKind(n.kind) && TextOf(n)->pFont == font) n.kind = 3;
+}
+
 void ZRenderEngine::Redraw() {
     if (m_previous) m_previous->Clear();
 }

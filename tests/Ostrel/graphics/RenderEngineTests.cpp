@@ -250,6 +250,18 @@ TEST(RenderEngineFrames, OtherSurfacesAreDrawnFirstAndTheirReadersRedrawn) {
     f.g->ReleaseZSprite(a);
 }
 
+TEST(RenderEngineFrames, ATextWhoseFontIsDeletedBeforeItsFrameDrawsNothing) {
+    Fixture f;
+    auto* font = new gfxtest::TestFont(8, false);
+    font->SetGraph(f.g.get());
+    f.g->ClearBackScreen(0x0101);
+    f.g->GetBackScreen()->Printf(font, 4, 4, 0xFFFF, "ab");
+    delete font;
+    EXPECT_EQ(1, f.e->Render());
+    for (LONG y = 0; y < 20; ++y)
+        for (LONG x = 0; x < 20; ++x) ASSERT_EQ(0x0101, SpriteRow16(f.back, y)[x]) << x << "," << y;
+}
+
 TEST(RenderEngineFrames, ASurfaceDrawnAfterItWasReadIsShownNextFrame) {
     Fixture f;
     ZSprite* layer = SolidSprite(f.g.get(), 8, 8, 0x0202);
