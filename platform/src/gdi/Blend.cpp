@@ -127,7 +127,7 @@ BOOL TransparentBlt(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int sx,
     if (!dst->surface || !src->surface) return TRUE;
     RECT dest;
     BlitSource source;
-    if (!Blit_Prepare(*dst, x, y, w, h, *src->surface, sx + src->OffsetX(), sy + src->OffsetY(), sw, sh,
+    if (!Blit_Prepare(*dst, x, y, w, h, *src->surface, src->SurfaceX(sx), src->SurfaceY(sy), sw, sh,
                       &dest, &source)) {
         return TRUE;
     }
@@ -158,14 +158,14 @@ BOOL AlphaBlend(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int sx, int
     DcRef src = dst ? Dc_Get(hdcSrc) : nullptr;
     if (!dst || !src) return FALSE;
     if (blend.BlendOp != AC_SRC_OVER || w < 0 || h < 0 || sw < 0 || sh < 0 || !src->surface ||
-        !SourceInside(*src->surface, sx + src->OffsetX(), sy + src->OffsetY(), sw, sh)) {
+        !SourceInside(*src->surface, src->SurfaceX(sx), src->SurfaceY(sy), sw, sh)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     if (!dst->surface) return TRUE;
     RECT dest;
     BlitSource source;
-    if (!Blit_Prepare(*dst, x, y, w, h, *src->surface, sx + src->OffsetX(), sy + src->OffsetY(), sw, sh,
+    if (!Blit_Prepare(*dst, x, y, w, h, *src->surface, src->SurfaceX(sx), src->SurfaceY(sy), sw, sh,
                       &dest, &source)) {
         return TRUE;
     }

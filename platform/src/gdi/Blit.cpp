@@ -110,7 +110,7 @@ BOOL StretchImpl(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int sx, in
     if (!src->surface) return TRUE;
     RECT dest;
     BlitSource source;
-    if (!Blit_Prepare(*dst, x, y, w, h, *src->surface, sx + src->OffsetX(), sy + src->OffsetY(), sw,
+    if (!Blit_Prepare(*dst, x, y, w, h, *src->surface, src->SurfaceX(sx), src->SurfaceY(sy), sw,
                       sh, &dest, &source)) {
         return TRUE;
     }

@@ -25,10 +25,10 @@ int ClipResult(DeviceContext& dc) {
 }
 
 RECT LogicalToDevice(const DeviceContext& dc, int left, int top, int right, int bottom) {
-    const int ox = dc.state.viewportOrg.x - dc.state.windowOrg.x;
-    const int oy = dc.state.viewportOrg.y - dc.state.windowOrg.y;
-    return RECT{std::min(left, right) + ox, std::min(top, bottom) + oy, std::max(left, right) + ox,
-                std::max(top, bottom) + oy};
+    const int64_t ox = int64_t(dc.state.viewportOrg.x) - dc.state.windowOrg.x;
+    const int64_t oy = int64_t(dc.state.viewportOrg.y) - dc.state.windowOrg.y;
+    return RECT{Coord_Pin(std::min(left, right) + ox), Coord_Pin(std::min(top, bottom) + oy),
+                Coord_Pin(std::max(left, right) + ox), Coord_Pin(std::max(top, bottom) + oy)};
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ BOOL RectVisible(HDC hdc, const RECT* rect) {
 BOOL PtVisible(HDC hdc, int x, int y) {
     DcRef dc = Dc_Get(hdc);
     if (!dc) return FALSE;
-    int sx = x + dc->OffsetX(), sy = y + dc->OffsetY();
+    const int32_t sx = dc->SurfaceX(x), sy = dc->SurfaceY(y);
     for (const RECT& clip : dc->ClipRects()) {
         if (sx >= clip.left && sx < clip.right && sy >= clip.top && sy < clip.bottom) return TRUE;
     }

@@ -71,21 +71,15 @@ DeviceContext::~DeviceContext() {
     }
 }
 
-namespace {
-
-// Coordinates far off any surface are pinned, so offsets cannot overflow.
-constexpr int64_t kCoordinateLimit = int64_t{1} << 30;
-
-LONG Pin(int64_t v) { return static_cast<LONG>(std::clamp(v, -kCoordinateLimit, kCoordinateLimit)); }
-
-}  // namespace
-
 RECT DeviceContext::ToSurface(const RECT& r) const {
     const int64_t ox = int64_t(state.viewportOrg.x) - state.windowOrg.x + origin.x;
     const int64_t oy = int64_t(state.viewportOrg.y) - state.windowOrg.y + origin.y;
-    return RECT{Pin(int64_t(std::min(r.left, r.right)) + ox), Pin(int64_t(std::min(r.top, r.bottom)) + oy),
-                Pin(int64_t(std::max(r.left, r.right)) + ox), Pin(int64_t(std::max(r.top, r.bottom)) + oy)};
+    return RECT{Coord_Pin(int64_t(std::min(r.left, r.right)) + ox), Coord_Pin(int64_t(std::min(r.top, r.bottom)) + oy),
+                Coord_Pin(int64_t(std::max(r.left, r.right)) + ox), Coord_Pin(int64_t(std::max(r.top, r.bottom)) + oy)};
 }
+
+int32_t DeviceContext::SurfaceX(int64_t x) const { return Coord_Pin(x + OffsetX()); }
+int32_t DeviceContext::SurfaceY(int64_t y) const { return Coord_Pin(y + OffsetY()); }
 
 const std::vector<RECT>& DeviceContext::ClipRects() {
     if (m_clipValid) return m_clipRects;

@@ -63,6 +63,10 @@ public:
     int32_t OffsetY() const { return state.viewportOrg.y - state.windowOrg.y + origin.y; }
     // Logical rectangle to surface coordinates, normalised.
     RECT ToSurface(const RECT& logical) const;
+    // A logical coordinate on the surface, pinned (Coord_Pin) so that what
+    // callers add to it stays far from overflowing.
+    int32_t SurfaceX(int64_t x) const;
+    int32_t SurfaceY(int64_t y) const;
 
     // The rectangles drawing may touch, in surface coordinates.
     const std::vector<RECT>& ClipRects();

@@ -117,7 +117,9 @@ int DrawTextImpl(HDC hdc, const std::u32string& input, LPRECT rect, UINT format)
     FontInstanceRef fontRef = Text_Font(*dc);
     FontInstance& font = *fontRef;
     const int32_t lineHeight = font.Height();
-    const int32_t width = rect->right - rect->left;
+    // Widths and positions in 64 bits, pinned where they meet the surface,
+    // so rectangles spanning the whole coordinate range cannot overflow.
+    const int32_t width = Coord_Pin(int64_t(rect->right) - rect->left);
 
     std::vector<int> marked;
     std::u32string text = (format & DT_NOPREFIX) ? input : StripPrefixes(input, &marked);
@@ -160,35 +162,37 @@ int DrawTextImpl(HDC hdc, const std::u32string& input, LPRECT rect, UINT format)
     const int32_t total = lineHeight * int32_t(lines.size());
 
     if (format & DT_CALCRECT) {
-        if (!lines.empty() || !(format & DT_SINGLELINE)) rect->right = rect->left + maxWidth;
-        rect->bottom = rect->top + total;
+        auto saturate = [](int64_t v) { return static_cast<LONG>(std::min<int64_t>(v, INT32_MAX)); };
+        if (!lines.empty() || !(format & DT_SINGLELINE)) rect->right = saturate(int64_t(rect->left) + maxWidth);
+        rect->bottom = saturate(int64_t(rect->top) + total);
         return total;
     }
 
-    int32_t y = rect->top;
+    int64_t y = rect->top;
     if (format & DT_SINGLELINE) {
-        if (format & DT_VCENTER) y = rect->top + (rect->bottom - rect->top - total) / 2;
-        else if (format & DT_BOTTOM) y = rect->bottom - total;
+        if (format & DT_VCENTER) y = rect->top + (int64_t(rect->bottom) - rect->top - total) / 2;
+        else if (format & DT_BOTTOM) y = int64_t(rect->bottom) - total;
     }
     const RECT* clip = (format & DT_NOCLIP) ? nullptr : rect;
     const bool opaque = dc->state.bkMode == OPAQUE;
     for (const auto& [start, line] : lines) {
         const int32_t w = Text_Width(font, line);
-        int32_t x = rect->left;
-        if (format & DT_CENTER) x = rect->left + (width - w) / 2;
-        else if (format & DT_RIGHT) x = rect->right - w;
-        Text_Draw(*dc, font, x, y, line, nullptr, opaque, clip);
+        int64_t left = rect->left;
+        if (format & DT_CENTER) left = rect->left + (int64_t(width) - w) / 2;
+        else if (format & DT_RIGHT) left = int64_t(rect->right) - w;
+        const int32_t x = Coord_Pin(left);
+        Text_Draw(*dc, font, x, Coord_Pin(y), line, nullptr, opaque, clip);
         if (!(format & DT_HIDEPREFIX)) {
             for (int m : marked) {
                 if (size_t(m) < start || size_t(m) >= start + line.size()) continue;
                 size_t at = size_t(m) - start;
                 int32_t offset = Text_Width(font, std::u32string_view(line).substr(0, at));
-                Text_Underline(*dc, font, x + offset, y, font.Advance(line[at]), clip);
+                Text_Underline(*dc, font, x + offset, Coord_Pin(y), font.Advance(line[at]), clip);
             }
         }
         y += lineHeight;
     }
-    if (format & DT_SINGLELINE && (format & (DT_VCENTER | DT_BOTTOM))) return (y - rect->top);
+    if (format & DT_SINGLELINE && (format & (DT_VCENTER | DT_BOTTOM))) return int(y - rect->top);
     return total;
 }
 

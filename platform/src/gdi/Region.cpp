@@ -89,7 +89,8 @@ RECT Rect_Intersect(const RECT& a, const RECT& b) {
     return r;
 }
 
-Region::Region(const RECT& rect) {
+Region::Region(const RECT& in) {
+    const RECT rect{Coord_Pin(in.left), Coord_Pin(in.top), Coord_Pin(in.right), Coord_Pin(in.bottom)};
     if (!Rect_Empty(rect)) m_rects.push_back(rect);
 }
 
@@ -194,12 +195,19 @@ bool Region::Intersects(const RECT& rect) const {
 }
 
 void Region::Offset(int dx, int dy) {
-    for (RECT& r : m_rects) {
-        r.left += dx;
-        r.right += dx;
-        r.top += dy;
-        r.bottom += dy;
-    }
+    bool pinned = false;
+    auto move = [&](LONG v, int d) {
+        const int64_t moved = int64_t(v) + d;
+        const LONG out = Coord_Pin(moved);
+        pinned = pinned || out != moved;
+        return out;
+    };
+    for (RECT& r : m_rects) r = RECT{move(r.left, dx), move(r.top, dy), move(r.right, dx), move(r.bottom, dy)};
+    if (!pinned) return;
+    // Pinning may have flattened or joined rectangles: band them afresh.
+    Region rebuilt;
+    for (const RECT& r : m_rects) rebuilt = Combine(rebuilt, Region(r), RGN_OR);
+    *this = std::move(rebuilt);
 }
 
 bool Region::operator==(const Region& other) const {

@@ -8,13 +8,21 @@
 
 #include "platform/Gdi.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace platform::gdi {
 
+// Coordinates far off any surface are pinned to +-2^30 (regions, surface
+// coordinates), so the offsets added to them can never overflow.
+constexpr int64_t kCoordinateLimit = int64_t{1} << 30;
+inline LONG Coord_Pin(int64_t v) { return static_cast<LONG>(std::clamp(v, -kCoordinateLimit, kCoordinateLimit)); }
+
 class Region {
 public:
     Region() = default;
+    // Coordinates are pinned (Coord_Pin).
     explicit Region(const RECT& rect);
 
     static Region RoundRect(int left, int top, int right, int bottom, int width, int height);
@@ -28,6 +36,7 @@ public:
     int Complexity() const;
     bool Contains(int x, int y) const;
     bool Intersects(const RECT& rect) const;
+    // Moves the region; parts pushed past the coordinate limit are pinned there.
     void Offset(int dx, int dy);
     bool operator==(const Region& other) const;
 

@@ -47,7 +47,22 @@ const std::vector<int>& DashPattern(UINT style) {
     }
 }
 
-// Draws a pen line from (x0, y0) up to, not including, (x1, y1); logical coordinates.
+// The rectangle covering every pixel drawing on `dc` may touch (empty when none).
+RECT ClipBounds(DeviceContext& dc) {
+    const std::vector<RECT>& clips = dc.ClipRects();
+    if (clips.empty()) return RECT{0, 0, 0, 0};
+    RECT b = clips.front();
+    for (const RECT& r : clips) {
+        b = RECT{std::min(b.left, r.left), std::min(b.top, r.top), std::max(b.right, r.right),
+                 std::max(b.bottom, r.bottom)};
+    }
+    return b;
+}
+
+// Draws a pen line from (x0, y0) up to, not including, (x1, y1); logical
+// coordinates. The walk is the integer midpoint line; only the steps whose
+// dot can reach the clip are walked, starting from the exact state the walk
+// would have there, so a line from far away costs what its visible part does.
 void PenLine(DeviceContext& dc, int x0, int y0, int x1, int y1) {
     const PenObject* pen = dc.state.pen.get();
     if (!pen || pen->style == PS_NULL || !dc.surface) return;
@@ -55,18 +70,50 @@ void PenLine(DeviceContext& dc, int x0, int y0, int x1, int y1) {
     const uint32_t color = dc.PenPixel(*pen);
     const uint32_t gapColor = dc.ResolveColor(dc.state.bkColor);
     const bool opaqueGaps = dc.state.bkMode == OPAQUE;
-    const int width = pen->width;
+    const int width = std::clamp(pen->width, 1, 1 << 16);
     const std::vector<int>& dashes = width <= 1 ? DashPattern(pen->style) : DashPattern(PS_SOLID);
-    size_t dashIndex = 0;
-    int dashLeft = dashes.empty() ? 0 : dashes[0];
 
-    const int ox = dc.OffsetX(), oy = dc.OffsetY();
-    int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    int err = dx + dy;
-    int x = x0, y = y0;
+    const int64_t ox = dc.OffsetX(), oy = dc.OffsetY();
+    const int64_t a = std::abs(int64_t(x1) - x0), b = std::abs(int64_t(y1) - y0);
+    const int64_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    const int64_t steps = std::max(a, b);
     const int half = (width - 1) / 2;
-    while (x != x1 || y != y1) {
+    const RECT bounds = ClipBounds(dc);
+    if (steps == 0 || Rect_Empty(bounds)) return;
+
+    // Steps whose major coordinate puts the dot within reach of the clip.
+    const bool xMajor = a >= b;
+    const int64_t start = xMajor ? int64_t(x0) + ox : int64_t(y0) + oy;
+    const int64_t dir = xMajor ? sx : sy;
+    const int64_t lo = (xMajor ? bounds.left : bounds.top) - width, hi = (xMajor ? bounds.right : bounds.bottom) + width;
+    int64_t first = dir > 0 ? lo - start : start - hi;
+    int64_t last = dir > 0 ? hi - start : start - lo;
+    first = std::max<int64_t>(first, 0);
+    last = std::min<int64_t>(last, steps - 1);
+    if (first > last) return;
+
+    // After k steps the major axis has moved k times and the minor axis
+    // floor((2 * minor * k + major) / (2 * major)) times.
+    const auto minorSteps = [](int64_t major, int64_t minor, int64_t k) {
+        return int64_t((__int128(2) * minor * k + major) / (__int128(2) * major));
+    };
+    const int64_t nx = xMajor ? first : minorSteps(b, a, first);
+    const int64_t ny = xMajor ? minorSteps(a, b, first) : first;
+    int64_t x = x0 + sx * nx, y = y0 + sy * ny;
+    const int64_t dx = a, dy = -b;
+    int64_t err = dx + dy + nx * dy + ny * dx;
+
+    size_t dashIndex = 0;
+    int dashLeft = 0;
+    if (!dashes.empty()) {
+        int64_t period = 0;
+        for (int d : dashes) period += d;
+        int64_t at = first % period;
+        while (at >= dashes[dashIndex]) at -= dashes[dashIndex++];
+        dashLeft = dashes[dashIndex] - int(at);
+    }
+
+    for (int64_t k = first; k <= last; ++k) {
         bool on = true;
         if (!dashes.empty()) {
             on = (dashIndex % 2) == 0;
@@ -76,10 +123,10 @@ void PenLine(DeviceContext& dc, int x0, int y0, int x1, int y1) {
             }
         }
         if (on || opaqueGaps) {
-            RECT dot{x + ox - half, y + oy - half, x + ox - half + width, y + oy - half + width};
-            PaintRect(dc, dot, on ? color : gapColor, rop);
+            const LONG left = Coord_Pin(x + ox - half), top = Coord_Pin(y + oy - half);
+            PaintRect(dc, RECT{left, top, left + width, top + width}, on ? color : gapColor, rop);
         }
-        int e2 = 2 * err;
+        const int64_t e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
             x += sx;
@@ -245,11 +292,13 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
     auto dot = [&](int32_t x, int32_t y) {
         if (((x + y) & 1) == 0) PaintRect(*dc, RECT{x, y, x + 1, y + 1}, 0, 0x55);
     };
-    for (int32_t x = r.left; x < r.right; ++x) {
+    // Only the stretch of each side that can reach the clip is walked.
+    const RECT b = ClipBounds(*dc);
+    for (int32_t x = std::max(r.left, b.left); x < std::min(r.right, b.right); ++x) {
         dot(x, r.top);
         if (r.bottom - 1 > r.top) dot(x, r.bottom - 1);
     }
-    for (int32_t y = r.top + 1; y < r.bottom - 1; ++y) {
+    for (int32_t y = std::max(r.top + 1, b.top); y < std::min(r.bottom - 1, b.bottom); ++y) {
         dot(r.left, y);
         if (r.right - 1 > r.left) dot(r.right - 1, y);
     }
@@ -259,7 +308,7 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
 COLORREF GetPixel(HDC hdc, int x, int y) {
     DcRef dc = Dc_Get(hdc);
     if (!dc || !dc->surface) return CLR_INVALID;
-    const int32_t sx = x + dc->OffsetX(), sy = y + dc->OffsetY();
+    const int32_t sx = dc->SurfaceX(x), sy = dc->SurfaceY(y);
     for (const RECT& clip : dc->ClipRects()) {
         if (sx >= clip.left && sx < clip.right && sy >= clip.top && sy < clip.bottom) {
             return ColorFromPixel(dc->surface->GetPixel(sx, sy) & 0xFFFFFF);
@@ -271,7 +320,7 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     DcRef dc = Dc_Get(hdc);
     if (!dc || !dc->surface) return CLR_INVALID;
-    const int32_t sx = x + dc->OffsetX(), sy = y + dc->OffsetY();
+    const int32_t sx = dc->SurfaceX(x), sy = dc->SurfaceY(y);
     for (const RECT& clip : dc->ClipRects()) {
         if (sx >= clip.left && sx < clip.right && sy >= clip.top && sy < clip.bottom) {
             dc->surface->SetPixel(sx, sy, dc->ResolveColor(color));

@@ -30,25 +30,26 @@ BOOL ExtTextOutImpl(HDC hdc, int x, int y, UINT options, const RECT* rect, const
         x = dc->state.position.x;
         y = dc->state.position.y;
     }
-    int32_t width = 0;
+    // 64-bit sums, pinned, so far positions and huge advances cannot overflow.
+    int64_t width = 0;
     for (size_t i = 0; i < text.size(); ++i) width += dx ? dx[i] : font->Advance(text[i]);
-    int left = x;
+    int64_t left = x;
     switch (align & TA_CENTER) {
     case TA_CENTER: left = x - width / 2; break;
     case TA_RIGHT: left = x - width; break;
     default: break;
     }
-    int top = y;
+    int64_t top = y;
     if ((align & TA_BASELINE) == TA_BASELINE) {
-        top = y - font->ascent;
+        top = int64_t(y) - font->ascent;
     } else if (align & TA_BOTTOM) {
-        top = y - font->Height();
+        top = int64_t(y) - font->Height();
     }
     const bool opaque = dc->state.bkMode == OPAQUE;
-    Text_Draw(*dc, *font, left, top, text, dx, opaque, (options & ETO_CLIPPED) ? rect : nullptr);
+    Text_Draw(*dc, *font, Coord_Pin(left), Coord_Pin(top), text, dx, opaque, (options & ETO_CLIPPED) ? rect : nullptr);
     if (align & TA_UPDATECP) {
-        if ((align & TA_CENTER) == TA_LEFT) dc->state.position.x = x + width;
-        if ((align & TA_CENTER) == TA_RIGHT) dc->state.position.x = x - width;
+        if ((align & TA_CENTER) == TA_LEFT) dc->state.position.x = Coord_Pin(x + width);
+        if ((align & TA_CENTER) == TA_RIGHT) dc->state.position.x = Coord_Pin(x - width);
     }
     return TRUE;
 }

@@ -110,51 +110,54 @@ FontInstanceRef Text_Font(DeviceContext& dc) {
 }
 
 int32_t Text_Width(FontInstance& font, std::u32string_view text) {
-    int32_t width = 0;
+    int64_t width = 0;
     for (char32_t c : text) width += font.Advance(c);
-    return width;
+    return Coord_Pin(width);
 }
 
 int32_t Text_Draw(DeviceContext& dc, FontInstance& font, int x, int y, std::u32string_view text,
                   const INT* dx, bool opaque, const RECT* clip) {
-    int32_t advance = 0;
-    for (size_t i = 0; i < text.size(); ++i) advance += dx ? dx[i] : font.Advance(text[i]);
+    // Sums run in 64 bits and surface positions are pinned, so far
+    // coordinates or huge advances cannot overflow.
+    int64_t total = 0;
+    for (size_t i = 0; i < text.size(); ++i) total += dx ? dx[i] : font.Advance(text[i]);
+    const int32_t advance = Coord_Pin(total);
     if (!dc.surface) return advance;
     const std::vector<RECT> clips = ClipFor(dc, clip);
-    const int32_t left = x + dc.OffsetX(), top = y + dc.OffsetY();
+    const int32_t left = dc.SurfaceX(x), top = dc.SurfaceY(y);
+    const int32_t right = Coord_Pin(int64_t(left) + advance);
     if (opaque) {
-        FillSurfaceRect(dc, clips, RECT{left, top, left + advance, top + font.Height()},
-                        dc.ResolveColor(dc.state.bkColor));
+        FillSurfaceRect(dc, clips, RECT{left, top, right, top + font.Height()}, dc.ResolveColor(dc.state.bkColor));
     }
     const uint32_t color = dc.ResolveColor(dc.state.textColor);
     const bool mono = font.monoByDefault || dc.IsMono();
     const int32_t baseline = top + font.ascent;
-    int32_t pen = left;
+    int64_t pen = left;
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
-        if (c != U' ' && c >= 0x20) {
+        if (c != U' ' && c >= 0x20 && pen > -kCoordinateLimit && pen < kCoordinateLimit) {
             if (auto glyph = font.Glyph(c, mono ? GlyphRender::Mono : GlyphRender::Smooth)) {
-                DrawGlyph(dc, clips, *glyph, pen, baseline, color, mono);
+                DrawGlyph(dc, clips, *glyph, int32_t(pen), baseline, color, mono);
             }
         }
         pen += dx ? dx[i] : font.Advance(c);
     }
     if (font.underline) {
         int32_t y0 = baseline + font.underlineOffset;
-        FillSurfaceRect(dc, clips, RECT{left, y0, left + advance, y0 + font.lineThickness}, color);
+        FillSurfaceRect(dc, clips, RECT{left, y0, right, y0 + font.lineThickness}, color);
     }
     if (font.strikeOut) {
         int32_t y0 = baseline - font.ascent / 3;
-        FillSurfaceRect(dc, clips, RECT{left, y0, left + advance, y0 + font.lineThickness}, color);
+        FillSurfaceRect(dc, clips, RECT{left, y0, right, y0 + font.lineThickness}, color);
     }
     return advance;
 }
 
 void Text_Underline(DeviceContext& dc, FontInstance& font, int x, int y, int width, const RECT* clip) {
     if (!dc.surface) return;
-    const int32_t left = x + dc.OffsetX();
-    const int32_t y0 = y + dc.OffsetY() + font.ascent + font.underlineOffset;
-    FillSurfaceRect(dc, ClipFor(dc, clip), RECT{left, y0, left + width, y0 + font.lineThickness},
+    const int32_t left = dc.SurfaceX(x);
+    const int32_t y0 = dc.SurfaceY(y) + font.ascent + font.underlineOffset;
+    FillSurfaceRect(dc, ClipFor(dc, clip), RECT{left, y0, Coord_Pin(int64_t(left) + width), y0 + font.lineThickness},
                     dc.ResolveColor(dc.state.textColor));
 }
 

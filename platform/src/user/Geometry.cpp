@@ -222,7 +222,7 @@ BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
-    return Reposition(hwnd, RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)}, repaint != FALSE);
+    return Reposition(hwnd, Window_PinnedRect(x, y, width, height), repaint != FALSE);
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
@@ -242,17 +242,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
             }
         }
     }
-    RECT target = current;
-    if (!(flags & SWP_NOMOVE)) {
-        target.right = x + (current.right - current.left);
-        target.bottom = y + (current.bottom - current.top);
-        target.left = x;
-        target.top = y;
-    }
-    if (!(flags & SWP_NOSIZE)) {
-        target.right = target.left + std::max(width, 0);
-        target.bottom = target.top + std::max(height, 0);
-    }
+    const bool move = !(flags & SWP_NOMOVE), size = !(flags & SWP_NOSIZE);
+    const RECT target = Window_PinnedRect(move ? x : current.left, move ? y : current.top,
+                                          size ? width : current.right - current.left,
+                                          size ? height : current.bottom - current.top);
     if (!Reposition(hwnd, target, !(flags & SWP_NOREDRAW))) return FALSE;
     if (flags & SWP_FRAMECHANGED) RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
     if (flags & SWP_SHOWWINDOW) SetVisible(hwnd, true);

@@ -22,18 +22,13 @@ WindowState StateOf(const WindowRef& window) {
     return window->state;
 }
 
-LONG ClampedEdge(int origin, int extent) {
-    int64_t edge = static_cast<int64_t>(origin) + std::max(extent, 0);
-    return static_cast<LONG>(std::min<int64_t>(edge, INT32_MAX));
-}
-
 RECT InitialRect(int x, int y, int width, int height, bool child) {
     if (x == CW_USEDEFAULT) x = y = 0;
     if (width == CW_USEDEFAULT) {
         width = child ? 0 : kDefaultWidth;
         height = child ? 0 : kDefaultHeight;
     }
-    return RECT{x, y, ClampedEdge(x, width), ClampedEdge(y, height)};
+    return Window_PinnedRect(x, y, width, height);
 }
 
 template <class Char, class CreateStruct>

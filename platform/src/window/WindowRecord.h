@@ -75,4 +75,14 @@ struct WindowRecord {
 
 using WindowRef = std::shared_ptr<WindowRecord>;
 
+// Window rectangles keep their corners within +-2^20 and their sizes within
+// 2^20, far beyond any screen, so the sums that nest children into screen
+// and surface coordinates cannot overflow.
+inline RECT Window_PinnedRect(int64_t left, int64_t top, int64_t width, int64_t height) {
+    constexpr int64_t kLimit = int64_t{1} << 20;
+    auto pin = [](int64_t v, int64_t lo, int64_t hi) { return static_cast<LONG>(v < lo ? lo : v > hi ? hi : v); };
+    const LONG l = pin(left, -kLimit, kLimit), t = pin(top, -kLimit, kLimit);
+    return RECT{l, t, l + pin(width, 0, kLimit), t + pin(height, 0, kLimit)};
+}
+
 }  // namespace platform::window

@@ -182,3 +182,98 @@ TEST(Extremes, FarCoordinatesAndSizesDrawNothingAndEndQuickly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every sum of a coordinate and an origin or extent stays defined (the
+// sanitizers abort on a signed overflow), and far calls answer sensibly.
+TEST(Extremes, FarCoordinatesBesideOriginsStayDefined) {
+    const int big = 0x7FFFFFF0, small = -0x7FFFFFF0;
+    Canvas c(4, 4, 0), src(4, 4, 0x00FFFFFF);
+    SetViewportOrgEx(c.dc(), 100, 100, nullptr);
+    SetViewportOrgEx(src.dc(), 100, 100, nullptr);
+    EXPECT_EQ(GetPixel(c.dc(), big, 0), CLR_INVALID);
+    EXPECT_EQ(SetPixel(c.dc(), big, small, 0), CLR_INVALID);
+    EXPECT_FALSE(PtVisible(c.dc(), big, 0));
+    EXPECT_TRUE(BitBlt(c.dc(), -100, -100, 4, 4, src.dc(), big, 0, SRCCOPY));
+    EXPECT_TRUE(TransparentBlt(c.dc(), -100, -100, 4, 4, src.dc(), big, 0, 4, 4, 0));
+    BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, 0};
+    EXPECT_FALSE(AlphaBlend(c.dc(), -100, -100, 4, 4, src.dc(), big, 0, 4, 4, bf));  // source leaves the bitmap
+    EXPECT_EQ(c.CountNot(0), 0);
+    EXPECT_TRUE(TextOutA(c.dc(), big, big, "ab", 2));
+    RECT whole{small, small, big, big};
+    EXPECT_GT(DrawTextA(c.dc(), "ab", 2, &whole, DT_CENTER | DT_VCENTER | DT_SINGLELINE), 0);
+    EXPECT_EQ(c.CountNot(0), 0);  // the text is centred far from the canvas
+
+    // Clip rectangles and regions reaching past the limits, moved by origins.
+    EXPECT_EQ(IntersectClipRect(c.dc(), small, small, big, big), SIMPLEREGION);
+    EXPECT_EQ(ExcludeClipRect(c.dc(), small, small, big, -98), SIMPLEREGION);  // leaves device rows 2 and 3
+    RECT all{-100, -100, -96, -96};
+    FillRect(c.dc(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EXPECT_EQ(c.CountNot(0), 8);
+    HRGN everything = CreateRectRgn(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    EXPECT_EQ(SelectClipRgn(c.dc(), everything), SIMPLEREGION);
+    EXPECT_EQ(OffsetClipRgn(c.dc(), big, big), NULLREGION);  // moved off the canvas
+    EXPECT_EQ(OffsetRgn(everything, big, 0), SIMPLEREGION);
+    EXPECT_TRUE(PtInRegion(everything, (1 << 30) - 1, 0));
+    EXPECT_FALSE(PtInRegion(everything, 0, 0));
+    EXPECT_EQ(OffsetRgn(everything, big, 0), NULLREGION);  // pushed past the limit: nothing left
+    DeleteObject(everything);
+}
+
+// A line from far off the surface walks only its visible part, and that
+// part has the very pixels (dashes included) the whole walk would give.
+TEST(Shapes, FarLinesDrawTheirVisiblePartExactly) {
+    struct LineCase {
+        POINT from, to;
+        int style, bkMode;
+    };
+    const LineCase cases[] = {
+        {{-1500, -900}, {20, 13}, PS_SOLID, OPAQUE},       // shallow, down-right
+        {{-700, -1400}, {9, 19}, PS_DASH, TRANSPARENT},    // steep
+        {{1100, 1300}, {-3, 2}, PS_DASHDOT, OPAQUE},       // steep, up-left
+        {{-1300, 1000}, {18, -4}, PS_DOT, TRANSPARENT},    // shallow, up-right
+        {{-1200, -1200}, {30, 30}, PS_DASHDOTDOT, OPAQUE}, // diagonal
+    };
+    for (const LineCase& lc : cases) {
+        SCOPED_TRACE(testing::Message() << lc.from.x << "," << lc.from.y << " style " << lc.style);
+        Canvas near(16, 16, 0), whole(1600, 1500, 0);
+        const POINT shift{1500, 1450};  // puts every case wholly on `whole`
+        SetViewportOrgEx(whole.dc(), shift.x, shift.y, nullptr);
+        HPEN pen = CreatePen(lc.style, 1, RGB(255, 255, 255));
+        for (HDC dc : {near.dc(), whole.dc()}) {
+            SelectObject(dc, pen);
+            SetBkMode(dc, lc.bkMode);
+            SetBkColor(dc, RGB(0, 0, 255));
+            MoveToEx(dc, lc.from.x, lc.from.y, nullptr);
+            LineTo(dc, lc.to.x, lc.to.y);
+            SelectObject(dc, GetStockObject(BLACK_PEN));
+        }
+        DeleteObject(pen);
+        int differing = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) differing += near.rgb(x, y) != whole.rgb(x + shift.x, y + shift.y);
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(near.CountNot(0), 0);
+    }
+
+    // Across two hundred million pixels: only the canvas row is walked.
+    Canvas c(8, 8, 0);
+    HPEN white = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+    HPEN dashed = CreatePen(PS_DASH, 1, RGB(255, 255, 255));
+    SelectObject(c.dc(), white);
+    MoveToEx(c.dc(), -100000000, 3, nullptr);
+    ASSERT_TRUE(LineTo(c.dc(), 100000000, 3));
+    EXPECT_EQ(c.CountNot(0), 8);
+    MoveToEx(c.dc(), INT32_MIN, INT32_MIN, nullptr);
+    ASSERT_TRUE(LineTo(c.dc(), INT32_MAX, INT32_MAX));
+    SelectObject(c.dc(), dashed);
+    EXPECT_TRUE(Rectangle(c.dc(), -200000000, -200000000, 200000000, 200000000));
+    RECT focus{-1000000000, -1000000000, 1000000000, 1000000000};
+    EXPECT_TRUE(DrawFocusRect(c.dc(), &focus));
+    SelectObject(c.dc(), GetStockObject(BLACK_PEN));
+    DeleteObject(white);
+    DeleteObject(dashed);
+}
+
+}  // namespace

@@ -61,6 +61,19 @@ TEST_F(WindowState, FramesCaptionsAndCoordinates) {
     // The caption shows the title on the frame.
     platform::PumpMessages();
     EXPECT_EQ(WindowPixel(w, 290, 10), GetSysColor(COLOR_ACTIVECAPTION));
+
+    // Far positions and sizes are pinned where nesting them cannot overflow.
+    const int far = 0x7FFFFFF0;
+    ASSERT_TRUE(MoveWindow(c, far, -far, far, far, TRUE));
+    ASSERT_TRUE(GetWindowRect(c, &r));
+    EXPECT_GT(r.left, 1 << 19);
+    EXPECT_LT(r.top, -(1 << 19));
+    EXPECT_GT(r.right, r.left);
+    EXPECT_TRUE(SetWindowPos(w, nullptr, far, far, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+    pt = POINT{0, 0};
+    EXPECT_TRUE(ScreenToClient(c, &pt));
+    EXPECT_LT(pt.x, 0);
+    platform::PumpMessages();
 }
 
 TEST_F(WindowState, VisibilityEnablingAndEnumeration) {
