@@ -134,8 +134,32 @@ void Convert(const BlitSource& s, uint32_t* px, int32_t n) {
 
 }  // namespace
 
-void Raster_Run(DeviceContext& dc, const RECT& destIn, const BlitSource* source, const RowFn& fn) {
+namespace {
+
+// The source rectangle (surface coordinates) a clipped run over `dest` reads.
+RECT SourceBounds(const BlitSource& source, const RECT& dest, const RECT& destIn) {
+    if (!source.stretched) {
+        return RECT{dest.left + source.dx, dest.top + source.dy, dest.right + source.dx, dest.bottom + source.dy};
+    }
+    auto span = [](const std::vector<int32_t>& table, int32_t from, int32_t to, LONG* lo, LONG* hi) {
+        *lo = INT32_MAX;
+        *hi = INT32_MIN;
+        for (int32_t i = from; i < to; ++i) {
+            *lo = std::min<LONG>(*lo, table[size_t(i)]);
+            *hi = std::max<LONG>(*hi, table[size_t(i)] + 1);
+        }
+    };
+    RECT r;
+    span(source.xs, dest.left - destIn.left, dest.right - destIn.left, &r.left, &r.right);
+    span(source.ys, dest.top - destIn.top, dest.bottom - destIn.top, &r.top, &r.bottom);
+    return r;
+}
+
+}  // namespace
+
+void Raster_Run(DeviceContext& dc, const RECT& destIn, const BlitSource* sourceIn, const RowFn& fn) {
     if (!dc.surface) return;
+    const BlitSource* source = sourceIn;
     RECT dest = destIn;
     if (source) {
         const Surface& s = *source->surface;
@@ -152,12 +176,40 @@ void Raster_Run(DeviceContext& dc, const RECT& destIn, const BlitSource* source,
     }
     if (Rect_Empty(dest)) return;
 
+    // A blit within one surface reads from a copy of what it reads, so
+    // whatever the overlap, the clip's shape and the order of its pieces,
+    // every pixel comes out as if the whole source were read first.
+    BlitSource copied;
+    SurfaceRef copy;
+    if (source && source->surface == dc.surface.get()) {
+        RECT reach{0, 0, 0, 0};
+        for (const RECT& c : dc.ClipRects()) {
+            reach = Rect_Empty(reach) ? c
+                                      : RECT{std::min(reach.left, c.left), std::min(reach.top, c.top),
+                                             std::max(reach.right, c.right), std::max(reach.bottom, c.bottom)};
+        }
+        dest = Rect_Intersect(dest, reach);
+        if (Rect_Empty(dest)) return;
+        const RECT area = SourceBounds(*source, dest, destIn);
+        copy = Surface::Create(area.right - area.left, area.bottom - area.top, PixelFormat::Rgb32(), 4);
+        if (!copy) return;
+        for (int32_t y = area.top; y < area.bottom; ++y) {
+            source->surface->FetchRow(area.left, y, copy->Width(), copy->Row32(y - area.top));
+        }
+        copied = *source;
+        copied.surface = copy.get();
+        if (copied.stretched) {
+            for (int32_t& v : copied.xs) v -= area.left;
+            for (int32_t& v : copied.ys) v -= area.top;
+        } else {
+            copied.dx -= area.left;
+            copied.dy -= area.top;
+        }
+        source = &copied;
+    }
+
     const Surface* src = source ? source->surface : nullptr;
-    const bool sameSurface = src == dc.surface.get();
-    // Copying downwards within one surface must go bottom up.
-    const bool bottomUp = source && sameSurface && !source->stretched && source->dy < 0;
-    const bool direct = source && !source->stretched && !sameSurface && src->IsDirect32() &&
-                        source->convert == SourceConvert::None;
+    const bool direct = source && !source->stretched && src->IsDirect32() && source->convert == SourceConvert::None;
     std::vector<uint32_t> buffer, sourceRow;
     int32_t cachedRow = INT32_MIN;
     int32_t rowMin = 0, rowMax = -1;
@@ -172,13 +224,12 @@ void Raster_Run(DeviceContext& dc, const RECT& destIn, const BlitSource* source,
     }
 
     const std::vector<RECT> clips = dc.ClipRects();
-    for (size_t c = 0; c < clips.size(); ++c) {
-        const RECT r = Rect_Intersect(clips[bottomUp ? clips.size() - 1 - c : c], dest);
+    for (const RECT& clip : clips) {
+        const RECT r = Rect_Intersect(clip, dest);
         if (Rect_Empty(r)) continue;
         const int32_t n = r.right - r.left;
         if (source && !direct) buffer.resize(size_t(n));
-        for (int32_t i = 0; i < r.bottom - r.top; ++i) {
-            const int32_t y = bottomUp ? r.bottom - 1 - i : r.top + i;
+        for (int32_t y = r.top; y < r.bottom; ++y) {
             const uint32_t* pixels = nullptr;
             if (source) {
                 if (direct) {

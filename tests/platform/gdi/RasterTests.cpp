@@ -131,6 +131,39 @@ TEST(Raster, BlitsStayInsideSurfacesAndClip) {
     EXPECT_EQ(same.at(3, 1), 3u);
 }
 
+// A blit within one surface under a clip with holes comes out as if the
+// whole source had been read before anything was written.
+TEST(Raster, OverlappingBlitsWithinOneSurfaceReadTheOriginal) {
+    struct Move {
+        int dx, dy;
+    };
+    const Move moves[] = {{2, 0}, {-2, 0}, {0, 2}, {0, -2}, {3, -2}, {-2, 1}};
+    for (const Move& m : moves) {
+        SCOPED_TRACE(testing::Message() << "move " << m.dx << "," << m.dy);
+        Canvas c(8, 8);
+        auto original = [](int x, int y) { return uint32_t(y * 8 + x + 1); };
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) c.at(x, y) = original(x, y);
+        // A clip with holes narrower than the moves: a column and a row left out.
+        HRGN clip = CreateRectRgn(0, 0, 8, 8), hole = CreateRectRgn(3, 0, 4, 8), row = CreateRectRgn(0, 4, 8, 5);
+        CombineRgn(clip, clip, hole, RGN_DIFF);
+        CombineRgn(clip, clip, row, RGN_DIFF);
+        SelectClipRgn(c.dc(), clip);
+        ASSERT_TRUE(BitBlt(c.dc(), m.dx, m.dy, 8, 8, c.dc(), 0, 0, SRCCOPY));
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                const int sx = x - m.dx, sy = y - m.dy;
+                const bool written = PtInRegion(clip, x, y) && sx >= 0 && sx < 8 && sy >= 0 && sy < 8;
+                EXPECT_EQ(c.at(x, y), written ? original(sx, sy) : original(x, y)) << "at " << x << "," << y;
+            }
+        }
+        SelectClipRgn(c.dc(), nullptr);
+        DeleteObject(clip);
+        DeleteObject(hole);
+        DeleteObject(row);
+    }
+}
+
 TEST(Raster, StretchBltIsNearestNeighbourAndMirrors) {
     Canvas src(2, 2);
     src.at(0, 0) = 1;
