@@ -160,18 +160,6 @@ LRESULT User_DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     case WM_NCACTIVATE:
         return TRUE;
-    case WM_DESTROY: {
-        // A child going away uncovers its parent there.
-        HWND parent = GetParent(hwnd);
-        if (parent && (GetWindowLongW(hwnd, GWL_STYLE) & (WS_CHILD | WS_VISIBLE)) == (WS_CHILD | WS_VISIBLE)) {
-            RECT r;
-            GetWindowRect(hwnd, &r);
-            MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
-            InvalidateRect(parent, &r, TRUE);
-        }
-        if (GetCapture() == hwnd) ReleaseCapture();
-        return 0;
-    }
     default:
         return 0;
     }

@@ -159,6 +159,57 @@ BOOL SetVisible(HWND hwnd, bool visible) {
 
 }  // namespace
 
+namespace platform::user {
+
+void User_WindowDestroying(HWND hwnd) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return;
+    RECT rect;
+    HWND parent, owner;
+    bool shown;
+    {
+        WindowLockGuard guard(Window_Lock());
+        rect = w->rect;
+        parent = w->parent;
+        owner = w->owner;
+        shown = User_ShownLocked(*w);
+    }
+    // The window disappears at once: its parent repaints where it was.
+    if (parent && shown) InvalidateRect(parent, &rect, TRUE);
+    auto inside = [&](HWND h) {
+        WindowRef x = h ? Window_Get(h) : nullptr;
+        if (!x) return false;
+        WindowLockGuard guard(Window_Lock());
+        return User_IsWithinLocked(*x, hwnd);
+    };
+    if (inside(GetCapture())) ReleaseCapture();
+    if (parent || GetActiveWindow() != hwnd) return;
+    // Activation passes to the owner, else to the next shown, enabled
+    // top-level window of this thread, as a closing dialog hands it back.
+    HWND next = nullptr;
+    {
+        WindowLockGuard guard(Window_Lock());
+        auto eligible = [&](const WindowRef& c) {
+            return c && c->handle != hwnd && c->state == WindowState::Alive && c->threadId == w->threadId &&
+                   !c->messageOnly && User_ShownLocked(*c) && !(c->style & WS_DISABLED) &&
+                   !(c->exStyle & WS_EX_NOACTIVATE);
+        };
+        if (WindowRef o = owner ? Window_FindLocked(owner) : nullptr; eligible(o)) {
+            next = o->handle;
+        } else {
+            for (HWND top : Window_TopLevelLocked()) {
+                if (WindowRef c = Window_FindLocked(top); eligible(c)) {
+                    next = c->handle;
+                    break;
+                }
+            }
+        }
+    }
+    SetActiveWindow(next);
+}
+
+}  // namespace platform::user
+
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
     WindowRef w = Window_Get(hwnd);
     if (!w) return FALSE;

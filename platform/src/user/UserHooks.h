@@ -24,4 +24,11 @@ POINT User_CursorPos();
 // when it is a top-level window).
 void User_WindowCreated(HWND hwnd);
 
+// DestroyWindow is about to send WM_DESTROY to `hwnd` and its descendants,
+// whatever their procedures do with it: a visible child uncovers its parent,
+// capture held inside the tree is released, and an active top-level window
+// hands activation to its owner (or the next shown window of its thread).
+// Holding no lock; on the window's thread.
+void User_WindowDestroying(HWND hwnd);
+
 }  // namespace platform::user

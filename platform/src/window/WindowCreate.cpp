@@ -189,6 +189,7 @@ BOOL DestroyWindow(HWND hwnd) {
         if (window->state != WindowState::Alive) return TRUE;
         CollectForDestroyLocked(window, &doomed);
     }
+    platform::user::User_WindowDestroying(hwnd);
     // WM_DESTROY parent first, then children; WM_NCDESTROY children first.
     // Each window is retired right after its WM_NCDESTROY.
     for (const WindowRef& w : doomed) {

@@ -175,6 +175,28 @@ TEST_F(Input, FocusKeysAndText) {
     EXPECT_EQ(chars, (std::vector<WPARAM>{0x4E2D, 'a'}));
 }
 
+TEST_F(Input, ClosingAnOwnedWindowHandsActivationBackToItsOwner) {
+    Probe owner, dialog, field;
+    dialog.ownDestroy = true;  // its procedure keeps WM_DESTROY to itself
+    HWND o = Make(&owner, WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    HWND d = Make(&dialog, WS_POPUP | WS_VISIBLE, 20, 20, 50, 50, o);
+    HWND f = Make(&field, WS_CHILD | WS_VISIBLE, 5, 5, 20, 10, d);
+    SetFocus(f);
+    ASSERT_EQ(GetActiveWindow(), d);
+    SetCapture(f);
+    DestroyWindow(d);
+    platform::PumpMessages();
+    EXPECT_EQ(GetActiveWindow(), o);
+    EXPECT_EQ(GetFocus(), o);
+    EXPECT_EQ(GetCapture(), nullptr);
+    // Keys reach the owner again.
+    owner.seen.clear();
+    EXPECT_EQ(platform::InjectKey('A', true), o);
+    platform::InjectKey('A', false);
+    platform::PumpMessages();
+    EXPECT_EQ(owner.Count(WM_KEYDOWN), 1);
+}
+
 std::vector<WPARAM> g_ansiChars;
 LRESULT AnsiProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_CHAR) g_ansiChars.push_back(wParam);

@@ -101,19 +101,25 @@ TEST_F(Paint, HiddenWindowsWaitAndNeverValidatingCannotHang) {
 }
 
 TEST_F(Paint, ADestroyedChildUncoversItsParent) {
-    Probe parent, child;
-    parent.color = RGB(10, 20, 30);
-    child.color = RGB(200, 100, 0);
-    HWND p = Make(&parent, WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
-    HWND c = Make(&child, WS_CHILD | WS_VISIBLE, 10, 10, 10, 10, p);
-    platform::PumpMessages();
-    EXPECT_EQ(WindowPixel(p, 15, 15), RGB(200, 100, 0));
-    SetWindowLongPtrW(c, GWLP_USERDATA, 0);
-    DestroyWindow(c);
-    platform::PumpMessages();
-    EXPECT_EQ(WindowPixel(p, 15, 15), RGB(10, 20, 30));
-    EXPECT_EQ(parent.lastPaint.left, 10);
-    EXPECT_EQ(parent.lastPaint.right, 20);
+    // Whether or not the child's procedure leaves WM_DESTROY to DefWindowProc.
+    for (bool ownDestroy : {false, true}) {
+        SCOPED_TRACE(ownDestroy ? "own WM_DESTROY" : "default WM_DESTROY");
+        Probe parent, child;
+        parent.color = RGB(10, 20, 30);
+        child.color = RGB(200, 100, 0);
+        child.ownDestroy = ownDestroy;
+        HWND p = Make(&parent, WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+        HWND c = Make(&child, WS_CHILD | WS_VISIBLE, 10, 10, 10, 10, p);
+        platform::PumpMessages();
+        EXPECT_EQ(WindowPixel(p, 15, 15), RGB(200, 100, 0));
+        DestroyWindow(c);
+        platform::PumpMessages();
+        EXPECT_EQ(WindowPixel(p, 15, 15), RGB(10, 20, 30));
+        EXPECT_EQ(parent.lastPaint.left, 10);
+        EXPECT_EQ(parent.lastPaint.right, 20);
+        SetWindowLongPtrW(p, GWLP_USERDATA, 0);
+        DestroyWindow(p);
+    }
 }
 
 TEST_F(Paint, ClipChildrenKeepsChildPixelsWhenOnlyTheParentRepaints) {

@@ -23,6 +23,7 @@ struct Probe {
     std::vector<Seen> seen;
     int paints = 0;
     bool validate = true;  // BeginPaint on WM_PAINT
+    bool ownDestroy = false;  // handles WM_DESTROY without DefWindowProc
     RECT lastPaint{};      // rcPaint of the last BeginPaint
     std::vector<HWND>* order = nullptr;  // shared paint order, when set
 
@@ -41,6 +42,7 @@ struct Probe {
 inline LRESULT ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* probe = reinterpret_cast<Probe*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (probe) probe->seen.push_back(Seen{msg, wParam, lParam});
+    if (msg == WM_DESTROY && probe && probe->ownDestroy) return 0;
     if (msg == WM_PAINT && probe) {
         ++probe->paints;
         if (!probe->validate) return 0;
