@@ -203,15 +203,17 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
         }
         auto bitmap = std::static_pointer_cast<BitmapObject>(obj);
         if (bitmap == s.bitmap) return object;
-        // A bitmap lives in one DC at a time (the stock bitmap in any number).
-        if (bitmap->surface->selectedCount > 0 && !bitmap->IsStock()) {
+        // A bitmap lives in one DC at a time (the stock bitmap in any number),
+        // claimed in one step so two threads cannot both take it.
+        if (bitmap->IsStock()) {
+            ++bitmap->surface->selectedCount;
+        } else if (int free = 0; !bitmap->surface->selectedCount.compare_exchange_strong(free, 1)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
         HGDIOBJ old = s.bitmap->Handle();
         --s.bitmap->surface->selectedCount;
         s.bitmap = bitmap;
-        ++bitmap->surface->selectedCount;
         dc->surface = bitmap->surface;
         dc->ClipChanged();
         return old;

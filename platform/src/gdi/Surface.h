@@ -13,6 +13,7 @@
 
 #include "platform/Gdi.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -98,8 +99,10 @@ public:
     // Index of the colour-table entry nearest to `pixel`.
     uint32_t NearestIndex(uint32_t pixel) const;
 
-    // Number of DCs this surface's bitmap is selected into.
-    int selectedCount = 0;
+    // Number of DCs this surface's bitmap is selected into. Atomic: the
+    // stock bitmap every new memory DC starts with is shared by DCs of any
+    // thread.
+    std::atomic<int> selectedCount{0};
     // A DIB (section or caller memory) rather than a device bitmap: a 1-bit
     // DIB shows its colour table, a 1-bit device bitmap takes the DC's
     // text and background colours.

@@ -1,7 +1,10 @@
 // Object handles, stock objects, selection rules, palettes and global memory.
 #include "GdiTestSupport.h"
 
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 using namespace gditest;
 
@@ -30,6 +33,41 @@ TEST(Objects, DeletedAndForeignHandlesFailCleanly) {
     EXPECT_EQ(GetObjectType(newer), DWORD(OBJ_BRUSH));
     EXPECT_EQ(GetObjectType(c.dc()), DWORD(OBJ_MEMDC));
     DeleteObject(newer);
+}
+
+// Memory DCs on several threads at once share the stock bitmap they start
+// with; one bitmap still goes into only one DC, however the threads race.
+TEST(Objects, DcsOnSeveralThreadsShareStockObjectsSafely) {
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP contested = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(contested, nullptr);
+    std::atomic<int> holders{0}, failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                Canvas own(2, 2, 0);
+                RECT r{0, 0, 2, 2};
+                HBRUSH brush = CreateSolidBrush(RGB(t, i & 0xFF, 7));
+                FillRect(own.dc(), &r, brush);
+                DeleteObject(brush);
+                if (own.rgb(1, 1) != Px(RGB(t, i & 0xFF, 7))) ++failures;
+                HDC dc = CreateCompatibleDC(nullptr);
+                HGDIOBJ old = SelectObject(dc, contested);
+                if (old) {
+                    if (++holders > 1) ++failures;
+                    --holders;
+                    SelectObject(dc, old);
+                }
+                DeleteDC(dc);
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_TRUE(DeleteObject(contested));  // selected nowhere any more
 }
 
 TEST(Objects, StockObjectsSurviveDeletionAndSelectionRulesHold) {
