@@ -147,9 +147,9 @@ const ButtonInfo* Button(MouseAction action, bool* isDown) {
     static const ButtonInfo left{VK_LBUTTON, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
                                  WM_NCLBUTTONDOWN, WM_NCLBUTTONUP, WM_NCLBUTTONDBLCLK};
     static const ButtonInfo right{VK_RBUTTON, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK,
-                                  WM_NCRBUTTONDOWN, WM_NCRBUTTONUP, WM_RBUTTONDBLCLK};
+                                  WM_NCRBUTTONDOWN, WM_NCRBUTTONUP, WM_NCRBUTTONDBLCLK};
     static const ButtonInfo middle{VK_MBUTTON, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK,
-                                   WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK};
+                                   WM_NCMBUTTONDOWN, WM_NCMBUTTONUP, WM_NCMBUTTONDBLCLK};
     switch (action) {
     case MouseAction::LeftDown: *isDown = true; return &left;
     case MouseAction::LeftUp: *isDown = false; return &left;
@@ -243,13 +243,15 @@ HWND InjectMouse(MouseAction action, POINT screen, int wheelDelta) {
         message = client ? button->up : button->ncUp;
     } else {
         // A second press of the same button on the same window, soon and
-        // close enough, is a double click (for classes that want them).
+        // close enough, is a double click: in the client area for classes
+        // that want them, in the non-client area always.
         const uint64_t now = CurrentClock().MonotonicMs();
         bool doubleClick = false;
         {
             std::lock_guard<std::mutex> guard(in.lock);
             const int slack = GetSystemMetrics(SM_CXDOUBLECLK) / 2;
-            doubleClick = (classStyle & CS_DBLCLKS) && in.clickWindow == hwnd && in.clickButton == button->down &&
+            doubleClick = (!client || (classStyle & CS_DBLCLKS)) && in.clickWindow == hwnd &&
+                          in.clickButton == button->down &&
                           now - in.clickTime <= GetDoubleClickTime() && std::abs(screen.x - in.clickPoint.x) <= slack &&
                           std::abs(screen.y - in.clickPoint.y) <= slack;
             if (doubleClick) {

@@ -132,6 +132,31 @@ TEST_F(Input, DoubleClicksFollowTheClockAndTheClass) {
     platform::PumpMessages();
     EXPECT_EQ(pa.Count(WM_LBUTTONDBLCLK), 1);
     EXPECT_EQ(pa.Count(WM_LBUTTONDOWN), 2);
+
+    // On a caption every class gets its non-client double clicks, each
+    // button its own message.
+    Probe framed;
+    HWND w = Make(&framed, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 100, 200, 100, nullptr, u"UiProbeSingle");
+    const POINT caption{500, 110};
+    const struct {
+        platform::MouseAction down, up;
+        UINT dbl;
+    } buttons[] = {{platform::MouseAction::LeftDown, platform::MouseAction::LeftUp, WM_NCLBUTTONDBLCLK},
+                   {platform::MouseAction::RightDown, platform::MouseAction::RightUp, WM_NCRBUTTONDBLCLK},
+                   {platform::MouseAction::MiddleDown, platform::MouseAction::MiddleUp, WM_NCMBUTTONDBLCLK}};
+    for (const auto& button : buttons) {
+        SCOPED_TRACE(testing::Message() << "message " << std::hex << button.dbl);
+        framed.seen.clear();
+        clock->Advance(10000);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(platform::InjectMouse(button.down, caption), w);
+            platform::InjectMouse(button.up, caption);
+            clock->Advance(100);
+        }
+        platform::PumpMessages();
+        ASSERT_EQ(framed.Count(button.dbl), 1);
+        EXPECT_EQ(framed.Last(button.dbl)->wParam, WPARAM(HTCAPTION));
+    }
 }
 
 TEST_F(Input, FocusKeysAndText) {
