@@ -50,7 +50,9 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
                                     true, layout.rowBytes, layout.format);
     if (!rows || !dc->surface) return 0;
     const int w = int(width), h = int(height);
-    Draw(*dc, xDest, yDest, w, h, *rows, xSrc, ySrc - int(startScan), w, h, !layout.topDown, 0xCC);
+    // Source rows count from the first scan line given; pinned, as a far
+    // ySrc less the start scan must not overflow.
+    Draw(*dc, xDest, yDest, w, h, *rows, xSrc, Coord_Pin(int64_t(ySrc) - startScan), w, h, !layout.topDown, 0xCC);
     return given;
 }
 

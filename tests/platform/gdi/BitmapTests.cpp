@@ -45,6 +45,13 @@ TEST(Dib, SetDIBitsToDeviceDrawsTopDown565) {
                       DIB_RGB_COLORS);
     EXPECT_EQ(dst.rgb(0, 0), 0x000000u);
     EXPECT_EQ(dst.CountNot(0), 0);
+
+    // A source row far below the lines given draws nothing (and the start
+    // scan taken from it does not overflow).
+    EXPECT_EQ(SetDIBitsToDevice(dst.dc(), 0, 0, 3, 2, 0, INT32_MIN, 1, 1, rows,
+                                reinterpret_cast<const BITMAPINFO*>(&bi), DIB_RGB_COLORS),
+              1);
+    EXPECT_EQ(dst.CountNot(0), 0);
 }
 
 TEST(Dib, SixteenBitsWithoutMasksAre555) {
