@@ -35,18 +35,20 @@ bool GSC_UserDataManage::IsMe(const DWORD& id) {
 
 GS_UserData* GSC_UserDataManage::AddUser(const GS_UserData& data) {
     ZAutoLock g(m_lock);
-    auto found = m_index.find(data.dwUserID);
-    if (found != m_index.end()) {
-        Node* node = found->second;
-        if (&node->data != &data) node->data = data;
-        return &node->data;
+    if (Node* known = m_index.Find(data.dwUserID)) {
+        if (&known->data != &data) known->data = data;
+        return &known->data;
     }
     Node* node = nullptr;
     try {
         m_nodes.emplace_back(data);
         node = &m_nodes.back();
-        m_index.emplace(data.dwUserID, node);
     } catch (const std::bad_alloc&) {
+        ZRet(-1, "GSC_UserDataManage::AddUser() out of memory");
+        return nullptr;
+    }
+    if (!m_index.Insert(data.dwUserID, node)) {
+        // The node stays unlinked and unused.
         ZRet(-1, "GSC_UserDataManage::AddUser() out of memory");
         return nullptr;
     }
@@ -62,8 +64,8 @@ GS_UserData* GSC_UserDataManage::AddUser(const GS_UserData& data) {
 
 GS_UserData* GSC_UserDataManage::FindUser(const DWORD& id) {
     ZAutoLock g(m_lock);
-    auto found = m_index.find(id);
-    return found == m_index.end() ? nullptr : &found->second->data;
+    Node* node = m_index.Find(id);
+    return node ? &node->data : nullptr;
 }
 
 void GSC_UserDataManage::Retire(Node* node) {
@@ -85,10 +87,9 @@ void GSC_UserDataManage::Retire(Node* node) {
 
 void GSC_UserDataManage::DelUser(const DWORD& id) {
     ZAutoLock g(m_lock);
-    auto found = m_index.find(id);
-    if (found == m_index.end()) return;
-    Node* node = found->second;
-    m_index.erase(found);
+    Node* node = m_index.Find(id);
+    if (!node) return;
+    m_index.Erase(id);
     Retire(node);
 }
 
@@ -113,12 +114,12 @@ void GSC_UserDataManage::ILeft() {
 void GSC_UserDataManage::Clear() {
     ZAutoLock g(m_lock);
     while (m_head) Retire(m_head);
-    m_index.clear();
+    m_index.Clear();
 }
 
 uint32 GSC_UserDataManage::Count() {
     ZAutoLock g(m_lock);
-    return static_cast<uint32>(m_index.size());
+    return static_cast<uint32>(m_index.Size());
 }
 
 uint32 GSC_UserDataManage::RetiredCount() {

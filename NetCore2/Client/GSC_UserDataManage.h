@@ -18,9 +18,9 @@
 #include "Base/ZLock.h"
 #include "Base/ZType.h"
 #include "GS_UserData.h"
+#include "IdIndex.h"
 
 #include <deque>
-#include <unordered_map>
 
 namespace NetCore2 {
 
@@ -81,7 +81,7 @@ private:
     std::deque<Node> m_nodes;  // every node ever made; a deque never moves them
     Node* m_head = nullptr;
     Node* m_tail = nullptr;
-    std::unordered_map<uint32, Node*> m_index;
+    IdIndex<Node> m_index;  // the live records by user id
     uint32 m_retired = 0;
 };
 

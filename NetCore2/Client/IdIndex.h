@@ -1,0 +1,120 @@
+// IdIndex<T>: a map from 32-bit ids to T* kept in one flat table (open
+// addressing with linear probing), so a lookup reads one or two adjacent
+// slots instead of chasing a separately allocated hash node. The user table
+// looks a user up for nearly every message of a busy game server.
+//
+// A null value marks an empty slot, so null is never stored. The table stays
+// at most half full and doubles when it would pass that. Not locked: the
+// owner guards it.
+#pragma once
+
+#include "Base/ZType.h"
+
+#include <cstddef>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace NetCore2 {
+
+template <class T>
+class IdIndex {
+public:
+    IdIndex() = default;
+    IdIndex(const IdIndex&) = delete;
+    IdIndex& operator=(const IdIndex&) = delete;
+
+    // The value stored for id, or null.
+    T* Find(uint32 id) const {
+        if (m_slots.empty()) return nullptr;
+        for (size_t i = Home(id);; i = (i + 1) & Mask()) {
+            const Slot& s = m_slots[i];
+            if (!s.value) return nullptr;
+            if (s.id == id) return s.value;
+        }
+    }
+
+    // Stores value (not null) for id, replacing an earlier one. False when
+    // the table cannot grow (nothing changes then).
+    bool Insert(uint32 id, T* value) {
+        if (!value) return false;
+        if ((m_count + 1) * 2 > m_slots.size() && !Grow()) return false;
+        size_t i = Home(id);
+        while (m_slots[i].value && m_slots[i].id != id) i = (i + 1) & Mask();
+        if (!m_slots[i].value) ++m_count;
+        m_slots[i] = Slot{id, value};
+        return true;
+    }
+
+    // Removes id; nothing when it is absent.
+    void Erase(uint32 id) {
+        if (m_slots.empty()) return;
+        size_t i = Home(id);
+        while (m_slots[i].value && m_slots[i].id != id) i = (i + 1) & Mask();
+        if (!m_slots[i].value) return;
+        --m_count;
+        // Shift later members of the probe run back so no lookup stops early
+        // at the gap: a slot moves into the gap unless its home lies
+        // cyclically in (gap, slot].
+        for (;;) {
+            m_slots[i].value = nullptr;
+            size_t j = i;
+            for (;;) {
+                j = (j + 1) & Mask();
+                if (!m_slots[j].value) return;
+                const size_t k = Home(m_slots[j].id);
+                const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+                if (!stays) break;
+            }
+            m_slots[i] = m_slots[j];
+            i = j;
+        }
+    }
+
+    void Clear() {
+        m_slots.clear();
+        m_slots.shrink_to_fit();
+        m_count = 0;
+        m_shift = 32;
+    }
+
+    size_t Size() const { return m_count; }
+
+private:
+    struct Slot {
+        uint32 id;
+        T* value;
+    };
+
+    size_t Mask() const { return m_slots.size() - 1; }
+    // Fibonacci hashing: the top bits of id times 2^32 / golden ratio.
+    size_t Home(uint32 id) const { return static_cast<uint32>(id * 2654435769u) >> m_shift; }
+
+    bool Grow() {
+        const size_t capacity = m_slots.empty() ? 16 : m_slots.size() * 2;
+        std::vector<Slot> old;
+        try {
+            old.swap(m_slots);
+            m_slots.assign(capacity, Slot{0, nullptr});
+        } catch (const std::bad_alloc&) {
+            m_slots.swap(old);
+            return false;
+        }
+        unsigned bits = 0;
+        while ((size_t{1} << bits) < capacity) ++bits;
+        m_shift = 32 - bits;
+        for (const Slot& s : old) {
+            if (!s.value) continue;
+            size_t i = Home(s.id);
+            while (m_slots[i].value) i = (i + 1) & Mask();
+            m_slots[i] = s;
+        }
+        return true;
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+    unsigned m_shift = 32;
+};
+
+}  // namespace NetCore2
