@@ -102,7 +102,7 @@ Bytes ServerInfo(uint16_t rooms) {
     Bytes body(50, 0);
     body[2] = static_cast<uint8_t>(rooms);
     body[3] = static_cast<uint8_t>(rooms >> 8);
-    body[29] = 2;  // money game (flags at message offset 32)
+    body[28] = 2;  // money game: flags at message offset 32, body offset 28
     Bytes m = Head(106, body.size());
     m.insert(m.end(), body.begin(), body.end());
     return m;
