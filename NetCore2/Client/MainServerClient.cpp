@@ -180,11 +180,12 @@ int32 MainServerClient::HandleMessage(void* msg, int len, void* peer, void* kern
 }
 
 int32 MainServerClient::OnCutUser(const MsgReader& r, int size) {
-    // At least one byte of text (its terminator), at most 128.
+    // At least one byte of text (its terminator), at most 128. The last
+    // byte is the terminator whatever it holds.
     if (size < 5 || size > 4 + CUTTEXT_SIZE) return SizeError("MS_US_MSG_CUTUSER");
     {
         ZAutoLock hold(m_lock);
-        r.Text(4, size - 4, m_cutText, sizeof m_cutText);
+        r.Text(4, size - 5, m_cutText, sizeof m_cutText);
     }
     Notify(EV_MS_CUTUSER, 0);
     return 0;

@@ -186,6 +186,7 @@ TEST_F(MainServer, SmallMessagesAndTheirEvents) {
         {Msg(3, 23), EV_MS_VEROK},
         {Msg(3, 24, Body().z("http://update.invalid/setup.exe")), EV_MS_NEWVER},
         {Msg(3, 10, Body().z("kicked")), EV_MS_CUTUSER},
+        {Msg(3, 10, Body().raw("bye!")), EV_MS_CUTUSER},  // the last byte is the terminator
         {Msg(3, 28), EV_MS_CANTREG},
         {Msg(3, 27, Body().u16(0x0201).u16(33).u16(0x7777).u16(1)), EV_MS_GSUSERS},
         {Msg(3, 25), EV_MS_LISTOK},
@@ -201,7 +202,7 @@ TEST_F(MainServer, SmallMessagesAndTheirEvents) {
         EXPECT_EQ((std::vector<WPARAM>{c.event}), sink.Codes());
     }
     EXPECT_STREQ("http://update.invalid/setup.exe", client.GetNewVer());
-    EXPECT_STREQ("kicked", client.GetCutText());
+    EXPECT_STREQ("bye", client.GetCutText());
     ServerData* d = client.GetList().GetLeafById(0x0201);
     EXPECT_EQ(33u, d->GetUsers());
     EXPECT_EQ(0x0802, d->GetGameFlags());  // money game, new-game bit kept
