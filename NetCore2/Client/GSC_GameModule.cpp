@@ -135,7 +135,12 @@ void GSC_GameModule::Enter(WORD room, BYTE seat, GSC_RoomData* roomData, bool wa
         }
         me.wRoomID = room;
         me.byStation = seat;
-        if (watcher) me.byFlags |= GSU_FLAG_WATCHER;
+        // A player seat ends any watching (a watcher flag can outlive a
+        // table cleared while I watched it).
+        if (watcher)
+            me.byFlags |= GSU_FLAG_WATCHER;
+        else
+            me.byFlags &= static_cast<uint8>(~GSU_FLAG_WATCHER);
         if (roomData) roomData->AddMember(&me, m_info ? m_info->nRoomJoinValue : 0);
     }
     Notify(EV_GS_I_ENTERED_ROOM, 0);

@@ -688,7 +688,12 @@ void GameServerClient::OnSeat(const MsgReader& in, uint8 id) {
             if (watcher) rec->byFlags |= GSU_FLAG_WATCHER;
             if (roomOk && seatOk) {
                 RemoveFromRoom(rec);
-                if (watcher) rec->byFlags |= GSU_FLAG_WATCHER;
+                // A player seat ends any watching, also one whose table was
+                // cleared under the watcher (the flag then outlived it).
+                if (watcher)
+                    rec->byFlags |= GSU_FLAG_WATCHER;
+                else
+                    rec->byFlags &= static_cast<uint8>(~GSU_FLAG_WATCHER);
                 rec->wRoomID = room;
                 rec->byStation = seat;
                 int32 join;

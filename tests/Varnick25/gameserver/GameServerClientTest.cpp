@@ -288,6 +288,32 @@ TEST_F(GameServerClientTest, SeatMessagesForMeAndForOthers) {
     EXPECT_EQ(client.StationToLocal(1), 1);
 }
 
+TEST_F(GameServerClientTest, WatchersOfATableThatEmptiedSitDownAsPlayers) {
+    LoginOk();
+    ServerInfo(5);
+    Users({User(7, 1, 1), User(8)});
+    Seat(36, 8, 1, 0);
+    Seat(36, kMyId, 1, 0);
+    // The last player leaves: the table is cleared with its watchers, who
+    // then leave it themselves.
+    ASSERT_EQ(Feed(24, Body().u32(7)), 0);
+    ASSERT_EQ(Feed(24, Body().u32(8)), 0);
+    ASSERT_EQ(Feed(24, Body().u32(kMyId)), 0);
+    Seat(21, 8, 2, 2);
+    Seat(21, kMyId, 2, 1);
+    GS_UserData* eight = client.FindUser(8);
+    ASSERT_NE(eight, nullptr);
+    EXPECT_FALSE(eight->IsWatcher());
+    EXPECT_EQ(client.GetRoomData(2)->GetUser(2), eight);
+    EXPECT_FALSE(client.GetMyData().IsWatcher());
+    EXPECT_EQ(client.GetRoomData(2)->GetUser(1), &client.GetMyData());
+    EXPECT_EQ(client.GetRoomData(2)->GetUserCount(), 2);
+    sink.Clear();
+    EXPECT_EQ(client.IAmReady(), ZOK);
+    EXPECT_TRUE(client.GetMyData().IsReady());
+    EXPECT_EQ(Codes(), (std::vector<WPARAM>{EV_GS_I_READY}));
+}
+
 TEST_F(GameServerClientTest, AUserLeavingMyRoomAndTheServer) {
     LoginOk();
     ServerInfo(5);
