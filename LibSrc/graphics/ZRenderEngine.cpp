@@ -752,6 +752,9 @@ void ZRenderEngine::BuildingFrame() {
                 f.matchedPrev[k] = static_cast<int32>(f.lastMatch);
             } else {
                 f.grid.Mark(n.damage);
+                // A node reading the surface it draws on reads what this
+                // frame has composed there so far: that part is recomposed.
+                if (n.src == cut && n.srcSerial == cutSerial) f.grid.Mark(ClipToBuffer(n.src_rc, cut));
             }
         }
         KeepMatchedOrder();

@@ -379,7 +379,7 @@ struct Obj {
 Obj RandomObj(std::mt19937& rng) {
     auto pick = [&](int lo, int hi) { return static_cast<LONG>(lo + static_cast<int>(rng() % (hi - lo + 1))); };
     Obj o;
-    o.kind = pick(0, 11);
+    o.kind = pick(0, 12);
     o.x = pick(-30, kW + 5);
     o.y = pick(-30, kH + 5);
     o.w = pick(-2, 60);
@@ -437,6 +437,10 @@ void DrawObj(World& w, const Obj& o) {
         w.layer->Clear(o.colour);
         w.layer->Blt_ck(o.l, o.t, s, 0, 0, 20, 20);
         back->Blt(o.x, o.y, w.layer, 0, 0, 40, 30);
+        break;
+    case 12:
+        // The back screen copying a part of itself, as composed so far.
+        back->Blt(o.x, o.y, back, o.l * 8, o.t * 6, o.l * 8 + o.w, o.t * 6 + o.h);
         break;
     }
 }
