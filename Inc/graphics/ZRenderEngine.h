@@ -15,7 +15,7 @@
 // is unchanged, as long as the unchanged nodes keep their order (a node
 // that moved in the order counts as changed). The dirty area is where
 // changed or new nodes draw, where vanished nodes drew, and where a node
-// copying from the cut sprite itself reads; it is kept on a grid of 16 x 16 pixel tiles. Nodes
+// copying from the cut sprite reads; it is kept on a grid of 16 x 16 pixel tiles. Nodes
 // that cannot be trimmed (texts) and meet the dirty area make their whole
 // box dirty, until no more do. Then every node of the frame meeting the
 // dirty area is replayed, in recording order, trimmed to the dirty area

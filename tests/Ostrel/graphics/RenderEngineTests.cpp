@@ -379,7 +379,7 @@ struct Obj {
 Obj RandomObj(std::mt19937& rng) {
     auto pick = [&](int lo, int hi) { return static_cast<LONG>(lo + static_cast<int>(rng() % (hi - lo + 1))); };
     Obj o;
-    o.kind = pick(0, 12);
+    o.kind = pick(0, 13);
     o.x = pick(-30, kW + 5);
     o.y = pick(-30, kH + 5);
     o.w = pick(-2, 60);
@@ -441,6 +441,11 @@ void DrawObj(World& w, const Obj& o) {
     case 12:
         // The back screen copying a part of itself, as composed so far.
         back->Blt(o.x, o.y, back, o.l * 8, o.t * 6, o.l * 8 + o.w, o.t * 6 + o.h);
+        break;
+    case 13:
+        // A second surface taking a part of the back screen, then shown.
+        w.layer->Blt(0, 0, back, o.l * 8, o.t * 6, o.l * 8 + 40, o.t * 6 + 30);
+        back->Blt(o.x, o.y, w.layer, 0, 0, o.w, o.h);
         break;
     }
 }
