@@ -712,10 +712,14 @@ void ZRenderEngine::BuildingFrame() {
     f.status.assign(f.cut.size(), 0);
     f.matchedPrev.assign(f.cut.size(), -1);
     f.grid.Reset(cut->nWidth, cut->nHeight);
-    // A node of another surface copying from the cut sprite reads what the
-    // frame has composed there so far: that part is recomposed.
-    for (size_t i : f.other)
-        if (nodes[i].src == cut && nodes[i].srcSerial == cutSerial) f.grid.Mark(ClipToBuffer(nodes[i].src_rc, cut));
+    // Replayed in recording order (the back screen), a node of another
+    // surface copying from the cut sprite reads what the frame has composed
+    // there so far: that part is recomposed. A layer is whole before its
+    // first reader, so its readers need nothing.
+    if (cut == m_pGraph->GetBackScreenData())
+        for (size_t i : f.other)
+            if (nodes[i].src == cut && nodes[i].srcSerial == cutSerial)
+                f.grid.Mark(ClipToBuffer(nodes[i].src_rc, cut));
 
     try {
         // Hash chains of the previous frame's nodes of this surface, each
