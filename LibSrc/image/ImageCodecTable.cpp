@@ -10,6 +10,7 @@
 #include "image/ZImageTIF.h"
 #include "image/ZImageTga.h"
 #include "image/ZImageWbmp.h"
+#include "image/ZImageWmf.h"
 
 #include <algorithm>
 #include <array>
@@ -45,6 +46,12 @@ bool EncodeJasper(ZImage& codec, ZImgFile* file, DWORD id)
     return static_cast<JasperCodec&>(codec).Encode(file, id);
 }
 
+// Metafiles are rendered at their own size (no forced width or height).
+bool DecodeWmf(ZImage& codec, ZImgFile* file, DWORD)
+{
+    return static_cast<WmfCodec&>(codec).Decode(file, 0, 0);
+}
+
 bool EncodeTiffPages(ZImage& codec, ZImgFile* file, ZImage** images, int count)
 {
     return static_cast<ZImageTIF&>(codec).Encode(file, images, count);
@@ -78,6 +85,8 @@ const ImageCodec kCodecs[] = {
      nullptr},
     {ZIMAGE_FORMAT_WBMP, ZIMAGE_FORMAT_WBMP, 8, false, Make<WbmpCodec>, DecodeWith<WbmpCodec>,
      EncodeWith<WbmpCodec>, nullptr},
+    {ZIMAGE_FORMAT_WMF, ZIMAGE_FORMAT_WMF, kNotRetried, false, Make<WmfCodec>, DecodeWmf, EncodeWith<WmfCodec>,
+     nullptr},
     {ZIMAGE_FORMAT_JP2, ZIMAGE_FORMAT_RAS, 11, false, Make<JasperCodec>, DecodeJasper, EncodeJasper, nullptr},
 };
 
