@@ -13,8 +13,7 @@ namespace {
 // The DC's clip in device coordinates, or the whole visible area when it
 // has none.
 Region EffectiveClip(DeviceContext& dc) {
-    Region visible;
-    for (const RECT& r : dc.ClipRects()) visible = Region::Combine(visible, Region(r), RGN_OR);
+    Region visible = dc.ClipRegion();
     visible.Offset(-dc.origin.x, -dc.origin.y);
     return visible;
 }

@@ -81,11 +81,11 @@ RECT DeviceContext::ToSurface(const RECT& r) const {
 int32_t DeviceContext::SurfaceX(int64_t x) const { return Coord_Pin(x + OffsetX()); }
 int32_t DeviceContext::SurfaceY(int64_t y) const { return Coord_Pin(y + OffsetY()); }
 
-const std::vector<RECT>& DeviceContext::ClipRects() {
-    if (m_clipValid) return m_clipRects;
-    m_clipRects.clear();
+const Region& DeviceContext::ClipRegion() {
+    if (m_clipValid) return m_clip;
+    m_clip = Region();
     m_clipValid = true;
-    if (!surface) return m_clipRects;
+    if (!surface) return m_clip;
     const RECT bounds{0, 0, surface->Width(), surface->Height()};
     Region visible = systemClip ? systemClip->Intersect(bounds) : Region(bounds);
     if (state.clip) {
@@ -93,8 +93,8 @@ const std::vector<RECT>& DeviceContext::ClipRects() {
         user.Offset(origin.x, origin.y);
         visible = Region::Combine(visible, user, RGN_AND);
     }
-    m_clipRects = visible.Rects();
-    return m_clipRects;
+    m_clip = std::move(visible);
+    return m_clip;
 }
 
 uint32_t DeviceContext::ResolveColor(COLORREF color) const {

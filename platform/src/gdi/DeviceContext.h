@@ -69,7 +69,9 @@ public:
     int32_t SurfaceY(int64_t y) const;
 
     // The rectangles drawing may touch, in surface coordinates.
-    const std::vector<RECT>& ClipRects();
+    const std::vector<RECT>& ClipRects() { return ClipRegion().Rects(); }
+    // The same as a region.
+    const Region& ClipRegion();
     void ClipChanged() { m_clipValid = false; }
     bool IsMono() const { return surface && surface->IsMono(); }
 
@@ -82,7 +84,7 @@ public:
 
 private:
     bool m_clipValid = false;
-    std::vector<RECT> m_clipRects;
+    Region m_clip;
 };
 using DcRef = std::shared_ptr<DeviceContext>;
 
