@@ -185,7 +185,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
         Raster_Fill(*dc, RECT{r.left, r.top, r.right - 1, r.bottom - 1}, dc->state.brush.get(), rop);
         return TRUE;
     }
-    const int w = std::max(1, pen->width);
+    const int w = std::clamp(pen->width, 1, 1 << 16);  // wider than any surface either way
     Raster_Fill(*dc, RECT{r.left + w, r.top + w, r.right - w, r.bottom - w}, dc->state.brush.get(), rop);
     if (w == 1 || pen->style != PS_SOLID) {
         const int l = left, t = top, rr = std::max(left, right) - 1, b = std::max(top, bottom) - 1;

@@ -211,6 +211,11 @@ TEST(Extremes, FarCoordinatesBesideOriginsStayDefined) {
     RECT all{-100, -100, -96, -96};
     FillRect(c.dc(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     EXPECT_EQ(c.CountNot(0), 8);
+    HPEN fat = CreatePen(PS_SOLID, INT32_MAX, RGB(255, 255, 255));
+    HGDIOBJ oldPen = SelectObject(c.dc(), fat);
+    EXPECT_TRUE(Rectangle(c.dc(), -99, -99, -96, -96));
+    SelectObject(c.dc(), oldPen);
+    DeleteObject(fat);
     HRGN everything = CreateRectRgn(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
     EXPECT_EQ(SelectClipRgn(c.dc(), everything), SIMPLEREGION);
     EXPECT_EQ(OffsetClipRgn(c.dc(), big, big), NULLREGION);  // moved off the canvas
