@@ -388,6 +388,9 @@ public:
     // A device bitmap for `hdc`, or a DIB section when `hdc` is null.
     HBITMAP MakeBitmap(HDC hdc = nullptr);
     bool CreateFromHBITMAP(HBITMAP hbitmap, HPALETTE hpal = nullptr);
+    // The icon's colour bitmap, with an alpha plane from its mask: 0 where
+    // the mask is transparent, 255 elsewhere. The icon stays the caller's.
+    bool CreateFromHICON(HICON hicon);
     // Adds the fully selected runs of the selection mask to `region`.
     bool SelectionToHRGN(HRGN& region);
 

@@ -62,10 +62,10 @@ bool EncodeGifFrames(ZImage& codec, ZImgFile* file, ZImage** images, int count)
     return static_cast<ZImageGIF&>(codec).Encode(file, images, count, false);
 }
 
-// The retry order is BMP, JPG, ICO, GIF, PNG, then TIF, TGA, PCX, WBMP and
-// the JPEG-2000 family as they are built (ranks 5-9 and 11). The metafile
-// reader stays out of the retry: a metafile of unknown origin is not
-// something to play.
+// The retry order is BMP, JPG, ICO, GIF, PNG, TIF, TGA, PCX, WBMP, WMF, then
+// the JPEG-2000 family. The metafile reader turns away anything without a
+// metafile signature before reading it, and plays only within its size
+// limits, so it is safe to offer files of unknown kind.
 const ImageCodec kCodecs[] = {
     {ZIMAGE_FORMAT_BMP, ZIMAGE_FORMAT_BMP, 0, false, Make<BmpCodec>, DecodeWith<BmpCodec>, EncodeWith<BmpCodec>,
      nullptr},
@@ -85,7 +85,7 @@ const ImageCodec kCodecs[] = {
      nullptr},
     {ZIMAGE_FORMAT_WBMP, ZIMAGE_FORMAT_WBMP, 8, false, Make<WbmpCodec>, DecodeWith<WbmpCodec>,
      EncodeWith<WbmpCodec>, nullptr},
-    {ZIMAGE_FORMAT_WMF, ZIMAGE_FORMAT_WMF, kNotRetried, false, Make<WmfCodec>, DecodeWmf, EncodeWith<WmfCodec>,
+    {ZIMAGE_FORMAT_WMF, ZIMAGE_FORMAT_WMF, 10, false, Make<WmfCodec>, DecodeWmf, EncodeWith<WmfCodec>,
      nullptr},
     {ZIMAGE_FORMAT_JP2, ZIMAGE_FORMAT_RAS, 11, false, Make<JasperCodec>, DecodeJasper, EncodeJasper, nullptr},
 };

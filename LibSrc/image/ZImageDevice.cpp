@@ -291,3 +291,36 @@ bool ZImage::SelectionToHRGN(HRGN& region)
     }
     return true;
 }
+
+bool ZImage::CreateFromHICON(HICON hicon)
+{
+    if (!Destroy())
+        return false;
+    if (hicon == nullptr)
+        return false;
+    ICONINFO icon{};
+    if (!GetIconInfo(hicon, &icon))
+        return false;
+    // GetIconInfo hands out copies; they are ours to delete on every path.
+    struct Bitmaps {
+        ICONINFO& i;
+        ~Bitmaps()
+        {
+            if (i.hbmColor)
+                DeleteObject(i.hbmColor);
+            if (i.hbmMask)
+                DeleteObject(i.hbmMask);
+        }
+    } drop{icon};
+    if (!CreateFromHBITMAP(icon.hbmColor))
+        return false;
+    // The mask is 1 where the screen shows through: grey, then inverted,
+    // it is the alpha plane. A mask that does not fit the colour bitmap
+    // would leave the transparent area opaque, so it fails the call.
+    ZImage mask;
+    if (!mask.CreateFromHBITMAP(icon.hbmMask) || !mask.GrayScale() || !mask.Negative() || !AlphaSet(mask)) {
+        Destroy();
+        return false;
+    }
+    return true;
+}

@@ -45,6 +45,22 @@ bool ReadRest(ZImgFile* f, std::vector<BYTE>& out)
     return f->Read(out.data(), 1, out.size()) == out.size();
 }
 
+// Whether the stream starts like something this reader plays: the
+// placeable header's key, or an enhanced metafile's header record (type 1,
+// " EMF" at offset 40). Checked on a few bytes first, so a file of another
+// kind met in the format-0 retry is turned away before it is read whole.
+bool HasMetafileSignature(ZImgFile* f, long start)
+{
+    BYTE h[44];
+    const size_t got = f->Read(h, 1, sizeof h);
+    const bool back = f->Seek(start, SEEK_SET);
+    if (!back || got < 4)
+        return false;
+    if (Get32(h) == kPlaceableKey)
+        return true;
+    return got == sizeof h && Get32(h) == 1 && Get32(h + 40) == 0x464D4520u;
+}
+
 } // namespace
 
 bool WmfCodec::IsPlaceableHeader(const BYTE* h)
@@ -144,6 +160,10 @@ bool WmfCodec::Decode(ZImgFile* hFile, long nForceWidth, long nForceHeight)
     const long start = hFile->Tell();
     long cx = 0, cy = 0;
     HENHMETAFILE metafile = nullptr;
+    if (start < 0 || !HasMetafileSignature(hFile, start)) {
+        SetLastError("corrupted WMF");
+        return false;
+    }
     const Load placeable = LoadPlaceable(hFile, metafile, cx, cy);
     if (placeable == Load::Empty) {
         SetLastError("empty WMF");

@@ -714,6 +714,23 @@ SIZE_T GlobalSize(HGLOBAL memory);
 // Returns null on success, the handle on failure.
 HGLOBAL GlobalFree(HGLOBAL memory);
 
+// ---- Icons ------------------------------------------------------------------
+// An icon holds its own copies of the mask and colour bitmaps it was made
+// from: the caller keeps and deletes the bitmaps it passed. An icon is not a
+// GDI object (DeleteObject refuses it); DestroyIcon frees it.
+#ifndef ERROR_INVALID_CURSOR_HANDLE
+#define ERROR_INVALID_CURSOR_HANDLE 1402L
+#endif
+// Null (ERROR_INVALID_PARAMETER) without a mask bitmap. A null colour
+// bitmap makes a monochrome icon whose mask holds AND over XOR halves.
+// With fIcon set the hot spot is the centre, as Windows reports it.
+HICON CreateIconIndirect(const ICONINFO* info);
+// Fills `info` with new copies of the icon's bitmaps; the caller deletes
+// them with DeleteObject. FALSE with ERROR_INVALID_CURSOR_HANDLE for a
+// handle that names no live icon.
+BOOL GetIconInfo(HICON icon, ICONINFO* info);
+BOOL DestroyIcon(HICON icon);
+
 // ---- Snapshots ----------------------------------------------------------------
 namespace platform {
 

@@ -4,6 +4,7 @@
 #include "CodecTools.h"
 
 #include "image/ZImage.h"
+#include "image/ZImageWmf.h"
 #include "image/ZImgMemFile.h"
 
 #include "platform/Gdi.h"
@@ -196,6 +197,42 @@ TEST(WmfDecode, Refusals)
     ASSERT_TRUE(out.Open());
     EXPECT_FALSE(img.Encode(&out, 10));
     EXPECT_STREQ(img.GetLastError(), "Save WMF not supported");
+}
+
+// Counts what the decoder reads, to see that a stranger is not read whole.
+class CountingFile : public ZImgMemFile {
+public:
+    using ZImgMemFile::ZImgMemFile;
+    size_t Read(void* buffer, size_t size, size_t count) override
+    {
+        const size_t got = ZImgMemFile::Read(buffer, size, count);
+        bytesRead += got * size;
+        return got;
+    }
+    size_t bytesRead = 0;
+};
+
+TEST(WmfDecode, FoundByTheFormatZeroRetry)
+{
+    const Bytes pictures[] = {Placeable(0, 0, 200, 100, 96), Enhanced(40, 20)};
+    for (Bytes data : pictures) {
+        ZImage img;
+        ASSERT_TRUE(img.Decode(data.data(), static_cast<DWORD>(data.size()), 0)) << img.GetLastError();
+        EXPECT_EQ(img.GetType(), 10u);
+        EXPECT_GT(img.GetWidth(), 0u);
+    }
+}
+
+TEST(WmfDecode, NonMetafileTurnedAwayBySignature)
+{
+    // A large buffer of another kind: only a header's worth may be read.
+    Bytes other(1 << 20, 0x41);
+    CountingFile file(other.data(), static_cast<DWORD>(other.size()));
+    WmfCodec codec;
+    EXPECT_FALSE(codec.Decode(&file));
+    EXPECT_STREQ(codec.GetLastError(), "corrupted WMF");
+    EXPECT_LT(file.bytesRead, 256u);
+    EXPECT_EQ(file.Tell(), 0);
 }
 
 } // namespace
