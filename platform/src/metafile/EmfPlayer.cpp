@@ -248,6 +248,7 @@ void Player::Text(uint32_t type, Fields& f) {
     const RECT r = m_canvas.Rect(f.I32(48), f.I32(52), f.I32(56), f.I32(60));
     const POINT p = m_canvas.Point(x, y);
     HDC dc = m_canvas.Dc();
+    if (!m_canvas.SpendText(count, options ? &r : nullptr)) return;
     // Offsets count from the record's start; the fields start 8 bytes in.
     if (type == EMR_EXTTEXTOUTW) {
         const BYTE* text = f.Bytes(offString - 8, count * 2);
@@ -296,7 +297,8 @@ void Player::Blit(uint32_t type, Fields& f) {
     if (!f.ok()) return;
     const RECT dest = m_canvas.Rect(xDest, yDest, double(xDest) + cxDest, double(yDest) + cyDest);
     if (cbBmi == 0) {
-        PatBlt(m_canvas.Dc(), dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, rop);
+        if (m_canvas.SpendArea(dest))
+            PatBlt(m_canvas.Dc(), dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, rop);
         return;
     }
     Metafile_StretchDib(m_canvas, dest, xSrc, ySrc, cxSrc, cySrc, part(offBmi, cbBmi), cbBmi, part(offBits, cbBits),

@@ -17,7 +17,47 @@ int Clamp(double v) {
 // Largest number of objects a metafile may hold.
 constexpr size_t kMaxSlots = 65536;
 
+// What the drawing layer spends on each step of a line, each edge of a
+// filled row and each character beyond the pixels it touches, counted in
+// pixels.
+constexpr uint64_t kStepCost = 128;
+
+// The selected pen's width in pixels as the drawing layer strokes it (0 for
+// the null pen).
+int64_t PenWidth(HDC dc) {
+    LOGPEN pen{};
+    if (!GetObject(GetCurrentObject(dc, OBJ_PEN), sizeof pen, &pen) || pen.lopnStyle == PS_NULL) return 0;
+    return std::clamp<int64_t>(std::abs(int64_t(pen.lopnWidth.x)), 1, kMaxPen);
+}
+
 }  // namespace
+
+bool Canvas::Spend(uint64_t pixels) {
+    if (pixels > m_work) return false;
+    m_work -= pixels;
+    return true;
+}
+
+bool Canvas::SpendArea(const RECT& r, uint64_t extra) {
+    RECT clip;
+    if (GetClipBox(m_dc, &clip) == ERROR) return Spend(extra);
+    const int64_t w = std::min<int64_t>(r.right, clip.right) - std::max<int64_t>(r.left, clip.left);
+    const int64_t h = std::min<int64_t>(r.bottom, clip.bottom) - std::max<int64_t>(r.top, clip.top);
+    return Spend((w > 0 && h > 0 ? uint64_t(w) * uint64_t(h) : 0) + extra);
+}
+
+bool Canvas::SpendText(size_t count, const RECT* box) {
+    // Each character is drawn as a cell of about the font's height squared,
+    // never more than the clip box.
+    TEXTMETRICW tm{};
+    RECT clip{};
+    const uint64_t height = GetTextMetricsW(m_dc, &tm) ? uint64_t(std::clamp<LONG>(tm.tmHeight, 1, 1 << 16)) : 1;
+    const uint64_t clipArea = GetClipBox(m_dc, &clip) == ERROR ? 0
+                                                               : uint64_t(std::max<int64_t>(0, int64_t(clip.right) - clip.left)) *
+                                                                     uint64_t(std::max<int64_t>(0, int64_t(clip.bottom) - clip.top));
+    const uint64_t glyphs = uint64_t(count) * (std::min(height * height, clipArea) + kStepCost);
+    return box ? SpendArea(*box, glyphs) : Spend(glyphs);
+}
 
 Affine Affine::After(const Affine& first) const {
     Affine r;
@@ -176,6 +216,9 @@ void Canvas::Segment(POINT a, POINT b) {
     const bool whole = t0 == 0 && t1 == 1;
     const POINT from = whole ? a : POINT{Clamp(a.x + t0 * dx), Clamp(a.y + t0 * dy)};
     const POINT to = whole ? b : POINT{Clamp(a.x + t1 * dx), Clamp(a.y + t1 * dy)};
+    const int64_t width = PenWidth(m_dc);
+    const int64_t steps = std::max(std::abs(int64_t(to.x) - from.x), std::abs(int64_t(to.y) - from.y)) + 1;
+    if (width == 0 || !Spend(uint64_t(steps) * (uint64_t(width * width) + kStepCost))) return;
     MoveToEx(m_dc, from.x, from.y, nullptr);
     ::LineTo(m_dc, to.x, to.y);
 }
@@ -228,6 +271,10 @@ void Canvas::Fill(const std::vector<std::vector<POINT>>& rings) {
     if (GetClipBox(m_dc, &clip) == ERROR) return;
     const int yStart = std::max(static_cast<int>(top), static_cast<int>(clip.top));
     const int yEnd = std::min(static_cast<int>(bottom), static_cast<int>(clip.bottom));
+    // Every row visits the edges and may fill the clip box's width.
+    const int64_t rows = std::max(0, yEnd - yStart);
+    const uint64_t perRow = uint64_t(std::max<int64_t>(0, int64_t(clip.right) - clip.left)) + kStepCost * edges.size();
+    if (rows == 0 || !Spend(uint64_t(rows) * perRow)) return;
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
     std::vector<const Edge*> active;
     std::vector<std::pair<double, int>> crossings;
@@ -271,6 +318,10 @@ void Canvas::Rectangle(const RECT& r) {
     const RECT cut = {std::max(r.left, clip.left - m), std::max(r.top, clip.top - m), std::min(r.right, clip.right + m),
                       std::min(r.bottom, clip.bottom + m)};
     if (cut.right <= cut.left || cut.bottom <= cut.top) return;
+    const int64_t pen = PenWidth(m_dc);
+    const uint64_t outline =
+        2 * (uint64_t(cut.right - cut.left) + uint64_t(cut.bottom - cut.top)) * (uint64_t(pen * pen) + kStepCost);
+    if (!SpendArea(cut, outline)) return;
     ::Rectangle(m_dc, cut.left, cut.top, cut.right, cut.bottom);
 }
 

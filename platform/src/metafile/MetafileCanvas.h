@@ -17,6 +17,12 @@ namespace platform::metafile {
 // The widest pen the players create, in device pixels.
 constexpr int kMaxPen = 1024;
 
+// Drawing work one play may do, in pixels touched (a wide pen touches its
+// width squared at every step). A file of a few kilobytes can ask for
+// thousands of page-wide strokes or fills; past this the rest is skipped,
+// so no metafile keeps its reader busy for more than a few seconds.
+constexpr uint64_t kWorkBudget = uint64_t(1) << 29;
+
 // An affine map: x' = a*x + c*y + e, y' = b*x + d*y + f.
 struct Affine {
     double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
@@ -78,6 +84,15 @@ public:
     void Ellipse(const RECT& r);
     void RoundRect(const RECT& r, int cornerW, int cornerH);
 
+    // ---- work budget ----
+    // Takes `pixels` from the work left for this play; false when they are
+    // more than what is left (the caller then skips its drawing).
+    bool Spend(uint64_t pixels);
+    // The same for the part of `r` inside the clip box, plus `extra`.
+    bool SpendArea(const RECT& r, uint64_t extra = 0);
+    // Text of `count` characters in the selected font, with an opaque box.
+    bool SpendText(size_t count, const RECT* box);
+
 private:
     struct Slot {
         HGDIOBJ object = nullptr;
@@ -105,6 +120,7 @@ private:
     std::vector<Saved> m_stack;
     HGDIOBJ m_pen, m_brush, m_font;  // current, as selected by the player
     HGDIOBJ m_firstPen, m_firstBrush, m_firstFont;
+    uint64_t m_work = kWorkBudget;
 };
 
 }  // namespace platform::metafile

@@ -24,7 +24,7 @@ void Metafile_StretchDib(Canvas& canvas, const RECT& dest, int xSrc, int ySrc, i
     if (bih.biSize + table > headerSize) return;
     const uint64_t rowBytes = (uint64_t(bih.biWidth) * bpp + 31) / 32 * 4;
     const uint64_t needed = rowBytes * uint64_t(height);
-    if (needed > bitsSize) return;
+    if (needed > bitsSize || !canvas.SpendArea(dest)) return;
     // Record fields are not aligned for the drawing layer: work on copies.
     std::vector<BYTE> info(header, header + bih.biSize + table);
     std::vector<BYTE> pixels(bits, bits + needed);

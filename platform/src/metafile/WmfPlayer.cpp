@@ -88,6 +88,7 @@ void Text(Canvas& canvas, Fields& f, size_t textAt, size_t count, int x, int y, 
     const BYTE* text = f.Bytes(textAt, count);
     if (text == nullptr) return;
     const POINT p = canvas.Point(x, y);
+    if (!canvas.SpendText(count, (options & ETO_OPAQUE) ? rect : nullptr)) return;
     std::string s(reinterpret_cast<const char*>(text), count);
     ExtTextOutA(canvas.Dc(), p.x, p.y, options & (ETO_OPAQUE | ETO_CLIPPED), rect, s.data(),
                 static_cast<UINT>(s.size()), nullptr);
@@ -232,7 +233,7 @@ void Metafile_PlayWindows(Canvas& canvas, const Metafile& metafile) {
         case META_PATBLT: {
             const DWORD rop = f.U32(0);
             const RECT r = canvas.Rect(f.I16(10), f.I16(8), f.I16(10) + f.I16(6), f.I16(8) + f.I16(4));
-            PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, rop);
+            if (canvas.SpendArea(r)) PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, rop);
             break;
         }
         case META_EXCLUDECLIPRECT:

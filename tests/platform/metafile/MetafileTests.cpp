@@ -327,3 +327,30 @@ TEST(EnhancedMetafile, RefusesWhatIsNotOne) {
 }
 
 }  // namespace
+
+// A file of a few hundred bytes can ask for strokes that would keep the
+// player busy for minutes (page-wide lines with the widest pen): a shape
+// beyond the play's drawing budget is skipped, and cheaper ones after it
+// are still drawn.
+TEST(EnhancedMetafile, StrokesBeyondTheWorkBudgetAreSkipped) {
+    const auto at = [](int v) { return static_cast<uint32_t>(v); };
+    const Bytes b = Emf(RECTL{0, 0, 127, 127})
+                        .Rec(38, {2, PS_SOLID, 1024, 0, RGB(255, 0, 0)})  // pen 2, 1024 wide
+                        .Rec(37, {2})
+                        .Rec(27, {at(-1000), at(-1000)})  // move to
+                        .Rec(54, {at(3000), at(3000)})    // line to
+                        .Rec(39, {3, BS_SOLID, RGB(0, 0, 255), 0})
+                        .Rec(37, {3})
+                        .Rec(37, {0x80000000u | NULL_PEN})
+                        .Rec(43, {0, 0, 10, 10})
+                        .Done();
+    HENHMETAFILE m = SetEnhMetaFileBits(static_cast<UINT>(b.size()), b.data());
+    ASSERT_NE(m, nullptr);
+    Surface s(128, 128, RGB(1, 1, 1));
+    RECT r = {0, 0, 128, 128};
+    EXPECT_TRUE(PlayEnhMetaFile(s.dc(), m, &r));
+    EXPECT_EQ(s.rgb(64, 64), 0x010101u);
+    EXPECT_EQ(s.rgb(100, 20), 0x010101u);
+    EXPECT_EQ(s.rgb(5, 5), 0x0000FFu);
+    DeleteEnhMetaFile(m);
+}
