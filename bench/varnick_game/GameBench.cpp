@@ -4,7 +4,7 @@
 // work done on a std::unordered_map of records; and the chat queue's
 // throughput (one producer, one consumer) beside a mutex-guarded
 // std::deque. Each figure is printed as a ratio (ours / reference; lower
-// is faster). OSTREL_BENCH_QUICK=1 runs each part once, briefly.
+// is faster). OSTREL_BENCH_QUICK=1 runs each part twice, briefly.
 #include "GameServerClient.h"
 #include "GSC_ChatQueue.h"
 
@@ -250,7 +250,8 @@ double Best(int rounds, const std::function<double()>& run) {
 int main() {
     const char* q = std::getenv("OSTREL_BENCH_QUICK");
     const bool quick = q && std::strcmp(q, "0") != 0;
-    const int rounds = quick ? 1 : 3;
+    // At least two rounds even when quick: the best one is warm, as in the full run.
+    const int rounds = quick ? 2 : 3;
     const uint32_t users = 10000;
     const uint32_t operations = quick ? 20000 : 100000;
     const uint32_t chats = quick ? 50000 : 500000;
