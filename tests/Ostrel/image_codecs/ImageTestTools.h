@@ -3,6 +3,7 @@
 // comparison with a tolerance, and a private working directory per test.
 #pragma once
 
+#include "Ostrel/ImageFileTools.h"
 #include "image/ZImage.h"
 
 #include <cstdint>
@@ -11,12 +12,13 @@
 
 namespace imgtest {
 
-using Bytes = std::vector<uint8_t>;
-
-std::string FixturePath(const std::string& name);
-Bytes ReadFile(const std::string& path);
-bool WriteFile(const std::string& path, const Bytes& data);
-Bytes Fixture(const std::string& name);
+using imagefiles::Bytes;
+using imagefiles::DecodeFixture;
+using imagefiles::Fixture;
+using imagefiles::FixturePath;
+using imagefiles::ReadFile;
+using imagefiles::ScopedTempDir;
+using imagefiles::WriteFile;
 
 // Full path of an installed tool ("" when missing). /usr/bin comes first:
 // a stand-in may shadow ImageMagick's convert elsewhere in PATH.
@@ -62,23 +64,6 @@ std::string ComparePixels(ZImage& img, const Pixels& ref, int tolerance, bool co
 // Mean and largest difference per channel between the image and the
 // reference (colour only), for lossy round trips.
 void Difference(ZImage& img, const Pixels& ref, double* mean, int* largest);
-
-// A fresh temporary directory made the current one for the test's life.
-class ScopedTempDir {
-public:
-    ScopedTempDir();
-    ~ScopedTempDir();
-    ScopedTempDir(const ScopedTempDir&) = delete;
-    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-    std::string m_previous;
-};
-
-// Decodes a fixture from memory with the given format id.
-bool DecodeFixture(ZImage& img, const std::string& name, DWORD id);
 
 // Encodes into a new memory block; empty when the encoder fails.
 Bytes EncodeToBytes(ZImage& img, DWORD id);

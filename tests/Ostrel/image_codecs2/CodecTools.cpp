@@ -20,29 +20,6 @@ extern char** environ;
 
 namespace codec2 {
 
-std::string FixturePath(const std::string& name)
-{
-    return std::string(OSTREL_TEST_DIR) + "/fixtures/" + name;
-}
-
-Bytes ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool WriteFile(const std::string& path, const Bytes& data)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(out);
-}
-
-Bytes Fixture(const std::string& name)
-{
-    return ReadFile(FixturePath(name));
-}
-
 bool Run(const std::vector<std::string>& argv, int timeoutSeconds, const std::string& stdoutPath)
 {
     std::vector<char*> args;
@@ -281,14 +258,6 @@ std::string Compare(ZImage& img, const Pixels& ref, int tolerance, bool alpha)
     return "";
 }
 
-bool DecodeFixture(ZImage& img, const std::string& name, DWORD id)
-{
-    Bytes data = Fixture(name);
-    if (data.empty())
-        return false;
-    return img.Decode(data.data(), static_cast<DWORD>(data.size()), id);
-}
-
 void MakeRgb(ZImage& img, DWORD w, DWORD h)
 {
     img.Create(w, h, 24, 0);
@@ -343,35 +312,6 @@ bool FailingFile::Seek(long offset, int origin)
         return false;
     m_pos = base + offset;
     return true;
-}
-
-ScopedTempDir::ScopedTempDir()
-{
-    char buf[4096];
-    if (getcwd(buf, sizeof buf) != nullptr)
-        m_previous = buf;
-    char tmpl[] = "/tmp/ostrel_codec2_XXXXXX";
-    if (mkdtemp(tmpl) != nullptr) {
-        m_path = tmpl;
-        if (chdir(m_path.c_str()) != 0)
-            m_path.clear();
-    }
-}
-
-namespace {
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    return remove(path);
-}
-} // namespace
-
-ScopedTempDir::~ScopedTempDir()
-{
-    if (!m_previous.empty() && chdir(m_previous.c_str()) != 0) {
-        // Nothing sensible to do; the directory is removed anyway.
-    }
-    if (!m_path.empty())
-        nftw(m_path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 } // namespace codec2

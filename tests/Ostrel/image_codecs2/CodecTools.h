@@ -4,6 +4,7 @@
 // private working directory per test.
 #pragma once
 
+#include "Ostrel/ImageFileTools.h"
 #include "image/ZImage.h"
 #include "image/ZImgFile.h"
 
@@ -13,12 +14,13 @@
 
 namespace codec2 {
 
-using Bytes = std::vector<uint8_t>;
-
-std::string FixturePath(const std::string& name);
-Bytes ReadFile(const std::string& path);
-bool WriteFile(const std::string& path, const Bytes& data);
-Bytes Fixture(const std::string& name);
+using imagefiles::Bytes;
+using imagefiles::DecodeFixture;
+using imagefiles::Fixture;
+using imagefiles::FixturePath;
+using imagefiles::ReadFile;
+using imagefiles::ScopedTempDir;
+using imagefiles::WriteFile;
 
 // Runs a program (full path in argv[0]) with its arguments; its output goes
 // to `stdoutPath` (discarded when empty), its errors are discarded. False
@@ -60,9 +62,6 @@ void ImagePixel(ZImage& img, int x, int yFromTop, uint8_t rgba[4]);
 // "" or a description of the first bad pixel.
 std::string Compare(ZImage& img, const Pixels& ref, int tolerance, bool alpha = false);
 
-// Decodes fixture `name` from memory with format id `id`.
-bool DecodeFixture(ZImage& img, const std::string& name, DWORD id);
-
 // Test pictures made in code: a colour ramp (24 bits), an 8-bit grey ramp
 // with the identity palette, and paletted images of the given depth.
 void MakeRgb(ZImage& img, DWORD w, DWORD h);
@@ -88,20 +87,6 @@ private:
     size_t m_limit;
     long m_pos = 0;
     Bytes m_data;
-};
-
-// A fresh temporary directory made the current one for the test's life.
-class ScopedTempDir {
-public:
-    ScopedTempDir();
-    ~ScopedTempDir();
-    ScopedTempDir(const ScopedTempDir&) = delete;
-    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-    std::string m_previous;
 };
 
 } // namespace codec2
