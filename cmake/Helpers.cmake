@@ -1,9 +1,10 @@
 # ostrel_test(NAME <name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest binary per test folder; every test in it becomes a CTest case.
+# Every binary links the shared test support (tests/support).
 function(ostrel_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ostrel_test_support GTest::gtest GTest::gtest_main GTest::gmock
                         Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE

@@ -3,7 +3,7 @@
 // a region.
 #include "image/ZImage.h"
 
-#include "platform/Gdi.h"
+#include "platform/Windows.h"
 
 #include <cmath>
 #include <cstring>

@@ -2,6 +2,7 @@
 
 #include "image/ImageBytes.h"
 #include "image/ZImgFile.h"
+#include "platform/User.h"
 
 #include <cstring>
 #include <new>

@@ -508,7 +508,6 @@ DWORD GetObjectType(HGDIOBJ object);
 // asks for the size.
 int GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
 int GetObjectW(HGDIOBJ object, int size, LPVOID buffer);
-#define GetObject GetObjectA
 
 // ---- Device contexts ----------------------------------------------------------
 // A memory DC starts with a 1x1 monochrome bitmap selected: a bitmap made
@@ -685,16 +684,6 @@ DWORD GetGlyphOutlineA(HDC hdc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWO
 DWORD GetGlyphOutlineW(HDC hdc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWORD size,
                        LPVOID buffer, const MAT2* matrix);
 
-#define CreateFont CreateFontA
-#define CreateFontIndirect CreateFontIndirectA
-#define TextOut TextOutA
-#define ExtTextOut ExtTextOutA
-#define DrawText DrawTextA
-#define GetTextExtentPoint32 GetTextExtentPoint32A
-#define GetTextMetrics GetTextMetricsA
-#define GetGlyphOutline GetGlyphOutlineA
-#define LOGFONT LOGFONTA
-#define TEXTMETRIC TEXTMETRICA
 
 // ---- Palettes -------------------------------------------------------------------
 // Kept and returned, but drawing is 32-bit: realizing maps nothing.
@@ -742,5 +731,3 @@ bool SaveDcPng(HDC hdc, const std::string& path);
 
 }  // namespace platform
 
-// Windows on screen (window DCs, painting, input) build on the drawing layer.
-#include "platform/User.h"

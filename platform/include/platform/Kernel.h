@@ -69,7 +69,6 @@ BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, 
 // ---- Events and waits -----------------------------------------------------
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCSTR name);
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCWSTR name);
-#define CreateEvent CreateEventA
 BOOL SetEvent(HANDLE h);
 BOOL ResetEvent(HANDLE h);
 

@@ -1,6 +1,7 @@
 // Windows on screen, headless: geometry and visibility, painting, window
 // DCs, mouse and keyboard input, focus, capture, cursors, message boxes,
-// the clipboard and system metrics, plus the hooks tests drive them with.
+// the clipboard and system metrics. Tests drive them through the hooks of
+// "platform/TestHooks.h".
 //
 // Model. Every top-level window has a 32-bit surface the size of its window
 // rectangle; its children draw into it, each clipped to itself (and to its
@@ -24,28 +25,7 @@
 #include "platform/Gdi.h"
 #include "platform/Message.h"
 
-#include <string>
-#include <vector>
-
-// ---- Messages and codes of this layer ----------------------------------------
-#define WM_NCMOUSEMOVE 0x00A0
-#define WM_NCLBUTTONDOWN 0x00A1
-#define WM_NCLBUTTONUP 0x00A2
-#define WM_NCLBUTTONDBLCLK 0x00A3
-#define WM_NCRBUTTONDOWN 0x00A4
-#define WM_NCRBUTTONUP 0x00A5
-#define WM_NCRBUTTONDBLCLK 0x00A6
-#define WM_NCMBUTTONDOWN 0x00A7
-#define WM_NCMBUTTONUP 0x00A8
-#define WM_NCMBUTTONDBLCLK 0x00A9
-#define WM_NCACTIVATE 0x0086
-#define WM_NCCALCSIZE 0x0083
-#define WM_CANCELMODE 0x001F
-#define WM_QUERYNEWPALETTE 0x030F
-#define WM_PALETTECHANGED 0x0311
-#define WM_IME_CHAR 0x0286
-#define WM_MOUSEHWHEEL 0x020E
-#define WM_MBUTTONDBLCLK 0x0209
+// ---- Codes of this layer ------------------------------------------------------
 
 #define MK_LBUTTON 0x0001
 #define MK_RBUTTON 0x0002
@@ -73,22 +53,6 @@
 #define HTBORDER 18
 #define HTCLOSE 20
 
-#define CS_VREDRAW 0x0001
-#define CS_HREDRAW 0x0002
-#define CS_DBLCLKS 0x0008
-#define CS_OWNDC 0x0020
-#define CS_CLASSDC 0x0040
-#define CS_PARENTDC 0x0080
-#define CS_SAVEBITS 0x0800
-
-#define WS_EX_DLGMODALFRAME 0x00000001L
-#define WS_EX_TRANSPARENT 0x00000020L
-#define WS_EX_WINDOWEDGE 0x00000100L
-#define WS_EX_CLIENTEDGE 0x00000200L
-#define WS_EX_STATICEDGE 0x00020000L
-#define WS_EX_APPWINDOW 0x00040000L
-#define WS_DLGFRAME 0x00400000L
-#define WS_GROUP 0x00020000L
 
 // ShowWindow.
 #define SW_HIDE 0
@@ -104,8 +68,6 @@
 #define SW_SHOWNA 8
 #define SW_RESTORE 9
 #define SW_SHOWDEFAULT 10
-#define SIZE_MINIMIZED 1
-#define SIZE_MAXIMIZED 2
 
 // SetWindowPos.
 #define SWP_NOSIZE 0x0001
@@ -332,7 +294,6 @@ HWND SetActiveWindow(HWND hwnd);
 int GetSystemMetrics(int index);
 BOOL SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT winIni);
 BOOL SystemParametersInfoW(UINT action, UINT uiParam, PVOID pvParam, UINT winIni);
-#define SystemParametersInfo SystemParametersInfoA
 UINT GetDoubleClickTime();
 
 // ---- Window DCs and painting -----------------------------------------------------
@@ -373,15 +334,12 @@ HCURSOR GetCursor();
 BOOL GetCursorPos(LPPOINT point);
 BOOL SetCursorPos(int x, int y);
 int ShowCursor(BOOL show);
-#define LoadCursor LoadCursorW
-#define LoadIcon LoadIconW
 
 // ---- Message boxes and clipboard ------------------------------------------------
 // Logged and answered from the script (platform::SetMessageBoxAnswers);
 // without one the first button answers.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
-#define MessageBox MessageBoxA
 void MessageBeep(UINT type);
 
 // In-process clipboard. CF_TEXT (code page 936) and CF_UNICODETEXT are
@@ -393,51 +351,3 @@ BOOL EmptyClipboard();
 HANDLE SetClipboardData(UINT format, HANDLE data);
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
-
-namespace platform {
-
-// ---- Test and presenter hooks ------------------------------------------------------
-// The virtual screen's size and work area (the whole screen when `workArea` is null).
-void SetVirtualScreen(int width, int height, const RECT* workArea = nullptr);
-
-enum class MouseAction { Move, LeftDown, LeftUp, RightDown, RightUp, MiddleDown, MiddleUp, Wheel };
-// Moves the cursor to `screen` and posts what that does: WM_MOUSEMOVE (and
-// WM_MOUSELEAVE for a tracked window left), button messages (double clicks
-// on the clock in force), or WM_MOUSEWHEEL (`wheelDelta`, to the focus
-// window as on Windows). Returns the window that got the message, or null.
-HWND InjectMouse(MouseAction action, POINT screen, int wheelDelta = 0);
-// Left button down and up at `screen`.
-HWND InjectClick(POINT screen);
-// WM_KEYDOWN or WM_KEYUP to the focus window; TranslateMessage then makes
-// WM_CHAR of character keys.
-HWND InjectKey(UINT virtualKey, bool down);
-// WM_CHAR per character to the focus window: UTF-16 units for a wide
-// window, code page 936 bytes (lead byte first) for an 8-bit window.
-HWND InjectText(const std::u16string& text);
-
-// Runs every message of the calling thread's queue, paints included, until
-// none is left (at most `limit` messages, so a window that never validates
-// cannot hang a test). Returns how many ran.
-int PumpMessages(int limit = 10000);
-
-// Answers for the next message boxes, in order.
-void SetMessageBoxAnswers(const std::vector<int>& answers);
-struct MessageBoxRecord {
-    std::u16string caption;
-    std::u16string text;
-    UINT type;
-    int answer;
-};
-std::vector<MessageBoxRecord> MessageBoxLog();
-void ClearMessageBoxLog();
-
-// The cursor last set with SetCursor (or by a class cursor over a window).
-HCURSOR CurrentCursor();
-
-// Paints what is pending in the window's tree (on its own thread) and
-// writes the window with its children as a PNG.
-bool SnapshotWindowPng(HWND hwnd, const std::string& path);
-// The whole virtual screen: desktop and visible top-level windows.
-bool SnapshotScreenPng(const std::string& path);
-
-}  // namespace platform

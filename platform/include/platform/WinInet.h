@@ -210,14 +210,3 @@ BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer, DWORD buf
 BOOL InternetQueryOptionA(HINTERNET handle, DWORD option, LPVOID buffer, LPDWORD bufferLength);
 BOOL InternetCloseHandle(HINTERNET handle);
 
-#define InternetOpen InternetOpenA
-#define InternetConnect InternetConnectA
-#define HttpOpenRequest HttpOpenRequestA
-#define HttpAddRequestHeaders HttpAddRequestHeadersA
-#define HttpSendRequest HttpSendRequestA
-#define HttpQueryInfo HttpQueryInfoA
-#define InternetReadFileEx InternetReadFileExA
-#define InternetOpenUrl InternetOpenUrlA
-#define InternetSetOption InternetSetOptionA
-#define InternetQueryOption InternetQueryOptionA
-#define INTERNET_BUFFERS INTERNET_BUFFERSA

@@ -1,30 +1,22 @@
 // Everything of the platform layer in one include, as system code once
-// included the Windows headers.
+// included the Windows headers: every public header, then the generic names.
 #pragma once
 
 #include "platform/Types.h"
 #include "platform/Clock.h"
+#include "platform/ClockWait.h"
 #include "platform/Kernel.h"
-#include "platform/Message.h"
-
-#if __has_include("platform/File.h")
-#include "platform/File.h"
-#endif
-#if __has_include("platform/Profile.h")
-#include "platform/Profile.h"
-#endif
-#if __has_include("platform/Registry.h")
-#include "platform/Registry.h"
-#endif
-#if __has_include("platform/CodePage.h")
 #include "platform/CodePage.h"
-#endif
-#if __has_include("platform/Socket.h")
+#include "platform/File.h"
+#include "platform/Profile.h"
+#include "platform/Registry.h"
 #include "platform/Socket.h"
-#endif
-#if __has_include("platform/Process.h")
-#include "platform/Process.h"
-#endif
-#if __has_include("platform/Gdi.h")
+#include "platform/WinInet.h"
+#include "platform/Message.h"
+#include "platform/Dib.h"
 #include "platform/Gdi.h"
-#endif
+#include "platform/Metafile.h"
+#include "platform/User.h"
+#include "platform/Handles.h"
+#include "platform/GenericNames.h"
+#include "platform/TestHooks.h"

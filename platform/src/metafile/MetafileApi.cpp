@@ -3,6 +3,7 @@
 #include "metafile/MetafilePlay.h"
 
 #include "platform/Kernel.h"
+#include "platform/User.h"
 
 #include <new>
 

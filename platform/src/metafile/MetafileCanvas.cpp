@@ -26,7 +26,7 @@ constexpr uint64_t kStepCost = 128;
 // the null pen).
 int64_t PenWidth(HDC dc) {
     LOGPEN pen{};
-    if (!GetObject(GetCurrentObject(dc, OBJ_PEN), sizeof pen, &pen) || pen.lopnStyle == PS_NULL) return 0;
+    if (!GetObjectW(GetCurrentObject(dc, OBJ_PEN), sizeof pen, &pen) || pen.lopnStyle == PS_NULL) return 0;
     return std::clamp<int64_t>(std::abs(int64_t(pen.lopnWidth.x)), 1, kMaxPen);
 }
 
@@ -192,7 +192,7 @@ void Canvas::Segment(POINT a, POINT b) {
     RECT clip;
     if (GetClipBox(m_dc, &clip) == ERROR) return;
     LOGPEN pen{};
-    GetObject(GetCurrentObject(m_dc, OBJ_PEN), sizeof pen, &pen);
+    GetObjectW(GetCurrentObject(m_dc, OBJ_PEN), sizeof pen, &pen);
     const double margin = 2.0 + std::min<double>(std::abs(pen.lopnWidth.x), kMaxPen);
     const double xmin = clip.left - margin, xmax = clip.right + margin;
     const double ymin = clip.top - margin, ymax = clip.bottom + margin;
@@ -248,7 +248,7 @@ void Canvas::Polyline(const std::vector<POINT>& points) {
 // rows inside the clip box are visited.
 void Canvas::Fill(const std::vector<std::vector<POINT>>& rings) {
     LOGBRUSH lb{};
-    if (GetObject(GetCurrentObject(m_dc, OBJ_BRUSH), sizeof lb, &lb) && lb.lbStyle == BS_NULL) return;
+    if (GetObjectW(GetCurrentObject(m_dc, OBJ_BRUSH), sizeof lb, &lb) && lb.lbStyle == BS_NULL) return;
     struct Edge {
         double x0, y0, x1, y1;
         int dir;

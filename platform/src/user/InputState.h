@@ -5,6 +5,7 @@
 // needed and never held while a message is sent or posted.
 #pragma once
 
+#include "platform/TestHooks.h"
 #include "platform/User.h"
 
 #include <array>

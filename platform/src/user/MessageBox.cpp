@@ -1,6 +1,7 @@
 // Message boxes, headless: each is logged and answered from a script.
 #include "platform/CodePage.h"
 #include "platform/Kernel.h"
+#include "platform/TestHooks.h"
 #include "platform/User.h"
 
 #include <cstdio>

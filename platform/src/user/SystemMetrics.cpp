@@ -3,6 +3,7 @@
 
 #include "gdi/DeviceContext.h"
 #include "platform/Kernel.h"
+#include "platform/TestHooks.h"
 #include "platform/User.h"
 
 #include <mutex>

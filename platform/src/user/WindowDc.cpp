@@ -4,6 +4,7 @@
 #include "gdi/DeviceContext.h"
 #include "gdi/PngWriter.h"
 #include "platform/Kernel.h"
+#include "platform/TestHooks.h"
 #include "platform/User.h"
 
 #include <cstring>

@@ -8,6 +8,7 @@
 #include "image/ZImgMemFile.h"
 
 #include "platform/Gdi.h"
+#include "platform/User.h"
 
 #include <gtest/gtest.h>
 
