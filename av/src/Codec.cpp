@@ -128,7 +128,9 @@ int CCodec::Encode(const uint8_t* frame, uint8_t* out, int outCapacity) {
         f.input.plane[0] = const_cast<uint8_t*>(frame);
         f.input.stride[0] = kVideoWidth * 3;
         f.type = XVID_TYPE_AUTO;
-        f.quant = kFixedQuantiser;
+        // 0 without a rate-control plugin: xvidcore codes at its finest
+        // quantiser (2), which 160x120 frames afford.
+        f.quant = 0;
         f.bitstream = out;
         f.length = outCapacity;
         result = m_encore(m_encoder, XVID_ENC_ENCODE, &f, nullptr);
@@ -189,10 +191,13 @@ int CCodec::DecodeVideo(uint32_t senderId, const uint8_t* format, const uint8_t*
     Decoder& d = m_decoders[senderId];
     int result = -1;
     if (!d.handle && GlobalInit()) {
+        // Created without a size: xvidcore then reports every stream header
+        // (sent with each key frame) with its size before it decodes a
+        // picture, which is what lets a wrong size be refused. Given a size
+        // up front it takes a different one silently and writes a picture
+        // of that size.
         xvid_dec_create_t create{};
         create.version = XVID_VERSION;
-        create.width = kVideoWidth;
-        create.height = kVideoHeight;
         if (m_decore(nullptr, XVID_DEC_CREATE, &create, nullptr) >= 0) d.handle = create.handle;
         if (format) std::memcpy(d.format, format, kFormatBytes);
     }
@@ -200,9 +205,7 @@ int CCodec::DecodeVideo(uint32_t senderId, const uint8_t* format, const uint8_t*
         result = 0;
         const uint8_t* at = in;
         int left = length;
-        // A stream header can change the picture size; xvidcore reports it
-        // before it decodes a picture of that size, and only a 160x120
-        // picture fits `out`.
+        // Only a 160x120 picture fits `out`.
         for (int round = 0; round < 4 && left > 0; ++round) {
             xvid_dec_frame_t frame{};
             frame.version = XVID_VERSION;

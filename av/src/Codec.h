@@ -18,9 +18,6 @@ constexpr int kVideoWidth = 160;
 constexpr int kVideoHeight = 120;
 constexpr uint32_t kImageSize = kVideoWidth * kVideoHeight * 3;  // 57,600
 constexpr size_t kSpeechPcmBytes = 960;
-// Without a rate-control plugin xvidcore takes quantiser 0 literally and the
-// stream is unusable, so frames are coded at this fixed quantiser.
-constexpr int kFixedQuantiser = 4;
 
 class CCodec {
 public:
