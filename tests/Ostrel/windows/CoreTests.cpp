@@ -223,6 +223,17 @@ TEST(WndLifetime, OnlyTheTopLevelWindowEndsTheLoop) {
     PostMessageW(main.GetHandle(), WM_CLOSE, 0, 0);  // DefWindowProc destroys it
     EXPECT_EQ(0, main.MessageRun());
     EXPECT_FALSE(IsWindow(main.GetHandle()));
+
+    // The idle loop of an active window draws between messages and ends the same way.
+    OstrelMainWnd idle;
+    ASSERT_EQ(0, idle.Create("", "", WS_POPUP, 0, 0, 5, 5, static_cast<OstrelWnd*>(nullptr), 0));
+    idle.SetGraph(dev.graph);
+    Send(idle.GetHandle(), WM_ACTIVATE, 1, 0);
+    EXPECT_TRUE(idle.IsActiveFlag());
+    EXPECT_TRUE(idle.IsActive());
+    PostMessageW(idle.GetHandle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(0, idle.MessageRunIdle());
+    EXPECT_FALSE(IsWindow(idle.GetHandle()));
 }
 
 TEST(WndLifetime, DestroyChildWindowClosesEveryChild) {
