@@ -337,6 +337,21 @@ int GetWindowTextLengthW(HWND hwnd);
 // any), topmost first. Titles match exactly.
 HWND FindWindowA(LPCSTR className, LPCSTR windowName);
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
+// The direct children of `parent` (the top-level windows when null) after
+// `childAfter` (from the first when null), in z-order, by class and/or title.
+HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName);
+HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName);
+#define FindWindowEx FindWindowExA
+
+// Class values through one of the class's windows: GCL_HCURSOR (the cursor
+// shown over its windows) only; another index fails with ERROR_INVALID_INDEX.
+// Returns the previous value.
+#define GCL_HCURSOR (-12)
+#define GCLP_HCURSOR (-12)
+ULONG_PTR SetClassLongPtrA(HWND hwnd, int index, LONG_PTR value);
+ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value);
+ULONG_PTR GetClassLongPtrA(HWND hwnd, int index);
+ULONG_PTR GetClassLongPtrW(HWND hwnd, int index);
 
 // ---- Messages and queues --------------------------------------------------
 // hwnd null posts a thread message to the calling thread.
