@@ -5,6 +5,7 @@
 #include "DvlLog.h"
 
 #include "platform/Gdi.h"
+#include "platform/GenericNames.h"
 #include "platform/User.h"
 
 #include <cstdio>

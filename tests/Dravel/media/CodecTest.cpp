@@ -3,6 +3,7 @@
 #include "Codec.h"
 #include "Psnr.h"
 
+#include "platform/TestHooks.h"
 #include "platform/User.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include "graphics/ZSprite.h"
 #include "map/ZGameMap.h"
 #include "platform/Gdi.h"
+#include "platform/TestHooks.h"
 #include "platform/User.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include "Windows/OstrelWnd.h"
 #include "Windows/ZWndEdit.h"
 #include "graphics/ZGraph.h"
+#include "platform/TestHooks.h"
 #include "platform/User.h"
 
 #include <gtest/gtest.h>
