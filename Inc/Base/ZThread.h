@@ -18,6 +18,7 @@
 #pragma once
 
 #include "Base/ZThreadSystem.h"
+#include "platform/Handles.h"
 #include "Base/ZType.h"
 #include "platform/Kernel.h"
 
@@ -79,11 +80,11 @@ public:
     bool WaitForExitThread();
 
     // The running thread's handle (this object's own; null when never started).
-    HANDLE GetHandle() const { return m_thread; }
+    HANDLE GetHandle() const { return m_thread.get(); }
     // True from CreateThread until the thread's CleanUp.
     bool IAmRunning() const { return m_entry.load() != nullptr; }
-    HANDLE GetExitEvent() const { return m_exitEvent; }
-    HANDLE GetWakeEvent() const { return m_wakeEvent; }
+    HANDLE GetExitEvent() const { return m_exitEvent.get(); }
+    HANDLE GetWakeEvent() const { return m_wakeEvent.get(); }
     HANDLE GetThreadSystemExitEvent() const;
     void SetData(void* data) { m_data = data; }
     void* GetData() const { return m_data; }
@@ -115,10 +116,10 @@ private:
     ZThreadSystem* m_system = nullptr;
     void* m_data = nullptr;
     void* m_arg = nullptr;
-    HANDLE m_exitEvent = nullptr;
-    HANDLE m_wakeEvent = nullptr;
+    platform::UniqueHandle m_exitEvent;
+    platform::UniqueHandle m_wakeEvent;
 
-    HANDLE m_thread = nullptr;  // our own handle of the thread we started
+    platform::UniqueHandle m_thread;  // our own handle of the thread we started
     std::atomic<DWORD> m_threadId{0};
     std::atomic<bool> m_abortStart{false};
     // The thread system's core, held while this object may still use its

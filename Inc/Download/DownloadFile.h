@@ -17,6 +17,7 @@
 #include "Base/ZLock.h"
 #include "Base/ZThread.h"
 #include "Download/DownloadTypes.h"
+#include "platform/Handles.h"
 #include "platform/Kernel.h"
 #include "platform/WinInet.h"
 
@@ -98,12 +99,12 @@ private:
     bool m_range = false;
 
     // The worker's own state (only the worker touches it).
-    HINTERNET m_connect = nullptr;
-    HINTERNET m_request = nullptr;
-    HANDLE m_connectCreated = nullptr;
-    HANDLE m_requestCreated = nullptr;
-    HANDLE m_requestComplete = nullptr;
-    HANDLE m_cancel = nullptr;  // manual-reset; set by Task_Delete
+    platform::UniqueInternet m_connect;
+    platform::UniqueInternet m_request;
+    platform::UniqueHandle m_connectCreated;
+    platform::UniqueHandle m_requestCreated;
+    platform::UniqueHandle m_requestComplete;
+    platform::UniqueHandle m_cancel;  // manual-reset; set by Task_Delete
     std::atomic<bool> m_endOfData{false};
     std::atomic<DWORD_PTR> m_completeResult{0};
     std::atomic<DWORD> m_completeError{0};

@@ -12,14 +12,13 @@ ZThread::ZThread() {
 }
 
 ZThread::~ZThread() {
+    // The events are closed by their owners after this.
     StopAndJoin();
-    if (m_exitEvent) CloseHandle(m_exitEvent);
-    if (m_wakeEvent) CloseHandle(m_wakeEvent);
 }
 
 bool ZThread::MakeEvents() {
-    if (!m_exitEvent) m_exitEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!m_wakeEvent) m_wakeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!m_exitEvent) m_exitEvent.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (!m_wakeEvent) m_wakeEvent.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     return m_exitEvent && m_wakeEvent;
 }
 
@@ -38,15 +37,14 @@ bool ZThread::ForgetFinishedThread() {
     if (m_entry.load()) {
         // Still registered: either running, or its body ended without
         // CleanUp; only the latter may be started again.
-        if (WaitForSingleObject(m_thread, 0) != WAIT_OBJECT_0) return false;
+        if (WaitForSingleObject(m_thread.get(), 0) != WAIT_OBJECT_0) return false;
         CleanUp();
     }
     // It has cleaned up and is on its way out; never run two bodies on one
     // object. On the thread itself (a body restarting its own object after
     // CleanUp) there is nothing to wait for.
-    if (!IsOwnThread()) WaitForSingleObject(m_thread, INFINITE);
-    CloseHandle(m_thread);
-    m_thread = nullptr;
+    if (!IsOwnThread()) WaitForSingleObject(m_thread.get(), INFINITE);
+    m_thread.reset();
     m_threadId.store(0);
     return true;
 }
@@ -58,8 +56,8 @@ int32 ZThread::CreateThread(DWORD stackSize, ZThreadRoutine routine, void* arg, 
     m_routine = routine;
     m_arg = arg;
     if (!MakeEvents()) return ZRet(ZFAIL, "ZThread::CreateThread() createevent fail!");
-    ResetEvent(m_exitEvent);
-    ResetEvent(m_wakeEvent);
+    ResetEvent(m_exitEvent.get());
+    ResetEvent(m_wakeEvent.get());
 
     m_core = m_system->Core();
     m_abortStart.store(false);
@@ -81,7 +79,7 @@ int32 ZThread::CreateThread(DWORD stackSize, ZThreadRoutine routine, void* arg, 
         m_threadId.store(0);
         return ZRet(ZFAIL, "ZThread::CreateThread createthread fail!");
     }
-    m_thread = own;
+    m_thread.reset(own);
     if (!(flags & CREATE_SUSPENDED)) ::ResumeThread(own);
     return ZOK;
 }
@@ -101,19 +99,18 @@ void ZThread::StopAndJoin() {
         // Destroyed by its own body: unregister; the thread ends when the
         // body returns and touches nothing of the object after that.
         CleanUp();
-        CloseHandle(m_thread);
-        m_thread = nullptr;
+        m_thread.reset();
         return;
     }
     ExitThread();
     // A thread started suspended and never resumed must run to see the
     // exit event.
     for (int i = 0; i < 64; ++i) {
-        DWORD previous = ::ResumeThread(m_thread);
+        DWORD previous = ::ResumeThread(m_thread.get());
         if (previous == 0xFFFFFFFFu || previous <= 1) break;
     }
     for (;;) {
-        DWORD r = WaitForSingleObject(m_thread, EXIT_WAIT_MS);
+        DWORD r = WaitForSingleObject(m_thread.get(), EXIT_WAIT_MS);
         if (r == WAIT_OBJECT_0) break;
         if (r != WAIT_TIMEOUT) {
             Debug("ZThread::~ZThread() WaitForSingleObject Fail!");
@@ -125,13 +122,12 @@ void ZThread::StopAndJoin() {
     }
     // A body that ended without CleanUp is unregistered here.
     CleanUp();
-    CloseHandle(m_thread);
-    m_thread = nullptr;
+    m_thread.reset();
     m_threadId.store(0);
 }
 
 void ZThread::ExitThread() {
-    if (m_exitEvent) SetEvent(m_exitEvent);
+    if (m_exitEvent) SetEvent(m_exitEvent.get());
 }
 
 HANDLE ZThread::GetThreadSystemExitEvent() const {
@@ -142,7 +138,7 @@ HANDLE ZThread::GetThreadSystemExitEvent() const {
 bool ZThread::ICanExit() {
     HANDLE systemExit = GetThreadSystemExitEvent();
     if (systemExit && WaitForSingleObject(systemExit, 0) == WAIT_OBJECT_0) return true;
-    return m_exitEvent && WaitForSingleObject(m_exitEvent, 0) == WAIT_OBJECT_0;
+    return m_exitEvent && WaitForSingleObject(m_exitEvent.get(), 0) == WAIT_OBJECT_0;
 }
 
 namespace {
@@ -160,9 +156,9 @@ DWORD CollectWaitEvents(HANDLE systemExit, HANDLE exitEvent, HANDLE wakeEvent, H
 }  // namespace
 
 bool ZThread::Sleep(DWORD ms) {
-    if (m_wakeEvent) ResetEvent(m_wakeEvent);
+    if (m_wakeEvent) ResetEvent(m_wakeEvent.get());
     HANDLE events[3];
-    DWORD n = CollectWaitEvents(GetThreadSystemExitEvent(), m_exitEvent, m_wakeEvent, events);
+    DWORD n = CollectWaitEvents(GetThreadSystemExitEvent(), m_exitEvent.get(), m_wakeEvent.get(), events);
     if (n == 0) {
         ::Sleep(ms);
         return true;
@@ -172,14 +168,14 @@ bool ZThread::Sleep(DWORD ms) {
 }
 
 void ZThread::SuspendThread() {
-    if (m_wakeEvent) ResetEvent(m_wakeEvent);
+    if (m_wakeEvent) ResetEvent(m_wakeEvent.get());
     HANDLE events[3];
-    DWORD n = CollectWaitEvents(GetThreadSystemExitEvent(), m_exitEvent, m_wakeEvent, events);
+    DWORD n = CollectWaitEvents(GetThreadSystemExitEvent(), m_exitEvent.get(), m_wakeEvent.get(), events);
     if (n != 0) WaitForMultipleObjects(n, events, FALSE, INFINITE);
 }
 
 void ZThread::WakeUp() {
-    if (m_wakeEvent) SetEvent(m_wakeEvent);
+    if (m_wakeEvent) SetEvent(m_wakeEvent.get());
 }
 
 void ZThread::ResumeThread() { WakeUp(); }
@@ -192,7 +188,7 @@ bool ZThread::WaitForExitThread() {
         return false;
     }
     ExitThread();
-    if (WaitForSingleObject(m_thread, EXIT_WAIT_MS) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(m_thread.get(), EXIT_WAIT_MS) != WAIT_OBJECT_0) {
         Debug("ZThread::WaitForExitThread() WaitForSingleObject Fail!");
         return false;
     }

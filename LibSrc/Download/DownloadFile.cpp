@@ -61,10 +61,10 @@ DownloadFile& DownloadFile::Instance() {
 }
 
 DownloadFile::DownloadFile() : m_block(new char[kBlockSize]) {
-    m_connectCreated = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    m_requestCreated = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    m_requestComplete = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    m_cancel = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    m_connectCreated.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    m_requestCreated.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    m_requestComplete.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    m_cancel.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     s_instance = this;
     OpenSession();
 }
@@ -73,8 +73,6 @@ DownloadFile::~DownloadFile() {
     Shutdown();
     s_instance = nullptr;
     CloseSession();
-    for (HANDLE h : {m_connectCreated, m_requestCreated, m_requestComplete, m_cancel})
-        if (h) CloseHandle(h);
 }
 
 void DownloadFile::Shutdown() {
@@ -111,9 +109,9 @@ void DownloadFile::StatusCallback(HINTERNET, DWORD_PTR context, DWORD status, LP
     DownloadFile* self = s_instance.load();
     if (!self) return;
     if (context == kConnectContext && status == INTERNET_STATUS_HANDLE_CREATED) {
-        SetEvent(self->m_connectCreated);
+        SetEvent(self->m_connectCreated.get());
     } else if (context == kRequestContext && status == INTERNET_STATUS_HANDLE_CREATED) {
-        SetEvent(self->m_requestCreated);
+        SetEvent(self->m_requestCreated.get());
     } else if (context == kRequestContext && status == INTERNET_STATUS_RESPONSE_RECEIVED && info) {
         DWORD bytes = 0;
         std::memcpy(&bytes, info, sizeof(bytes));
@@ -125,7 +123,7 @@ void DownloadFile::StatusCallback(HINTERNET, DWORD_PTR context, DWORD status, LP
               static_cast<int>(result.dwError));
         self->m_completeResult = result.dwResult;
         self->m_completeError = result.dwError;
-        SetEvent(self->m_requestComplete);
+        SetEvent(self->m_requestComplete.get());
     }
 }
 
@@ -158,7 +156,7 @@ void DownloadFile::Task_Delete(unsigned id, HWND window) {
         return t.dwTaskID == id && t.hWnd == window;
     });
     if (it != m_tasks.end()) m_tasks.erase(it);
-    if (m_running && m_current.dwTaskID == id && m_current.hWnd == window) SetEvent(m_cancel);
+    if (m_running && m_current.dwTaskID == id && m_current.hWnd == window) SetEvent(m_cancel.get());
 }
 
 void DownloadFile::Post(unsigned code, uint32 value) {
@@ -171,13 +169,11 @@ void DownloadFile::Fail() { Post(DOWNLOAD_FAILED, m_current.dwTaskID); }
 void DownloadFile::ResetDownload() {
     // Closing a request stops its transfer and waits for it, so no late
     // completion can reach the events or the read block of the next task.
-    if (m_request) InternetCloseHandle(m_request);
-    if (m_connect) InternetCloseHandle(m_connect);
-    m_request = nullptr;
-    m_connect = nullptr;
-    ResetEvent(m_connectCreated);
-    ResetEvent(m_requestCreated);
-    ResetEvent(m_requestComplete);
+    m_request.reset();
+    m_connect.reset();
+    ResetEvent(m_connectCreated.get());
+    ResetEvent(m_requestCreated.get());
+    ResetEvent(m_requestComplete.get());
     m_endOfData = false;
     m_range = false;
     Debug("RESETDOWNLOAD");
@@ -193,7 +189,7 @@ void DownloadFile::StopWorker() {
 DownloadFile::Step DownloadFile::WaitStep(HANDLE event, DWORD ms) {
     // The step's event, the cancel event, then the exit events (the thread
     // system's is missing when the worker runs without one).
-    HANDLE handles[4] = {event, m_cancel, GetExitEvent(), GetThreadSystemExitEvent()};
+    HANDLE handles[4] = {event, m_cancel.get(), GetExitEvent(), GetThreadSystemExitEvent()};
     DWORD count = handles[3] ? 4 : 3;
     DWORD r = WaitForMultipleObjects(count, handles, FALSE, ms);
     if (r == WAIT_OBJECT_0) return Step::Go;
@@ -223,7 +219,7 @@ int32 DownloadFile::Run(void*) {
                 m_running = true;
                 m_current = m_tasks.front();
                 m_tasks.pop_front();
-                ResetEvent(m_cancel);
+                ResetEvent(m_cancel.get());
                 haveTask = true;
             }
         }
@@ -264,8 +260,8 @@ DownloadFile::Step DownloadFile::RequestAndCheck(bool* continued) {
     for (int round = 0; round < 4; ++round) {
         DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE;
         if (task.bResume) flags |= INTERNET_FLAG_NO_AUTO_REDIRECT;
-        m_request = HttpOpenRequestA(m_connect, "GET", task.szURL, nullptr, nullptr, nullptr, flags,
-                                     kRequestContext);
+        m_request.reset(HttpOpenRequestA(m_connect.get(), "GET", task.szURL, nullptr, nullptr, nullptr, flags,
+                                         kRequestContext));
         if (!m_request) {
             Debug("HttpOpenRequest failed, GetLastError()=%d\n", static_cast<int>(GetLastError()));
             Fail();
@@ -277,18 +273,18 @@ DownloadFile::Step DownloadFile::RequestAndCheck(bool* continued) {
                 _format_str(header, sizeof(header), "Range:bytes=%u-\r\n", task.dwDownSize);
             else
                 _format_str(header, sizeof(header), "If-modified-since:%s\r\n", task.szLastModified);
-            HttpAddRequestHeadersA(m_request, header, static_cast<DWORD>(-1),
+            HttpAddRequestHeadersA(m_request.get(), header, static_cast<DWORD>(-1),
                                    HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
         }
-        ResetEvent(m_requestComplete);
-        if (!HttpSendRequestA(m_request, nullptr, 0, nullptr, 0)) {
+        ResetEvent(m_requestComplete.get());
+        if (!HttpSendRequestA(m_request.get(), nullptr, 0, nullptr, 0)) {
             DWORD error = GetLastError();
             if (error != ERROR_IO_PENDING) {
                 Debug("HttpSendRequest failed, GetLastError()=%d\n", static_cast<int>(error));
                 Fail();
                 return Step::Next;
             }
-            Step step = WaitStep(m_requestComplete, REQUEST_WAIT_MS);
+            Step step = WaitStep(m_requestComplete.get(), REQUEST_WAIT_MS);
             if (step != Step::Go) return step;
             if (!m_completeResult) {
                 // Refused or broken connection: the task fails, the queue goes on.
@@ -300,8 +296,8 @@ DownloadFile::Step DownloadFile::RequestAndCheck(bool* continued) {
         }
 
         DWORD status = 0, size = sizeof(status);
-        if (!HttpQueryInfoA(m_request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
-                            &size, nullptr)) {
+        if (!HttpQueryInfoA(m_request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                            nullptr)) {
             Debug("HttpQueryInfo [HTTP_QUERY_STATUS_CODE] failed, error(%d)",
                   static_cast<int>(GetLastError()));
             Fail();
@@ -318,7 +314,7 @@ DownloadFile::Step DownloadFile::RequestAndCheck(bool* continued) {
                 char text[DOWNLOAD_RESUME_LASTMODIFIED_MAX + 1] = {};
                 DWORD length = sizeof(text);
                 std::memset(task.szLastModified, 0, sizeof(task.szLastModified));
-                if (HttpQueryInfoA(m_request, HTTP_QUERY_LAST_MODIFIED, text, &length, nullptr))
+                if (HttpQueryInfoA(m_request.get(), HTTP_QUERY_LAST_MODIFIED, text, &length, nullptr))
                     std::memcpy(task.szLastModified, text, length);
                 else
                     Debug("HttpQueryInfo[HTTP_QUERY_LAST_MODIFIED] failed!\n");
@@ -330,7 +326,7 @@ DownloadFile::Step DownloadFile::RequestAndCheck(bool* continued) {
             char range[96] = "Content-Range";
             DWORD length = sizeof(range);
             if (matched && m_range &&
-                HttpQueryInfoA(m_request, HTTP_QUERY_CUSTOM, range, &length, nullptr) &&
+                HttpQueryInfoA(m_request.get(), HTTP_QUERY_CUSTOM, range, &length, nullptr) &&
                 ContentRangeContinues(range, task.dwDownSize, task.dwPackSize)) {
                 m_received = task.dwDownSize;
                 *continued = true;
@@ -344,13 +340,11 @@ DownloadFile::Step DownloadFile::RequestAndCheck(bool* continued) {
             task.dwPackSize = 0;
             task.dwDownSize = 0;
             task.szLastModified[0] = '\0';
-            InternetCloseHandle(m_request);
-            m_request = nullptr;
+            m_request.reset();
             continue;
         }
         if (status == HTTP_STATUS_NOT_MODIFIED && matched && !m_range) {
-            BOOL closed = InternetCloseHandle(m_request);
-            m_request = nullptr;
+            BOOL closed = InternetCloseHandle(m_request.release());
             if (!closed) {
                 Fail();
                 return Step::Next;
@@ -375,14 +369,14 @@ DownloadFile::Step DownloadFile::ReadBody(DownloadTempFile& file) {
         buffers.dwStructSize = sizeof(buffers);
         buffers.lpvBuffer = m_block.get();
         buffers.dwBufferLength = kBlockSize;
-        if (!InternetReadFileExA(m_request, &buffers, IRF_ASYNC, kRequestContext)) {
+        if (!InternetReadFileExA(m_request.get(), &buffers, IRF_ASYNC, kRequestContext)) {
             DWORD error = GetLastError();
             if (error != ERROR_IO_PENDING) {
                 Fail();
                 Debug("InternetReadFileEx failed, error (%d)\n", static_cast<int>(error));
                 return Step::Next;
             }
-            Step step = WaitStep(m_requestComplete, READ_WAIT_MS);
+            Step step = WaitStep(m_requestComplete.get(), READ_WAIT_MS);
             if (step != Step::Go) {
                 if (step == Step::Next)
                     Debug("InternetReadFileEx EAret == NEXT retCode=%d!!!", static_cast<int>(step));
@@ -390,8 +384,7 @@ DownloadFile::Step DownloadFile::ReadBody(DownloadTempFile& file) {
                 // before anything else uses the block it would fill, and
                 // before this frame (which holds the length it would set)
                 // is gone; also when the thread is told to stop.
-                InternetCloseHandle(m_request);
-                m_request = nullptr;
+                m_request.reset();
                 return step;
             }
             if (!m_completeResult) {
@@ -403,7 +396,7 @@ DownloadFile::Step DownloadFile::ReadBody(DownloadTempFile& file) {
             Debug("ERROR_IO_PENDING ok, InetBuff.dwBufferLength = %d",
                   static_cast<int>(buffers.dwBufferLength));
         }
-        if (WaitForSingleObject(m_cancel, 0) == WAIT_OBJECT_0) {
+        if (WaitForSingleObject(m_cancel.get(), 0) == WAIT_OBJECT_0) {
             Debug("user cancel!");
             return Step::Next;
         }
@@ -448,10 +441,9 @@ DownloadFile::Step DownloadFile::RunTask() {
         Fail();
         return Step::Next;
     }
-    m_connect = InternetConnectA(s_session, name, port, nullptr, nullptr, INTERNET_SERVICE_HTTP,
-                                 INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
-                                     INTERNET_FLAG_PRAGMA_NOCACHE,
-                                 kConnectContext);
+    m_connect.reset(InternetConnectA(
+        s_session, name, port, nullptr, nullptr, INTERNET_SERVICE_HTTP,
+        INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE, kConnectContext));
     if (!m_connect) {
         Debug("InternetConnect failed, GetLastError()=%d\n", static_cast<int>(GetLastError()));
         Fail();
@@ -465,7 +457,7 @@ DownloadFile::Step DownloadFile::RunTask() {
     if (!m_range) {
         char text[33] = {};
         DWORD length = sizeof(text);
-        if (!HttpQueryInfoA(m_request, HTTP_QUERY_CONTENT_LENGTH, text, &length, nullptr) ||
+        if (!HttpQueryInfoA(m_request.get(), HTTP_QUERY_CONTENT_LENGTH, text, &length, nullptr) ||
             !DownloadParseSize(text, &task.dwPackSize)) {
             Debug("HttpQueryInfo [HTTP_QUERY_CONTENT_LENGTH] failed, error(%d)",
                   static_cast<int>(GetLastError()));

@@ -302,16 +302,7 @@ bool ZImage::CreateFromHICON(HICON hicon)
     if (!GetIconInfo(hicon, &icon))
         return false;
     // GetIconInfo hands out copies; they are ours to delete on every path.
-    struct Bitmaps {
-        ICONINFO& i;
-        ~Bitmaps()
-        {
-            if (i.hbmColor)
-                DeleteObject(i.hbmColor);
-            if (i.hbmMask)
-                DeleteObject(i.hbmMask);
-        }
-    } drop{icon};
+    const platform::UniqueGdiObject<HBITMAP> colour(icon.hbmColor), maskBits(icon.hbmMask);
     if (!CreateFromHBITMAP(icon.hbmColor))
         return false;
     // The mask is 1 where the screen shows through: grey, then inverted,

@@ -8,15 +8,11 @@
 namespace ZNet2 {
 
 MsgFramer::MsgFramer(size_t capacity)
-    : m_buf(nullptr), m_capacity(std::max<size_t>(capacity, 2 * MAX_MSG_SIZE)) {
-    m_buf = new uint8_t[m_capacity];
-}
-
-MsgFramer::~MsgFramer() { delete[] m_buf; }
+    : m_capacity(std::max<size_t>(capacity, 2 * MAX_MSG_SIZE)), m_buf(new uint8_t[m_capacity]) {}
 
 void MsgFramer::Compact() {
     if (m_begin == 0) return;
-    std::memmove(m_buf, m_buf + m_begin, m_end - m_begin);
+    std::memmove(m_buf.get(), m_buf.get() + m_begin, m_end - m_begin);
     m_end -= m_begin;
     m_begin = 0;
 }
@@ -25,7 +21,7 @@ uint8_t* MsgFramer::WritePtr() {
     // At most one incomplete message (< MAX_MSG_SIZE bytes) is ever left
     // unconsumed by Next, so moving it to the front leaves room for a whole one.
     if (m_capacity - m_end < static_cast<size_t>(MAX_MSG_SIZE)) Compact();
-    return m_buf + m_end;
+    return m_buf.get() + m_end;
 }
 
 size_t MsgFramer::WriteSpace() {
@@ -38,7 +34,7 @@ void MsgFramer::Commit(size_t n) { m_end += std::min(n, m_capacity - m_end); }
 size_t MsgFramer::Feed(const uint8_t* data, size_t n) {
     size_t room = WriteSpace();
     size_t take = std::min(n, room);
-    std::memcpy(m_buf + m_end, data, take);
+    std::memcpy(m_buf.get() + m_end, data, take);
     m_end += take;
     return take;
 }
@@ -49,7 +45,7 @@ MsgFramer::Status MsgFramer::Next(uint8_t** msg, int* len) {
         if (have == 0) m_begin = m_end = 0;
         return Status::NeedMore;
     }
-    uint8_t* p = m_buf + m_begin;
+    uint8_t* p = m_buf.get() + m_begin;
     int size = (p[0] | (p[1] << 8)) & 0x7FFF;
     if (size > MAX_MSG_SIZE) return Status::TooLong;
     if (size <= MSG_HEAD_SIZE) {

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace ZNet2 {
 
@@ -23,7 +24,6 @@ public:
 
     // capacity: bytes buffered at most; at least 2 * MAX_MSG_SIZE.
     explicit MsgFramer(size_t capacity = 16384);
-    ~MsgFramer();
     MsgFramer(const MsgFramer&) = delete;
     MsgFramer& operator=(const MsgFramer&) = delete;
 
@@ -47,8 +47,8 @@ public:
 private:
     void Compact();
 
-    uint8_t* m_buf;
     size_t m_capacity;
+    std::unique_ptr<uint8_t[]> m_buf;
     size_t m_begin = 0;
     size_t m_end = 0;
 };

@@ -13,8 +13,6 @@ namespace platform::inet {
 
 namespace {
 
-CURL* Easy(void* p) { return static_cast<CURL*>(p); }
-CURLM* Multi(void* p) { return static_cast<CURLM*>(p); }
 
 uint64_t NowMs() { return CurrentClock().MonotonicMs(); }
 
@@ -101,26 +99,23 @@ std::shared_ptr<InetTransfer> InetTransfer::Start(TransferSetup setup, TransferN
     return t;
 }
 
+void CurlEasyCleanup::operator()(void* easy) const { curl_easy_cleanup(easy); }
+void CurlMultiCleanup::operator()(void* multi) const { curl_multi_cleanup(multi); }
+void CurlListCleanup::operator()(curl_slist* list) const { curl_slist_free_all(list); }
+
 bool InetTransfer::SetupCurl() {
-    CURLM* multi = curl_multi_init();
-    CURL* easy = curl_easy_init();
-    if (!multi || !easy) {
-        if (easy) curl_easy_cleanup(easy);
-        if (multi) curl_multi_cleanup(multi);
-        return false;
-    }
-    m_multi = multi;
-    m_easy = easy;
-    curl_slist* list = nullptr;
+    m_multi.reset(curl_multi_init());
+    m_easy.reset(curl_easy_init());
+    if (!m_multi || !m_easy) return false;
+    CURLM* multi = m_multi.get();
+    CURL* easy = m_easy.get();
     for (const std::string& h : m_setup.headers) {
-        curl_slist* next = curl_slist_append(list, h.c_str());
-        if (!next) {
-            curl_slist_free_all(list);
-            return false;
-        }
-        list = next;
+        curl_slist* next = curl_slist_append(m_headerList.get(), h.c_str());
+        if (!next) return false;
+        // The first append makes the list; later ones return its head.
+        if (!m_headerList) m_headerList.reset(next);
     }
-    m_headerList = list;
+    curl_slist* list = m_headerList.get();
 
     bool ok = true;
     auto set = [&](CURLcode c) { ok = ok && c == CURLE_OK; };
@@ -158,17 +153,14 @@ bool InetTransfer::SetupCurl() {
 }
 
 void InetTransfer::CleanupCurl() {
-    if (m_multi && m_easy) curl_multi_remove_handle(Multi(m_multi), Easy(m_easy));
-    if (m_easy) curl_easy_cleanup(Easy(m_easy));
-    if (m_multi) curl_multi_cleanup(Multi(m_multi));
-    if (m_headerList) curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
-    m_easy = nullptr;
-    m_multi = nullptr;
-    m_headerList = nullptr;
+    if (m_multi && m_easy) curl_multi_remove_handle(m_multi.get(), m_easy.get());
+    m_easy.reset();
+    m_multi.reset();
+    m_headerList.reset();
 }
 
 void InetTransfer::WakeLocked() {
-    if (m_engineRunning && m_multi) curl_multi_wakeup(Multi(m_multi));
+    if (m_engineRunning && m_multi) curl_multi_wakeup(m_multi.get());
 }
 
 void InetTransfer::Stop() {
@@ -190,7 +182,7 @@ void InetTransfer::MarkReadyLocked() {
     if (m_ready) return;
     m_ready = true;
     curl_off_t length = -1;
-    if (m_easy && curl_easy_getinfo(Easy(m_easy), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+    if (m_easy && curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
                       CURLE_OK)
         m_contentLength = length;
 }
@@ -296,18 +288,18 @@ void InetTransfer::Engine() {
         }
         if (resume) {
             m_lastActivity = NowMs();
-            curl_easy_pause(Easy(m_easy), CURLPAUSE_CONT);
+            curl_easy_pause(m_easy.get(), CURLPAUSE_CONT);
         }
 
         int running = 0;
         bool done = false;
         CURLcode result = CURLE_OK;
-        if (curl_multi_perform(Multi(m_multi), &running) != CURLM_OK) {
+        if (curl_multi_perform(m_multi.get(), &running) != CURLM_OK) {
             done = true;
             result = CURLE_FAILED_INIT;
         }
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(Multi(m_multi), &left)) {
+        while (CURLMsg* msg = curl_multi_info_read(m_multi.get(), &left)) {
             if (msg->msg == CURLMSG_DONE) {
                 done = true;
                 result = msg->data.result;
@@ -351,7 +343,7 @@ void InetTransfer::Engine() {
         if (finished) break;
         // Under a manual clock only short slices let an Advance end the wait.
         if (IsClockManual()) wait = 2;
-        curl_multi_poll(Multi(m_multi), nullptr, 0, static_cast<int>(std::max<uint64_t>(wait, 1)),
+        curl_multi_poll(m_multi.get(), nullptr, 0, static_cast<int>(std::max<uint64_t>(wait, 1)),
                         nullptr);
     }
     {

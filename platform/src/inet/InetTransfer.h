@@ -21,7 +21,24 @@
 #include <thread>
 #include <vector>
 
+struct curl_slist;
+
 namespace platform::inet {
+
+// libcurl's handles (CURL and CURLM are void to its users), each released by
+// its own cleanup call.
+struct CurlEasyCleanup {
+    void operator()(void* easy) const;
+};
+struct CurlMultiCleanup {
+    void operator()(void* multi) const;
+};
+struct CurlListCleanup {
+    void operator()(curl_slist* list) const;
+};
+using CurlEasy = std::unique_ptr<void, CurlEasyCleanup>;
+using CurlMulti = std::unique_ptr<void, CurlMultiCleanup>;
+using CurlList = std::unique_ptr<curl_slist, CurlListCleanup>;
 
 struct TransferSetup {
     std::string url;           // normalised, scheme in lower case
@@ -117,9 +134,9 @@ private:
     std::thread m_thread;
 
     // Engine-thread state (curl handles live only there).
-    void* m_multi = nullptr;
-    void* m_easy = nullptr;
-    void* m_headerList = nullptr;
+    CurlMulti m_multi;
+    CurlEasy m_easy;
+    CurlList m_headerList;
     uint64_t m_lastActivity = 0;
     bool m_curlPaused = false;
 
