@@ -73,4 +73,10 @@ bool FileExists(const std::string& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
+bool RemoveTree(const std::string& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    return !ec && !FileExists(path);
+}
+
 }  // namespace testsupport

@@ -33,5 +33,8 @@ private:
 bool WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+// Removes a file or a folder with everything in it (no shell involved).
+// True when nothing is left at `path`.
+bool RemoveTree(const std::string& path);
 
 }  // namespace testsupport

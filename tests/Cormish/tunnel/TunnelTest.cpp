@@ -3,6 +3,7 @@
 
 #include "Cormish/CHallTunnel.h"
 #include "platform/Registry.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -115,7 +116,7 @@ protected:
         for (auto& t : m_peers) t.join();
         CHallTunnel::SetAuthPrompt(nullptr, nullptr);
         ASSERT_EQ(0, chdir(m_cwd));
-        ASSERT_EQ(0, std::system(("rm -rf '" + m_dir + "'").c_str()));
+        ASSERT_TRUE(testsupport::RemoveTree(m_dir));
     }
     void WriteClientIni(const std::string& text) { std::ofstream(m_dir + "/client.ini") << text; }
     // Runs `script` on the next `count` connections to `l`, one after the other.

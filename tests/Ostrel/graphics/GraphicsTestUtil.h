@@ -7,6 +7,7 @@
 #include "graphics/SpriteData.h"
 #include "graphics/ZGraphGDI.h"
 #include "graphics/ZGraphPresenter.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,7 @@ public:
     ~TempDir() {
         if (!m_old.empty() && chdir(m_old.c_str()) != 0) ADD_FAILURE() << "chdir back";
         if (!m_path.empty()) {
-            std::string cmd = "rm -rf '" + m_path + "'";
-            if (system(cmd.c_str()) != 0) ADD_FAILURE() << "rm " << m_path;
+            if (!testsupport::RemoveTree(m_path)) ADD_FAILURE() << "rm " << m_path;
         }
     }
     const std::string& path() const { return m_path; }

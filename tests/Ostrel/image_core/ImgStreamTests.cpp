@@ -1,5 +1,6 @@
 #include "image/ZImgIOFile.h"
 #include "image/ZImgMemFile.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -174,8 +175,7 @@ protected:
     void TearDown() override
     {
         ASSERT_EQ(chdir(m_old), 0);
-        std::string cmd = "rm -rf '" + m_dir + "'";
-        EXPECT_EQ(system(cmd.c_str()), 0);
+        EXPECT_TRUE(testsupport::RemoveTree(m_dir));
     }
     char m_old[4096];
     std::string m_dir;

@@ -1,4 +1,5 @@
 #include "MapFiles.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +131,7 @@ ScratchDir::ScratchDir() {
 
 ScratchDir::~ScratchDir() {
     if (!m_old.empty() && chdir(m_old.c_str()) != 0) ADD_FAILURE() << "chdir back";
-    if (!m_path.empty() && system(("rm -rf '" + m_path + "'").c_str()) != 0) ADD_FAILURE() << "rm " << m_path;
+    if (!m_path.empty() && !testsupport::RemoveTree(m_path)) ADD_FAILURE() << "rm " << m_path;
 }
 
 }  // namespace maptest

@@ -6,6 +6,7 @@
 #include "ZNet2/TCPClient_Socks5.h"
 #include "ZNet2/ZNetMsg.h"
 #include "platform/Clock.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 #include <netinet/tcp.h>
@@ -38,8 +39,7 @@ protected:
     void TearDown() override {
         m_threads.Release();
         ASSERT_EQ(0, chdir(m_cwd));
-        std::string cmd = "rm -rf '" + m_dir + "'";
-        ASSERT_EQ(0, std::system(cmd.c_str()));
+        ASSERT_TRUE(testsupport::RemoveTree(m_dir));
     }
     // A connection to `server`, its receive thread on the test's thread system.
     std::unique_ptr<TCPClient_Socks5> Client(peers::Recorder& worker) {

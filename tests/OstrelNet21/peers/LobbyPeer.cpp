@@ -1,4 +1,5 @@
 #include "LobbyPeer.h"
+#include "support/Loopback.h"
 
 #include <arpa/inet.h>
 #include <netinet/tcp.h>
@@ -68,17 +69,7 @@ void Unscramble(Bytes& msg) {
     for (size_t i = 4; i < msg.size(); ++i) msg[i] ^= 0xA6;
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
-}
+bool WriteAll(int fd, const void* data, size_t size) { return testsupport::SendAll(fd, data, size); }
 
 bool WriteAll(int fd, const Bytes& data) { return WriteAll(fd, data.data(), data.size()); }
 

@@ -5,6 +5,7 @@
 
 #include "Base/ZThreadSystem.h"
 #include "ZNet2/TCPClient_Socks5.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 #include <netinet/tcp.h>
@@ -61,7 +62,7 @@ protected:
     void TearDown() override {
         m_threads.Release();
         ASSERT_EQ(0, chdir(m_cwd));
-        ASSERT_EQ(0, std::system(("rm -rf '" + m_dir + "'").c_str()));
+        ASSERT_TRUE(testsupport::RemoveTree(m_dir));
     }
     ZThreadSystem m_threads;
     std::string m_dir;

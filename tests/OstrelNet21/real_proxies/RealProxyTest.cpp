@@ -7,6 +7,7 @@
 
 #include "Base/ZThreadSystem.h"
 #include "ZNet2/TCPClient_Socks5.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -40,7 +41,7 @@ protected:
         if (m_started) Script("stop " + m_dir + "/proxy");
         m_threads.Release();
         ASSERT_EQ(0, chdir(m_cwd));
-        ASSERT_EQ(0, std::system(("rm -rf '" + m_dir + "'").c_str()));
+        ASSERT_TRUE(testsupport::RemoveTree(m_dir));
     }
     static std::string Script(const std::string& args) {
         std::string cmd = "bash '" + std::string(OSTREL_SOURCE_DIR) + "/scripts/proxies.sh' " + args;

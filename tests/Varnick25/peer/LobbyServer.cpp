@@ -1,4 +1,5 @@
 #include "LobbyServer.h"
+#include "support/Loopback.h"
 
 #include <arpa/inet.h>
 #include <poll.h>
@@ -12,32 +13,11 @@ namespace vpeer {
 
 namespace {
 
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
-    while (n) {
-        ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
+bool WriteAll(int fd, const uint8_t* p, size_t n) { return testsupport::SendAll(fd, p, n); }
 
-// Reads exactly n bytes, giving up when stop is set (polls in 50 ms steps).
+// Reads exactly n bytes, giving up when stop is set (looked at every 50 ms).
 bool ReadExact(int fd, uint8_t* p, size_t n, const std::atomic<bool>& stop) {
-    while (n) {
-        pollfd pfd{fd, POLLIN, 0};
-        int r = ::poll(&pfd, 1, 50);
-        if (stop.load()) return false;
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) continue;
-        ssize_t got = ::recv(fd, p, n, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        p += got;
-        n -= static_cast<size_t>(got);
-    }
-    return true;
+    return testsupport::ReceiveAll(fd, p, n, &stop);
 }
 
 }  // namespace

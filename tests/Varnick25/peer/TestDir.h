@@ -2,6 +2,7 @@
 // and reads that log back.
 #pragma once
 
+#include "support/Scratch.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,8 +24,7 @@ protected:
     }
     void TearDown() override {
         ASSERT_EQ(0, chdir(m_cwd));
-        std::string cmd = "rm -rf '" + m_dir + "'";
-        ASSERT_EQ(0, std::system(cmd.c_str()));
+        ASSERT_TRUE(testsupport::RemoveTree(m_dir));
     }
     static std::string Log() {
         std::ifstream f("debug.log");

@@ -3,6 +3,8 @@
 // processes, so every test that writes files works in its own.
 #pragma once
 
+#include "support/Scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -16,28 +18,9 @@
 
 namespace testutil {
 
-class ScopedTempDir {
+class ScopedTempDir : public testsupport::ScratchDir {
 public:
-    ScopedTempDir() {
-        char previous[PATH_MAX];
-        if (getcwd(previous, sizeof previous)) m_previous = previous;
-        char pattern[] = "/tmp/ostrel-test-XXXXXX";
-        if (mkdtemp(pattern)) m_path = pattern;
-        if (m_path.empty() || chdir(m_path.c_str()) != 0) ADD_FAILURE() << "cannot enter a temporary directory";
-    }
-    ~ScopedTempDir() {
-        if (!m_previous.empty() && chdir(m_previous.c_str()) != 0) ADD_FAILURE() << "cannot leave " << m_path;
-        std::error_code ec;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-    }
-    ScopedTempDir(const ScopedTempDir&) = delete;
-    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
-
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_previous;
-    std::string m_path;
+    ScopedTempDir() : ScratchDir("file", Enter::Yes) {}
 };
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {

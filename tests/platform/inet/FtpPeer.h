@@ -3,6 +3,8 @@
 // from the protocol's replies, apart from the code under test.
 #pragma once
 
+#include "support/Loopback.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -77,14 +79,7 @@ private:
         }
     }
 
-    static void SendAll(int fd, const std::string& bytes) {
-        size_t off = 0;
-        while (off < bytes.size()) {
-            ssize_t n = send(fd, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            off += static_cast<size_t>(n);
-        }
-    }
+    static void SendAll(int fd, const std::string& bytes) { testsupport::SendAll(fd, bytes); }
 
     void Session(int fd) {
         SendAll(fd, "220 test peer\r\n");

@@ -2,6 +2,7 @@
 // record, played onto a memory surface and checked pixel by pixel; damaged
 // files and handles fail cleanly.
 #include "platform/Metafile.h"
+#include "support/DibCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,11 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-// A 32-bit top-down DIB section in a memory DC.
-class Surface {
+// A 32-bit top-down DIB section in a memory DC, filled with a COLORREF.
+class Surface : public testsupport::DibCanvas {
 public:
-    Surface(int w, int h, COLORREF fill) : m_w(w) {
-        BITMAPINFO bi{};
+    Surface(int w, int h, COLORREF fill) : DibCanvas(w, h, testsupport::Px(fill)) {}
+};
         bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         bi.bmiHeader.biWidth = w;
         bi.bmiHeader.biHeight = -h;
