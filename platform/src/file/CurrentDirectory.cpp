@@ -18,10 +18,7 @@ namespace {
 
 bool HostCurrentDirectory(std::string& out) {
     char buffer[PATH_MAX];
-    if (!getcwd(buffer, sizeof buffer)) {
-        SetLastError(PlatformErrnoToWin32(errno));
-        return false;
-    }
+    if (!getcwd(buffer, sizeof buffer)) return Fail(PlatformErrnoToWin32(errno), false);
     out = buffer;
     return true;
 }
@@ -29,10 +26,7 @@ bool HostCurrentDirectory(std::string& out) {
 bool HostProgramPath(std::string& out) {
     char buffer[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n < 0) {
-        SetLastError(PlatformErrnoToWin32(errno));
-        return false;
-    }
+    if (n < 0) return Fail(PlatformErrnoToWin32(errno), false);
     out.assign(buffer, static_cast<size_t>(n));
     return true;
 }
@@ -57,15 +51,11 @@ DWORD CopyOrNeed(const std::basic_string<Char>& text, DWORD size, Char* buffer) 
 // path, the return value `size` and ERROR_INSUFFICIENT_BUFFER.
 template <class Char>
 DWORD CopyTruncated(const std::basic_string<Char>& text, DWORD size, Char* buffer) {
-    if (!buffer || size == 0) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
+    if (!buffer || size == 0) return Fail(ERROR_INSUFFICIENT_BUFFER, 0);
     if (text.size() + 1 > size) {
         memcpy(buffer, text.data(), (size - 1) * sizeof(Char));
         buffer[size - 1] = 0;
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return size;
+        return Fail(ERROR_INSUFFICIENT_BUFFER, size);
     }
     memcpy(buffer, text.c_str(), (text.size() + 1) * sizeof(Char));
     SetLastError(ERROR_SUCCESS);
@@ -76,7 +66,7 @@ BOOL ChangeDirectory(const std::string& spelling) {
     const std::string path = Resolve(spelling);
     if (chdir(path.c_str()) != 0) {
         int err = errno;
-        return FailWith(err == ENOTDIR ? ERROR_DIRECTORY : ErrorForPath(err, path));
+        return Fail(err == ENOTDIR ? ERROR_DIRECTORY : ErrorForPath(err, path), FALSE);
     }
     return TRUE;
 }
@@ -96,32 +86,26 @@ DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
 }
 
 BOOL SetCurrentDirectoryA(LPCSTR name) {
-    if (!name) return FailWith(ERROR_INVALID_PARAMETER);
+    if (!name) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     return ChangeDirectory(HostSpelling(std::string_view(name)));
 }
 
 BOOL SetCurrentDirectoryW(LPCWSTR name) {
-    if (!name) return FailWith(ERROR_INVALID_PARAMETER);
+    if (!name) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     return ChangeDirectory(HostSpelling(name));
 }
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
     // Other modules' paths belong to the module loader; only the program
     // itself is known here.
-    if (module) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
+    if (module) return Fail(ERROR_INVALID_HANDLE, 0);
     std::string host;
     if (!HostProgramPath(host)) return 0;
     return CopyTruncated(HostPathToSystem(host), size, buffer);
 }
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
-    if (module) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
+    if (module) return Fail(ERROR_INVALID_HANDLE, 0);
     std::string host;
     if (!HostProgramPath(host)) return 0;
     return CopyTruncated(WideSystemPath(host), size, buffer);

@@ -2,6 +2,7 @@
 // error and returns the Win32 failure value.
 #pragma once
 
+#include "kernel/Fail.h"
 #include "platform/Kernel.h"
 
 #include <string>
@@ -12,15 +13,5 @@ namespace platform::file {
 // gives ERROR_FILE_NOT_FOUND when its directory exists, else
 // ERROR_PATH_NOT_FOUND, as Windows tells the two apart.
 DWORD ErrorForPath(int err, const std::string& hostPath);
-
-inline BOOL FailWith(DWORD code) {
-    SetLastError(code);
-    return FALSE;
-}
-
-inline HANDLE FailHandle(DWORD code) {
-    SetLastError(code);
-    return INVALID_HANDLE_VALUE;
-}
 
 }  // namespace platform::file

@@ -18,7 +18,7 @@ using namespace platform::file;
 namespace {
 
 HANDLE OpenHostFile(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
-    if (path.empty()) return FailHandle(ERROR_PATH_NOT_FOUND);
+    if (path.empty()) return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
     const bool read = access & (GENERIC_READ | GENERIC_ALL);
     const bool write = access & (GENERIC_WRITE | GENERIC_ALL);
     int flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
@@ -32,15 +32,16 @@ HANDLE OpenHostFile(const std::string& path, DWORD access, DWORD share, DWORD di
     case OPEN_EXISTING: break;
     case OPEN_ALWAYS: flags |= O_CREAT; break;
     case TRUNCATE_EXISTING:
-        if (!write) return FailHandle(ERROR_INVALID_PARAMETER);
+        if (!write) return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
         truncate = true;
         break;
-    default: return FailHandle(ERROR_INVALID_PARAMETER);
+    default:
+        return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     }
 
     struct stat before;
     const bool existed = stat(path.c_str(), &before) == 0;
-    if (existed && S_ISDIR(before.st_mode)) return FailHandle(ERROR_ACCESS_DENIED);
+    if (existed && S_ISDIR(before.st_mode)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
 
     // The share check and the open happen under one lock, and truncation
     // waits until the check passed: a file held without sharing is never
@@ -50,23 +51,23 @@ HANDLE OpenHostFile(const std::string& path, DWORD access, DWORD share, DWORD di
     int fd = open(path.c_str(), flags, 0666);
     if (fd < 0) {
         int err = errno;
-        if (err == EEXIST) return FailHandle(ERROR_FILE_EXISTS);
-        return FailHandle(ErrorForPath(err, path));
+        if (err == EEXIST) return Fail(ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
+        return Fail(ErrorForPath(err, path), INVALID_HANDLE_VALUE);
     }
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         close(fd);
-        return FailHandle(ERROR_ACCESS_DENIED);
+        return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     }
     FileId id{st.st_dev, st.st_ino};
     if (!shares.CompatibleLocked(id, access, share)) {
         close(fd);
-        return FailHandle(ERROR_SHARING_VIOLATION);
+        return Fail(ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
     }
     if (truncate && st.st_size != 0 && ftruncate(fd, 0) != 0) {
         int err = errno;
         close(fd);
-        return FailHandle(PlatformErrnoToWin32(err));
+        return Fail(PlatformErrnoToWin32(err), INVALID_HANDLE_VALUE);
     }
     auto file = std::make_shared<FileObject>(fd, id, access, share);
     shares.AddLocked(file.get());
@@ -89,22 +90,22 @@ std::shared_ptr<FileObject> FileOf(HANDLE h) {
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD,
                    HANDLE) {
-    if (!name) return FailHandle(ERROR_INVALID_PARAMETER);
+    if (!name) return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     return OpenHostFile(MapPath(name), access, share, disposition);
 }
 
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD,
                    HANDLE) {
-    if (!name) return FailHandle(ERROR_INVALID_PARAMETER);
+    if (!name) return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     return OpenHostFile(MapPath(name), access, share, disposition);
 }
 
 BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped) {
     if (read) *read = 0;
-    if (overlapped || (!buffer && count)) return FailWith(ERROR_INVALID_PARAMETER);
+    if (overlapped || (!buffer && count)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     auto file = FileOf(h);
     if (!file) return FALSE;
-    if (!(file->Access() & (GENERIC_READ | GENERIC_ALL))) return FailWith(ERROR_ACCESS_DENIED);
+    if (!(file->Access() & (GENERIC_READ | GENERIC_ALL))) return Fail(ERROR_ACCESS_DENIED, FALSE);
     DWORD done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < count) {
@@ -112,7 +113,7 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED o
         if (n < 0) {
             if (errno == EINTR) continue;
             if (read) *read = done;
-            return FailWith(PlatformErrnoToWin32(errno));
+            return Fail(PlatformErrnoToWin32(errno), FALSE);
         }
         if (n == 0) break;  // end of file: success with what was read
         done += static_cast<DWORD>(n);
@@ -123,10 +124,10 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED o
 
 BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
     if (written) *written = 0;
-    if (overlapped || (!buffer && count)) return FailWith(ERROR_INVALID_PARAMETER);
+    if (overlapped || (!buffer && count)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     auto file = FileOf(h);
     if (!file) return FALSE;
-    if (!(file->Access() & (GENERIC_WRITE | GENERIC_ALL))) return FailWith(ERROR_ACCESS_DENIED);
+    if (!(file->Access() & (GENERIC_WRITE | GENERIC_ALL))) return Fail(ERROR_ACCESS_DENIED, FALSE);
     DWORD done = 0;
     const auto* in = static_cast<const char*>(buffer);
     while (done < count) {
@@ -134,7 +135,7 @@ BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAP
         if (n < 0) {
             if (errno == EINTR) continue;
             if (written) *written = done;
-            return FailWith(PlatformErrnoToWin32(errno));
+            return Fail(PlatformErrnoToWin32(errno), FALSE);
         }
         done += static_cast<DWORD>(n);
     }
@@ -165,26 +166,18 @@ DWORD SetFilePointer(HANDLE h, LONG distance, LONG* distanceHigh, DWORD method) 
         struct stat st;
         base = fstat(file->Fd(), &st) == 0 ? st.st_size : -1;
     }
-    if (base < 0) {
-        SetLastError(PlatformErrnoToWin32(errno));
-        return INVALID_SET_FILE_POINTER;
-    }
+    if (base < 0) return Fail(PlatformErrnoToWin32(errno), INVALID_SET_FILE_POINTER);
     if ((offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset)) {
-        SetLastError(ERROR_NEGATIVE_SEEK);
-        return INVALID_SET_FILE_POINTER;
+        return Fail(ERROR_NEGATIVE_SEEK, INVALID_SET_FILE_POINTER);
     }
     off_t pos = lseek(file->Fd(), base + offset, SEEK_SET);
-    if (pos < 0) {
-        SetLastError(PlatformErrnoToWin32(errno));
-        return INVALID_SET_FILE_POINTER;
-    }
+    if (pos < 0) return Fail(PlatformErrnoToWin32(errno), INVALID_SET_FILE_POINTER);
     const uint64_t upos = static_cast<uint64_t>(pos);
     if (distanceHigh) {
         *distanceHigh = static_cast<LONG>(upos >> 32);
     } else if (upos > 0xFFFFFFFFu) {
         // A 32-bit caller cannot be told this position.
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_SET_FILE_POINTER;
+        return Fail(ERROR_INVALID_PARAMETER, INVALID_SET_FILE_POINTER);
     }
     SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(upos & 0xFFFFFFFFu);
@@ -194,10 +187,7 @@ DWORD GetFileSize(HANDLE h, LPDWORD sizeHigh) {
     auto file = FileOf(h);
     if (!file) return INVALID_FILE_SIZE;
     struct stat st;
-    if (fstat(file->Fd(), &st) != 0) {
-        SetLastError(PlatformErrnoToWin32(errno));
-        return INVALID_FILE_SIZE;
-    }
+    if (fstat(file->Fd(), &st) != 0) return Fail(PlatformErrnoToWin32(errno), INVALID_FILE_SIZE);
     const uint64_t size = static_cast<uint64_t>(st.st_size);
     if (sizeHigh) *sizeHigh = static_cast<DWORD>(size >> 32);
     SetLastError(ERROR_SUCCESS);
@@ -207,15 +197,15 @@ DWORD GetFileSize(HANDLE h, LPDWORD sizeHigh) {
 BOOL SetEndOfFile(HANDLE h) {
     auto file = FileOf(h);
     if (!file) return FALSE;
-    if (!(file->Access() & (GENERIC_WRITE | GENERIC_ALL))) return FailWith(ERROR_ACCESS_DENIED);
+    if (!(file->Access() & (GENERIC_WRITE | GENERIC_ALL))) return Fail(ERROR_ACCESS_DENIED, FALSE);
     off_t pos = lseek(file->Fd(), 0, SEEK_CUR);
-    if (pos < 0 || ftruncate(file->Fd(), pos) != 0) return FailWith(PlatformErrnoToWin32(errno));
+    if (pos < 0 || ftruncate(file->Fd(), pos) != 0) return Fail(PlatformErrnoToWin32(errno), FALSE);
     return TRUE;
 }
 
 BOOL FlushFileBuffers(HANDLE h) {
     auto file = FileOf(h);
     if (!file) return FALSE;
-    if (fsync(file->Fd()) != 0) return FailWith(PlatformErrnoToWin32(errno));
+    if (fsync(file->Fd()) != 0) return Fail(PlatformErrnoToWin32(errno), FALSE);
     return TRUE;
 }

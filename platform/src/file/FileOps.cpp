@@ -29,13 +29,13 @@ std::string LastComponent(const std::string& path) {
 BOOL DeleteHost(const std::string& spelling) {
     const std::string path = Resolve(spelling);
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return FailWith(ErrorForPath(errno, path));
-    if (S_ISDIR(st.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
+    if (lstat(path.c_str(), &st) != 0) return Fail(ErrorForPath(errno, path), FALSE);
+    if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED, FALSE);
     ShareTable& shares = ShareTable::Instance();
     auto lock = shares.Lock();
     FileId id{st.st_dev, st.st_ino};
-    if (!S_ISLNK(st.st_mode) && !shares.DeleteAllowedLocked(id)) return FailWith(ERROR_SHARING_VIOLATION);
-    if (unlink(path.c_str()) != 0) return FailWith(ErrorForPath(errno, path));
+    if (!S_ISLNK(st.st_mode) && !shares.DeleteAllowedLocked(id)) return Fail(ERROR_SHARING_VIOLATION, FALSE);
+    if (unlink(path.c_str()) != 0) return Fail(ErrorForPath(errno, path), FALSE);
     return TRUE;
 }
 
@@ -64,7 +64,7 @@ int RenameNoReplace(const std::string& from, const std::string& to, bool isDir) 
 BOOL MoveHost(const std::string& fromSpelling, const std::string& toSpelling, DWORD flags) {
     const std::string from = Resolve(fromSpelling);
     struct stat sf;
-    if (lstat(from.c_str(), &sf) != 0) return FailWith(ErrorForPath(errno, from));
+    if (lstat(from.c_str(), &sf) != 0) return Fail(ErrorForPath(errno, from), FALSE);
     std::string to = Resolve(toSpelling);
     struct stat stTo;
     bool targetExists = lstat(to.c_str(), &stTo) == 0;
@@ -76,45 +76,45 @@ BOOL MoveHost(const std::string& fromSpelling, const std::string& toSpelling, DW
         if (to.find('/') == std::string::npos) to = spelt;
         else to = parent == "/" ? "/" + spelt : parent + "/" + spelt;
         if (to == from) return TRUE;
-        if (rename(from.c_str(), to.c_str()) != 0) return FailWith(ErrorForPath(errno, to));
+        if (rename(from.c_str(), to.c_str()) != 0) return Fail(ErrorForPath(errno, to), FALSE);
         return TRUE;
     }
 
     ShareTable& shares = ShareTable::Instance();
     auto lock = shares.Lock();
     if (!S_ISLNK(sf.st_mode) && !shares.DeleteAllowedLocked(FileId{sf.st_dev, sf.st_ino}))
-        return FailWith(ERROR_SHARING_VIOLATION);
+        return Fail(ERROR_SHARING_VIOLATION, FALSE);
     int err = 0;
     if (flags & MOVEFILE_REPLACE_EXISTING) {
         if (targetExists) {
-            if (S_ISDIR(stTo.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
+            if (S_ISDIR(stTo.st_mode)) return Fail(ERROR_ACCESS_DENIED, FALSE);
             if (!shares.DeleteAllowedLocked(FileId{stTo.st_dev, stTo.st_ino}))
-                return FailWith(ERROR_SHARING_VIOLATION);
+                return Fail(ERROR_SHARING_VIOLATION, FALSE);
         }
         if (rename(from.c_str(), to.c_str()) != 0) err = errno;
     } else {
-        if (targetExists) return FailWith(ERROR_ALREADY_EXISTS);
+        if (targetExists) return Fail(ERROR_ALREADY_EXISTS, FALSE);
         err = RenameNoReplace(from, to, S_ISDIR(sf.st_mode));
     }
     if (err == 0) return TRUE;
-    if (err == EEXIST || err == ENOTEMPTY) return FailWith(ERROR_ALREADY_EXISTS);
+    if (err == EEXIST || err == ENOTEMPTY) return Fail(ERROR_ALREADY_EXISTS, FALSE);
     if (err == EXDEV && (flags & MOVEFILE_COPY_ALLOWED) && !S_ISDIR(sf.st_mode)) {
         lock.unlock();
         if (!CopyHost(from, to, !(flags & MOVEFILE_REPLACE_EXISTING))) return FALSE;
         unlink(from.c_str());
         return TRUE;
     }
-    return FailWith(ErrorForPath(err, err == ENOENT ? to : from));
+    return Fail(ErrorForPath(err, err == ENOENT ? to : from), FALSE);
 }
 
 BOOL CopyHost(const std::string& fromSpelling, const std::string& toSpelling, bool failIfExists) {
     const std::string from = Resolve(fromSpelling);
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return FailWith(ErrorForPath(errno, from));
+    if (in < 0) return Fail(ErrorForPath(errno, from), FALSE);
     struct stat sf;
     if (fstat(in, &sf) != 0 || S_ISDIR(sf.st_mode)) {
         close(in);
-        return FailWith(ERROR_ACCESS_DENIED);
+        return Fail(ERROR_ACCESS_DENIED, FALSE);
     }
     const std::string to = Resolve(toSpelling);
 
@@ -125,13 +125,13 @@ BOOL CopyHost(const std::string& fromSpelling, const std::string& toSpelling, bo
     FileId fromId{sf.st_dev, sf.st_ino};
     if (!shares.CompatibleLocked(fromId, GENERIC_READ, FILE_SHARE_READ)) {
         close(in);
-        return FailWith(ERROR_SHARING_VIOLATION);
+        return Fail(ERROR_SHARING_VIOLATION, FALSE);
     }
     // Every early return below still holds the lock, so the descriptors are
     // closed by hand until the file objects own them.
     auto refuse = [in](DWORD code) {
         close(in);
-        return FailWith(code);
+        return Fail(code, FALSE);
     };
     struct stat st;
     if (stat(to.c_str(), &st) == 0) {
@@ -158,7 +158,7 @@ BOOL CopyHost(const std::string& fromSpelling, const std::string& toSpelling, bo
     for (;;) {
         ssize_t n = read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return FailWith(PlatformErrnoToWin32(errno));
+        if (n < 0) return Fail(PlatformErrnoToWin32(errno), FALSE);
         if (n == 0) break;
         for (ssize_t done = 0; done < n;) {
             ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
@@ -166,7 +166,7 @@ BOOL CopyHost(const std::string& fromSpelling, const std::string& toSpelling, bo
             if (w < 0) {
                 int err = errno;
                 unlink(to.c_str());  // no half copy left under the target's name
-                return FailWith(PlatformErrnoToWin32(err));
+                return Fail(PlatformErrnoToWin32(err), FALSE);
             }
             done += w;
         }
@@ -181,8 +181,10 @@ BOOL CreateDirectoryHost(const std::string& spelling) {
     const std::string path = Resolve(spelling);
     if (mkdir(path.c_str(), 0777) != 0) {
         int err = errno;
-        return FailWith(err == EEXIST ? ERROR_ALREADY_EXISTS : err == ENOENT ? ERROR_PATH_NOT_FOUND
-                                                                             : PlatformErrnoToWin32(err));
+        return Fail(err == EEXIST   ? ERROR_ALREADY_EXISTS
+                    : err == ENOENT ? ERROR_PATH_NOT_FOUND
+                                    : PlatformErrnoToWin32(err),
+                    FALSE);
     }
     return TRUE;
 }
@@ -191,9 +193,9 @@ BOOL RemoveDirectoryHost(const std::string& spelling) {
     const std::string path = Resolve(spelling);
     if (rmdir(path.c_str()) != 0) {
         int err = errno;
-        if (err == ENOTDIR) return FailWith(ERROR_DIRECTORY);
-        if (err == EEXIST || err == ENOTEMPTY) return FailWith(ERROR_DIR_NOT_EMPTY);
-        return FailWith(ErrorForPath(err, path));
+        if (err == ENOTDIR) return Fail(ERROR_DIRECTORY, FALSE);
+        if (err == EEXIST || err == ENOTEMPTY) return Fail(ERROR_DIR_NOT_EMPTY, FALSE);
+        return Fail(ErrorForPath(err, path), FALSE);
     }
     return TRUE;
 }
@@ -202,8 +204,7 @@ DWORD AttributesHost(const std::string& spelling) {
     const std::string path = Resolve(spelling);
     struct stat st;
     if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) {
-        SetLastError(ErrorForPath(errno, path));
-        return INVALID_FILE_ATTRIBUTES;
+        return Fail(ErrorForPath(errno, path), INVALID_FILE_ATTRIBUTES);
     }
     DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
     if (!(st.st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
@@ -215,57 +216,55 @@ std::string Spell(LPCWSTR name) { return HostSpelling(name); }
 
 }  // namespace
 
-BOOL DeleteFileA(LPCSTR name) { return name ? DeleteHost(Spell(name)) : FailWith(ERROR_INVALID_PARAMETER); }
-BOOL DeleteFileW(LPCWSTR name) { return name ? DeleteHost(Spell(name)) : FailWith(ERROR_INVALID_PARAMETER); }
+BOOL DeleteFileA(LPCSTR name) {
+    return name ? DeleteHost(Spell(name)) : Fail(ERROR_INVALID_PARAMETER, FALSE);
+}
+BOOL DeleteFileW(LPCWSTR name) {
+    return name ? DeleteHost(Spell(name)) : Fail(ERROR_INVALID_PARAMETER, FALSE);
+}
 
 BOOL MoveFileA(LPCSTR from, LPCSTR to) { return MoveFileExA(from, to, 0); }
 BOOL MoveFileW(LPCWSTR from, LPCWSTR to) { return MoveFileExW(from, to, 0); }
 
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
-    if (!from || !to) return FailWith(ERROR_INVALID_PARAMETER);
+    if (!from || !to) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     return MoveHost(Spell(from), Spell(to), flags);
 }
 
 BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
-    if (!from || !to) return FailWith(ERROR_INVALID_PARAMETER);
+    if (!from || !to) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     return MoveHost(Spell(from), Spell(to), flags);
 }
 
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
-    if (!from || !to) return FailWith(ERROR_INVALID_PARAMETER);
+    if (!from || !to) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     return CopyHost(Spell(from), Spell(to), failIfExists != FALSE);
 }
 
 BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
-    if (!from || !to) return FailWith(ERROR_INVALID_PARAMETER);
+    if (!from || !to) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     return CopyHost(Spell(from), Spell(to), failIfExists != FALSE);
 }
 
 BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
-    return name ? CreateDirectoryHost(Spell(name)) : FailWith(ERROR_INVALID_PARAMETER);
+    return name ? CreateDirectoryHost(Spell(name)) : Fail(ERROR_INVALID_PARAMETER, FALSE);
 }
 BOOL CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES) {
-    return name ? CreateDirectoryHost(Spell(name)) : FailWith(ERROR_INVALID_PARAMETER);
+    return name ? CreateDirectoryHost(Spell(name)) : Fail(ERROR_INVALID_PARAMETER, FALSE);
 }
 BOOL RemoveDirectoryA(LPCSTR name) {
-    return name ? RemoveDirectoryHost(Spell(name)) : FailWith(ERROR_INVALID_PARAMETER);
+    return name ? RemoveDirectoryHost(Spell(name)) : Fail(ERROR_INVALID_PARAMETER, FALSE);
 }
 BOOL RemoveDirectoryW(LPCWSTR name) {
-    return name ? RemoveDirectoryHost(Spell(name)) : FailWith(ERROR_INVALID_PARAMETER);
+    return name ? RemoveDirectoryHost(Spell(name)) : Fail(ERROR_INVALID_PARAMETER, FALSE);
 }
 
 DWORD GetFileAttributesA(LPCSTR name) {
-    if (!name) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_FILE_ATTRIBUTES;
-    }
+    if (!name) return Fail(ERROR_INVALID_PARAMETER, INVALID_FILE_ATTRIBUTES);
     return AttributesHost(Spell(name));
 }
 
 DWORD GetFileAttributesW(LPCWSTR name) {
-    if (!name) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_FILE_ATTRIBUTES;
-    }
+    if (!name) return Fail(ERROR_INVALID_PARAMETER, INVALID_FILE_ATTRIBUTES);
     return AttributesHost(Spell(name));
 }

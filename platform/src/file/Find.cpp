@@ -79,11 +79,12 @@ HANDLE StartSearch(const std::string& hostPattern) {
         dir = Resolve(hostPattern.substr(0, slash + 1));
         namePattern = hostPattern.substr(slash + 1);
     }
-    if (namePattern.empty()) return FailHandle(ERROR_FILE_NOT_FOUND);
+    if (namePattern.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
     if (!d) {
         int err = errno;
-        return FailHandle(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : PlatformErrnoToWin32(err));
+        return Fail(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : PlatformErrnoToWin32(err),
+                    INVALID_HANDLE_VALUE);
     }
     const std::u16string pattern = Utf8ToUtf16(namePattern);
     std::vector<FoundEntry> entries;
@@ -103,7 +104,7 @@ HANDLE StartSearch(const std::string& hostPattern) {
         entries.push_back(std::move(entry));
     }
     closedir(d);
-    if (entries.empty()) return FailHandle(ERROR_FILE_NOT_FOUND);
+    if (entries.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
     // A stable order: "." and ".." first, then names case-insensitively.
     std::sort(entries.begin(), entries.end(), [](const FoundEntry& a, const FoundEntry& b) {
         auto rank = [](const std::string& s) { return s == "." ? 0 : s == ".." ? 1 : 2; };
@@ -156,35 +157,35 @@ bool NextInto(FindObject& search, WIN32_FIND_DATAW* data) {
 
 template <class Data>
 HANDLE FindFirst(const std::string& hostPattern, Data* data) {
-    if (!data) return FailHandle(ERROR_INVALID_PARAMETER);
+    if (!data) return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     HANDLE h = StartSearch(hostPattern);
     if (h == INVALID_HANDLE_VALUE) return h;
     auto search = kernel::ResolveHandleAs<FindObject>(h);
     if (!search || !NextInto(*search, data)) {
         kernel::UnregisterHandle(h);
-        return FailHandle(ERROR_FILE_NOT_FOUND);
+        return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
     }
     return h;
 }
 
 template <class Data>
 BOOL FindNext(HANDLE h, Data* data) {
-    if (!data) return FailWith(ERROR_INVALID_PARAMETER);
+    if (!data) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     auto search = kernel::ResolveHandleAs<FindObject>(h);
-    if (!search) return FailWith(ERROR_INVALID_HANDLE);
-    if (!NextInto(*search, data)) return FailWith(ERROR_NO_MORE_FILES);
+    if (!search) return Fail(ERROR_INVALID_HANDLE, FALSE);
+    if (!NextInto(*search, data)) return Fail(ERROR_NO_MORE_FILES, FALSE);
     return TRUE;
 }
 
 }  // namespace
 
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
-    if (!pattern) return FailHandle(ERROR_INVALID_PARAMETER);
+    if (!pattern) return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     return FindFirst(HostSpelling(std::string_view(pattern)), data);
 }
 
 HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
-    if (!pattern) return FailHandle(ERROR_INVALID_PARAMETER);
+    if (!pattern) return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     return FindFirst(HostSpelling(pattern), data);
 }
 
@@ -192,7 +193,7 @@ BOOL FindNextFileA(HANDLE search, LPWIN32_FIND_DATAA data) { return FindNext(sea
 BOOL FindNextFileW(HANDLE search, LPWIN32_FIND_DATAW data) { return FindNext(search, data); }
 
 BOOL FindClose(HANDLE search) {
-    if (!kernel::ResolveHandleAs<FindObject>(search)) return FailWith(ERROR_INVALID_HANDLE);
+    if (!kernel::ResolveHandleAs<FindObject>(search)) return Fail(ERROR_INVALID_HANDLE, FALSE);
     kernel::UnregisterHandle(search);
     return TRUE;
 }

@@ -1,6 +1,7 @@
 // Bitmaps: device bitmaps of any depth, DIB sections, and moving bits in
 // and out of them.
 #include "gdi/Bitmap.h"
+#include "kernel/Fail.h"
 
 #include "gdi/DeviceContext.h"
 #include "gdi/DibLayout.h"
@@ -38,11 +39,6 @@ PixelFormat DeviceFormat(UINT bpp) {
     }
 }
 
-HBITMAP Fail(DWORD error) {
-    SetLastError(error);
-    return nullptr;
-}
-
 // Copies rows between a surface and a buffer of rows `rowBytes` apart,
 // top row first, as far as `size` bytes reach.
 LONG CopyDeviceRows(Surface& s, uint8_t* out, const uint8_t* in, uint64_t size) {
@@ -66,12 +62,12 @@ using namespace platform::gdi;
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* bits) {
     if (planes != 1 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)) {
-        return Fail(ERROR_INVALID_PARAMETER);
+        return Fail<HBITMAP>(ERROR_INVALID_PARAMETER, nullptr);
     }
     if (width == 0 || height == 0) return static_cast<HBITMAP>(Bitmap_Default()->Handle());
-    if (width < 0 || height < 0) return Fail(ERROR_INVALID_PARAMETER);
+    if (width < 0 || height < 0) return Fail<HBITMAP>(ERROR_INVALID_PARAMETER, nullptr);
     SurfaceRef s = Surface::Create(width, height, DeviceFormat(bpp), 2);
-    if (!s) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    if (!s) return Fail<HBITMAP>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     if (bits) {
         uint64_t size = uint64_t(Surface_RowBytes(width, int(bpp), 2)) * uint64_t(height);
         CopyDeviceRows(*s, nullptr, static_cast<const uint8_t*>(bits), size);
@@ -80,7 +76,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* b
 }
 
 HBITMAP CreateBitmapIndirect(const BITMAP* bm) {
-    if (!bm) return Fail(ERROR_INVALID_PARAMETER);
+    if (!bm) return Fail<HBITMAP>(ERROR_INVALID_PARAMETER, nullptr);
     return CreateBitmap(bm->bmWidth, bm->bmHeight, bm->bmPlanes, bm->bmBitsPixel, bm->bmBits);
 }
 
@@ -94,12 +90,12 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                          DWORD offset) {
     if (bits) *bits = nullptr;
-    if (section || offset) return Fail(ERROR_NOT_SUPPORTED);
+    if (section || offset) return Fail<HBITMAP>(ERROR_NOT_SUPPORTED, nullptr);
     if (usage == DIB_PAL_COLORS && hdc && !Dc_Get(hdc)) return nullptr;
     DibLayout layout;
-    if (!Dib_Parse(info, usage, &layout)) return Fail(ERROR_INVALID_PARAMETER);
+    if (!Dib_Parse(info, usage, &layout)) return Fail<HBITMAP>(ERROR_INVALID_PARAMETER, nullptr);
     SurfaceRef s = Surface::CreateDib(layout.width, layout.height, layout.topDown, layout.format);
-    if (!s) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    if (!s) return Fail<HBITMAP>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     auto bitmap = std::make_shared<BitmapObject>(s);
     bitmap->isDib = true;
     BITMAPINFOHEADER& h = bitmap->dibHeader;
@@ -120,17 +116,17 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bit
 
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage) {
-    if (!header) return Fail(ERROR_INVALID_PARAMETER);
+    if (!header) return Fail<HBITMAP>(ERROR_INVALID_PARAMETER, nullptr);
     DcRef dc = hdc ? Dc_Get(hdc) : nullptr;
     if (hdc && !dc) return nullptr;
     LONG width = header->biWidth, height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
-    if (width <= 0 || height <= 0) return Fail(ERROR_INVALID_PARAMETER);
+    if (width <= 0 || height <= 0) return Fail<HBITMAP>(ERROR_INVALID_PARAMETER, nullptr);
     HBITMAP bitmap = CreateBitmap(width, height, 1, dc && dc->IsMono() ? 1 : 32, nullptr);
     if (!bitmap) return nullptr;
     if ((init & CBM_INIT) && bits && info) {
         if (SetDIBits(hdc, bitmap, 0, UINT(height), bits, info, usage) == 0) {
             DeleteObject(bitmap);
-            return Fail(ERROR_INVALID_PARAMETER);
+            return Fail<HBITMAP>(ERROR_INVALID_PARAMETER, nullptr);
         }
     }
     return bitmap;
@@ -149,10 +145,7 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits) {
 LONG SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits) {
     BitmapRef bm = Gdi_Get<BitmapObject>(bitmap);
     if (!bm) return 0;
-    if (!bits) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!bits) return Fail(ERROR_INVALID_PARAMETER, 0);
     Surface& s = *bm->surface;
     uint64_t total = uint64_t(Surface_RowBytes(s.Width(), s.Bpp(), 2)) * uint64_t(s.Height());
     return CopyDeviceRows(s, nullptr, static_cast<const uint8_t*>(bits), std::min<uint64_t>(size, total));
@@ -163,10 +156,7 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITM
     if (!Dc_Get(hdc)) return 0;
     BitmapRef bm = Gdi_Get<BitmapObject>(bitmap);
     if (!bm) return 0;
-    if (!info || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!info || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) return Fail(ERROR_INVALID_PARAMETER, 0);
     const Surface& s = *bm->surface;
     BITMAPINFOHEADER& h = info->bmiHeader;
     const WORD askedBpp = h.biBitCount;
@@ -185,14 +175,12 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITM
         return 1;
     }
     if (askedBpp != 1 && askedBpp != 4 && askedBpp != 8 && askedBpp != 16 && askedBpp != 24 && askedBpp != 32) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+        return Fail(ERROR_INVALID_PARAMETER, 0);
     }
     Dib_Describe(s, info);  // the header and table the bits will follow
     DibLayout layout;
     if (!Dib_Parse(info, usage == DIB_PAL_COLORS ? DIB_RGB_COLORS : usage, &layout)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+        return Fail(ERROR_INVALID_PARAMETER, 0);
     }
     if (start >= UINT(s.Height())) return 0;
     const int32_t count = int32_t(std::min<uint64_t>(lines, uint64_t(s.Height()) - start));
@@ -217,10 +205,7 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
     BitmapRef bm = Gdi_Get<BitmapObject>(bitmap);
     if (!bm) return 0;
     DibLayout layout;
-    if (!bits || !Dib_Parse(info, usage, &layout)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!bits || !Dib_Parse(info, usage, &layout)) return Fail(ERROR_INVALID_PARAMETER, 0);
     Surface& s = *bm->surface;
     if (start >= UINT(layout.height)) return 0;
     int32_t count = int32_t(std::min<uint64_t>(lines, uint64_t(layout.height) - start));

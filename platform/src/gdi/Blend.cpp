@@ -1,5 +1,6 @@
 // TransparentBlt (colour key) and AlphaBlend (constant and per-pixel alpha).
 #include "gdi/Blit.h"
+#include "kernel/Fail.h"
 
 #include "platform/Kernel.h"
 
@@ -120,10 +121,7 @@ BOOL TransparentBlt(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int sx,
     DcRef dst = Dc_Get(hdcDest);
     DcRef src = dst ? Dc_Get(hdcSrc) : nullptr;
     if (!dst || !src) return FALSE;
-    if (w < 0 || h < 0 || sw < 0 || sh < 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (w < 0 || h < 0 || sw < 0 || sh < 0) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     if (!dst->surface || !src->surface) return TRUE;
     RECT dest;
     BlitSource source;
@@ -159,8 +157,7 @@ BOOL AlphaBlend(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int sx, int
     if (!dst || !src) return FALSE;
     if (blend.BlendOp != AC_SRC_OVER || w < 0 || h < 0 || sw < 0 || sh < 0 || !src->surface ||
         !SourceInside(*src->surface, src->SurfaceX(sx), src->SurfaceY(sy), sw, sh)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
+        return Fail(ERROR_INVALID_PARAMETER, FALSE);
     }
     if (!dst->surface) return TRUE;
     RECT dest;

@@ -1,5 +1,6 @@
 // BitBlt, StretchBlt and PatBlt.
 #include "gdi/Blit.h"
+#include "kernel/Fail.h"
 
 #include "platform/Kernel.h"
 
@@ -131,9 +132,6 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
 }
 
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
-    if (Rop_UsesSource(RopIndex(rop))) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (Rop_UsesSource(RopIndex(rop))) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     return StretchImpl(hdc, x, y, width, height, nullptr, 0, 0, width, height, rop);
 }

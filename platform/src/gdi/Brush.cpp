@@ -1,5 +1,6 @@
 // Brushes, pens, system colours and their stock objects.
 #include "gdi/Brush.h"
+#include "kernel/Fail.h"
 
 #include "gdi/Bitmap.h"
 
@@ -131,10 +132,7 @@ HBRUSH CreateSolidBrush(COLORREF color) {
 }
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
-    if (!brush) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!brush) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     switch (brush->lbStyle) {
     case BS_SOLID:
     case BS_HATCHED:  // FIXME: hatches paint solid in their colour.
@@ -144,8 +142,7 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
     case BS_PATTERN:
         return CreatePatternBrush(reinterpret_cast<HBITMAP>(brush->lbHatch));
     default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
+        return Fail(ERROR_INVALID_PARAMETER, nullptr);
     }
 }
 
@@ -156,10 +153,7 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
     const Surface& src = *bm->surface;
     SurfaceRef copy = Surface::Create(src.Width(), src.Height(),
                                       src.IsMono() ? PixelFormat::Mono() : PixelFormat::Rgb32(), 4);
-    if (!copy) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (!copy) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     std::vector<uint32_t> row(size_t(src.Width()));
     for (int32_t y = 0; y < src.Height(); ++y) {
         src.FetchRow(0, y, src.Width(), row.data());
@@ -172,19 +166,13 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
 
 HPEN CreatePen(int style, int width, COLORREF color) {
     int kind = style & PS_STYLE_MASK;
-    if (kind > PS_INSIDEFRAME) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (kind > PS_INSIDEFRAME) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     auto pen = MakePen(UINT(kind), color);
     pen->width = width < 1 ? 1 : width;
     return static_cast<HPEN>(Gdi_Insert(pen));
 }
 
 HPEN CreatePenIndirect(const LOGPEN* pen) {
-    if (!pen) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!pen) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     return CreatePen(int(pen->lopnStyle), pen->lopnWidth.x, pen->lopnColor);
 }

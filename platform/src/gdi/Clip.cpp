@@ -1,5 +1,6 @@
 // Clip regions of device contexts.
 #include "gdi/DeviceContext.h"
+#include "kernel/Fail.h"
 #include "gdi/RegionObject.h"
 
 #include "platform/Kernel.h"
@@ -36,10 +37,7 @@ int ExtSelectClipRgn(HDC hdc, HRGN region, int mode) {
     DcRef dc = Dc_Get(hdc);
     if (!dc) return ERROR;
     if (!region) {
-        if (mode != RGN_COPY) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return ERROR;
-        }
+        if (mode != RGN_COPY) return Fail(ERROR_INVALID_PARAMETER, ERROR);
         dc->state.clip.reset();
         return ClipResult(*dc);
     }
@@ -52,8 +50,7 @@ int ExtSelectClipRgn(HDC hdc, HRGN region, int mode) {
         Region current = dc->state.clip ? *dc->state.clip : EffectiveClip(*dc);
         dc->state.clip = Region::Combine(current, r->region, mode);
     } else {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return ERROR;
+        return Fail(ERROR_INVALID_PARAMETER, ERROR);
     }
     return ClipResult(*dc);
 }

@@ -1,5 +1,6 @@
 // Device contexts: creation, state, selection and the virtual screen.
 #include "gdi/DeviceContext.h"
+#include "kernel/Fail.h"
 
 #include "gdi/Palette.h"
 #include "gdi/RegionObject.h"
@@ -197,10 +198,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
         return old;
     }
     case ObjectKind::Bitmap: {
-        if (dc->kind != DcKind::Memory) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return nullptr;
-        }
+        if (dc->kind != DcKind::Memory) return Fail(ERROR_INVALID_PARAMETER, nullptr);
         auto bitmap = std::static_pointer_cast<BitmapObject>(obj);
         if (bitmap == s.bitmap) return object;
         // A bitmap lives in one DC at a time (the stock bitmap in any number),
@@ -208,8 +206,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
         if (bitmap->IsStock()) {
             ++bitmap->surface->selectedCount;
         } else if (int free = 0; !bitmap->surface->selectedCount.compare_exchange_strong(free, 1)) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return nullptr;
+            return Fail(ERROR_INVALID_PARAMETER, nullptr);
         }
         HGDIOBJ old = s.bitmap->Handle();
         --s.bitmap->surface->selectedCount;
@@ -223,8 +220,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
         return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(result));
     }
     default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
+        return Fail(ERROR_INVALID_PARAMETER, nullptr);
     }
 }
 
@@ -253,10 +249,7 @@ BOOL RestoreDC(HDC hdc, int savedIndex) {
     return WithDc(hdc, FALSE, [&](DeviceContext& dc) -> BOOL {
         int depth = static_cast<int>(dc.saved.size());
         int target = savedIndex < 0 ? depth + savedIndex + 1 : savedIndex;
-        if (target < 1 || target > depth) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
-        }
+        if (target < 1 || target > depth) return Fail(ERROR_INVALID_PARAMETER, FALSE);
         if (dc.state.bitmap) --dc.state.bitmap->surface->selectedCount;
         dc.state = dc.saved[size_t(target - 1)];
         for (size_t i = size_t(target); i < dc.saved.size(); ++i) {
@@ -318,10 +311,7 @@ COLORREF GetBkColor(HDC hdc) {
 }
 int SetBkMode(HDC hdc, int mode) {
     return WithDc(hdc, 0, [&](DeviceContext& dc) {
-        if (mode != TRANSPARENT && mode != OPAQUE) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return 0;
-        }
+        if (mode != TRANSPARENT && mode != OPAQUE) return Fail(ERROR_INVALID_PARAMETER, 0);
         return std::exchange(dc.state.bkMode, mode);
     });
 }
@@ -336,10 +326,7 @@ UINT GetTextAlign(HDC hdc) {
 }
 int SetStretchBltMode(HDC hdc, int mode) {
     return WithDc(hdc, 0, [&](DeviceContext& dc) {
-        if (mode < BLACKONWHITE || mode > HALFTONE) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return 0;
-        }
+        if (mode < BLACKONWHITE || mode > HALFTONE) return Fail(ERROR_INVALID_PARAMETER, 0);
         return std::exchange(dc.state.stretchMode, mode);
     });
 }
@@ -348,10 +335,7 @@ int GetStretchBltMode(HDC hdc) {
 }
 int SetROP2(HDC hdc, int rop2) {
     return WithDc(hdc, 0, [&](DeviceContext& dc) {
-        if (rop2 < R2_BLACK || rop2 > R2_WHITE) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return 0;
-        }
+        if (rop2 < R2_BLACK || rop2 > R2_WHITE) return Fail(ERROR_INVALID_PARAMETER, 0);
         return std::exchange(dc.state.rop2, rop2);
     });
 }
@@ -385,10 +369,7 @@ BOOL SetPoint(HDC hdc, POINT DcState::*field, int x, int y, LPPOINT previous, bo
 
 BOOL GetPoint(HDC hdc, POINT DcState::*field, LPPOINT out) {
     return WithDc(hdc, FALSE, [&](DeviceContext& dc) -> BOOL {
-        if (!out) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
-        }
+        if (!out) return Fail(ERROR_INVALID_PARAMETER, FALSE);
         *out = dc.state.*field;
         return TRUE;
     });

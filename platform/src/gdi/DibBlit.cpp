@@ -5,6 +5,7 @@
 // exactly the DIB's own (origin at the lower-left corner), so drawing it
 // upright is a vertical mirror onto the destination.
 #include "gdi/Blit.h"
+#include "kernel/Fail.h"
 #include "gdi/DibLayout.h"
 
 #include "platform/Kernel.h"
@@ -40,8 +41,7 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
     DibLayout layout;
     if (!bits || !Dib_Parse(info, usage, &layout) || width > uint32_t(kMaxSurfaceDimension) ||
         height > uint32_t(kMaxSurfaceDimension)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+        return Fail(ERROR_INVALID_PARAMETER, 0);
     }
     if (lines == 0 || startScan >= UINT(layout.height)) return 0;
     const int32_t given = int32_t(std::min<uint64_t>(lines, uint64_t(layout.height) - startScan));
@@ -62,10 +62,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     DcRef dc = Dc_Get(hdc);
     if (!dc) return 0;
     DibLayout layout;
-    if (!bits || !Dib_Parse(info, usage, &layout)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!bits || !Dib_Parse(info, usage, &layout)) return Fail(ERROR_INVALID_PARAMETER, 0);
     SurfaceRef rows = Surface::Wrap(static_cast<uint8_t*>(const_cast<void*>(bits)), layout.width,
                                     layout.height, true, layout.rowBytes, layout.format);
     if (!rows || !dc->surface) return 0;

@@ -1,6 +1,7 @@
 // DrawText: prefix marks, line breaking, word wrapping, ellipsis and
 // alignment inside a rectangle.
 #include "gdi/TextRender.h"
+#include "kernel/Fail.h"
 
 #include "platform/Kernel.h"
 
@@ -110,10 +111,7 @@ void Ellipsize(FontInstance& font, std::u32string* line, int32_t width) {
 int DrawTextImpl(HDC hdc, const std::u32string& input, LPRECT rect, UINT format) {
     DcRef dc = Dc_Get(hdc);
     if (!dc) return 0;
-    if (!rect) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!rect) return Fail(ERROR_INVALID_PARAMETER, 0);
     FontInstanceRef fontRef = Text_Font(*dc);
     FontInstance& font = *fontRef;
     const int32_t lineHeight = font.Height();
@@ -199,17 +197,11 @@ int DrawTextImpl(HDC hdc, const std::u32string& input, LPRECT rect, UINT format)
 }  // namespace
 
 int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
-    if (!text) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!text) return Fail(ERROR_INVALID_PARAMETER, 0);
     return DrawTextImpl(hdc, Text_FromAnsi(text, length), rect, format);
 }
 
 int DrawTextW(HDC hdc, LPCWSTR text, int length, LPRECT rect, UINT format) {
-    if (!text) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!text) return Fail(ERROR_INVALID_PARAMETER, 0);
     return DrawTextImpl(hdc, Text_FromWide(text, length), rect, format);
 }

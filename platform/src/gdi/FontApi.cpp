@@ -1,5 +1,6 @@
 // Font objects: creation, stock fonts, metrics and face names.
 #include "gdi/DeviceContext.h"
+#include "kernel/Fail.h"
 #include "gdi/TextRender.h"
 
 #include "platform/CodePage.h"
@@ -83,20 +84,14 @@ void FillMetrics(FontInstance& f, Metrics* m) {
 }  // namespace
 
 HFONT CreateFontIndirectW(const LOGFONTW* font) {
-    if (!font) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!font) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     LOGFONTW lf = *font;
     lf.lfFaceName[LF_FACESIZE - 1] = 0;
     return static_cast<HFONT>(Gdi_Insert(std::make_shared<FontObject>(lf)));
 }
 
 HFONT CreateFontIndirectA(const LOGFONTA* font) {
-    if (!font) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!font) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     LOGFONTW lf{};
     std::memcpy(&lf, font, offsetof(LOGFONTA, lfFaceName));
     size_t n = strnlen(font->lfFaceName, LF_FACESIZE);

@@ -1,5 +1,6 @@
 // The GDI object table.
 #include "gdi/GdiObject.h"
+#include "kernel/Fail.h"
 
 #include "platform/Kernel.h"
 
@@ -62,8 +63,7 @@ HGDIOBJ Gdi_Insert(const ObjectRef& object, bool stock) {
         slot = static_cast<uint32_t>(t.slots.size());
         t.slots.emplace_back();
     } else {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
+        return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     }
     t.slots[slot].object = object;
     object->m_handle = Encode(slot, t.slots[slot].generation);
@@ -80,8 +80,7 @@ ObjectRef Gdi_Find(HGDIOBJ handle) {
             return t.slots[slot].object;
         }
     }
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
+    return Fail(ERROR_INVALID_HANDLE, nullptr);
 }
 
 void Gdi_Remove(HGDIOBJ handle) {

@@ -3,6 +3,7 @@
 // Every block is registered, so a bad or freed handle fails cleanly instead
 // of being dereferenced. A fixed block's handle is its data address; a
 // moveable block's handle is its registry key, and GlobalLock gives the data.
+#include "kernel/Fail.h"
 #include "platform/Gdi.h"
 #include "platform/Kernel.h"
 
@@ -38,17 +39,11 @@ Registry& TheRegistry() {
 }  // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
-    if (bytes > kMaxGlobalBlock) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (bytes > kMaxGlobalBlock) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     Block block;
     // At least one byte, so every block has a distinct address.
     block.data.reset(new (std::nothrow) uint8_t[bytes ? bytes : 1]);
-    if (!block.data) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (!block.data) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     if (flags & GMEM_ZEROINIT) std::memset(block.data.get(), 0, bytes ? bytes : 1);
     block.size = bytes;
     block.flags = flags;
@@ -69,10 +64,7 @@ LPVOID GlobalLock(HGLOBAL memory) {
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> guard(r.lock);
     auto it = r.blocks.find(memory);
-    if (it == r.blocks.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
+    if (it == r.blocks.end()) return Fail(ERROR_INVALID_HANDLE, nullptr);
     if (it->second.flags & GMEM_MOVEABLE) ++it->second.locks;
     return it->second.data.get();
 }
@@ -81,10 +73,7 @@ BOOL GlobalUnlock(HGLOBAL memory) {
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> guard(r.lock);
     auto it = r.blocks.find(memory);
-    if (it == r.blocks.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (it == r.blocks.end()) return Fail(ERROR_INVALID_HANDLE, FALSE);
     if (it->second.locks > 0) --it->second.locks;
     // Still locked: non-zero; now unlocked: zero with no error.
     if (it->second.locks > 0) return TRUE;
@@ -96,10 +85,7 @@ SIZE_T GlobalSize(HGLOBAL memory) {
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> guard(r.lock);
     auto it = r.blocks.find(memory);
-    if (it == r.blocks.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
+    if (it == r.blocks.end()) return Fail(ERROR_INVALID_HANDLE, 0);
     return it->second.size;
 }
 
@@ -110,10 +96,7 @@ HGLOBAL GlobalFree(HGLOBAL memory) {
         Registry& r = TheRegistry();
         std::lock_guard<std::mutex> guard(r.lock);
         auto it = r.blocks.find(memory);
-        if (it == r.blocks.end()) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return memory;
-        }
+        if (it == r.blocks.end()) return Fail(ERROR_INVALID_HANDLE, memory);
         doomed = std::move(it->second);
         r.blocks.erase(it);
     }

@@ -1,5 +1,6 @@
 // GetGlyphOutline: glyph metrics and 1-bit or grey-level glyph bitmaps.
 #include "gdi/TextRender.h"
+#include "kernel/Fail.h"
 
 #include "platform/CodePage.h"
 #include "platform/Kernel.h"
@@ -29,13 +30,9 @@ DWORD Outline(HDC hdc, char32_t ch, UINT format, GLYPHMETRICS* metrics, DWORD si
     case GGO_GRAY8_BITMAP: levels = 64; break;
     default:
         // Outlines, glyph indices and transforms are not produced.
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return GDI_ERROR;
+        return Fail(ERROR_NOT_SUPPORTED, GDI_ERROR);
     }
-    if (!IsIdentity(matrix)) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return GDI_ERROR;
-    }
+    if (!IsIdentity(matrix)) return Fail(ERROR_NOT_SUPPORTED, GDI_ERROR);
     FontInstanceRef font = Text_Font(*dc);
     auto glyph = font->Glyph(ch, levels == 1 ? GlyphRender::Mono : GlyphRender::Smooth);
     GlyphImage blank;
@@ -58,10 +55,7 @@ DWORD Outline(HDC hdc, char32_t ch, UINT format, GLYPHMETRICS* metrics, DWORD si
     const uint32_t stride = levels == 1 ? ((uint32_t(g.width) + 31) / 32) * 4 : (uint32_t(g.width) + 3) & ~3u;
     const DWORD needed = stride * uint32_t(g.height);
     if (!buffer || size == 0) return needed;
-    if (size < needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return GDI_ERROR;
-    }
+    if (size < needed) return Fail(ERROR_INSUFFICIENT_BUFFER, GDI_ERROR);
     auto* out = static_cast<uint8_t*>(buffer);
     std::memset(out, 0, needed);
     for (int32_t y = 0; y < g.height; ++y) {

@@ -5,6 +5,7 @@
 // fixed handles LoadIcon gives, so no call mistakes one kind for another.
 // Serial numbers are not reused while an icon holds them.
 #include "gdi/Bitmap.h"
+#include "kernel/Fail.h"
 
 #include "platform/Kernel.h"
 
@@ -75,10 +76,7 @@ bool Decode(HICON icon, uintptr_t* key) {
 using namespace platform::gdi;
 
 HICON CreateIconIndirect(const ICONINFO* info) {
-    if (!info || !info->hbmMask) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!info || !info->hbmMask) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     Icon icon;
     icon.isIcon = info->fIcon ? TRUE : FALSE;
     icon.mask = CopyOf(info->hbmMask);
@@ -99,10 +97,7 @@ HICON CreateIconIndirect(const ICONINFO* info) {
 
     IconTable& t = Icons();
     std::lock_guard<std::mutex> guard(t.lock);
-    if (t.icons.size() >= kSerialMask) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (t.icons.size() >= kSerialMask) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     uintptr_t key;
     do {
         key = kIconTag | t.next;
@@ -113,20 +108,14 @@ HICON CreateIconIndirect(const ICONINFO* info) {
 }
 
 BOOL GetIconInfo(HICON handle, ICONINFO* info) {
-    if (!info) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!info) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     uintptr_t key;
     Icon icon;
     {
         IconTable& t = Icons();
         std::lock_guard<std::mutex> guard(t.lock);
         auto it = Decode(handle, &key) ? t.icons.find(key) : t.icons.end();
-        if (it == t.icons.end()) {
-            SetLastError(ERROR_INVALID_CURSOR_HANDLE);
-            return FALSE;
-        }
+        if (it == t.icons.end()) return Fail(ERROR_INVALID_CURSOR_HANDLE, FALSE);
         icon = it->second;  // the surfaces are never written, so sharing them is safe
     }
     HBITMAP mask = NewBitmap(icon.mask);
@@ -150,10 +139,7 @@ BOOL DestroyIcon(HICON handle) {
     IconTable& t = Icons();
     std::lock_guard<std::mutex> guard(t.lock);
     auto it = Decode(handle, &key) ? t.icons.find(key) : t.icons.end();
-    if (it == t.icons.end()) {
-        SetLastError(ERROR_INVALID_CURSOR_HANDLE);
-        return FALSE;
-    }
+    if (it == t.icons.end()) return Fail(ERROR_INVALID_CURSOR_HANDLE, FALSE);
     dropped = std::move(it->second);
     t.icons.erase(it);
     return TRUE;

@@ -1,5 +1,6 @@
 // Object-generic calls: stock objects, deletion, type and description.
 #include "gdi/Bitmap.h"
+#include "kernel/Fail.h"
 #include "gdi/Brush.h"
 #include "gdi/DeviceContext.h"
 #include "gdi/Font.h"
@@ -88,8 +89,7 @@ int GetObjectImpl(HGDIOBJ object, int size, LPVOID buffer, bool wide) {
         return CopyOut(&count, int(sizeof count), size, buffer);
     }
     default:
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
+        return Fail(ERROR_INVALID_HANDLE, 0);
     }
 }
 
@@ -109,8 +109,7 @@ BOOL DeleteObject(HGDIOBJ object) {
     if (obj->IsStock()) return TRUE;
     switch (obj->Kind()) {
     case ObjectKind::Dc:
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
+        return Fail(ERROR_INVALID_HANDLE, FALSE);
     case ObjectKind::Bitmap:
         if (static_cast<BitmapObject&>(*obj).surface->selectedCount > 0) return FALSE;
         break;

@@ -1,5 +1,6 @@
 // Palettes: kept, selected and returned; at 32 bits realizing maps nothing.
 #include "gdi/Palette.h"
+#include "kernel/Fail.h"
 
 #include "gdi/DeviceContext.h"
 
@@ -29,8 +30,7 @@ using namespace platform::gdi;
 
 HPALETTE CreatePalette(const LOGPALETTE* palette) {
     if (!palette || palette->palVersion != 0x300 || palette->palNumEntries == 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
+        return Fail(ERROR_INVALID_PARAMETER, nullptr);
     }
     auto p = std::make_shared<PaletteObject>();
     p->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);

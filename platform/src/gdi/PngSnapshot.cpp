@@ -1,5 +1,6 @@
 // PNG snapshots of bitmaps and DCs through libpng.
 #include "gdi/PngWriter.h"
+#include "kernel/Fail.h"
 
 #include "gdi/Bitmap.h"
 #include "gdi/DeviceContext.h"
@@ -28,20 +29,15 @@ bool Png_WriteRegion(const Surface& surface, const RECT& area, const std::string
     const int32_t width = area.right - area.left, height = area.bottom - area.top;
     if (width <= 0 || height <= 0 || area.left < 0 || area.top < 0 || area.right > surface.Width() ||
         area.bottom > surface.Height()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return false;
+        return Fail(ERROR_INVALID_PARAMETER, false);
     }
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return false;
-    }
+    if (!file) return Fail(ERROR_PATH_NOT_FOUND, false);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return false;
+        return Fail(ERROR_NOT_ENOUGH_MEMORY, false);
     }
     std::vector<uint32_t> pixels(static_cast<size_t>(width));
     std::vector<png_byte> row(size_t(width) * 3);
@@ -49,8 +45,7 @@ bool Png_WriteRegion(const Surface& surface, const RECT& area, const std::string
     // created between here and the end of the writing.
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        SetLastError(ERROR_WRITE_FAULT);
-        return false;
+        return Fail(ERROR_WRITE_FAULT, false);
     }
     png_init_io(png, file.get());
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
@@ -68,10 +63,7 @@ bool Png_WriteRegion(const Surface& surface, const RECT& area, const std::string
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.get()) != 0) {
-        SetLastError(ERROR_WRITE_FAULT);
-        return false;
-    }
+    if (std::fflush(file.get()) != 0) return Fail(ERROR_WRITE_FAULT, false);
     return true;
 }
 
@@ -89,10 +81,7 @@ bool SaveBitmapPng(HBITMAP bitmap, const std::string& path) {
 bool SaveDcPng(HDC hdc, const std::string& path) {
     gdi::DcRef dc = gdi::Dc_Get(hdc);
     if (!dc) return false;
-    if (!dc->surface) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return false;
-    }
+    if (!dc->surface) return Fail(ERROR_INVALID_PARAMETER, false);
     // What the DC may draw on: the bounds of its system clip, or the surface.
     RECT area{0, 0, dc->surface->Width(), dc->surface->Height()};
     if (dc->systemClip) area = gdi::Rect_Intersect(area, dc->systemClip->Bounds());

@@ -1,5 +1,6 @@
 // Region objects: creation, combination and queries.
 #include "gdi/RegionObject.h"
+#include "kernel/Fail.h"
 
 #include "gdi/DeviceContext.h"
 #include "gdi/Raster.h"
@@ -33,10 +34,7 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
 }
 
 HRGN CreateRectRgnIndirect(const RECT* rect) {
-    if (!rect) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!rect) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     return CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
 }
 
@@ -57,10 +55,7 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
         d->region = a->region;
         return d->region.Complexity();
     }
-    if (mode < RGN_AND || mode > RGN_DIFF) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return ERROR;
-    }
+    if (mode < RGN_AND || mode > RGN_DIFF) return Fail(ERROR_INVALID_PARAMETER, ERROR);
     RegionRef b = Gdi_Get<RegionObject>(src2);
     if (!b) return ERROR;
     d->region = Region::Combine(a->region, b->region, mode);

@@ -1,5 +1,6 @@
 // Rectangles, lines, edges and single pixels.
 #include "gdi/Raster.h"
+#include "kernel/Fail.h"
 
 #include "platform/Kernel.h"
 
@@ -223,10 +224,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
 BOOL Polyline(HDC hdc, const POINT* points, int count) {
     DcRef dc = Dc_Get(hdc);
     if (!dc) return FALSE;
-    if (!points || count < 2) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!points || count < 2) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     for (int i = 0; i + 1 < count; ++i) PenLine(*dc, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
     return TRUE;
 }

@@ -1,5 +1,6 @@
 // TextOut, ExtTextOut and GetTextExtentPoint32.
 #include "gdi/TextRender.h"
+#include "kernel/Fail.h"
 
 #include "platform/Kernel.h"
 
@@ -57,10 +58,7 @@ BOOL ExtTextOutImpl(HDC hdc, int x, int y, UINT options, const RECT* rect, const
 BOOL Extent(HDC hdc, const std::u32string& text, SIZE* size) {
     DcRef dc = Dc_Get(hdc);
     if (!dc) return FALSE;
-    if (!size) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!size) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     FontInstanceRef font = Text_Font(*dc);
     size->cx = Text_Width(*font, text);
     size->cy = font->Height();
@@ -105,17 +103,11 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
 }
 
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE* size) {
-    if (length < 0 || (!text && length > 0)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (length < 0 || (!text && length > 0)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     return Extent(hdc, Text_FromAnsi(text, length), size);
 }
 
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, SIZE* size) {
-    if (length < 0 || (!text && length > 0)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (length < 0 || (!text && length > 0)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     return Extent(hdc, Text_FromWide(text, length), size);
 }

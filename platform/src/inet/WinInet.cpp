@@ -1,4 +1,5 @@
 // The Internet library calls over the handle table and the transfer engine.
+#include "kernel/Fail.h"
 #include "platform/WinInet.h"
 
 #include "inet/InetHandle.h"
@@ -13,16 +14,6 @@
 using namespace platform::inet;
 
 namespace {
-
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
-
-HINTERNET FailHandle(DWORD error) {
-    SetLastError(error);
-    return nullptr;
-}
 
 std::shared_ptr<InetObject> LookupKind(HINTERNET h, InetKind kind, DWORD* error) {
     auto o = InetLookup(h);
@@ -130,7 +121,7 @@ BOOL CopyText(const std::string& text, LPVOID buffer, LPDWORD length) {
     DWORD needed = static_cast<DWORD>(text.size() + 1);
     if (!buffer || *length < needed) {
         *length = needed;
-        return Fail(ERROR_INSUFFICIENT_BUFFER);
+        return Fail(ERROR_INSUFFICIENT_BUFFER, FALSE);
     }
     std::memcpy(buffer, text.c_str(), needed);
     *length = needed - 1;
@@ -149,7 +140,7 @@ HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR pro
     if (accessType == INTERNET_OPEN_TYPE_DIRECT) {
         s->accessType = INTERNET_OPEN_TYPE_DIRECT;
     } else if (accessType == INTERNET_OPEN_TYPE_PROXY) {
-        if (!proxy || !*proxy) return FailHandle(ERROR_INVALID_PARAMETER);
+        if (!proxy || !*proxy) return Fail<HINTERNET>(ERROR_INVALID_PARAMETER, nullptr);
         s->accessType = INTERNET_OPEN_TYPE_PROXY;
         s->proxy = proxy;
         s->bypass = proxyBypass ? proxyBypass : "";
@@ -160,17 +151,13 @@ HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR pro
         s->bypass = system.bypass;
     }
     HINTERNET h = InetRegister(s);
-    SetLastError(0);
-    return h;
+    return Fail(0, h);
 }
 
 INTERNET_STATUS_CALLBACK InternetSetStatusCallback(HINTERNET handle,
                                                    INTERNET_STATUS_CALLBACK callback) {
     auto o = InetLookup(handle);
-    if (!o) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return INTERNET_INVALID_STATUS_CALLBACK;
-    }
+    if (!o) return Fail(ERROR_INVALID_HANDLE, INTERNET_INVALID_STATUS_CALLBACK);
     return o->callback.exchange(callback);
 }
 
@@ -179,9 +166,10 @@ HINTERNET InternetConnectA(HINTERNET session, LPCSTR serverName, INTERNET_PORT p
                            DWORD_PTR context) {
     DWORD error = 0;
     auto s = LookupKind(session, InetKind::Session, &error);
-    if (!s) return FailHandle(error);
-    if (service != INTERNET_SERVICE_HTTP) return FailHandle(ERROR_NOT_SUPPORTED);
-    if (!serverName || !IsValidHostName(serverName)) return FailHandle(ERROR_INTERNET_INVALID_URL);
+    if (!s) return Fail<HINTERNET>(error, nullptr);
+    if (service != INTERNET_SERVICE_HTTP) return Fail<HINTERNET>(ERROR_NOT_SUPPORTED, nullptr);
+    if (!serverName || !IsValidHostName(serverName))
+        return Fail<HINTERNET>(ERROR_INTERNET_INVALID_URL, nullptr);
     auto c = std::make_shared<InetObject>(InetKind::Connect);
     c->parent = s;
     c->server = serverName;
@@ -193,23 +181,22 @@ HINTERNET InternetConnectA(HINTERNET session, LPCSTR serverName, INTERNET_PORT p
     c->callback = s->callback.load();
     InetRegister(c);
     NotifyCreated(*c);
-    SetLastError(0);
-    return c->handle;
+    return Fail(0, c->handle);
 }
 
 HINTERNET HttpOpenRequestA(HINTERNET connect, LPCSTR verb, LPCSTR objectName, LPCSTR version,
                            LPCSTR referrer, LPCSTR* acceptTypes, DWORD flags, DWORD_PTR context) {
     DWORD error = 0;
     auto c = LookupKind(connect, InetKind::Connect, &error);
-    if (!c) return FailHandle(error);
+    if (!c) return Fail<HINTERNET>(error, nullptr);
     auto r = std::make_shared<InetObject>(InetKind::Request);
     r->parent = c;
     r->verb = verb && *verb ? verb : "GET";
     for (char ch : r->verb)
-        if (ch < 'A' || ch > 'Z') return FailHandle(ERROR_INVALID_PARAMETER);
+        if (ch < 'A' || ch > 'Z') return Fail<HINTERNET>(ERROR_INVALID_PARAMETER, nullptr);
     std::string path;
     if (!NormalizeObjectPath(objectName ? objectName : "/", &path))
-        return FailHandle(ERROR_INTERNET_INVALID_URL);
+        return Fail<HINTERNET>(ERROR_INTERNET_INVALID_URL, nullptr);
     bool secure = (flags & INTERNET_FLAG_SECURE) != 0;
     INTERNET_PORT port = c->port;
     if (port == INTERNET_INVALID_PORT_NUMBER)
@@ -226,38 +213,37 @@ HINTERNET HttpOpenRequestA(HINTERNET connect, LPCSTR verb, LPCSTR objectName, LP
     r->callback = c->callback.load();
     if (referrer && *referrer &&
         r->headers.Apply(std::string("Referer: ") + referrer, HTTP_ADDREQ_FLAG_ADD) != 0)
-        return FailHandle(ERROR_HTTP_INVALID_HEADER);
+        return Fail<HINTERNET>(ERROR_HTTP_INVALID_HEADER, nullptr);
     if (acceptTypes && *acceptTypes) {
         std::string accept;
         for (LPCSTR* a = acceptTypes; *a; ++a) accept += (accept.empty() ? "" : ", ") + std::string(*a);
         if (r->headers.Apply("Accept: " + accept, HTTP_ADDREQ_FLAG_ADD) != 0)
-            return FailHandle(ERROR_HTTP_INVALID_HEADER);
+            return Fail<HINTERNET>(ERROR_HTTP_INVALID_HEADER, nullptr);
     }
     (void)version;  // HTTP/1.1 always
     InetRegister(r);
     NotifyCreated(*r);
-    SetLastError(0);
-    return r->handle;
+    return Fail(0, r->handle);
 }
 
 BOOL HttpAddRequestHeadersA(HINTERNET request, LPCSTR headers, DWORD headersLength,
                             DWORD modifiers) {
     DWORD error = 0;
     auto r = LookupKind(request, InetKind::Request, &error);
-    if (!r) return Fail(error);
-    if (!headers) return Fail(ERROR_INVALID_PARAMETER);
+    if (!r) return Fail(error, FALSE);
+    if (!headers) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     size_t length = headersLength == 0xFFFFFFFFu ? std::strlen(headers) : headersLength;
     std::lock_guard<std::mutex> lock(r->mutex);
     error = r->headers.Apply(std::string_view(headers, length), modifiers);
-    return error ? Fail(error) : TRUE;
+    return error ? Fail(error, FALSE) : TRUE;
 }
 
 BOOL HttpSendRequestA(HINTERNET request, LPCSTR headers, DWORD headersLength, LPVOID optional,
                       DWORD optionalLength) {
     DWORD error = 0;
     auto r = LookupKind(request, InetKind::Request, &error);
-    if (!r) return Fail(error);
-    if (optional && optionalLength) return Fail(ERROR_INVALID_PARAMETER);
+    if (!r) return Fail(error, FALSE);
+    if (optional && optionalLength) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     StopTransferOf(*r);  // sending again starts over
 
     TransferSetup setup;
@@ -267,7 +253,7 @@ BOOL HttpSendRequestA(HINTERNET request, LPCSTR headers, DWORD headersLength, LP
             size_t length = headersLength == 0xFFFFFFFFu ? std::strlen(headers) : headersLength;
             RequestHeaders extra = r->headers;
             error = extra.Apply(std::string_view(headers, length), HTTP_ADDREQ_FLAG_ADD);
-            if (error) return Fail(error);
+            if (error) return Fail(error, FALSE);
             setup = SetupFor(*r);
             setup.headers = extra.Lines();
         } else {
@@ -276,25 +262,24 @@ BOOL HttpSendRequestA(HINTERNET request, LPCSTR headers, DWORD headersLength, LP
     }
     bool async = r->Session().async;
     auto t = InetTransfer::Start(std::move(setup), MakeNotify(r), async, r->context, &error);
-    if (!t) return Fail(error);
+    if (!t) return Fail(error, FALSE);
     {
         std::lock_guard<std::mutex> lock(r->mutex);
         r->transfer = t;
     }
-    if (async) return Fail(ERROR_IO_PENDING);
+    if (async) return Fail(ERROR_IO_PENDING, FALSE);
     error = t->WaitResponse();
-    return error ? Fail(error) : TRUE;
+    return error ? Fail(error, FALSE) : TRUE;
 }
 
 BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, LPVOID buffer, LPDWORD bufferLength,
                     LPDWORD index) {
     DWORD error = 0;
     auto r = LookupKind(request, InetKind::Request, &error);
-    if (!r) return Fail(error);
-    if (!bufferLength) return Fail(ERROR_INVALID_PARAMETER);
+    if (!r) return Fail(error, FALSE);
+    if (!bufferLength) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     auto t = TransferOf(*r);
-    if (!t || !t->ResponseReady() || !r->isHttp)
-        return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    if (!t || !t->ResponseReady() || !r->isHttp) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE, FALSE);
     DWORD level = infoLevel & 0xFFFF;
     bool number = (infoLevel & HTTP_QUERY_FLAG_NUMBER) != 0;
     DWORD which = index ? *index : 0;
@@ -306,17 +291,17 @@ BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, LPVOID buffer, LPDWORD b
         case HTTP_QUERY_LAST_MODIFIED: name = "Last-Modified"; break;
         case HTTP_QUERY_LOCATION: name = "Location"; break;
         case HTTP_QUERY_CUSTOM:
-            if (!buffer) return Fail(ERROR_INVALID_PARAMETER);
+            if (!buffer) return Fail(ERROR_INVALID_PARAMETER, FALSE);
             name.assign(static_cast<const char*>(buffer),
                         strnlen(static_cast<const char*>(buffer), *bufferLength));
-            if (name.empty()) return Fail(ERROR_INVALID_PARAMETER);
+            if (name.empty()) return Fail(ERROR_INVALID_PARAMETER, FALSE);
             break;
         case HTTP_QUERY_STATUS_CODE:
         case HTTP_QUERY_STATUS_TEXT:
         case HTTP_QUERY_RAW_HEADERS_CRLF:
             break;
         default:
-            return Fail(ERROR_INVALID_PARAMETER);
+            return Fail(ERROR_INVALID_PARAMETER, FALSE);
     }
 
     bool found = true;
@@ -331,14 +316,14 @@ BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, LPVOID buffer, LPDWORD b
         }
         return *v;
     });
-    if (!found) return Fail(ERROR_HTTP_HEADER_NOT_FOUND);
+    if (!found) return Fail(ERROR_HTTP_HEADER_NOT_FOUND, FALSE);
 
     if (number) {
         DWORD value = 0;
-        if (!ParseDword(text, &value)) return Fail(ERROR_HTTP_INVALID_HEADER);
+        if (!ParseDword(text, &value)) return Fail(ERROR_HTTP_INVALID_HEADER, FALSE);
         if (!buffer || *bufferLength < sizeof(DWORD)) {
             *bufferLength = sizeof(DWORD);
-            return Fail(ERROR_INSUFFICIENT_BUFFER);
+            return Fail(ERROR_INSUFFICIENT_BUFFER, FALSE);
         }
         std::memcpy(buffer, &value, sizeof(value));
         *bufferLength = sizeof(DWORD);
@@ -353,12 +338,12 @@ BOOL InternetReadFileExA(HINTERNET file, LPINTERNET_BUFFERSA buffersOut, DWORD f
                          DWORD_PTR context) {
     DWORD error = 0;
     auto r = LookupKind(file, InetKind::Request, &error);
-    if (!r) return Fail(error);
+    if (!r) return Fail(error, FALSE);
     if (!buffersOut || buffersOut->dwStructSize != sizeof(INTERNET_BUFFERSA) ||
         (!buffersOut->lpvBuffer && buffersOut->dwBufferLength))
-        return Fail(ERROR_INVALID_PARAMETER);
+        return Fail(ERROR_INVALID_PARAMETER, FALSE);
     auto t = TransferOf(*r);
-    if (!t) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    if (!t) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE, FALSE);
     DWORD size = buffersOut->dwBufferLength;
     if (r->Session().async && !(flags & IRF_SYNC)) {
         error = t->BeginRead(buffersOut->lpvBuffer, size, &buffersOut->dwBufferLength,
@@ -366,37 +351,37 @@ BOOL InternetReadFileExA(HINTERNET file, LPINTERNET_BUFFERSA buffersOut, DWORD f
     } else {
         error = t->Read(buffersOut->lpvBuffer, size, &buffersOut->dwBufferLength);
     }
-    return error ? Fail(error) : TRUE;
+    return error ? Fail(error, FALSE) : TRUE;
 }
 
 BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead) {
     DWORD error = 0;
     auto r = LookupKind(file, InetKind::Request, &error);
-    if (!r) return Fail(error);
-    if (!bytesRead || (!buffer && bytesToRead)) return Fail(ERROR_INVALID_PARAMETER);
+    if (!r) return Fail(error, FALSE);
+    if (!bytesRead || (!buffer && bytesToRead)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     *bytesRead = 0;
     auto t = TransferOf(*r);
-    if (!t) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    if (!t) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE, FALSE);
     if (r->Session().async)
         error = t->BeginRead(buffer, bytesToRead, bytesRead, r->context);
     else
         error = t->Read(buffer, bytesToRead, bytesRead);
-    return error ? Fail(error) : TRUE;
+    return error ? Fail(error, FALSE) : TRUE;
 }
 
 HINTERNET InternetOpenUrlA(HINTERNET session, LPCSTR url, LPCSTR headers, DWORD headersLength,
                            DWORD flags, DWORD_PTR context) {
     DWORD error = 0;
     auto s = LookupKind(session, InetKind::Session, &error);
-    if (!s) return FailHandle(error);
+    if (!s) return Fail<HINTERNET>(error, nullptr);
     // The system opens whole addresses only on synchronous sessions.
-    if (s->async) return FailHandle(ERROR_NOT_SUPPORTED);
-    if (!url) return FailHandle(ERROR_INVALID_PARAMETER);
+    if (s->async) return Fail<HINTERNET>(ERROR_NOT_SUPPORTED, nullptr);
+    if (!url) return Fail<HINTERNET>(ERROR_INVALID_PARAMETER, nullptr);
     auto r = std::make_shared<InetObject>(InetKind::Request);
     r->parent = s;
     r->verb = "GET";
     error = NormalizeUrl(url, &r->url, &r->isHttp);
-    if (error) return FailHandle(error);
+    if (error) return Fail<HINTERNET>(error, nullptr);
     r->scheme = r->url.substr(0, r->url.find(':'));
     r->host = HostOfUrl(r->url);
     r->flags = flags;
@@ -405,10 +390,10 @@ HINTERNET InternetOpenUrlA(HINTERNET session, LPCSTR url, LPCSTR headers, DWORD 
     if (headers) {
         size_t length = headersLength == 0xFFFFFFFFu ? std::strlen(headers) : headersLength;
         error = r->headers.Apply(std::string_view(headers, length), HTTP_ADDREQ_FLAG_ADD);
-        if (error) return FailHandle(error);
+        if (error) return Fail<HINTERNET>(error, nullptr);
     }
     auto t = InetTransfer::Start(SetupFor(*r), MakeNotify(r), false, 0, &error);
-    if (!t) return FailHandle(error);
+    if (!t) return Fail<HINTERNET>(error, nullptr);
     r->transfer = t;
     // Registered under the session while the response is awaited, so closing
     // the session ends the wait.
@@ -417,41 +402,35 @@ HINTERNET InternetOpenUrlA(HINTERNET session, LPCSTR url, LPCSTR headers, DWORD 
     if (error) {
         InetUnregister(r->handle);
         StopTransferOf(*r);
-        return FailHandle(error);
+        return Fail<HINTERNET>(error, nullptr);
     }
-    SetLastError(0);
-    return r->handle;
+    return Fail(0, r->handle);
 }
 
 DWORD FtpGetFileSize(HINTERNET file, LPDWORD high) {
     DWORD error = 0;
     auto r = LookupKind(file, InetKind::Request, &error);
-    if (!r) {
-        SetLastError(error);
-        return 0xFFFFFFFFu;
-    }
+    if (!r) return Fail(error, 0xFFFFFFFFu);
     auto t = TransferOf(*r);
     int64_t size = t && t->ResponseReady() ? t->ContentLength() : -1;
     if (size < 0) {
-        SetLastError(t ? ERROR_INTERNET_EXTENDED_ERROR : ERROR_INTERNET_INCORRECT_HANDLE_STATE);
-        return 0xFFFFFFFFu;
+        return Fail(t ? ERROR_INTERNET_EXTENDED_ERROR : ERROR_INTERNET_INCORRECT_HANDLE_STATE, 0xFFFFFFFFu);
     }
     if (high) *high = static_cast<DWORD>(static_cast<uint64_t>(size) >> 32);
-    SetLastError(0);
-    return static_cast<DWORD>(size & 0xFFFFFFFFu);
+    return Fail(0, static_cast<DWORD>(size & 0xFFFFFFFFu));
 }
 
 BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength) {
     std::shared_ptr<InetObject> o;
     if (handle) {
         o = InetLookup(handle);
-        if (!o) return Fail(ERROR_INVALID_HANDLE);
+        if (!o) return Fail(ERROR_INVALID_HANDLE, FALSE);
     }
     switch (option) {
         case INTERNET_OPTION_RECEIVE_TIMEOUT:
         case INTERNET_OPTION_CONNECT_TIMEOUT:
         case INTERNET_OPTION_SEND_TIMEOUT: {
-            if (!buffer || bufferLength < sizeof(DWORD)) return Fail(ERROR_INVALID_PARAMETER);
+            if (!buffer || bufferLength < sizeof(DWORD)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
             DWORD value = 0;
             std::memcpy(&value, buffer, sizeof(value));
             // Sends are small and go with the request, so the send limit has
@@ -465,16 +444,16 @@ BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer, DWORD buf
             return TRUE;
         }
         default:
-            return Fail(ERROR_INTERNET_INVALID_OPTION);
+            return Fail(ERROR_INTERNET_INVALID_OPTION, FALSE);
     }
 }
 
 BOOL InternetQueryOptionA(HINTERNET handle, DWORD option, LPVOID buffer, LPDWORD bufferLength) {
-    if (!bufferLength) return Fail(ERROR_INVALID_PARAMETER);
+    if (!bufferLength) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     std::shared_ptr<InetObject> o;
     if (handle) {
         o = InetLookup(handle);
-        if (!o) return Fail(ERROR_INVALID_HANDLE);
+        if (!o) return Fail(ERROR_INVALID_HANDLE, FALSE);
     }
     switch (option) {
         case INTERNET_OPTION_PROXY: {
@@ -497,7 +476,7 @@ BOOL InternetQueryOptionA(HINTERNET handle, DWORD option, LPVOID buffer, LPDWORD
                             (hasBypass ? bypass.size() + 1 : 0);
             if (!buffer || *bufferLength < needed) {
                 *bufferLength = static_cast<DWORD>(needed);
-                return Fail(ERROR_INSUFFICIENT_BUFFER);
+                return Fail(ERROR_INSUFFICIENT_BUFFER, FALSE);
             }
             // The texts follow the structure in the caller's buffer; the
             // structure is copied bytewise since the buffer need not be aligned.
@@ -523,7 +502,7 @@ BOOL InternetQueryOptionA(HINTERNET handle, DWORD option, LPVOID buffer, LPDWORD
         case INTERNET_OPTION_CONNECT_TIMEOUT: {
             if (!buffer || *bufferLength < sizeof(DWORD)) {
                 *bufferLength = sizeof(DWORD);
-                return Fail(ERROR_INSUFFICIENT_BUFFER);
+                return Fail(ERROR_INSUFFICIENT_BUFFER, FALSE);
             }
             DWORD value;
             if (o)
@@ -539,13 +518,13 @@ BOOL InternetQueryOptionA(HINTERNET handle, DWORD option, LPVOID buffer, LPDWORD
             return TRUE;
         }
         default:
-            return Fail(ERROR_INTERNET_INVALID_OPTION);
+            return Fail(ERROR_INTERNET_INVALID_OPTION, FALSE);
     }
 }
 
 BOOL InternetCloseHandle(HINTERNET handle) {
     auto removed = InetUnregister(handle);
-    if (removed.empty()) return Fail(ERROR_INVALID_HANDLE);
+    if (removed.empty()) return Fail(ERROR_INVALID_HANDLE, FALSE);
     for (auto& o : removed)
         if (o->kind == InetKind::Request) StopTransferOf(*o);
     return TRUE;

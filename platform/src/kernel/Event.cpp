@@ -1,6 +1,7 @@
 // Event objects: manual-reset (stay set until reset) and auto-reset (one
 // satisfied wait resets them).
 #include "kernel/HandleTable.h"
+#include "kernel/Fail.h"
 #include "platform/Kernel.h"
 
 namespace {
@@ -35,10 +36,7 @@ private:
 HANDLE CreateEventCommon(BOOL manualReset, BOOL initialState, bool named) {
     // Named events would be shared between processes; nothing in the system
     // needs that, so a name is refused rather than silently ignored.
-    if (named) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return nullptr;
-    }
+    if (named) return Fail(ERROR_NOT_SUPPORTED, nullptr);
     HANDLE h = RegisterHandle(std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE));
     if (h) SetLastError(ERROR_SUCCESS);
     return h;

@@ -1,5 +1,6 @@
 // The process's kernel handle table.
 #include "kernel/HandleTable.h"
+#include "kernel/Fail.h"
 
 #include "kernel/ThreadObject.h"
 #include "platform/Kernel.h"
@@ -70,10 +71,7 @@ std::shared_ptr<KernelObject> CurrentProcessObject() {
 }
 
 HANDLE RegisterHandle(std::shared_ptr<KernelObject> object) {
-    if (!object) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!object) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     HANDLE h = HandleTable::Instance().Add(std::move(object));
     if (!h) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return h;

@@ -1,6 +1,7 @@
 // Threads: CreateThread over detached POSIX threads, thread handles that are
 // signalled when the thread ends, ids and pseudo-handles.
 #include "kernel/HandleTable.h"
+#include "kernel/Fail.h"
 #include "kernel/ThreadObject.h"
 #include "platform/Kernel.h"
 
@@ -117,10 +118,7 @@ using namespace platform::kernel;
 
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUTINE start, LPVOID param,
                     DWORD flags, LPDWORD threadId) {
-    if (!start) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!start) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     auto object = std::make_shared<ThreadObject>();
     object->SetSuspended((flags & CREATE_SUSPENDED) ? 1 : 0);
     HANDLE h = RegisterHandle(object);
@@ -138,8 +136,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
     if (rc != 0) {
         delete block;
         UnregisterHandle(h);
-        SetLastError(rc == EAGAIN ? ERROR_NOT_ENOUGH_MEMORY : PlatformErrnoToWin32(rc));
-        return nullptr;
+        return Fail(rc == EAGAIN ? ERROR_NOT_ENOUGH_MEMORY : PlatformErrnoToWin32(rc), nullptr);
     }
     DWORD tid = object->WaitForThreadId();
     if (threadId) *threadId = tid;
@@ -148,33 +145,21 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
 
 DWORD ResumeThread(HANDLE h) {
     auto object = ResolveHandleAs<ThreadObject>(h);
-    if (!object) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return static_cast<DWORD>(-1);
-    }
+    if (!object) return Fail(ERROR_INVALID_HANDLE, static_cast<DWORD>(-1));
     return object->Resume();
 }
 
 BOOL GetExitCodeThread(HANDLE h, LPDWORD exitCode) {
     auto object = ResolveHandleAs<ThreadObject>(h);
-    if (!object) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (!exitCode) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!object) return Fail(ERROR_INVALID_HANDLE, FALSE);
+    if (!exitCode) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     *exitCode = object->ExitCode();
     return TRUE;
 }
 
 DWORD GetThreadId(HANDLE h) {
     auto object = ResolveHandleAs<ThreadObject>(h);
-    if (!object) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
+    if (!object) return Fail(ERROR_INVALID_HANDLE, 0);
     return object->ThreadId();
 }
 

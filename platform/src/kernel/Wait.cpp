@@ -1,6 +1,7 @@
 // WaitForSingleObject and WaitForMultipleObjects over waitable kernel
 // objects, timed on the clock in force.
 #include "kernel/HandleTable.h"
+#include "kernel/Fail.h"
 #include "platform/ClockWait.h"
 #include "platform/Kernel.h"
 
@@ -10,25 +11,18 @@ using namespace platform::kernel;
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms) {
     if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return WAIT_FAILED;
+        return Fail(ERROR_INVALID_PARAMETER, WAIT_FAILED);
     }
     std::shared_ptr<KernelObject> objects[MAXIMUM_WAIT_OBJECTS];
     for (DWORD i = 0; i < count; ++i) {
         objects[i] = ResolveHandle(handles[i]);
-        if (!objects[i] || !objects[i]->IsWaitable()) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return WAIT_FAILED;
-        }
+        if (!objects[i] || !objects[i]->IsWaitable()) return Fail(ERROR_INVALID_HANDLE, WAIT_FAILED);
     }
     if (waitAll) {
         // One object twice would be consumed twice by a single wait.
         for (DWORD i = 0; i < count; ++i)
             for (DWORD j = i + 1; j < count; ++j)
-                if (objects[i] == objects[j]) {
-                    SetLastError(ERROR_INVALID_PARAMETER);
-                    return WAIT_FAILED;
-                }
+                if (objects[i] == objects[j]) return Fail(ERROR_INVALID_PARAMETER, WAIT_FAILED);
     }
 
     const uint64_t deadline = platform::DeadlineAfter(ms);

@@ -1,6 +1,7 @@
 // The metafile calls: checking the bytes a metafile is made from, its
 // header and palette, and playing it.
 #include "metafile/MetafilePlay.h"
+#include "kernel/Fail.h"
 
 #include "platform/Kernel.h"
 #include "platform/User.h"
@@ -45,36 +46,25 @@ std::shared_ptr<Metafile> NewMetafile() {
 using namespace platform::metafile;
 
 HENHMETAFILE SetWinMetaFileBits(UINT size, const BYTE* data, HDC, const METAFILEPICT* picture) {
-    if (data == nullptr || size < kWmfHeader) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (data == nullptr || size < kWmfHeader) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     const uint16_t type = Get16(data);
     const uint16_t headerWords = Get16(data + 2);
-    if ((type != 1 && type != 2) || headerWords != 9) {
-        SetLastError(ERROR_INVALID_DATA);
-        return nullptr;
-    }
+    if ((type != 1 && type != 2) || headerWords != 9) return Fail(ERROR_INVALID_DATA, nullptr);
     // The picture's extents are checked before anything is sized from them.
     LONG xExt = 0, yExt = 0;
     if (picture != nullptr && (picture->mm == MM_ISOTROPIC || picture->mm == MM_ANISOTROPIC)) {
         if (picture->xExt <= 0 || picture->yExt <= 0 || picture->xExt > kMaxExtent || picture->yExt > kMaxExtent) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return nullptr;
+            return Fail(ERROR_INVALID_PARAMETER, nullptr);
         }
         xExt = picture->xExt;
         yExt = picture->yExt;
     }
     std::shared_ptr<Metafile> m = NewMetafile();
-    if (!m) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (!m) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     try {
         m->bytes.assign(data, data + size);
     } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
+        return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     }
     m->kind = Kind::Windows;
     ENHMETAHEADER& h = m->header;
@@ -94,16 +84,12 @@ HENHMETAFILE SetWinMetaFileBits(UINT size, const BYTE* data, HDC, const METAFILE
 }
 
 HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data) {
-    if (data == nullptr || size < kMinEmfHeader) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (data == nullptr || size < kMinEmfHeader) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     const uint32_t headerSize = Get32(data + 4);
     const uint32_t bytes = Get32(data + 48);
     if (Get32(data) != kEmrHeader || Get32(data + 40) != ENHMETA_SIGNATURE || headerSize < kMinEmfHeader ||
         headerSize % 4 != 0 || headerSize > size || bytes < headerSize || bytes > size) {
-        SetLastError(ERROR_INVALID_DATA);
-        return nullptr;
+        return Fail(ERROR_INVALID_DATA, nullptr);
     }
     // Every record must lie inside the file, and the last be the end record.
     std::vector<PALETTEENTRY> palette;
@@ -126,20 +112,13 @@ HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data) {
         }
         pos += length;
     }
-    if (!ended) {
-        SetLastError(ERROR_INVALID_DATA);
-        return nullptr;
-    }
+    if (!ended) return Fail(ERROR_INVALID_DATA, nullptr);
     std::shared_ptr<Metafile> m = NewMetafile();
-    if (!m) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (!m) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     try {
         m->bytes.assign(data, data + bytes);
     } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
+        return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     }
     m->kind = Kind::Enhanced;
     std::memcpy(&m->header, data, std::min<size_t>(headerSize, sizeof(ENHMETAHEADER)));
@@ -154,10 +133,7 @@ HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data) {
 
 UINT GetEnhMetaFileHeader(HENHMETAFILE metafile, UINT size, ENHMETAHEADER* header) {
     std::shared_ptr<const Metafile> m = Find(metafile);
-    if (!m) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
+    if (!m) return Fail(ERROR_INVALID_HANDLE, 0);
     if (header == nullptr) return sizeof(ENHMETAHEADER);
     const UINT n = std::min<UINT>(size, sizeof(ENHMETAHEADER));
     std::memcpy(header, &m->header, n);
@@ -166,10 +142,7 @@ UINT GetEnhMetaFileHeader(HENHMETAFILE metafile, UINT size, ENHMETAHEADER* heade
 
 UINT GetEnhMetaFilePaletteEntries(HENHMETAFILE metafile, UINT count, PALETTEENTRY* entries) {
     std::shared_ptr<const Metafile> m = Find(metafile);
-    if (!m) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return GDI_ERROR;
-    }
+    if (!m) return Fail(ERROR_INVALID_HANDLE, GDI_ERROR);
     if (entries == nullptr) return static_cast<UINT>(m->palette.size());
     const UINT n = std::min<UINT>(count, static_cast<UINT>(m->palette.size()));
     if (n) std::memcpy(entries, m->palette.data(), 4 * size_t(n));
@@ -178,13 +151,9 @@ UINT GetEnhMetaFilePaletteEntries(HENHMETAFILE metafile, UINT count, PALETTEENTR
 
 BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE metafile, const RECT* rect) {
     std::shared_ptr<const Metafile> m = Find(metafile);
-    if (!m) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (!m) return Fail(ERROR_INVALID_HANDLE, FALSE);
     if (hdc == nullptr || rect == nullptr || GetObjectType(hdc) == 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
+        return Fail(ERROR_INVALID_PARAMETER, FALSE);
     }
     Canvas canvas(hdc, *rect, m->palette);
     if (m->kind == Kind::Windows)
@@ -195,9 +164,6 @@ BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE metafile, const RECT* rect) {
 }
 
 BOOL DeleteEnhMetaFile(HENHMETAFILE metafile) {
-    if (!Remove(metafile)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (!Remove(metafile)) return Fail(ERROR_INVALID_HANDLE, FALSE);
     return TRUE;
 }

@@ -291,8 +291,7 @@ DWORD CopyResult(const ProfileResult& result, Char* buffer, DWORD size, Convert 
             }
         }
     }
-    SetLastError(error);
-    return written;
+    return Fail(error, written);
 }
 
 UINT ParseProfileInt(const ProfileResult& r, INT defaultValue) {
@@ -316,18 +315,18 @@ bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::s
 BOOL Write(const std::string& hostFile, const char* section, const char* key, const char* value) {
     if (!section) {
         // All null asks Windows to flush its cache; there is none here.
-        return key || value ? FailWith(ERROR_INVALID_PARAMETER) : TRUE;
+        return key || value ? Fail(ERROR_INVALID_PARAMETER, FALSE) : TRUE;
     }
     std::string_view s(section);
-    if (HasLineBreak(s) || s.find(']') != std::string_view::npos) return FailWith(ERROR_INVALID_PARAMETER);
+    if (HasLineBreak(s) || s.find(']') != std::string_view::npos) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     if (key && (HasLineBreak(key) || std::strchr(key, '=') || Trim(key).empty()))
-        return FailWith(ERROR_INVALID_PARAMETER);
-    if (value && HasLineBreak(value)) return FailWith(ERROR_INVALID_PARAMETER);
+        return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    if (value && HasLineBreak(value)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
 
     std::lock_guard<std::mutex> lock(ProfileMutex());
     std::string data;
     DWORD err = platform::file::ReadFileContents(hostFile, data);
-    if (err != ERROR_SUCCESS && err != ERROR_FILE_NOT_FOUND) return FailWith(err);
+    if (err != ERROR_SUCCESS && err != ERROR_FILE_NOT_FOUND) return Fail(err, FALSE);
     const bool existed = err == ERROR_SUCCESS;
     IniDocument doc;
     doc.Parse(data);
@@ -338,7 +337,7 @@ BOOL Write(const std::string& hostFile, const char* section, const char* key, co
     if (existed && out == data) return TRUE;
     if (!existed && !value) return TRUE;  // deleting from a missing file changes nothing
     err = platform::file::ReplaceFileContents(hostFile, out);
-    if (err != ERROR_SUCCESS) return FailWith(err);
+    if (err != ERROR_SUCCESS) return Fail(err, FALSE);
     return TRUE;
 }
 
@@ -355,20 +354,14 @@ const char* Ptr(const std::optional<std::string>& s) { return s ? s->c_str() : n
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
                                LPCSTR fileName) {
-    if (!buffer || size == 0 || !fileName) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!buffer || size == 0 || !fileName) return Fail(ERROR_INVALID_PARAMETER, 0);
     ProfileResult r = Lookup(platform::MapPath(fileName), section, key, defaultValue);
     return CopyResult(r, buffer, size, [](const std::string& s) { return s; });
 }
 
 DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer, DWORD size,
                                LPCWSTR fileName) {
-    if (!buffer || size == 0 || !fileName) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!buffer || size == 0 || !fileName) return Fail(ERROR_INVALID_PARAMETER, 0);
     auto s = Narrow(section), k = Narrow(key), d = Narrow(defaultValue);
     ProfileResult r = Lookup(platform::MapPath(fileName), Ptr(s), Ptr(k), Ptr(d));
     return CopyResult(r, buffer, size, [](const std::string& text) { return platform::GbkToUtf16(text); });
@@ -386,12 +379,12 @@ UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWS
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
-    if (!fileName) return FailWith(ERROR_INVALID_PARAMETER);
+    if (!fileName) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     return Write(platform::MapPath(fileName), section, key, value);
 }
 
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName) {
-    if (!fileName) return FailWith(ERROR_INVALID_PARAMETER);
+    if (!fileName) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     auto s = Narrow(section), k = Narrow(key), v = Narrow(value);
     return Write(platform::MapPath(fileName), Ptr(s), Ptr(k), Ptr(v));
 }

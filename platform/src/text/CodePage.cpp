@@ -2,6 +2,7 @@
 // control over invalid sequences, no state); GBK and any other "CPnnn" code
 // page go through iconv, one converter per thread and direction because an
 // iconv_t must not be shared between threads.
+#include "kernel/Fail.h"
 #include "platform/CodePage.h"
 #include "platform/Kernel.h"
 
@@ -257,39 +258,27 @@ UINT GetOEMCP() { return CP_GBK; }
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWSTR dst, int dstLen) {
     if (!src || srcLen == 0 || srcLen < -1 || dstLen < 0 || (dstLen > 0 && !dst)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+        return Fail(ERROR_INVALID_PARAMETER, 0);
     }
     codePage = ResolveCodePage(codePage);
     const DWORD allowed = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : (MB_PRECOMPOSED | MB_ERR_INVALID_CHARS);
-    if (flags & ~allowed) {
-        SetLastError(ERROR_INVALID_FLAGS);
-        return 0;
-    }
+    if (flags & ~allowed) return Fail(ERROR_INVALID_FLAGS, 0);
     if (codePage != CP_UTF8 && !ThreadConverter(codePage, Direction::ToUtf16)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+        return Fail(ERROR_INVALID_PARAMETER, 0);
     }
     const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
     std::string_view in(src, srcLen == -1 ? strlen(src) + 1 : static_cast<size_t>(srcLen));
     std::u16string wide;
     bool known = true;
     bool ok = codePage == CP_UTF8 ? DecodeUtf8(in, wide, strict) : DecodeIconv(codePage, in, wide, strict, &known);
-    if (!ok) {
-        SetLastError(known ? ERROR_NO_UNICODE_TRANSLATION : ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    if (wide.size() > static_cast<size_t>(INT32_MAX)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!ok) return Fail(known ? ERROR_NO_UNICODE_TRANSLATION : ERROR_INVALID_PARAMETER, 0);
+    if (wide.size() > static_cast<size_t>(INT32_MAX)) return Fail(ERROR_INVALID_PARAMETER, 0);
     const int needed = static_cast<int>(wide.size());
     if (dstLen == 0) return needed;
     if (needed > dstLen) {
         // Windows fills what fits, then reports the shortage.
         memcpy(dst, wide.data(), static_cast<size_t>(dstLen) * sizeof(WCHAR));
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
+        return Fail(ERROR_INSUFFICIENT_BUFFER, 0);
     }
     memcpy(dst, wide.data(), wide.size() * sizeof(WCHAR));
     return needed;
@@ -298,23 +287,17 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWS
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst, int dstLen,
                         LPCSTR defaultChar, LPBOOL usedDefaultChar) {
     if (!src || srcLen == 0 || srcLen < -1 || dstLen < 0 || (dstLen > 0 && !dst)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+        return Fail(ERROR_INVALID_PARAMETER, 0);
     }
     codePage = ResolveCodePage(codePage);
     if (codePage == CP_UTF8 && (defaultChar || usedDefaultChar)) {
         // UTF-8 can encode every character: Windows refuses these arguments.
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+        return Fail(ERROR_INVALID_PARAMETER, 0);
     }
     const DWORD allowed = codePage == CP_UTF8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-    if (flags & ~allowed) {
-        SetLastError(ERROR_INVALID_FLAGS);
-        return 0;
-    }
+    if (flags & ~allowed) return Fail(ERROR_INVALID_FLAGS, 0);
     if (codePage != CP_UTF8 && !ThreadConverter(codePage, Direction::FromUtf16)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+        return Fail(ERROR_INVALID_PARAMETER, 0);
     }
     size_t length = 0;
     if (srcLen == -1) {
@@ -330,21 +313,14 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPS
     bool ok = codePage == CP_UTF8
                   ? EncodeUtf8(in, bytes, (flags & WC_ERR_INVALID_CHARS) != 0)
                   : EncodeIconv(codePage, in, bytes, false, defaultChar ? defaultChar[0] : '?', &used, &known);
-    if (!ok) {
-        SetLastError(known ? ERROR_NO_UNICODE_TRANSLATION : ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!ok) return Fail(known ? ERROR_NO_UNICODE_TRANSLATION : ERROR_INVALID_PARAMETER, 0);
     if (usedDefaultChar) *usedDefaultChar = used ? TRUE : FALSE;
-    if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (bytes.size() > static_cast<size_t>(INT32_MAX)) return Fail(ERROR_INVALID_PARAMETER, 0);
     const int needed = static_cast<int>(bytes.size());
     if (dstLen == 0) return needed;
     if (needed > dstLen) {
         memcpy(dst, bytes.data(), static_cast<size_t>(dstLen));
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
+        return Fail(ERROR_INSUFFICIENT_BUFFER, 0);
     }
     memcpy(dst, bytes.data(), bytes.size());
     return needed;

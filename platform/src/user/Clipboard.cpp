@@ -1,5 +1,6 @@
 // The clipboard, in process: data blocks by format, with CF_TEXT and
 // CF_UNICODETEXT converted into each other when one is asked for.
+#include "kernel/Fail.h"
 #include "platform/CodePage.h"
 #include "platform/Kernel.h"
 #include "platform/User.h"
@@ -50,17 +51,12 @@ std::u16string WideText(HGLOBAL h) {
     return s;
 }
 
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
-
 }  // namespace
 
 BOOL OpenClipboard(HWND) {
     Clipboard& c = TheClipboard();
     std::lock_guard<std::mutex> guard(c.lock);
-    if (c.open && c.openThread != GetCurrentThreadId()) return Fail(ERROR_ACCESS_DENIED);
+    if (c.open && c.openThread != GetCurrentThreadId()) return Fail(ERROR_ACCESS_DENIED, FALSE);
     c.open = true;
     c.openThread = GetCurrentThreadId();
     return TRUE;
@@ -69,7 +65,7 @@ BOOL OpenClipboard(HWND) {
 BOOL CloseClipboard() {
     Clipboard& c = TheClipboard();
     std::lock_guard<std::mutex> guard(c.lock);
-    if (!OpenedByCaller(c)) return Fail(ERROR_ACCESS_DENIED);
+    if (!OpenedByCaller(c)) return Fail(ERROR_ACCESS_DENIED, FALSE);
     c.open = false;
     return TRUE;
 }
@@ -77,7 +73,7 @@ BOOL CloseClipboard() {
 BOOL EmptyClipboard() {
     Clipboard& c = TheClipboard();
     std::lock_guard<std::mutex> guard(c.lock);
-    if (!OpenedByCaller(c)) return Fail(ERROR_ACCESS_DENIED);
+    if (!OpenedByCaller(c)) return Fail(ERROR_ACCESS_DENIED, FALSE);
     for (auto& [format, block] : c.data) GlobalFree(block);
     c.data.clear();
     return TRUE;
@@ -86,10 +82,7 @@ BOOL EmptyClipboard() {
 HANDLE SetClipboardData(UINT format, HANDLE data) {
     Clipboard& c = TheClipboard();
     std::lock_guard<std::mutex> guard(c.lock);
-    if (!OpenedByCaller(c) || !data || GlobalSize(data) == 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
+    if (!OpenedByCaller(c) || !data || GlobalSize(data) == 0) return Fail(ERROR_ACCESS_DENIED, nullptr);
     auto it = c.data.find(format);
     if (it != c.data.end() && it->second != data) GlobalFree(it->second);
     c.data[format] = data;
@@ -108,10 +101,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
 HANDLE GetClipboardData(UINT format) {
     Clipboard& c = TheClipboard();
     std::lock_guard<std::mutex> guard(c.lock);
-    if (!OpenedByCaller(c)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
+    if (!OpenedByCaller(c)) return Fail(ERROR_ACCESS_DENIED, nullptr);
     auto it = c.data.find(format);
     if (it != c.data.end()) return it->second;
     HGLOBAL made = nullptr;

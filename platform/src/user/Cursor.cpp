@@ -1,5 +1,6 @@
 // Cursors and icons: handles to record, since there is nothing to show.
 #include "user/InputState.h"
+#include "kernel/Fail.h"
 
 #include "platform/Kernel.h"
 
@@ -47,10 +48,7 @@ HCURSOR GetCursor() {
 }
 
 BOOL GetCursorPos(LPPOINT point) {
-    if (!point) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!point) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     InputState& in = Input();
     std::lock_guard<std::mutex> guard(in.lock);
     *point = in.cursor;

@@ -1,5 +1,6 @@
 // Window geometry, visibility, enabling, z-order and window regions.
 #include "user/UserHooks.h"
+#include "kernel/Fail.h"
 #include "user/UserWindow.h"
 
 #include "gdi/RegionObject.h"
@@ -59,11 +60,6 @@ using namespace platform::user;
 using namespace platform::window;
 
 namespace {
-
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 
 void Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (IsWindow(hwnd)) SendMessageW(hwnd, message, wParam, lParam);
@@ -213,7 +209,7 @@ void User_WindowDestroying(HWND hwnd) {
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
     WindowRef w = Window_Get(hwnd);
     if (!w) return FALSE;
-    if (!rect) return Fail(ERROR_INVALID_PARAMETER);
+    if (!rect) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     WindowLockGuard guard(Window_Lock());
     *rect = User_ScreenRectLocked(*w);
     return TRUE;
@@ -222,7 +218,7 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
     WindowRef w = Window_Get(hwnd);
     if (!w) return FALSE;
-    if (!rect) return Fail(ERROR_INVALID_PARAMETER);
+    if (!rect) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     WindowLockGuard guard(Window_Lock());
     RECT c = User_ClientScreenLocked(*w);
     *rect = RECT{0, 0, c.right - c.left, c.bottom - c.top};
@@ -232,7 +228,7 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
 BOOL ScreenToClient(HWND hwnd, LPPOINT point) {
     WindowRef w = Window_Get(hwnd);
     if (!w) return FALSE;
-    if (!point) return Fail(ERROR_INVALID_PARAMETER);
+    if (!point) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     WindowLockGuard guard(Window_Lock());
     *point = User_ScreenToClientLocked(*w, *point);
     return TRUE;
@@ -241,7 +237,7 @@ BOOL ScreenToClient(HWND hwnd, LPPOINT point) {
 BOOL ClientToScreen(HWND hwnd, LPPOINT point) {
     WindowRef w = Window_Get(hwnd);
     if (!w) return FALSE;
-    if (!point) return Fail(ERROR_INVALID_PARAMETER);
+    if (!point) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     WindowLockGuard guard(Window_Lock());
     RECT c = User_ClientScreenLocked(*w);
     point->x += c.left;
@@ -263,7 +259,7 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
 }
 
 BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
-    if (!rect) return Fail(ERROR_INVALID_PARAMETER);
+    if (!rect) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     RECT in = User_Insets(style, exStyle);
     rect->left -= in.left;
     rect->top -= in.top + (menu ? 19 : 0);
@@ -451,7 +447,7 @@ BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
             WindowRef p = Window_FindLocked(parent);
             if (!p) {
                 guard.unlock();
-                return Fail(ERROR_INVALID_WINDOW_HANDLE);
+                return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
             }
             roots = p->children;
         } else {

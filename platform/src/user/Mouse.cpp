@@ -1,6 +1,7 @@
 // Injected mouse input: hit testing, capture, double clicks, wheel and
 // mouse tracking (leave and hover).
 #include "user/InputState.h"
+#include "kernel/Fail.h"
 #include "user/UserHooks.h"
 #include "user/UserWindow.h"
 
@@ -321,10 +322,7 @@ HWND GetCapture() {
 }
 
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
-    if (!track || track->cbSize != sizeof(TRACKMOUSEEVENT)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!track || track->cbSize != sizeof(TRACKMOUSEEVENT)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     InputState& in = Input();
     if (track->dwFlags & TME_CANCEL) {
         UINT_PTR timer = 0;

@@ -1,5 +1,6 @@
 // Invalidation, the WM_PAINT cycle and redrawing.
 #include "user/UserHooks.h"
+#include "kernel/Fail.h"
 #include "user/WindowDc.h"
 
 #include "gdi/RegionObject.h"
@@ -81,8 +82,7 @@ BOOL ForWindows(HWND hwnd, F&& f) {
             WindowRef w = Window_FindLocked(hwnd);
             if (!w) {
                 guard.unlock();
-                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-                return FALSE;
+                return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
             }
             f(w, &wake);
         } else {
@@ -220,10 +220,7 @@ int GetUpdateRgn(HWND hwnd, HRGN region, BOOL) {
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     WindowRef w = Window_Get(hwnd);
     if (!w) return nullptr;
-    if (!paint) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!paint) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     Region update;
     bool erase, frame;
     {

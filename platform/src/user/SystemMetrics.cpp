@@ -1,5 +1,6 @@
 // The virtual screen, system metrics and SystemParametersInfo.
 #include "user/UserWindow.h"
+#include "kernel/Fail.h"
 
 #include "gdi/DeviceContext.h"
 #include "platform/Kernel.h"
@@ -107,8 +108,7 @@ BOOL ParametersInfo(UINT action, PVOID pvParam) {
     default:
         break;
     }
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return Fail(ERROR_INVALID_PARAMETER, FALSE);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Window DCs and snapshots of windows and of the virtual screen.
 #include "user/WindowDc.h"
+#include "kernel/Fail.h"
 
 #include "gdi/DeviceContext.h"
 #include "gdi/PngWriter.h"
@@ -30,10 +31,7 @@ HDC User_MakeWindowDc(const WindowRef& window, bool clientOnly, const gdi::Regio
         }
         dc->systemClip = visible;
     }
-    if (!dc->surface) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (!dc->surface) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     return gdi::Dc_Insert(dc);
 }
 
@@ -81,10 +79,7 @@ bool SnapshotWindowPng(HWND hwnd, const std::string& path) {
     }
     if (!surface) return false;
     area = gdi::Rect_Intersect(area, RECT{0, 0, surface->Width(), surface->Height()});
-    if (gdi::Rect_Empty(area)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return false;
-    }
+    if (gdi::Rect_Empty(area)) return Fail(ERROR_INVALID_PARAMETER, false);
     return gdi::Png_WriteRegion(*surface, area, path);
 }
 

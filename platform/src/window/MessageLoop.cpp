@@ -1,5 +1,6 @@
 // Posting, retrieving and dispatching messages.
 #include "window/MessageQueue.h"
+#include "kernel/Fail.h"
 #include "window/Timer.h"
 #include "window/WindowProc.h"
 #include "window/WindowTable.h"
@@ -21,10 +22,7 @@ MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!hwnd) {
         QueueRef queue = Queue_Current();
-        if (!queue) {
-            SetLastError(ERROR_INVALID_THREAD_ID);
-            return FALSE;
-        }
+        if (!queue) return Fail(ERROR_INVALID_THREAD_ID, FALSE);
         return Queue_Post(*queue, MakeMessage(nullptr, message, wParam, lParam)) ? TRUE : FALSE;
     }
     // Posted under the window lock, so a message never lands behind the
@@ -33,8 +31,7 @@ BOOL Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowRef window = Window_FindLocked(hwnd);
     if (!window) {
         guard.unlock();
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
+        return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
     }
     return Queue_Post(*window->queue, MakeMessage(window->handle, message, wParam, lParam)) ? TRUE
                                                                                               : FALSE;
@@ -43,10 +40,7 @@ BOOL Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL PostToThread(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
     // The calling thread may post to itself before it has read any message.
     QueueRef queue = threadId == GetCurrentThreadId() ? Queue_Current() : Queue_ForThread(threadId);
-    if (!queue) {
-        SetLastError(ERROR_INVALID_THREAD_ID);
-        return FALSE;
-    }
+    if (!queue) return Fail(ERROR_INVALID_THREAD_ID, FALSE);
     return Queue_Post(*queue, MakeMessage(nullptr, message, wParam, lParam)) ? TRUE : FALSE;
 }
 
@@ -62,23 +56,14 @@ enum class Mode { Get, Peek };
 // in order, the quit flag, then due timers.
 BOOL Retrieve(MSG* out, HWND filter, UINT filterMin, UINT filterMax, UINT flags, Mode mode) {
     const BOOL failed = mode == Mode::Get ? -1 : FALSE;
-    if (!out) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return failed;
-    }
+    if (!out) return Fail(ERROR_INVALID_PARAMETER, failed);
     QueueRef queue = Queue_Current();
-    if (!queue) {
-        SetLastError(ERROR_INVALID_THREAD_ID);
-        return failed;
-    }
+    if (!queue) return Fail(ERROR_INVALID_THREAD_ID, failed);
     const bool remove = mode == Mode::Get || (flags & PM_REMOVE) != 0;
     for (;;) {
         Queue_RunSentMessages(*queue);
         // A window filter that went stale would otherwise wait forever.
-        if (!FilterWindowValid(filter)) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return failed;
-        }
+        if (!FilterWindowValid(filter)) return Fail(ERROR_INVALID_WINDOW_HANDLE, failed);
         std::unique_lock<std::mutex> lock(queue->mutex);
         if (!queue->sent.empty()) continue;
 
@@ -120,10 +105,7 @@ BOOL Retrieve(MSG* out, HWND filter, UINT filterMin, UINT filterMax, UINT flags,
 }
 
 LRESULT Dispatch(const MSG* msg, CharSet charSet) {
-    if (!msg) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!msg) return Fail(ERROR_INVALID_PARAMETER, 0);
     if (msg->message == WM_TIMER && msg->lParam) {
         // Only a procedure a live timer was set with is called, so a posted
         // WM_TIMER cannot make this thread jump to an arbitrary address.
@@ -136,10 +118,7 @@ LRESULT Dispatch(const MSG* msg, CharSet charSet) {
     if (!msg->hwnd) return 0;  // a thread message has no procedure
     WindowRef window = Window_Get(msg->hwnd);
     if (!window) return 0;
-    if (window->queue != Queue_Current()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return 0;
-    }
+    if (window->queue != Queue_Current()) return Fail(ERROR_ACCESS_DENIED, 0);
     return Window_CallProc(window, msg->message, msg->wParam, msg->lParam, charSet);
 }
 
@@ -195,10 +174,7 @@ void PostQuitMessage(int exitCode) {
 
 BOOL WaitMessage() {
     QueueRef queue = Queue_Current();
-    if (!queue) {
-        SetLastError(ERROR_INVALID_THREAD_ID);
-        return FALSE;
-    }
+    if (!queue) return Fail(ERROR_INVALID_THREAD_ID, FALSE);
     for (;;) {
         // A message sent to us counts as arrived: it ran, and the caller's
         // loop gets to look at what it changed.

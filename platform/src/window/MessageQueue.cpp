@@ -1,4 +1,5 @@
 #include "window/MessageQueue.h"
+#include "kernel/Fail.h"
 
 #include "window/WindowProc.h"
 #include "window/WindowTable.h"
@@ -92,14 +93,8 @@ QueueRef Queue_ForThread(DWORD threadId) {
 bool Queue_Post(MessageQueue& queue, const MSG& msg) {
     {
         std::lock_guard<std::mutex> lock(queue.mutex);
-        if (!queue.alive) {
-            SetLastError(ERROR_INVALID_THREAD_ID);
-            return false;
-        }
-        if (queue.posted.size() >= kPostedMessageLimit) {
-            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-            return false;
-        }
+        if (!queue.alive) return Fail(ERROR_INVALID_THREAD_ID, false);
+        if (queue.posted.size() >= kPostedMessageLimit) return Fail(ERROR_NOT_ENOUGH_QUOTA, false);
         queue.posted.push_back(msg);
         queue.TouchLocked();
     }

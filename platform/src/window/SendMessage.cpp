@@ -1,5 +1,6 @@
 // SendMessage: direct calls on the owning thread, queued sends across threads.
 #include "window/MessageQueue.h"
+#include "kernel/Fail.h"
 #include "window/WindowProc.h"
 #include "window/WindowTable.h"
 
@@ -27,10 +28,7 @@ LRESULT Window_Send(const WindowRef& window, UINT message, WPARAM wParam, LPARAM
         // Checked under the window lock too, so a window retired meanwhile
         // cannot miss this send when it purges its queue.
         WindowLockGuard guard(Window_Lock());
-        if (window->state == WindowState::Retired) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
+        if (window->state == WindowState::Retired) return Fail(ERROR_INVALID_WINDOW_HANDLE, 0);
         std::lock_guard<std::mutex> lock(target.mutex);
         if (!target.alive) return 0;
         target.sent.push_back(sent);

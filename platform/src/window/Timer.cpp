@@ -1,4 +1,5 @@
 #include "window/Timer.h"
+#include "kernel/Fail.h"
 
 #include "window/WindowTable.h"
 
@@ -89,8 +90,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
         WindowRef window = Window_FindLocked(hwnd);
         if (!window) {
             windowLock.unlock();
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
+            return Fail(ERROR_INVALID_WINDOW_HANDLE, 0);
         }
         queue = window->queue;
     } else {
@@ -100,10 +100,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     UINT_PTR result;
     {
         std::lock_guard<std::mutex> lock(queue->mutex);
-        if (!queue->alive) {
-            SetLastError(ERROR_INVALID_THREAD_ID);
-            return 0;
-        }
+        if (!queue->alive) return Fail(ERROR_INVALID_THREAD_ID, 0);
         uint64_t due = platform::CurrentClock().MonotonicMs() + period;
         // A thread timer keeps its id only when that timer exists; otherwise
         // it gets a new one, as on Windows.
@@ -134,10 +131,7 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
         auto& timers = queue->timers;
         auto it = std::find_if(timers.begin(), timers.end(),
                                [&](const TimerEntry& t) { return t.hwnd == hwnd && t.id == id; });
-        if (it == timers.end()) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
-        }
+        if (it == timers.end()) return Fail(ERROR_INVALID_PARAMETER, FALSE);
         timers.erase(it);
         queue->TouchLocked();
     }

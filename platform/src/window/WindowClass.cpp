@@ -1,4 +1,5 @@
 #include "window/WindowClass.h"
+#include "kernel/Fail.h"
 
 #include "window/WindowProc.h"
 #include "window/WindowTable.h"
@@ -43,31 +44,18 @@ template <class WndClass>
 ATOM Register(const WndClass* wc, CharSet charSet) {
     if (!wc || !wc->lpszClassName || wc->cbClsExtra < 0 || wc->cbWndExtra < 0 ||
         wc->cbClsExtra > kMaxExtraBytes || wc->cbWndExtra > kMaxExtraBytes) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+        return Fail(ERROR_INVALID_PARAMETER, 0);
     }
-    if (Class_IsAtom(wc->lpszClassName)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (Class_IsAtom(wc->lpszClassName)) return Fail(ERROR_INVALID_PARAMETER, 0);
     std::u16string name = NameOf(wc->lpszClassName, charSet);
-    if (name.empty()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (name.empty()) return Fail(ERROR_INVALID_PARAMETER, 0);
     WindowLockGuard guard(Window_Lock());
     ClassRegistry& r = Registry();
     std::u16string folded = Fold(name);
-    if (r.byFoldedName.count(folded)) {
-        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
-        return 0;
-    }
+    if (r.byFoldedName.count(folded)) return Fail(ERROR_CLASS_ALREADY_EXISTS, 0);
     // Atoms of unregistered classes are not handed out again, so a stale
     // atom never names a newer class.
-    if (r.nextAtom == 0) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return 0;
-    }
+    if (r.nextAtom == 0) return Fail(ERROR_NOT_ENOUGH_MEMORY, 0);
     auto cls = std::make_shared<WindowClass>();
     cls->name = std::move(name);
     cls->atom = r.nextAtom++;
@@ -87,20 +75,11 @@ ATOM Register(const WndClass* wc, CharSet charSet) {
 }
 
 BOOL Unregister(const void* name, CharSet charSet) {
-    if (!name) {
-        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-        return FALSE;
-    }
+    if (!name) return Fail(ERROR_CLASS_DOES_NOT_EXIST, FALSE);
     WindowLockGuard guard(Window_Lock());
     ClassRef cls = Class_FindLocked(name, charSet);
-    if (!cls) {
-        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-        return FALSE;
-    }
-    if (cls->windowCount > 0) {
-        SetLastError(ERROR_CLASS_HAS_WINDOWS);
-        return FALSE;
-    }
+    if (!cls) return Fail(ERROR_CLASS_DOES_NOT_EXIST, FALSE);
+    if (cls->windowCount > 0) return Fail(ERROR_CLASS_HAS_WINDOWS, FALSE);
     Registry().byFoldedName.erase(Fold(cls->name));
     Registry().byAtom.erase(cls->atom);
     return TRUE;
@@ -133,10 +112,7 @@ namespace {
 
 template <class Char>
 int ClassNameOf(HWND hwnd, Char* buffer, int size) {
-    if (!buffer || size <= 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!buffer || size <= 0) return Fail(ERROR_INVALID_PARAMETER, 0);
     buffer[0] = 0;
     std::u16string name;
     {
@@ -144,8 +120,7 @@ int ClassNameOf(HWND hwnd, Char* buffer, int size) {
         WindowRef window = Window_FindLocked(hwnd);
         if (!window) {
             guard.unlock();
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
+            return Fail(ERROR_INVALID_WINDOW_HANDLE, 0);
         }
         name = window->windowClass->name;
     }
@@ -168,13 +143,11 @@ ULONG_PTR ClassLong(HWND hwnd, int index, const LONG_PTR* value) {
     WindowRef w = Window_FindLocked(hwnd);
     if (!w || !w->windowClass) {
         guard.unlock();
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
+        return Fail(ERROR_INVALID_WINDOW_HANDLE, 0);
     }
     if (index != GCL_HCURSOR) {
         guard.unlock();
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
+        return Fail(ERROR_INVALID_INDEX, 0);
     }
     HCURSOR old = w->windowClass->cursor;
     if (value) w->windowClass->cursor = reinterpret_cast<HCURSOR>(*value);

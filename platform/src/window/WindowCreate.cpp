@@ -1,5 +1,6 @@
 // Creating and destroying windows.
 #include "window/MessageQueue.h"
+#include "kernel/Fail.h"
 #include "window/WindowClass.h"
 #include "window/WindowProc.h"
 #include "window/WindowTable.h"
@@ -36,10 +37,7 @@ HWND Create(DWORD exStyle, const Char* className, const Char* windowName, DWORD 
             int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param,
             CharSet charSet) {
     QueueRef queue = Queue_Current();
-    if (!queue) {
-        SetLastError(ERROR_INVALID_THREAD_ID);
-        return nullptr;
-    }
+    if (!queue) return Fail(ERROR_INVALID_THREAD_ID, nullptr);
     auto window = std::make_shared<WindowRecord>();
     {
         WindowLockGuard guard(Window_Lock());
@@ -70,8 +68,7 @@ HWND Create(DWORD exStyle, const Char* className, const Char* windowName, DWORD 
         }
         if (error != ERROR_SUCCESS) {
             guard.unlock();
-            SetLastError(error);
-            return nullptr;
+            return Fail(error, nullptr);
         }
         window->threadId = queue->threadId;
         window->queue = queue;
@@ -86,8 +83,7 @@ HWND Create(DWORD exStyle, const Char* className, const Char* windowName, DWORD 
         window->extra.assign(static_cast<size_t>(cls->wndExtra), 0);
         if (!Window_InsertLocked(window)) {
             guard.unlock();
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return nullptr;
+            return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
         }
     }
     HWND hwnd = window->handle;
@@ -164,10 +160,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
 BOOL DestroyWindow(HWND hwnd) {
     WindowRef window = Window_Get(hwnd);
     if (!window) return FALSE;
-    if (window->queue != Queue_Current()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
+    if (window->queue != Queue_Current()) return Fail(ERROR_ACCESS_DENIED, FALSE);
     // Windows this one owns go first, each destroyed whole. Owned windows of
     // other threads just lose their owner when this one retires.
     std::vector<HWND> owned;

@@ -1,5 +1,6 @@
 // FindWindow and FindWindowEx: windows of this process by class and/or title.
 #include "window/WindowClass.h"
+#include "kernel/Fail.h"
 #include "window/WindowTable.h"
 #include "window/WindowText.h"
 
@@ -20,8 +21,7 @@ HWND Find(const void* className, const std::u16string* title, CharSet charSet) {
         cls = Class_FindLocked(className, charSet);
         if (!cls) {
             guard.unlock();
-            SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-            return nullptr;
+            return Fail(ERROR_CANNOT_FIND_WND_CLASS, nullptr);
         }
     }
     for (HWND hwnd : Window_TopLevelLocked()) {
@@ -32,8 +32,7 @@ HWND Find(const void* className, const std::u16string* title, CharSet charSet) {
         return hwnd;
     }
     guard.unlock();
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return nullptr;
+    return Fail(ERROR_FILE_NOT_FOUND, nullptr);
 }
 
 // The children of `parent` (the top-level windows when null) after
@@ -45,8 +44,7 @@ HWND FindEx(HWND parent, HWND after, const void* className, const std::u16string
         cls = Class_FindLocked(className, charSet);
         if (!cls) {
             guard.unlock();
-            SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-            return nullptr;
+            return Fail(ERROR_CANNOT_FIND_WND_CLASS, nullptr);
         }
     }
     std::vector<HWND> list;
@@ -54,8 +52,7 @@ HWND FindEx(HWND parent, HWND after, const void* className, const std::u16string
         WindowRef p = Window_FindLocked(parent);
         if (!p) {
             guard.unlock();
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return nullptr;
+            return Fail(ERROR_INVALID_WINDOW_HANDLE, nullptr);
         }
         list = p->children;
     } else {
@@ -74,8 +71,7 @@ HWND FindEx(HWND parent, HWND after, const void* className, const std::u16string
         return hwnd;
     }
     guard.unlock();
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return nullptr;
+    return Fail(ERROR_FILE_NOT_FOUND, nullptr);
 }
 
 }  // namespace

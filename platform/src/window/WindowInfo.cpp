@@ -1,5 +1,6 @@
 // Window data: validity, relations, GetWindowLongPtr/SetWindowLongPtr.
 #include "window/WindowProc.h"
+#include "kernel/Fail.h"
 #include "window/WindowTable.h"
 
 #include "platform/Kernel.h"
@@ -48,8 +49,7 @@ LONG_PTR GetLong(HWND hwnd, int index) {
             return value;
         }
         f.guard.unlock();
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
+        return Fail(ERROR_INVALID_INDEX, 0);
     }
 }
 
@@ -93,8 +93,7 @@ LONG_PTR SetLong(HWND hwnd, int index, LONG_PTR value, CharSet charSet) {
         WindowRef ownerWindow = newOwner ? Window_FindLocked(newOwner) : nullptr;
         if (w.parent || (newOwner && (!ownerWindow || ownerWindow.get() == &w))) {
             f.guard.unlock();
-            SetLastError(w.parent ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
+            return Fail(w.parent ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE, 0);
         }
         old = reinterpret_cast<LONG_PTR>(w.owner);
         w.owner = ownerWindow ? ownerWindow->handle : nullptr;
@@ -107,8 +106,7 @@ LONG_PTR SetLong(HWND hwnd, int index, LONG_PTR value, CharSet charSet) {
             return old;
         }
         f.guard.unlock();
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
+        return Fail(ERROR_INVALID_INDEX, 0);
     }
 }
 
@@ -120,10 +118,7 @@ bool IsPointerIndex(int index) {
 }
 
 LONG GetLong32(HWND hwnd, int index) {
-    if (IsPointerIndex(index)) {
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
-    }
+    if (IsPointerIndex(index)) return Fail(ERROR_INVALID_INDEX, 0);
     Found f(hwnd);
     if (!f) return 0;
     WindowRecord& w = *f.window;
@@ -138,16 +133,12 @@ LONG GetLong32(HWND hwnd, int index) {
             return value;
         }
         f.guard.unlock();
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
+        return Fail(ERROR_INVALID_INDEX, 0);
     }
 }
 
 LONG SetLong32(HWND hwnd, int index, LONG value) {
-    if (IsPointerIndex(index)) {
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
-    }
+    if (IsPointerIndex(index)) return Fail(ERROR_INVALID_INDEX, 0);
     Found f(hwnd);
     if (!f) return 0;
     WindowRecord& w = *f.window;
@@ -172,8 +163,7 @@ LONG SetLong32(HWND hwnd, int index, LONG value) {
             return old;
         }
         f.guard.unlock();
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
+        return Fail(ERROR_INVALID_INDEX, 0);
     }
 }
 
@@ -237,8 +227,7 @@ HWND GetWindow(HWND hwnd, UINT command) {
         return (it == siblings->end() || it == siblings->begin()) ? nullptr : *(it - 1);
     default:
         f.guard.unlock();
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
+        return Fail(ERROR_INVALID_PARAMETER, nullptr);
     }
 }
 

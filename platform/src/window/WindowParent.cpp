@@ -1,5 +1,6 @@
 // Re-parenting windows (SetParent).
 #include "window/WindowTable.h"
+#include "kernel/Fail.h"
 
 #include "platform/Kernel.h"
 #include "platform/User.h"
@@ -37,8 +38,7 @@ HWND SetParent(HWND hwnd, HWND newParent) {
         }
         if (error != ERROR_SUCCESS) {
             guard.unlock();
-            SetLastError(error);
-            return nullptr;
+            return Fail(error, nullptr);
         }
         if (child) {
             oldParent = w->parent;

@@ -1,5 +1,6 @@
 // Window properties (SetProp, GetProp, RemoveProp).
 #include "window/WindowTable.h"
+#include "kernel/Fail.h"
 #include "window/WindowText.h"
 
 #include "platform/Kernel.h"
@@ -25,16 +26,12 @@ enum class PropAction { Set, Get, Remove };
 // the window system lock and does `action` there.
 HANDLE PropCall(HWND hwnd, const std::u16string& name, PropAction action, HANDLE value, BOOL* ok) {
     if (ok) *ok = FALSE;
-    if (name.empty()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (name.empty()) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     WindowLockGuard guard(Window_Lock());
     WindowRef w = Window_FindLocked(hwnd);
     if (!w) {
         guard.unlock();
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
+        return Fail(ERROR_INVALID_WINDOW_HANDLE, nullptr);
     }
     auto it = std::find_if(w->props.begin(), w->props.end(),
                            [&](const auto& entry) { return SameName(entry.first, name); });

@@ -1,4 +1,5 @@
 #include "window/WindowText.h"
+#include "kernel/Fail.h"
 
 #include "window/MessageQueue.h"
 #include "window/WindowClass.h"
@@ -187,10 +188,7 @@ namespace {
 // so a thread that is not pumping messages cannot block the reader.
 template <class Char>
 int GetText(HWND hwnd, Char* buffer, int size, CharSet charSet) {
-    if (!buffer || size <= 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!buffer || size <= 0) return Fail(ERROR_INVALID_PARAMETER, 0);
     buffer[0] = 0;
     WindowRef window = Window_Get(hwnd);
     if (!window) return 0;
