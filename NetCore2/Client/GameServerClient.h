@@ -230,6 +230,18 @@ private:
     void OnServerInfo(const MsgReader& in, bool form21);
     void OnSysMsg(const MsgReader& in);
 
+    // Which records an update by id may reach: mine too, or only the table's.
+    enum class UserScope { MeOrTable, Table };
+    // Under the table lock: finds the record of `id` in `scope` and calls
+    // fn(record); returns the record when found and fn returned true, else
+    // null (the caller then posts nothing).
+    template <class Fn>
+    GS_UserData* UpdateUser(uint32 id, UserScope scope, Fn fn) {
+        ZAutoLock table(m_users.GetLock());
+        GS_UserData* rec = scope == UserScope::MeOrTable ? Who(id) : m_users.FindUser(id);
+        return rec && fn(*rec) ? rec : nullptr;
+    }
+
     // With the table lock held.
     GS_UserData* AddUserRecord(GS_UserData& rec);
     GS_UserData* Who(uint32 id);  // my record or a table record, or null

@@ -1,6 +1,7 @@
 #include "ServerListService.h"
 
 #include "Base/ZDebug.h"
+#include "EntryList.h"
 #include "ListPacker.h"
 #include "MsgBuilder.h"
 #include "MsgReader.h"
@@ -15,24 +16,6 @@ namespace NetCore2 {
 namespace {
 
 constexpr int kMaxMsg = ZNet2::MAX_MSG_SIZE;
-
-// Walks an entry list from offset 4: each entry starts with its length byte;
-// a length of 0 ends the list. Every entry must hold at least `minLen` bytes
-// and end inside the message. Calls fn(entryReader) for each valid entry
-// when `apply`; returns false on the first malformed entry.
-template <class Fn>
-bool WalkEntries(const MsgReader& r, int minLen, Fn fn) {
-    int offset = 4;
-    while (offset < r.Size()) {
-        uint8 len = 0;
-        r.U8(offset, len);
-        if (len == 0) break;
-        if (len < minLen || !r.Has(offset, len)) return false;
-        fn(MsgReader(r.Data() + offset, len));
-        offset += len;
-    }
-    return true;
-}
 
 bool IsGameServerNameId(uint16 nameId) { return nameId == 2 || (nameId >= 5 && nameId <= 332); }
 
@@ -160,7 +143,7 @@ int32 ServerListService::HandleListServerRequest(uint8 assistant, const void* ms
 int32 ServerListService::OnServerList(const void* msg, int size) {
     MsgReader r(msg, size);
     if (size == 4) return 0;
-    if (!WalkEntries(r, SERVER_ENTRY_FIXED + 1, [](const MsgReader&) {}))
+    if (!EntriesValid(r, SERVER_ENTRY_FIXED + 1))
         return SizeError("ServerListService", "SLS_MSG_SERVERLIST");
     // One hold of the tree's lock for the whole list (AddLeaf takes it again).
     if (m_tree) m_tree->Lock();
@@ -199,7 +182,7 @@ int32 ServerListService::OnServerList(const void* msg, int size) {
 int32 ServerListService::OnDirList(const void* msg, int size) {
     MsgReader r(msg, size);
     if (size == 4) return 0;
-    if (!WalkEntries(r, DIR_ENTRY_FIXED + 1, [](const MsgReader&) {}))
+    if (!EntriesValid(r, DIR_ENTRY_FIXED + 1))
         return SizeError("ServerListService", "SLS_MSG_DIRLIST1");
     WalkEntries(r, DIR_ENTRY_FIXED + 1, [this](const MsgReader& e) {
         uint16 id = 0, parent = 0, nameId = 0;
@@ -279,7 +262,7 @@ int32 ServerListService::OnUpdateUsers(const void* msg, int size) {
 int32 ServerListService::OnPropInfoList(const void* msg, int size) {
     MsgReader r(msg, size);
     if (size == 4) return 0;
-    if (!WalkEntries(r, PROP_ENTRY_FIXED + 1, [](const MsgReader&) {}))
+    if (!EntriesValid(r, PROP_ENTRY_FIXED + 1))
         return SizeError("SiteServerListService", "SLS_MSG_PROPINFOLIST");
     ZAutoLock hold(m_propLock);
     if (!m_props) return 0;
