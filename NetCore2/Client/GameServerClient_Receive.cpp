@@ -159,8 +159,21 @@ GS_UserData* GameServerClient::AddUserRecord(GS_UserData& rec) {
     return stored;
 }
 
-void GameServerClient::OnUserList(const MsgReader& in, UserForm form) {
+bool GameServerClient::RefusedByCap(const GS_UserData& rec) {
+    return m_users.IsFull() && !m_users.FindUser(rec.dwUserID);
+}
+
+int32 GameServerClient::UserCapError(void* peer, const char* name) {
+    Debug("GameServerClient: more than %u users on the game server; the connection ends",
+          GSC_UserDataManage::MAX_USERS);
+    return SizeError(peer, name);
+}
+
+int32 GameServerClient::OnUserList(const MsgReader& in, UserForm form, void* peer, const char* name) {
+    bool full = false;
     {
+        // One message holds a few dozen records at most: the lock is held
+        // for a bounded batch.
         ZAutoLock table(m_users.GetLock());
         int at = 4;
         int index = 0;
@@ -171,26 +184,34 @@ void GameServerClient::OnUserList(const MsgReader& in, UserForm form) {
                 Debug("GameServerClient::OnUserList() record %d runs past the message; rest ignored", index);
                 break;
             }
+            if (RefusedByCap(rec)) {
+                full = true;
+                break;
+            }
             AddUserRecord(rec);
             at += used;
             ++index;
         }
     }
+    if (full) return UserCapError(peer, name);
     Notify(EV_GS_USERLIST_DONE, 0);
+    return ZOK;
 }
 
-void GameServerClient::OnUserComeIn(const MsgReader& in, UserForm form) {
+int32 GameServerClient::OnUserComeIn(const MsgReader& in, UserForm form, void* peer, const char* name) {
     GS_UserData* stored = nullptr;
     {
         ZAutoLock table(m_users.GetLock());
         GS_UserData rec;
         if (UnpackUserRecord(in, 4, form, rec) < 0) {
             Debug("GameServerClient::OnUserComeIn() the record runs past the message");
-            return;
+            return ZOK;
         }
+        if (RefusedByCap(rec)) return UserCapError(peer, name);
         stored = AddUserRecord(rec);
     }
     Notify(EV_GS_USERCOMEIN, reinterpret_cast<LPARAM>(stored));
+    return ZOK;
 }
 
 void GameServerClient::OnSeat(const MsgReader& in, uint8 id) {
@@ -452,7 +473,17 @@ void GameServerClient::OnServerInfo(const MsgReader& in, bool form21) {
             if (m_pGameModule) m_pGameModule->UserLeft();
             m_bSeatRequest = true;
             if (form21) m_users.Clear();
+            // Every room becomes invalid at once; they are cleared below in
+            // steps, the lock taken again for each.
+            m_pRooms->Hide();
         }
+    }
+    for (bool cleared = false; !cleared;) {
+        ZAutoLock table(m_users.GetLock());
+        cleared = !m_pRooms || m_pRooms->ClearStep(ROOM_CLEAR_STEP);
+    }
+    {
+        ZAutoLock table(m_users.GetLock());
         if (m_pRooms && m_pRooms->Reset(count)) {
             // same table, every room cleared
         } else {
@@ -538,17 +569,13 @@ int32 GameServerClient::HandleMessage(void* msg, int len, void* peer, void* kern
         Notify(EV_GS_LOGIN_OK, 0);
         return ZOK;
     case GS_HALL_USERLIST:
-        OnUserList(in, UserForm::V20);
-        return ZOK;
+        return OnUserList(in, UserForm::V20, peer, "GS_HALL_USERLIST");
     case GS_HALL_USERLIST21:
-        OnUserList(in, UserForm::V21);
-        return ZOK;
+        return OnUserList(in, UserForm::V21, peer, "GS_HALL_USERLIST21");
     case GS_HALL_USERCOMEIN:
-        OnUserComeIn(in, UserForm::V20);
-        return ZOK;
+        return OnUserComeIn(in, UserForm::V20, peer, "GS_HALL_USERCOMEIN");
     case GS_HALL_USERCOMEIN21:
-        OnUserComeIn(in, UserForm::V21);
-        return ZOK;
+        return OnUserComeIn(in, UserForm::V21, peer, "GS_HALL_USERCOMEIN21");
     case GS_HALL_USERCOMEINROOM:
         OnSeat(in, GS_HALL_USERCOMEINROOM);
         return ZOK;

@@ -4,9 +4,16 @@
 // work done on a std::unordered_map of records; and the chat queue's
 // throughput (one producer, one consumer) beside a mutex-guarded
 // std::deque. Each figure is printed as a ratio (ours / reference; lower
-// is faster). OSTREL_BENCH_QUICK=1 runs each part twice, briefly.
+// is faster), with each side's minor page faults beside its time. Then
+// churn: one user joining and leaving 1,000,000 times through the client,
+// beside the same on an unordered_map, with the heap in use before and
+// after (flat: departed records are reused). OSTREL_BENCH_QUICK=1 runs
+// each part twice, briefly.
 #include "GameServerClient.h"
 #include "GSC_ChatQueue.h"
+
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -105,6 +112,30 @@ Bytes ServerInfo(uint16_t rooms) {
     body[28] = 2;  // money game: flags at message offset 32, body offset 28
     Bytes m = Head(106, body.size());
     m.insert(m.end(), body.begin(), body.end());
+    return m;
+}
+
+long MinorFaults() {
+    struct rusage u {};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt;
+}
+
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// One user arriving (2.1) and leaving again.
+Bytes UserComeIn21(uint32_t id) {
+    Bytes rec = UserRecord(id);
+    rec[37] = rec[38] = 0;  // in the hall
+    rec[39] = 0;
+    Bytes m = Head(77, rec.size());
+    m.insert(m.end(), rec.begin(), rec.end());
+    return m;
+}
+
+Bytes UserLeft(uint32_t id) {
+    Bytes m = Head(26, 4);
+    Put32(m, id);
     return m;
 }
 
@@ -210,6 +241,61 @@ double ThroughMap(const std::vector<Bytes>& lists, const std::vector<uint32_t>& 
     return s;
 }
 
+// One id joining and leaving `rounds` times through the client; seconds.
+// heapGrowth: bytes in use after the churn minus before it (past a warm-up
+// of the same length as the records' grace).
+double ChurnClient(uint32_t rounds, long& heapGrowth) {
+    BenchClient client;
+    NullSink sink;
+    client.SetEventSink(&sink);
+    Bytes info = ServerInfo(2000);
+    client.HandleMessage(info.data(), static_cast<int>(info.size()), nullptr, nullptr);
+    Bytes join = UserComeIn21(4242), leave = UserLeft(4242);
+    auto once = [&] {
+        client.HandleMessage(join.data(), static_cast<int>(join.size()), nullptr, nullptr);
+        client.HandleMessage(leave.data(), static_cast<int>(leave.size()), nullptr, nullptr);
+    };
+    for (size_t i = 0; i <= GSC_UserDataManage::RETIRE_GRACE; ++i) once();
+    const size_t before = HeapInUse();
+    auto start = Clock::now();
+    for (uint32_t i = 0; i < rounds; ++i) once();
+    double s = Seconds(start);
+    heapGrowth = static_cast<long>(HeapInUse()) - static_cast<long>(before);
+    return s;
+}
+
+double ChurnMap(uint32_t rounds, long& heapGrowth) {
+    std::unordered_map<uint32_t, PlainUser> map;
+    std::mutex lock;
+    Bytes join = UserComeIn21(4242), leave = UserLeft(4242);
+    auto rd32 = [](const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24); };
+    auto once = [&] {
+        const uint8_t* r = join.data() + 4;
+        PlainUser u{};
+        u.id = rd32(r);
+        u.games = static_cast<int32_t>(rd32(r + 10));
+        u.money = static_cast<int32_t>(rd32(r + 27));
+        u.score = static_cast<int32_t>(rd32(r + 31));
+        u.room = static_cast<uint16_t>(r[37] | r[38] << 8);
+        u.seat = r[39];
+        std::memcpy(u.nick, r + 57, std::min<size_t>(r[41] & 0x3F, 32));
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            map[u.id] = u;
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        map.erase(rd32(leave.data() + 4));
+    };
+    for (int i = 0; i < 1000; ++i) once();
+    const size_t before = HeapInUse();
+    auto start = Clock::now();
+    for (uint32_t i = 0; i < rounds; ++i) once();
+    double s = Seconds(start);
+    heapGrowth = static_cast<long>(HeapInUse()) - static_cast<long>(before);
+    g_sink = map.size();
+    return s;
+}
+
 // Chat records through a queue: one producer, one consumer; seconds.
 template <class Add, class Take>
 double QueueRun(uint32_t records, Add add, Take take) {
@@ -264,11 +350,28 @@ int main() {
         id = (x >> 8) % users + 1;
     }
 
+    long f0 = MinorFaults();
     double client = Best(rounds, [&] { return ThroughClient(lists, ids); });
+    long f1 = MinorFaults();
     double map = Best(rounds, [&] { return ThroughMap(lists, ids); });
+    long f2 = MinorFaults();
     std::printf("user table: %u users in %zu list messages, %u updates and %u lookups by id\n", users, lists.size(),
                 operations, operations);
-    std::printf("  client %.4f s, unordered_map %.4f s, ratio %.2f\n", client, map, client / map);
+    std::printf("  client %.4f s (%ld minor faults a round), unordered_map %.4f s (%ld), ratio %.2f\n", client,
+                (f1 - f0) / rounds, map, (f2 - f1) / rounds, client / map);
+
+    const uint32_t churn = quick ? 50000 : 1000000;
+    long clientGrowth = 0, mapGrowth = 0;
+    f0 = MinorFaults();
+    double churnClient = Best(rounds, [&] { return ChurnClient(churn, clientGrowth); });
+    f1 = MinorFaults();
+    double churnMap = Best(rounds, [&] { return ChurnMap(churn, mapGrowth); });
+    f2 = MinorFaults();
+    std::printf("churn: one user joining and leaving %u times\n", churn);
+    std::printf("  client %.4f s (%ld minor faults a round, heap %+ld bytes), unordered_map %.4f s (%ld, heap %+ld "
+                "bytes), ratio %.2f\n",
+                churnClient, (f1 - f0) / rounds, clientGrowth, churnMap, (f2 - f1) / rounds, mapGrowth,
+                churnClient / churnMap);
 
     double ours = Best(rounds, [&] {
         GSC_ChatQueue queue;
