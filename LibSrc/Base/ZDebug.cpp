@@ -42,9 +42,9 @@ namespace {
 constexpr size_t kLineText = 1024;
 constexpr size_t kResultText = 256;
 
-constexpr uint32 kSameTextLines = 10;
+constexpr uint32 kSameTextLines = 1000;
 constexpr uint64_t kWindowMs = 60 * 1000;
-constexpr uint32 kBurstLines = 1000;
+constexpr uint32 kBurstLines = 20000;
 constexpr uint64_t kRefillMs = 100;
 // Texts followed in one window; a text whose slot another takes starts
 // counting again (its drops are reported first).

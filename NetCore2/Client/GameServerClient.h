@@ -257,6 +257,8 @@ private:
     GS_UserData* AddUserRecord(GS_UserData& rec);
     GS_UserData* Who(uint32 id);  // my record or a table record, or null
     void RemoveFromRoom(GS_UserData* user);
+    // Copies a departed user for GetUserLeftData (the oldest goes when full).
+    void KeepLeftUser(const GS_UserData& rec);
     bool RoomValid(WORD room) const { return m_pRooms && m_pRooms->ValidRoomID(room); }
     int SeatLimit();
     WORD MyRoom() { return m_users.GetMyData().wRoomID; }
@@ -268,7 +270,11 @@ private:
     GSC_RoomManager* m_pRooms = nullptr;  // the current table (one of m_roomTables)
     std::vector<std::unique_ptr<GSC_RoomManager>> m_roomTables;
     GSC_ChatQueue m_chat;
-    std::deque<GS_UserData> m_leftUsers;
+    // Departed users' data for GetUserLeftData: a ring, oldest at m_leftHead.
+    std::vector<GS_UserData> m_leftUsers;
+    size_t m_leftHead = 0;
+    size_t m_leftCount = 0;
+    uint64 m_leftDropped = 0;
     GMModule_GSClient m_gm;
     std::atomic<bool> m_bSeatRequest{true};
     std::atomic<bool> m_bChatAllowed{true};

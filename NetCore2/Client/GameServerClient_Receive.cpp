@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace NetCore2 {
@@ -368,11 +369,7 @@ void GameServerClient::OnUserLeft(const MsgReader& in) {
         rec = m_users.FindUser(user);
         if (!rec) return;
         room = rec->wRoomID;
-        if (m_leftUsers.size() >= LEFT_USERS_MAX) {
-            Debug("GameServerClient: left-users queue full, oldest dropped");
-            m_leftUsers.pop_front();
-        }
-        m_leftUsers.push_back(*rec);
+        KeepLeftUser(*rec);
         const WORD mine = m_users.GetMyData().wRoomID;
         inMyRoom = mine != 0 && room == mine;
     }
@@ -385,6 +382,31 @@ void GameServerClient::OnUserLeft(const MsgReader& in) {
     }
     Notify(EV_GS_USER_LEFT_SERVER, reinterpret_cast<LPARAM>(rec));
     Notify(EV_GS_ROOM_CHANGED, room);
+}
+
+void GameServerClient::KeepLeftUser(const GS_UserData& rec) {
+    // A ring of LEFT_USERS_MAX copies, reserved once (pages are touched only
+    // as it fills), so departures allocate nothing.
+    if (m_leftUsers.capacity() < LEFT_USERS_MAX) {
+        try {
+            m_leftUsers.reserve(LEFT_USERS_MAX);
+        } catch (const std::bad_alloc&) {
+            ZRet(ZFAIL, "GameServerClient: no memory for the left-users queue");
+            return;
+        }
+    }
+    if (m_leftCount == LEFT_USERS_MAX) {
+        if (m_leftDropped++ % LEFT_USERS_MAX == 0)
+            Debug("GameServerClient: left-users queue full, oldest dropped");
+        m_leftHead = (m_leftHead + 1) % LEFT_USERS_MAX;
+        --m_leftCount;
+    }
+    const size_t at = (m_leftHead + m_leftCount) % LEFT_USERS_MAX;
+    if (at == m_leftUsers.size())
+        m_leftUsers.push_back(rec);
+    else
+        m_leftUsers[at] = rec;
+    ++m_leftCount;
 }
 
 void GameServerClient::OnCutUserReturn(const MsgReader& in) {

@@ -10,14 +10,22 @@
 // reader of an old pointer sees stale data, never freed memory, and a table
 // that sees the same ids come and go reuses its records instead of growing.
 //
-// Not locked: the owner guards it. T must be default-constructible and
-// assignable; a reused record is assigned the new data.
+// Blocks outlive their pool: when a pool goes, its blocks (records
+// destroyed) wait in a process-wide cache, up to CACHE_BYTES per record
+// type, for the next pool of that type (a client reconnecting to a game
+// server, a new server tree), so a table that is rebuilt takes memory that
+// is already mapped instead of faulting fresh pages in.
+//
+// Not locked: the owner guards it (the block cache has its own lock). T
+// must be default-constructible and assignable; a reused record is assigned
+// the new data.
 #pragma once
 
 #include <cstddef>
 #include <deque>
-#include <memory>
+#include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace NetCore2 {
@@ -25,7 +33,15 @@ namespace NetCore2 {
 template <class T>
 class RecordPool {
 public:
+    static constexpr size_t CACHE_BYTES = size_t{32} << 20;
+
     explicit RecordPool(size_t grace, size_t blockSize = 256) : m_grace(grace), m_blockSize(blockSize ? blockSize : 1) {}
+    ~RecordPool() {
+        for (Block& b : m_blocks) {
+            for (size_t i = 0; i < b.used; ++i) b.items[i].~T();
+            Cache().Put(b.items, b.size);
+        }
+    }
     RecordPool(const RecordPool&) = delete;
     RecordPool& operator=(const RecordPool&) = delete;
 
@@ -43,7 +59,9 @@ public:
             if (!AddBlock(m_blockSize)) return nullptr;
         }
         Block& b = m_blocks.back();
-        return &b.items[b.used++];
+        T* record = new (&b.items[b.used]) T();  // constructed when first handed out
+        ++b.used;
+        return record;
     }
 
     // Makes sure the next `count` fresh records come from blocks already
@@ -73,19 +91,63 @@ public:
 
 private:
     struct Block {
-        std::unique_ptr<T[]> items;
+        T* items = nullptr;  // raw storage; [0, used) constructed
         size_t size = 0;
         size_t used = 0;
     };
 
+    // Idle blocks of every pool of this record type.
+    class BlockCache {
+    public:
+        T* Take(size_t size) {
+            std::lock_guard<std::mutex> hold(m_lock);
+            for (size_t i = 0; i < m_blocks.size(); ++i) {
+                if (m_blocks[i].second != size) continue;
+                T* items = m_blocks[i].first;
+                m_blocks[i] = m_blocks.back();
+                m_blocks.pop_back();
+                m_bytes -= size * sizeof(T);
+                return items;
+            }
+            return nullptr;
+        }
+        void Put(T* items, size_t size) {
+            {
+                std::lock_guard<std::mutex> hold(m_lock);
+                if (m_bytes + size * sizeof(T) <= CACHE_BYTES) {
+                    try {
+                        m_blocks.emplace_back(items, size);
+                        m_bytes += size * sizeof(T);
+                        return;
+                    } catch (const std::bad_alloc&) {
+                    }
+                }
+            }
+            ::operator delete(items);
+        }
+
+    private:
+        std::mutex m_lock;
+        std::vector<std::pair<T*, size_t>> m_blocks;
+        size_t m_bytes = 0;
+    };
+
+    static BlockCache& Cache() {
+        // Never destroyed: pools may go while the process exits.
+        static BlockCache* cache = new BlockCache;
+        return *cache;
+    }
+
     bool AddBlock(size_t size) {
         Block b;
-        b.items.reset(new (std::nothrow) T[size]);
+        b.items = Cache().Take(size);
+        if (!b.items) b.items = static_cast<T*>(::operator new(size * sizeof(T), std::nothrow));
         if (!b.items) return false;
         b.size = size;
         try {
-            m_blocks.push_back(std::move(b));
+            m_blocks.push_back(b);
         } catch (const std::bad_alloc&) {
+            Cache().Put(b.items, b.size);
             return false;
         }
         m_made += size;

@@ -123,6 +123,9 @@ long MinorFaults() {
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
+// Minor faults of the timed part of the last run.
+long g_faults = 0;
+
 // One user arriving (2.1) and leaving again.
 Bytes UserComeIn21(uint32_t id) {
     Bytes rec = UserRecord(id);
@@ -173,6 +176,7 @@ double ThroughClient(const std::vector<Bytes>& lists, const std::vector<uint32_t
     std::vector<Bytes> updates;
     updates.reserve(ids.size());
     for (size_t i = 0; i < ids.size(); ++i) updates.push_back(MoneyUpdate(ids[i], static_cast<int32_t>(i)));
+    const long faults0 = MinorFaults();
     auto start = Clock::now();
     for (const Bytes& m : lists) client.HandleMessage(const_cast<uint8_t*>(m.data()), static_cast<int>(m.size()), nullptr, nullptr);
     for (const Bytes& m : updates) client.HandleMessage(const_cast<uint8_t*>(m.data()), static_cast<int>(m.size()), nullptr, nullptr);
@@ -183,6 +187,7 @@ double ThroughClient(const std::vector<Bytes>& lists, const std::vector<uint32_t
         client.UnlockUserList();
     }
     double s = Seconds(start);
+    g_faults = MinorFaults() - faults0;
     g_sink = sum;
     return s;
 }
@@ -202,6 +207,7 @@ double ThroughMap(const std::vector<Bytes>& lists, const std::vector<uint32_t>& 
     std::vector<Bytes> updates;
     for (size_t i = 0; i < ids.size(); ++i) updates.push_back(MoneyUpdate(ids[i], static_cast<int32_t>(i)));
     auto rd32 = [](const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24); };
+    const long faults0 = MinorFaults();
     auto start = Clock::now();
     for (const Bytes& m : lists) {
         size_t at = 4;
@@ -237,6 +243,7 @@ double ThroughMap(const std::vector<Bytes>& lists, const std::vector<uint32_t>& 
         if (it != map.end()) sum += static_cast<uint64_t>(it->second.money);
     }
     double s = Seconds(start);
+    g_faults = MinorFaults() - faults0;
     g_sink = sum;
     return s;
 }
@@ -257,9 +264,11 @@ double ChurnClient(uint32_t rounds, long& heapGrowth) {
     };
     for (size_t i = 0; i <= GSC_UserDataManage::RETIRE_GRACE; ++i) once();
     const size_t before = HeapInUse();
+    const long faults0 = MinorFaults();
     auto start = Clock::now();
     for (uint32_t i = 0; i < rounds; ++i) once();
     double s = Seconds(start);
+    g_faults = MinorFaults() - faults0;
     heapGrowth = static_cast<long>(HeapInUse()) - static_cast<long>(before);
     return s;
 }
@@ -288,9 +297,11 @@ double ChurnMap(uint32_t rounds, long& heapGrowth) {
     };
     for (int i = 0; i < 1000; ++i) once();
     const size_t before = HeapInUse();
+    const long faults0 = MinorFaults();
     auto start = Clock::now();
     for (uint32_t i = 0; i < rounds; ++i) once();
     double s = Seconds(start);
+    g_faults = MinorFaults() - faults0;
     heapGrowth = static_cast<long>(HeapInUse()) - static_cast<long>(before);
     g_sink = map.size();
     return s;
@@ -325,9 +336,17 @@ double QueueRun(uint32_t records, Add add, Take take) {
     return Seconds(start);
 }
 
-double Best(int rounds, const std::function<double()>& run) {
+// The best time of `rounds` runs; faults: the minor faults of that run's
+// timed part.
+double Best(int rounds, const std::function<double()>& run, long* faults = nullptr) {
     double best = 1e30;
-    for (int i = 0; i < rounds; ++i) best = std::min(best, run());
+    for (int i = 0; i < rounds; ++i) {
+        const double t = run();
+        if (t < best) {
+            best = t;
+            if (faults) *faults = g_faults;
+        }
+    }
     return best;
 }
 
@@ -350,29 +369,22 @@ int main() {
         id = (x >> 8) % users + 1;
     }
 
-    long f0 = MinorFaults();
-    double client = Best(rounds, [&] { return ThroughClient(lists, ids); });
-    long f1 = MinorFaults();
-    double map = Best(rounds, [&] { return ThroughMap(lists, ids); });
-    long f2 = MinorFaults();
+    long clientFaults = 0, mapFaults = 0;
+    double client = Best(rounds, [&] { return ThroughClient(lists, ids); }, &clientFaults);
+    double map = Best(rounds, [&] { return ThroughMap(lists, ids); }, &mapFaults);
     std::printf("user table: %u users in %zu list messages, %u updates and %u lookups by id\n", users, lists.size(),
                 operations, operations);
-    std::printf("  client %.4f s (%ld minor faults a round), unordered_map %.4f s (%ld), ratio %.2f\n", client,
-                (f1 - f0) / rounds, map, (f2 - f1) / rounds, client / map);
+    std::printf("  client %.4f s (%ld minor faults), unordered_map %.4f s (%ld), ratio %.2f\n", client, clientFaults,
+                map, mapFaults, client / map);
 
     const uint32_t churn = quick ? 50000 : 1000000;
     long clientGrowth = 0, mapGrowth = 0;
-    f0 = MinorFaults();
-    double churnClient = Best(rounds, [&] { return ChurnClient(churn, clientGrowth); });
-    f1 = MinorFaults();
-    double churnMap = Best(rounds, [&] { return ChurnMap(churn, mapGrowth); });
-    f2 = MinorFaults();
+    double churnClient = Best(rounds, [&] { return ChurnClient(churn, clientGrowth); }, &clientFaults);
+    double churnMap = Best(rounds, [&] { return ChurnMap(churn, mapGrowth); }, &mapFaults);
     std::printf("churn: one user joining and leaving %u times\n", churn);
-    std::printf("  client %.4f s (%ld minor faults a round, heap %+ld bytes), unordered_map %.4f s (%ld, heap %+ld "
-                "bytes), ratio %.2f\n",
-                churnClient, (f1 - f0) / rounds, clientGrowth, churnMap, (f2 - f1) / rounds, mapGrowth,
-                churnClient / churnMap);
-
+    std::printf("  client %.4f s (%ld minor faults, heap %+ld bytes), unordered_map %.4f s (%ld, heap %+ld bytes), "
+                "ratio %.2f\n",
+                churnClient, clientFaults, clientGrowth, churnMap, mapFaults, mapGrowth, churnClient / churnMap);
     double ours = Best(rounds, [&] {
         GSC_ChatQueue queue;
         return QueueRun(chats, [&](const _GS_Hall_UserChat& r) { return queue.HallCount() < 1024 && queue.Add(r) == 0; },

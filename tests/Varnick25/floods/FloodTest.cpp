@@ -216,8 +216,9 @@ TEST_F(Floods, MemoryAndLogStayBoundedAndCapsCut) {
                                               [&](const std::string& e) { return e.find(listText) != std::string::npos; });
             EXPECT_TRUE(reported || LogHas(std::string("Invalid data size(") + c.flood.capError + ")!"));
         }
-        // A flood adds a handful of lines, whatever its length.
-        EXPECT_LE(LogLines() - linesBefore, 30u);
+        // A flood adds a bounded number of lines, whatever its length (the
+        // same text at most a thousand times a minute).
+        EXPECT_LE(LogLines() - linesBefore, 2100u);
     }
     // The refusals were size errors of the message that passed the cap.
     EXPECT_EQ((std::vector<std::string>{"ServerListService::HandleMessage() invalid msg size (SLS_MSG_SERVERLIST) !",
