@@ -94,7 +94,10 @@ TEST(WndListBox, FullTextListDropsItsOldestEighthAtLeastOne) {
         ZWndListBox list;
         list.CreateList(c.capacity, 8);
         for (int i = 0; i < c.capacity; ++i) list.AddString(std::to_string(i).c_str());
+        list.SetCur(c.capacity - 1);
         list.AddString("new");
+        EXPECT_EQ(c.capacity - 1 - c.dropped, list.GetCur()) << c.capacity;
+        EXPECT_STREQ(std::to_string(c.capacity - 1).c_str(), list.GetCurString()) << c.capacity;
         ASSERT_EQ(c.capacity - c.dropped + 1, list.GetUsed()) << c.capacity;
         EXPECT_STREQ(std::to_string(c.dropped).c_str(), list.GetList()->GetData(0)) << c.capacity;
         EXPECT_STREQ("new", list.GetList()->GetData(list.GetUsed() - 1));
