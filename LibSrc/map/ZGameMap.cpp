@@ -129,7 +129,8 @@ LONG ZGameMap::SaveMap(const char* file) {
     for (int i = 0; ok && i < m_nLayers; ++i) {
         BYTE entry[kEntrySize] = {};
         // The name field is zero-padded; a name is at most 31 bytes.
-        strncpy(reinterpret_cast<char*>(entry), m_ppLayers[i]->GetName(), 31);
+        const char* layerName = m_ppLayers[i]->GetName();
+        memcpy(entry, layerName, strnlen(layerName, 31));
         PutLe32(entry + 32, m_ppLayers[i]->GetState());
         PutLe32(entry + 36, static_cast<uint32>(m_ppLayers[i]->GetCellSize()));
         ok = WriteAll(out, entry, kEntrySize);
