@@ -158,7 +158,7 @@ void FormatInto(std::u16string& out, std::u16string_view format, const FormatArg
             // A 32-bit unsigned argument under %d prints as the int it is on Windows.
             if (a->kind == FormatArg::Kind::Unsigned && a->u <= 0xFFFFFFFFu) v = static_cast<int32_t>(a->u);
             uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-            std::u16string prefix = v < 0 ? u"-" : (spec.plus ? u"+" : (spec.space ? u" " : u""));
+            std::u16string_view prefix = v < 0 ? u"-" : (spec.plus ? u"+" : (spec.space ? u" " : u""));
             std::u16string digits = spec.precision == 0 && v == 0 ? u"" : Digits(magnitude, 10, false, spec.precision);
             EmitNumber(out, spec, prefix, digits);
             break;
@@ -173,11 +173,11 @@ void FormatInto(std::u16string& out, std::u16string_view format, const FormatArg
             // Negative ints print as their 32-bit pattern, as Windows' int is.
             if (a->kind == FormatArg::Kind::Signed && a->i < 0 && a->i >= INT32_MIN) v = static_cast<uint32_t>(a->i);
             unsigned base = conversion == u'u' ? 10 : (conversion == u'o' ? 8 : 16);
-            std::u16string prefix;
+            std::u16string_view prefix;
             if (spec.alt && v != 0 && base == 16) prefix = conversion == u'X' ? u"0X" : u"0x";
             if (spec.alt && base == 8) prefix = u"0";
             std::u16string digits = spec.precision == 0 && v == 0 ? u"" : Digits(v, base, conversion == u'X', spec.precision);
-            if (base == 8 && !digits.empty() && digits[0] == u'0') prefix.clear();
+            if (base == 8 && !digits.empty() && digits[0] == u'0') prefix = {};
             EmitNumber(out, spec, prefix, digits);
             break;
         }

@@ -5,9 +5,11 @@
 
 #include "platform/classlib/App.h"
 #include "platform/classlib/DC.h"
+#include "platform/classlib/Dialog.h"
 #include "platform/classlib/Geometry.h"
 #include "platform/classlib/MessageMap.h"
 #include "platform/classlib/Object.h"
+#include "platform/classlib/Resource.h"
 #include "platform/classlib/String.h"
 #include "platform/classlib/StringArray.h"
 #include "platform/classlib/Wnd.h"
