@@ -285,11 +285,11 @@ BOOL GetDiskFreeSpaceExA(LPCSTR name, PULARGE_INTEGER freeToCaller, PULARGE_INTE
     if (statvfs(path.c_str(), &fs) != 0) return FailWith(ErrorForPath(errno, path));
     const uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
     uint64_t avail = uint64_t(fs.f_bavail) * unit;
-    uint64_t free = uint64_t(fs.f_bfree) * unit;
+    uint64_t freeInAll = uint64_t(fs.f_bfree) * unit;
     const int64_t forced = g_testFreeSpace.load();
-    if (forced >= 0) avail = free = uint64_t(forced);
+    if (forced >= 0) avail = freeInAll = uint64_t(forced);
     if (freeToCaller) freeToCaller->QuadPart = avail;
     if (total) total->QuadPart = uint64_t(fs.f_blocks) * unit;
-    if (totalFree) totalFree->QuadPart = free;
+    if (totalFree) totalFree->QuadPart = freeInAll;
     return TRUE;
 }
