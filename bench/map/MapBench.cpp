@@ -187,6 +187,13 @@ int main() {
                     }
         }
     });
+    // Both drew the same last frame: the pictures must agree, or the figure
+    // compares different work.
+    size_t differing = 0;
+    const SPRITE_DATA* back = g->GetBackScreenData();
+    for (int y = 0; y < kScreenH; ++y)
+        for (int x = 0; x < kScreenW; ++x)
+            differing += SpriteRow16(back, y)[x] != screen[static_cast<size_t>(y * kScreenW + x)];
     pixman_image_unref(dst);
     pixman_image_unref(srcGround);
     pixman_image_unref(srcThings);
@@ -201,5 +208,9 @@ int main() {
     printf("tile map 1920x1080, 16-pixel tiles, opaque + colour-keyed layer (%d frames): ZGameMapView_Tile::Draw + "
            "Render %.1f ms/frame (%.1f Mtiles/s), pixman SRC + OVER with a8 key mask %.1f ms/frame: ratio %.2f\n",
            frames, ours * 1e3 / frames, tiles / ours / 1e6, reference * 1e3 / frames, reference / ours);
+    if (differing) {
+        fprintf(stderr, "the two last frames differ in %zu pixels\n", differing);
+        return 1;
+    }
     return 0;
 }
