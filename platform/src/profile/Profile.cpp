@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-using platform::file::FailWith;
 
 namespace {
 
