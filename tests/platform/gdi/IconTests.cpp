@@ -1,6 +1,7 @@
 // Icons keep their own copies of the bitmaps they are made from and hand
 // out fresh copies; their handles are not GDI objects.
 #include "platform/Gdi.h"
+#include "platform/GenericNames.h"
 #include "platform/Kernel.h"
 #include "platform/User.h"
 

@@ -1,4 +1,5 @@
 #include "kernel/HandleTable.h"
+#include "platform/GenericNames.h"
 #include "platform/Kernel.h"
 
 #include <gtest/gtest.h>

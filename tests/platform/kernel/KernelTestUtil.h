@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/GenericNames.h"
 
 #include <atomic>
 #include <chrono>
