@@ -1,6 +1,7 @@
 // Dialogs from code templates, driven through the modal hook by injected
 // input: clicks, dialog keys, timers on the manual clock, nested loops.
 #include "platform/Clock.h"
+#include "platform/TestHooks.h"
 #include "platform/classlib/ClassLib.h"
 
 #include <gtest/gtest.h>

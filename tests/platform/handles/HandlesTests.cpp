@@ -65,7 +65,9 @@ TEST(UniqueHandle, ClosesOnceWhateverTheOwnerDoes) {
             c.act(raw, owner);
         }
         EXPECT_EQ(EventIsOpen(raw), c.openAfterScope);
-        if (c.openAfterScope) EXPECT_TRUE(CloseHandle(raw));
+        if (c.openAfterScope) {
+            EXPECT_TRUE(CloseHandle(raw));
+        }
     }
 }
 
