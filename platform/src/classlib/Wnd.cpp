@@ -2,7 +2,9 @@
 #include "platform/classlib/Wnd.h"
 
 #include "platform/Gdi.h"
+#include "platform/classlib/App.h"
 #include "platform/classlib/DC.h"
+#include "platform/classlib/Menu.h"
 
 #include <cstdio>
 #include <memory>
@@ -142,6 +144,7 @@ void AfxDeleteTempMaps() {
     for (auto& [hwnd, wnd] : t_temps.windows) wnd->m_hWnd = nullptr;
     t_temps.windows.clear();
     AfxDeleteTempDCMap();
+    AfxDeleteTempMenuMap();
 }
 
 bool CWnd::AttachPermanent(HWND hwnd) {
@@ -314,6 +317,12 @@ LRESULT CWnd::DispatchFromProc(UINT message, WPARAM wParam, LPARAM lParam) {
         (void)super;
         Detach();
         m_postNcDestroyPending = true;
+        // The application ends with its main window.
+        CWinApp* app = AfxGetApp();
+        if (app && app->m_pMainWnd == this) {
+            app->m_pMainWnd = nullptr;
+            ::PostQuitMessage(0);
+        }
     }
     return result;
 }
