@@ -154,6 +154,13 @@ public:
         }
     }
 
+    // The pixels of the dirty tiles' bounding box; empty while none is dirty.
+    RECT DirtyBox() const {
+        if (!m_any) return RECT{0, 0, 0, 0};
+        return RECT{m_box.left << kShift, m_box.top << kShift, (m_box.right + 1) << kShift,
+                    (m_box.bottom + 1) << kShift};
+    }
+
     bool Meets(const RECT& r) const {
         if (!m_any || RectEmpty(r)) return false;
         LONG tx0 = r.left >> kShift, tx1 = (r.right - 1) >> kShift;
@@ -316,15 +323,20 @@ void* ZRenderEngine::RequestParamSize(size_t bytes) {
     return p;
 }
 
-rectlist_node* ZRenderEngine::NewNode(SPRITE_DATA* dst, DWORD kind) {
-    if (!m_record || !dst) return nullptr;
+namespace {
+
+// A new node at the end of `nodes`, every field set (those its kind does
+// not use to zero); null when memory ran out. Inline: recording runs it
+// for every node of every frame.
+[[gnu::always_inline]] inline rectlist_node* AppendNode(std::vector<rectlist_node>& nodes, SPRITE_DATA* dst,
+                                                       DWORD kind) {
     try {
-        m_record->nodes.emplace_back();
+        nodes.emplace_back();
     } catch (const std::bad_alloc&) {
         ZRet(-1, "ZLink::Add()");
         return nullptr;
     }
-    rectlist_node* n = &m_record->nodes.back();
+    rectlist_node* n = &nodes.back();
     n->rc = RECT{0, 0, 0, 0};
     n->dst = dst;
     n->src_rc = RECT{0, 0, 0, 0};
@@ -341,6 +353,13 @@ rectlist_node* ZRenderEngine::NewNode(SPRITE_DATA* dst, DWORD kind) {
     return n;
 }
 
+}  // namespace
+
+rectlist_node* ZRenderEngine::NewNode(SPRITE_DATA* dst, DWORD kind) {
+    if (!m_record || !dst) return nullptr;
+    return AppendNode(m_record->nodes, dst, kind);
+}
+
 void ZRenderEngine::Commit(rectlist_node* n) {
     n->hash = NodeHash(*n);
     if (IsTextKind(n->kind)) ++m_nTexts;
@@ -349,10 +368,22 @@ void ZRenderEngine::Commit(rectlist_node* n) {
     if ((n->kind == 13 || n->kind == 15) && PlaneOf(*n)->pPlane) ++PlaneOf(*n)->pPlane->dwPendingCount;
 }
 
+namespace {
+
+// Commit for a plain copy (no text, no plane), inline on the commonest
+// recording path.
+[[gnu::always_inline]] inline void CommitCopy(rectlist_node* n) {
+    n->hash = NodeHash(*n);
+    ++n->dst->dwPendingCount;
+    ++n->src->dwPendingCount;
+}
+
+}  // namespace
+
 void ZRenderEngine::RecordCopy(DWORD kind, SPRITE_DATA* dst, LONG x, LONG y, SPRITE_DATA* src, LONG l, LONG t,
                                LONG r, LONG b, uintptr_t param) {
-    if (!src) return;
-    rectlist_node* n = NewNode(dst, kind);
+    if (!src || !m_record || !dst) return;
+    rectlist_node* n = AppendNode(m_record->nodes, dst, kind);
     if (!n) return;
     n->rc = RECT{x, y, Sat(static_cast<int64>(x) + r - l), Sat(static_cast<int64>(y) + b - t)};
     n->src = src;
@@ -360,7 +391,10 @@ void ZRenderEngine::RecordCopy(DWORD kind, SPRITE_DATA* dst, LONG x, LONG y, SPR
     n->src_rc = RECT{l, t, r, b};
     n->param = param;
     n->damage = ClipToBuffer(n->rc, dst);
-    Commit(n);
+    if (kind == 13)
+        Commit(n);
+    else
+        CommitCopy(n);
 }
 
 void ZRenderEngine::Blt(SPRITE_DATA* dst, LONG x, LONG y, SPRITE_DATA* src, LONG l, LONG t, LONG r, LONG b) {
@@ -596,7 +630,8 @@ inline bool NodesEqual(const rectlist_node& a, const rectlist_node& b) {
     switch (a.kind) {
     case 1:
     case 4:
-        return sameSource();
+        // The commonest kinds, spelled out so the comparison stays inline.
+        return a.src == b.src && a.srcSerial == b.srcSerial && RectEq(a.src_rc, b.src_rc);
     case 7:
         return sameSource() && sameZoom();
     case 16:
@@ -722,25 +757,50 @@ void ZRenderEngine::BuildingFrame() {
                 f.grid.Mark(ClipToBuffer(nodes[i].src_rc, cut));
 
     try {
-        // Hash chains of the previous frame's nodes of this surface, each
-        // chain in recording order (built back to front by prepending).
-        size_t buckets = 16;
-        while (buckets < prev.size() * 2) buckets <<= 1;
-        f.heads.assign(buckets, -1);
-        f.next.assign(prev.size(), -1);
+        // Each node is matched with the first equal previous node of this
+        // surface not matched yet. While the frame repeats the last one node
+        // for node, that is the next previous node in recording order: the
+        // two lists are walked side by side, every previous node before `p`
+        // matched. At the first node that breaks step, the previous nodes
+        // from `p` on get hash chains, each in recording order (built back
+        // to front by prepending), and the rest is looked up there.
+        const auto onCut = [cut, cutSerial](const rectlist_node& q) { return q.dstSerial == cutSerial && q.dst == cut; };
         f.prevMatched.assign(prev.size(), 0);
-        for (size_t i = prev.size(); i-- > 0;) {
-            if (prev[i].dstSerial != cutSerial || prev[i].dst != cut) continue;
-            const size_t bucket = prev[i].hash & (buckets - 1);
-            f.next[i] = f.heads[bucket];
-            f.heads[bucket] = static_cast<int32>(i);
-        }
+        size_t p = 0;
+        bool chained = false;
+        size_t buckets = 16;
+        const auto buildChains = [&] {
+            while (buckets < prev.size() * 2) buckets <<= 1;
+            f.heads.assign(buckets, -1);
+            f.next.assign(prev.size(), -1);
+            for (size_t i = prev.size(); i-- > p;) {
+                if (!onCut(prev[i])) continue;
+                const size_t bucket = prev[i].hash & (buckets - 1);
+                f.next[i] = f.heads[bucket];
+                f.heads[bucket] = static_cast<int32>(i);
+            }
+            chained = true;
+        };
 
-        // Match each node with the first equal previous node.
         for (size_t k = 0; k < f.cut.size(); ++k) {
             const rectlist_node& n = nodes[f.cut[k]];
             bool matched = false;
-            if (!ReadsChangedSurface(n)) {
+            // ReadsChangedSurface's own first tests, here where they are cheap.
+            const bool readsChanged =
+                (n.src && n.srcSerial == cutSerial) || (!f.changed.empty() && ReadsChangedSurface(n));
+            if (!readsChanged && !chained) {
+                while (p < prev.size() && !onCut(prev[p])) ++p;
+                if (p < prev.size()) {
+                    if (prev[p].hash == n.hash && NodesEqual(n, prev[p])) {
+                        f.prevMatched[p] = 1;
+                        f.lastMatch = p++;
+                        matched = true;
+                    } else {
+                        buildChains();
+                    }
+                }
+            }
+            if (!readsChanged && chained) {
                 const size_t bucket = n.hash & (buckets - 1);
                 int32 prevLink = -1;
                 for (int32 i = f.heads[bucket]; i >= 0; prevLink = i, i = f.next[i]) {
@@ -972,12 +1032,26 @@ int ZRenderEngine::Render() {
             // Recording order: a surface drawn during the frame is read by
             // the back screen's nodes exactly as a full redraw reads it.
             f.cutDone = true;
+            // Most matched nodes lie wholly outside the dirty tiles' bounding
+            // box, so they meet no dirty tile and draw nothing: that test is
+            // made here, before anything else of the node is looked at.
+            const RECT box = f.grid.DirtyBox();
+            const size_t* cut = f.cut.data();
+            const BYTE* status = f.status.data();
+            const size_t cutCount = f.cut.size();
             size_t k = 0;
             for (size_t i = 0; i < nodes.size(); ++i) {
-                if (k < f.cut.size() && f.cut[k] == i)
+                if (k < cutCount && cut[k] == i) {
+                    const RECT& d = nodes[i].damage;
+                    if ((status[k] & kMatched) && (d.right <= box.left || d.left >= box.right ||
+                                                   d.bottom <= box.top || d.top >= box.bottom)) {
+                        ++k;
+                        continue;
+                    }
                     count += ReplayCutNode(k++);
-                else
+                } else {
                     count += ReplayNode(nodes[i]);
+                }
             }
         } else {
             // A layer is brought up to date just before its first reader.
