@@ -33,8 +33,9 @@ RECT ClipToBuffer(const RECT& r, const SPRITE_DATA* p) {
 
 uint64 Pair(LONG a, LONG b) { return static_cast<uint64>(static_cast<uint32>(a)) | static_cast<uint64>(static_cast<uint32>(b)) << 32; }
 
-// Independent multiplies rather than one long chain: recording hashes every
-// node, so this sits on the per-node path.
+// Hash of what NodesEqual compares (equal nodes hash alike), made only when
+// a frame falls out of step with the last one. Independent multiplies rather
+// than one long chain.
 uint64 NodeHash(const rectlist_node& n) {
     uint64 h = ((static_cast<uint64>(n.kind) << 56) ^ n.dstSerial) * 0xFF51AFD7ED558CCDull;
     h ^= Pair(n.rc.left, n.rc.top) * 0xC4CEB9FE1A85EC53ull;
@@ -361,7 +362,6 @@ rectlist_node* ZRenderEngine::NewNode(SPRITE_DATA* dst, DWORD kind) {
 }
 
 void ZRenderEngine::Commit(rectlist_node* n) {
-    n->hash = NodeHash(*n);
     if (IsTextKind(n->kind)) ++m_nTexts;
     ++n->dst->dwPendingCount;
     if (n->src) ++n->src->dwPendingCount;
@@ -373,7 +373,6 @@ namespace {
 // Commit for a plain copy (no text, no plane), inline on the commonest
 // recording path.
 [[gnu::always_inline]] inline void CommitCopy(rectlist_node* n) {
-    n->hash = NodeHash(*n);
     ++n->dst->dwPendingCount;
     ++n->src->dwPendingCount;
 }
@@ -775,24 +774,36 @@ void ZRenderEngine::BuildingFrame() {
             f.next.assign(prev.size(), -1);
             for (size_t i = prev.size(); i-- > p;) {
                 if (!onCut(prev[i])) continue;
-                const size_t bucket = prev[i].hash & (buckets - 1);
+                const size_t bucket = NodeHash(prev[i]) & (buckets - 1);
                 f.next[i] = f.heads[bucket];
                 f.heads[bucket] = static_cast<int32>(i);
             }
             chained = true;
         };
 
-        for (size_t k = 0; k < f.cut.size(); ++k) {
-            const rectlist_node& n = nodes[f.cut[k]];
+        // The per-node arrays through plain pointers: byte stores could
+        // otherwise alias the vectors' own fields, which would then be
+        // reloaded at every step.
+        const size_t cutCount = f.cut.size(), prevCount = prev.size();
+        const size_t* cutIndex = f.cut.data();
+        const rectlist_node* prevNodes = prev.data();
+        BYTE* prevMatched = f.prevMatched.data();
+        BYTE* status = f.status.data();
+        int32* matchedPrev = f.matchedPrev.data();
+        const bool anyChanged = !f.changed.empty();
+        // KeepMatchedOrder has work only when a match went back in order.
+        bool inOrder = true;
+        int32 lastPrev = -1;
+        for (size_t k = 0; k < cutCount; ++k) {
+            const rectlist_node& n = nodes[cutIndex[k]];
             bool matched = false;
             // ReadsChangedSurface's own first tests, here where they are cheap.
-            const bool readsChanged =
-                (n.src && n.srcSerial == cutSerial) || (!f.changed.empty() && ReadsChangedSurface(n));
+            const bool readsChanged = (n.src && n.srcSerial == cutSerial) || (anyChanged && ReadsChangedSurface(n));
             if (!readsChanged && !chained) {
-                while (p < prev.size() && !onCut(prev[p])) ++p;
-                if (p < prev.size()) {
-                    if (prev[p].hash == n.hash && NodesEqual(n, prev[p])) {
-                        f.prevMatched[p] = 1;
+                while (p < prevCount && !onCut(prevNodes[p])) ++p;
+                if (p < prevCount) {
+                    if (NodesEqual(n, prevNodes[p])) {
+                        prevMatched[p] = 1;
                         f.lastMatch = p++;
                         matched = true;
                     } else {
@@ -801,7 +812,7 @@ void ZRenderEngine::BuildingFrame() {
                 }
             }
             if (!readsChanged && chained) {
-                const size_t bucket = n.hash & (buckets - 1);
+                const size_t bucket = NodeHash(n) & (buckets - 1);
                 int32 prevLink = -1;
                 for (int32 i = f.heads[bucket]; i >= 0; prevLink = i, i = f.next[i]) {
                     if (!NodesEqual(n, prev[i])) continue;
@@ -809,15 +820,18 @@ void ZRenderEngine::BuildingFrame() {
                         f.heads[bucket] = f.next[i];
                     else
                         f.next[prevLink] = f.next[i];
-                    f.prevMatched[i] = 1;
+                    prevMatched[i] = 1;
                     f.lastMatch = static_cast<size_t>(i);
                     matched = true;
                     break;
                 }
             }
             if (matched) {
-                f.status[k] = kMatched;
-                f.matchedPrev[k] = static_cast<int32>(f.lastMatch);
+                status[k] = kMatched;
+                const int32 at = static_cast<int32>(f.lastMatch);
+                matchedPrev[k] = at;
+                if (at < lastPrev) inOrder = false;
+                lastPrev = at;
             } else {
                 f.grid.Mark(n.damage);
                 // A node reading the surface it draws on reads what this
@@ -825,7 +839,7 @@ void ZRenderEngine::BuildingFrame() {
                 if (n.src == cut && n.srcSerial == cutSerial) f.grid.Mark(ClipToBuffer(n.src_rc, cut));
             }
         }
-        KeepMatchedOrder();
+        if (!inOrder) KeepMatchedOrder();
         // What vanished (or changed) since the last frame.
         for (size_t i = 0; i < prev.size(); ++i)
             if (!f.prevMatched[i] && prev[i].dst == cut && prev[i].dstSerial == cutSerial) f.grid.Mark(prev[i].damage);
