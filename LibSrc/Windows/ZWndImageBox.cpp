@@ -13,6 +13,7 @@
 #include <spawn.h>
 #include <strings.h>
 #include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
@@ -45,6 +46,8 @@ bool DesktopOpen(const char* url) {
     char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+    // The opener hands the address on and ends; reap it so no zombie stays.
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
     return true;
 }
 

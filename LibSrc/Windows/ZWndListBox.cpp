@@ -284,9 +284,15 @@ void ZWndListBox::SetList(void* list) {
 
 void ZWndListBox::AddString(const char* text) {
     if (!m_pList || m_pList->GetMaxCount() <= 0) return;
-    if (m_pList->IsFull()) m_pList->Remove(0, std::max(1, m_pList->GetMaxCount() / 8));
+    if (m_pList->IsFull()) {
+        // The oldest items go; the current item and the first shown row
+        // stay on the items they named.
+        const int dropped = std::max(1, m_pList->GetMaxCount() / 8);
+        m_pList->Remove(0, dropped);
+        m_nCur = m_nCur >= dropped ? m_nCur - dropped : -1;
+        m_nTop = std::max(0, m_nTop - dropped);
+    }
     m_pList->Add(text);
-    if (m_nCur >= m_pList->GetCount()) m_nCur = -1;
     if ((m_dwState & ZWNDLIST_VBAR) && m_pVScroll) {
         m_pVScroll->SetArea(m_pList->GetCount() - m_nPageRows);
         m_pVScroll->Down();

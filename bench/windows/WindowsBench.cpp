@@ -116,6 +116,14 @@ int main() {
                                          static_cast<int32_t>(x[cx + 1] - x[cx]), static_cast<int32_t>(y[cy + 1] - y[cy]));
             }
         });
+        // Both must have composed the same picture.
+        const SPRITE_DATA* ours16 = back.GetBackSpr()->GetData();
+        for (long yy = 0; yy < H; ++yy)
+            for (long xx = 0; xx < W; ++xx)
+                if (SpriteRow16(ours16, static_cast<LONG>(yy))[xx] != pixels[static_cast<size_t>(yy * W + xx)]) {
+                    printf("pictures differ at %ld,%ld\n", xx, yy);
+                    return 1;
+                }
         pixman_image_unref(dst);
         for (pixman_image_t* p : pieces) pixman_image_unref(p);
     }

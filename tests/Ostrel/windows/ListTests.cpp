@@ -94,7 +94,10 @@ TEST(WndListBox, FullTextListDropsItsOldestEighthAtLeastOne) {
         ZWndListBox list;
         list.CreateList(c.capacity, 8);
         for (int i = 0; i < c.capacity; ++i) list.AddString(std::to_string(i).c_str());
+        list.SetCur(c.capacity - 1);
         list.AddString("new");
+        EXPECT_EQ(c.capacity - 1 - c.dropped, list.GetCur()) << c.capacity;
+        EXPECT_STREQ(std::to_string(c.capacity - 1).c_str(), list.GetCurString()) << c.capacity;
         ASSERT_EQ(c.capacity - c.dropped + 1, list.GetUsed()) << c.capacity;
         EXPECT_STREQ(std::to_string(c.dropped).c_str(), list.GetList()->GetData(0)) << c.capacity;
         EXPECT_STREQ("new", list.GetList()->GetData(list.GetUsed() - 1));
@@ -216,6 +219,91 @@ TEST(WndEdit, CreateFailsCleanlyWithoutTheEditorClass) {
     if (r == 0) GTEST_SKIP() << "an EDIT class exists in this process";
     EXPECT_EQ(ZFAIL, r);
     EXPECT_EQ(nullptr, box.GetHandle());
+}
+
+}  // namespace
+
+namespace {
+
+// The back screen's pixels of a rectangle, row by row.
+std::vector<WORD> Region(ZGraph* g, const RECT& r) {
+    std::vector<WORD> px;
+    const SPRITE_DATA* d = g->GetBackScreenData();
+    for (LONG y = r.top; y < r.bottom; ++y)
+        for (LONG x = r.left; x < r.right; ++x) px.push_back(SpriteRow16(d, y)[x]);
+    return px;
+}
+
+TEST(WndEdit, PasswordDrawsOneStarPerCharacter) {
+    Device dev(200, 60);
+    RegisterFakeEdit();
+    HWND parent = MakeRecorder(nullptr);
+    ZWndEdit secret, plain;
+    for (ZWndEdit* e : {&secret, &plain}) {
+        e->SetGraph(dev.graph);
+        e->SetColor(0, 0xFFFF, 0x001F, 0);
+    }
+    ASSERT_EQ(0, secret.Create("a\xD6\xD0" "b", WS_CHILD, 0, 0, 100, 14, parent, 1));
+    ASSERT_EQ(0, plain.Create("***", WS_CHILD, 0, 30, 100, 14, parent, 2));
+    secret.AddState(ZWNDEDIT_PASSWORD);
+    dev.graph->ClearBackScreen(0);
+    secret.Draw(nullptr);
+    plain.Draw(nullptr);
+    dev.graph->RenderToBack();
+    const std::vector<WORD> stars = Region(dev.graph, RECT{0, 0, 100, 14});
+    EXPECT_EQ(Region(dev.graph, RECT{0, 30, 100, 44}), stars);
+    EXPECT_NE(std::vector<WORD>(stars.size(), 0), stars);
+    secret.Release();
+    plain.Release();
+    DestroyWindow(parent);
+}
+
+// A text wider than the box scrolls so the caret at its end shows, and the
+// first shown byte starts a character.
+TEST(WndEdit, LongTextScrollsToTheCaretOnCharacterBoundaries) {
+    Device dev(200, 60);
+    RegisterFakeEdit();
+    HWND parent = MakeRecorder(nullptr);
+    ZWndEdit box;
+    box.SetGraph(dev.graph);
+    std::string text = "ab";
+    for (int i = 0; i < 20; ++i) text += "\xD6\xD0";
+    ASSERT_EQ(0, box.Create(text.c_str(), WS_CHILD, 0, 0, 50, 14, parent, 1));
+    Send(box.GetHandle(), WM_SETFOCUS, 0, 0);
+    const DWORD end = static_cast<DWORD>(text.size());
+    SendMessageA(ZWndEdit::GetSharedEditor(), EM_SETSEL, end, end);
+    box.Draw(nullptr);
+    const LONG first = box.GetFirstShown();
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(0, (first - 2) % 2);  // "ab", then two-byte characters
+    EXPECT_LE(dev.font.GetStringWidth(text.c_str() + first), 50);
+    // Back at the start, the text shows from its first character again.
+    SendMessageA(ZWndEdit::GetSharedEditor(), EM_SETSEL, 0, 0);
+    box.Draw(nullptr);
+    EXPECT_EQ(0, box.GetFirstShown());
+    box.Release();
+    DestroyWindow(parent);
+}
+
+TEST(WndCoreHost, VirtualTreeLeavesTheHostWindowAlone) {
+    Device dev(64, 64);
+    HWND host = MakeRecorder(nullptr);
+    SetWindowLongPtrW(host, GWLP_USERDATA, 1234);
+    {
+        VirtualOstrelWnd root;
+        root.Init(dev.graph, nullptr, 0, 0, 64, 64, host);
+        ZWndListBox list;
+        list.SetGraph(dev.graph);
+        ASSERT_EQ(0, list.Create("", WS_CHILD, 0, 0, 60, 39, host, 1));
+        root.AddChild(&list);
+        EXPECT_EQ(host, GetParent(list.GetHandle()));
+        EXPECT_EQ(&root, list.GetParent());
+    }
+    EXPECT_TRUE(IsWindow(host));
+    EXPECT_EQ(1234, GetWindowLongPtrW(host, GWLP_USERDATA));
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    DestroyWindow(host);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "Windows/ZWndListBox.h"
 #include "Windows/ZWndScroll.h"
 #include "graphics/ZAni.h"
+#include "map/ZGameMap.h"
 #include "graphics/ZFont.h"
 #include "graphics/ZGraphGDI.h"
 #include "graphics/ZSprite.h"
@@ -41,6 +42,18 @@ const ZMessageFunc SampleMain::messageEntries[] = {
     ZWND_MSG_BASE(OstrelMainWnd::messageEntries),
     ZWND_MSG(WM_COMMAND, SampleMain, OnCommand),
     ZWND_MSG_END,
+};
+
+// A window showing one layer of a tile map.
+class MapPanel : public OstrelWnd {
+public:
+    void DrawWndItem(RECT*) override {
+        if (IsHide() || !view || !layer) return;
+        view->Draw(*m_pGraph->GetBackScreen(), *layer, m_rect, 0, 0, 0, 0, false);
+        DrawChildren();
+    }
+    ZGameMapView_Tile* view = nullptr;
+    ZGameMapLayer* layer = nullptr;
 };
 
 ZSprite* Solid(ZGraph* g, LONG w, LONG h, WORD colour) {
@@ -158,16 +171,50 @@ TEST(WndSampleScreen, ClickedDraggedAndTypedInto) {
     combo.GetList()->SetColor(0xFFFF, 0x2A4D);
     main.AddChild(&combo);
 
-    ZSprite* red = Solid(g, 40, 40, 0xF800);
-    ZSprite* gold = Solid(g, 40, 40, 0xFEA0);
+    // A small tile map: grass around a pond with a sand shore and stones.
+    ASSERT_TRUE(WriteBmp("tiles.bmp", 64, 16, [](int x, int y) -> DWORD {
+        const int tile = x / 16, tx = x % 16;
+        switch (tile) {
+            case 0: return ((tx * 7 + y * 3) % 11 == 0) ? 0x4FA03A : 0x3C8C2C;  // grass
+            case 1: return (y % 5 == 2 && tx % 6 < 3) ? 0x7FB8F0 : 0x2F6FC8;   // water
+            case 2: return ((tx + y) % 5 == 0) ? 0xC8AE70 : 0xE0C888;          // sand
+            default: return (tx == 0 || y == 0) ? 0x9A9A9A : 0x707070;        // stone
+        }
+    }));
+    ASSERT_TRUE(WriteTable("sheets.txt", {{"-", "1", "tiles.bmp", "0", "0", "64", "16"}}));
+    ASSERT_TRUE(WriteTable("layers.txt", {{"ground", "1", "1"}}));
+    ZGameMap map;
+    ASSERT_EQ(0, map.LoadLayer("layers.txt"));
+    ASSERT_EQ(0, map.Init(8, 6));
+    ZGameMapLayer* ground = map.GetLayer(0);
+    ASSERT_NE(nullptr, ground);
+    for (LONG y = 0; y < 6; ++y)
+        for (LONG x = 0; x < 8; ++x) {
+            const bool pond = x >= 2 && x <= 5 && y >= 2 && y <= 4;
+            const bool shore = x >= 1 && x <= 6 && y >= 1 && y <= 5;
+            ground->SetCell(x, y, pond ? 1 : shore ? 2 : (x + y) % 5 == 0 ? 3 : 0);
+        }
+    ZGameMapView_Tile view;
+    view.SetGraph(g);
+    ASSERT_EQ(0, view.Init("sheets.txt"));
+    MapPanel panel;
+    panel.SetGraph(g);
+    ASSERT_EQ(0, panel.Create("", "", WS_CHILD, 0, 0, 1, 1, &main, 17));
+    panel.SetRect(340, 150, 128, 96);
+    panel.view = &view;
+    panel.layer = ground;
+    main.AddChild(&panel);
+
+    ZSprite* red = Solid(g, 24, 24, 0xF800);
+    ZSprite* gold = Solid(g, 24, 24, 0xFEA0);
     ZAni ani;
     ASSERT_EQ(0, ani.Init(2));
-    RECT ar = {0, 0, 40, 40};
+    RECT ar = {0, 0, 24, 24};
     ani.SetFrame(0, red, ar, 200, 0);
     ani.SetFrame(1, gold, ar, 200, 1);
     ZWndAniImageBox aniBox;
     aniBox.SetGraph(g);
-    ASSERT_EQ(0, aniBox.Create("", WS_CHILD, 400, 250, 40, 40, &main, 16));
+    ASSERT_EQ(0, aniBox.Create("", WS_CHILD, 392, 194, 24, 24, &main, 16));
     aniBox.SetAni(&ani);
     main.AddChild(&aniBox);
 
@@ -256,7 +303,7 @@ TEST(WndSampleScreen, ClickedDraggedAndTypedInto) {
     // dialog's title bar where it was dragged to.
     HDC dc = GetDC(main.GetHandle());
     const COLORREF corner = GetPixel(dc, 2, 2);
-    const COLORREF felt = GetPixel(dc, 400, 160);
+    const COLORREF felt = GetPixel(dc, 200, 295);
     const COLORREF title = GetPixel(dc, 150, 88);
     ReleaseDC(main.GetHandle(), dc);
     EXPECT_GT(GetRValue(corner), GetBValue(corner));
