@@ -8,6 +8,7 @@
 #include "platform/classlib/DC.h"
 #include "platform/classlib/Dialog.h"
 #include "platform/classlib/Geometry.h"
+#include "platform/classlib/Image.h"
 #include "platform/classlib/Menu.h"
 #include "platform/classlib/MessageMap.h"
 #include "platform/classlib/Object.h"
