@@ -8,6 +8,7 @@
 
 #include "Base/ZType.h"
 
+#include <cstddef>
 #include <memory>
 
 // Seek origins: 1 from the beginning, 3 from the end, any other value from
@@ -47,6 +48,10 @@ public:
     // first. Returns 0, or 1 after logging
     // "open <name> error, mode=<mode>, lasterror = <error>".
     int32 Open(const char* name, DWORD mode);
+    // Opens `size` bytes held by the caller for reading (mode 1 only), so a
+    // file already in memory goes through the same reader as one on disk.
+    // The bytes must outlive the open file. Returns 0.
+    int32 OpenMemory(const void* data, size_t size);
     // Closes the file; nothing when closed.
     void Close();
     bool IsOpen() const;

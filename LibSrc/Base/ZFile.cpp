@@ -2,6 +2,7 @@
 #include "Base/ZFile.h"
 
 #include "Base/ZDebug.h"
+#include "Base/ZFileImpMemory.h"
 #include "Base/ZFileImpWin32.h"
 #include "platform/Kernel.h"
 
@@ -14,6 +15,12 @@ int32 ZFile::Open(const char* name, DWORD mode) {
                     static_cast<int>(error));
     }
     m_imp = std::move(imp);
+    return ZOK;
+}
+
+int32 ZFile::OpenMemory(const void* data, size_t size) {
+    Close();
+    m_imp = std::make_unique<ZFileImpMemory>(data, size);
     return ZOK;
 }
 

@@ -276,6 +276,30 @@ BOOL IsChild(HWND parent, HWND hwnd);
 // bottom (creation order is tab order), a new top-level window to the top.
 HWND GetWindow(HWND hwnd, UINT command);
 
+// Window properties: named handles kept with a window until removed or
+// the window is destroyed. Names compare without regard to ASCII case; an
+// A name is code page 936. SetProp replaces the value of an existing name;
+// a null value is stored like any other. GetProp of an unknown name, and
+// RemoveProp (which returns the value it took away), give null.
+BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data);
+BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data);
+HANDLE GetPropA(HWND hwnd, LPCSTR name);
+HANDLE GetPropW(HWND hwnd, LPCWSTR name);
+HANDLE RemovePropA(HWND hwnd, LPCSTR name);
+HANDLE RemovePropW(HWND hwnd, LPCWSTR name);
+#define SetProp SetPropA
+#define GetProp GetPropA
+#define RemoveProp RemovePropA
+
+// Moves a window under a new parent and returns the previous one (null on
+// failure). A child (WS_CHILD) goes to the top of the new parent's children,
+// keeping its rectangle in the new parent's client coordinates; a null or
+// desktop parent is refused for it (ERROR_INVALID_PARAMETER), as is a parent
+// inside the window itself. A window without WS_CHILD stays top-level and
+// takes the new parent's root as its owner (null or the desktop clears it).
+// Both the old and the new place are repainted.
+HWND SetParent(HWND hwnd, HWND newParent);
+
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -313,6 +337,21 @@ int GetWindowTextLengthW(HWND hwnd);
 // any), topmost first. Titles match exactly.
 HWND FindWindowA(LPCSTR className, LPCSTR windowName);
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
+// The direct children of `parent` (the top-level windows when null) after
+// `childAfter` (from the first when null), in z-order, by class and/or title.
+HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName);
+HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName);
+#define FindWindowEx FindWindowExA
+
+// Class values through one of the class's windows: GCL_HCURSOR (the cursor
+// shown over its windows) only; another index fails with ERROR_INVALID_INDEX.
+// Returns the previous value.
+#define GCL_HCURSOR (-12)
+#define GCLP_HCURSOR (-12)
+ULONG_PTR SetClassLongPtrA(HWND hwnd, int index, LONG_PTR value);
+ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value);
+ULONG_PTR GetClassLongPtrA(HWND hwnd, int index);
+ULONG_PTR GetClassLongPtrW(HWND hwnd, int index);
 
 // ---- Messages and queues --------------------------------------------------
 // hwnd null posts a thread message to the calling thread.

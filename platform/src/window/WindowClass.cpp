@@ -160,3 +160,30 @@ int ClassNameOf(HWND hwnd, Char* buffer, int size) {
 
 int GetClassNameA(HWND hwnd, LPSTR buffer, int size) { return ClassNameOf(hwnd, buffer, size); }
 int GetClassNameW(HWND hwnd, LPWSTR buffer, int size) { return ClassNameOf(hwnd, buffer, size); }
+
+namespace {
+
+ULONG_PTR ClassLong(HWND hwnd, int index, const LONG_PTR* value) {
+    WindowLockGuard guard(Window_Lock());
+    WindowRef w = Window_FindLocked(hwnd);
+    if (!w || !w->windowClass) {
+        guard.unlock();
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (index != GCL_HCURSOR) {
+        guard.unlock();
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    HCURSOR old = w->windowClass->cursor;
+    if (value) w->windowClass->cursor = reinterpret_cast<HCURSOR>(*value);
+    return reinterpret_cast<ULONG_PTR>(old);
+}
+
+}  // namespace
+
+ULONG_PTR SetClassLongPtrA(HWND hwnd, int index, LONG_PTR value) { return ClassLong(hwnd, index, &value); }
+ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value) { return ClassLong(hwnd, index, &value); }
+ULONG_PTR GetClassLongPtrA(HWND hwnd, int index) { return ClassLong(hwnd, index, nullptr); }
+ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) { return ClassLong(hwnd, index, nullptr); }

@@ -1,9 +1,11 @@
-// FindWindow: top-level windows of this process by class and/or title.
+// FindWindow and FindWindowEx: windows of this process by class and/or title.
 #include "window/WindowClass.h"
 #include "window/WindowTable.h"
 #include "window/WindowText.h"
 
 #include "platform/Kernel.h"
+
+#include <vector>
 
 using namespace platform::window;
 
@@ -34,7 +36,61 @@ HWND Find(const void* className, const std::u16string* title, CharSet charSet) {
     return nullptr;
 }
 
+// The children of `parent` (the top-level windows when null) after
+// `after` (from the first when null), in z-order.
+HWND FindEx(HWND parent, HWND after, const void* className, const std::u16string* title, CharSet charSet) {
+    WindowLockGuard guard(Window_Lock());
+    ClassRef cls;
+    if (className) {
+        cls = Class_FindLocked(className, charSet);
+        if (!cls) {
+            guard.unlock();
+            SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+            return nullptr;
+        }
+    }
+    std::vector<HWND> list;
+    if (parent) {
+        WindowRef p = Window_FindLocked(parent);
+        if (!p) {
+            guard.unlock();
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        list = p->children;
+    } else {
+        list = Window_TopLevelLocked();
+    }
+    bool started = after == nullptr;
+    for (HWND hwnd : list) {
+        if (!started) {
+            started = hwnd == after;
+            continue;
+        }
+        WindowRef w = Window_FindLocked(hwnd);
+        if (!w || (!parent && w->messageOnly)) continue;
+        if (cls && w->windowClass != cls) continue;
+        if (title && w->text != *title) continue;
+        return hwnd;
+    }
+    guard.unlock();
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+}
+
 }  // namespace
+
+HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName) {
+    std::u16string title;
+    if (windowName) title = Text_FromAnsi(windowName);
+    return FindEx(parent, childAfter, className, windowName ? &title : nullptr, CharSet::Ansi);
+}
+
+HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName) {
+    std::u16string title;
+    if (windowName) title = Text_FromWide(windowName);
+    return FindEx(parent, childAfter, className, windowName ? &title : nullptr, CharSet::Wide);
+}
 
 HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
     std::u16string title;

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::window {
@@ -69,6 +70,8 @@ struct WindowRecord {
     LONG_PTR id = 0;              // GWLP_ID: control id of a child, menu of a top-level window
     HINSTANCE instance = nullptr;
     std::vector<unsigned char> extra;  // the class's cbWndExtra bytes
+    // SetProp entries: name (compared without regard to ASCII case) and value.
+    std::vector<std::pair<std::u16string, HANDLE>> props;
 
     std::unique_ptr<WindowPrivate> backend;
 };

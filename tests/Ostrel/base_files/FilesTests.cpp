@@ -126,6 +126,34 @@ const TableCase kTables[] = {
 
 }  // namespace
 
+// Bytes held in memory read like a file: the same positions, short reads
+// at the end, refused seeks before the start, and nothing written.
+TEST(ZFile, MemoryFilesReadLikeDiskFiles) {
+    const char bytes[] = "0123456789";
+    ZFile f;
+    ASSERT_EQ(0, f.OpenMemory(bytes, 10));
+    EXPECT_TRUE(f.IsOpen());
+    EXPECT_EQ(10u, f.GetSize());
+    char buf[8] = {};
+    EXPECT_EQ(4u, f.Read(buf, 4));
+    EXPECT_EQ(std::string("0123"), std::string(buf, 4));
+    EXPECT_EQ(2u, f.Seek(-2, ZFILE_CURRENT));
+    EXPECT_EQ(0xFFFFFFFFu, f.Seek(-3, ZFILE_CURRENT));
+    EXPECT_EQ(2u, f.GetFilePointer());
+    EXPECT_EQ(7u, f.Seek(-3, ZFILE_END));
+    EXPECT_EQ(3u, f.Read(buf, 8));
+    EXPECT_EQ(std::string("789"), std::string(buf, 3));
+    EXPECT_EQ(0u, f.Read(buf, 8));
+    EXPECT_EQ(12u, f.Seek(12, ZFILE_BEGIN));
+    EXPECT_EQ(0u, f.Read(buf, 1));
+    EXPECT_EQ(0u, f.Write("x", 1));
+    f.Close();
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_EQ(0u, f.Read(buf, 1));
+    ASSERT_EQ(0, f.OpenMemory(nullptr, 5));
+    EXPECT_EQ(0u, f.GetSize());
+}
+
 TEST(ZExcelTable, FixturesFromFilesAndMemory) {
     ScopedTempDir dir;
     for (const TableCase& c : kTables) {

@@ -1,0 +1,139 @@
+// The ENet transport between two hosts on 127.0.0.1.
+#include "transport/PeerInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace dravel {
+namespace {
+
+struct Got {
+    PlayerID from;
+    std::vector<uint8_t> bytes;
+};
+
+class Host {
+public:
+    Host() : peer(CreateEnetPeer()) {
+        peer->SetMTUSize(1200);
+        EXPECT_TRUE(peer->Initialize(9, 0, 5));
+        peer->SetMaximumIncomingConnections(9);
+        id = peer->GetInternalID(PlayerID{0x0100007Fu, 9});
+    }
+    void Drain() {
+        while (Packet* p = peer->Receive()) {
+            got.push_back({p->playerId, std::vector<uint8_t>(p->data, p->data + p->length)});
+            peer->DeallocatePacket(p);
+        }
+    }
+    int Count(uint8_t first) const {
+        int n = 0;
+        for (const Got& g : got) n += !g.bytes.empty() && g.bytes[0] == first;
+        return n;
+    }
+    std::unique_ptr<PeerInterface> peer;
+    PlayerID id;
+    std::vector<Got> got;
+};
+
+// Services both hosts until `done` holds; the deadline is only a watchdog.
+bool PumpUntil(Host& a, Host& b, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        a.Drain();
+        b.Drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(EnetPeer, ConnectSendLargeReliablePunchAndLoss) {
+    Host a, b;
+    ASSERT_EQ(b.id.binaryAddress, 0x0100007Fu);
+    ASSERT_NE(b.id.port, 0);
+    ASSERT_TRUE(a.peer->Connect("127.0.0.1", b.id.port));
+    ASSERT_TRUE(PumpUntil(a, b, [&] { return a.Count(ID_CONNECTION_REQUEST_ACCEPTED) && b.Count(ID_NEW_INCOMING_CONNECTION); }));
+    EXPECT_EQ(a.got.front().from, b.id);
+
+    // A key frame is several KB: well above the MTU, so ENet fragments it.
+    std::vector<uint8_t> big(9000);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+    big[0] = 'T';
+    ASSERT_TRUE(a.peer->Send(big.data(), static_cast<int>(big.size()), 1, RELIABLE_ORDERED, 0, b.id, false));
+    ASSERT_TRUE(PumpUntil(a, b, [&] { return b.Count('T') == 1; }));
+    for (const Got& g : b.got) {
+        if (g.bytes[0] == 'T') {
+            EXPECT_EQ(g.bytes, big);
+        }
+    }
+    // Not connected: nothing to send to.
+    EXPECT_FALSE(a.peer->Send(big.data(), 10, 1, RELIABLE, 0, PlayerID{0x0100007Fu, 1}, false));
+
+    const uint8_t punch[5] = {'R', 1, 0, 0, 0};
+    ASSERT_TRUE(b.peer->AdvertiseSystem("127.0.0.1", a.id.port, punch, sizeof punch));
+    ASSERT_TRUE(PumpUntil(a, b, [&] { return a.Count(ID_ADVERTISE_SYSTEM) == 1; }));
+    for (const Got& g : a.got) {
+        if (g.bytes[0] != ID_ADVERTISE_SYSTEM) continue;
+        EXPECT_EQ(g.bytes, (std::vector<uint8_t>{ID_ADVERTISE_SYSTEM, 'R', 1, 0, 0, 0}));
+        EXPECT_EQ(g.from, b.id);
+    }
+
+    // B leaves: A hears it with B's PlayerID at offset 1.
+    b.peer->Disconnect(50);
+    ASSERT_TRUE(PumpUntil(a, b, [&] { return a.Count(ID_CONNECTION_LOST) + a.Count(ID_DISCONNECTION_NOTIFICATION) == 1; }));
+    const Got& lost = a.got.back();
+    ASSERT_EQ(lost.bytes.size(), 9u);
+    const std::vector<uint8_t> where = {127, 0, 0, 1, static_cast<uint8_t>(b.id.port), static_cast<uint8_t>(b.id.port >> 8)};
+    EXPECT_EQ(std::vector<uint8_t>(lost.bytes.begin() + 1, lost.bytes.begin() + 7), where);
+}
+
+TEST(EnetPeer, CrossingConnectsGiveOneConnectionEachSide) {
+    Host a, b;
+    ASSERT_TRUE(a.peer->Connect("127.0.0.1", b.id.port));
+    ASSERT_TRUE(b.peer->Connect("127.0.0.1", a.id.port));
+    // A second attempt to an address already being tried starts nothing new.
+    ASSERT_TRUE(a.peer->Connect("127.0.0.1", b.id.port));
+    auto events = [](const Host& h) { return h.Count(ID_CONNECTION_REQUEST_ACCEPTED) + h.Count(ID_NEW_INCOMING_CONNECTION); };
+    ASSERT_TRUE(PumpUntil(a, b, [&] { return events(a) >= 1 && events(b) >= 1; }));
+    // Let both crossing handshakes finish, then check nothing more was reported.
+    const uint8_t ping[1] = {'P'};
+    ASSERT_TRUE(a.peer->Send(ping, 1, 1, RELIABLE_ORDERED, 0, b.id, false));
+    ASSERT_TRUE(b.peer->Send(ping, 1, 1, RELIABLE_ORDERED, 0, a.id, false));
+    ASSERT_TRUE(PumpUntil(a, b, [&] { return a.Count('P') >= 1 && b.Count('P') >= 1; }));
+    EXPECT_EQ(events(a), 1);
+    EXPECT_EQ(events(b), 1);
+}
+
+TEST(EnetPeer, EstablishedConnectionsAreCappedButAttemptsAreNot) {
+    Host server;
+    server.peer->SetMaximumIncomingConnections(2);
+    std::vector<std::unique_ptr<Host>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<Host>());
+        ASSERT_TRUE(clients.back()->peer->Connect("127.0.0.1", server.id.port));
+    }
+    Host& last = *clients.back();
+    auto accepted = [&] {
+        int n = 0;
+        for (auto& c : clients) n += c->Count(ID_CONNECTION_REQUEST_ACCEPTED);
+        return n;
+    };
+    auto lost = [&] {
+        int n = 0;
+        for (auto& c : clients) n += c->Count(ID_CONNECTION_LOST);
+        return n;
+    };
+    ASSERT_TRUE(PumpUntil(server, last, [&] {
+        for (auto& c : clients) c->Drain();
+        return server.Count(ID_NEW_INCOMING_CONNECTION) == 2 && accepted() == 3 && lost() == 1;
+    }));
+    EXPECT_EQ(server.Count(ID_NEW_INCOMING_CONNECTION), 2);
+}
+
+}  // namespace
+}  // namespace dravel
