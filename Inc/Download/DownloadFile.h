@@ -58,12 +58,18 @@ public:
     // current directory). Texts over their limits (DOWNLOAD_*_MAX), empty
     // texts, and target names that are absolute or climb with ".." are
     // refused: DOWNLOAD_FAILED is posted at once and nothing is queued.
+    // A file announced larger than `maxSize` bytes, or larger than the room
+    // left on the target's file system, fails with DOWNLOAD_FAILED before
+    // anything is written, and its partial file (and resume record) goes.
     void Task_Append(unsigned id, const char* host, const char* url, const char* packname,
-                     HWND window, unsigned long message, bool resume);
+                     HWND window, unsigned long message, bool resume,
+                     uint32 maxSize = DOWNLOAD_DEFAULT_MAX_SIZE);
     // Removes the first queued task with this id queued by `window`; when the
     // running task is that one, cancels it at its next wait or read, and no
     // completion code is posted for it. Task ids are the caller's own: the
-    // same id of another window is left alone.
+    // same id of another window is left alone. A cancelled task that does
+    // not resume deletes its partial file; one that resumes keeps it for
+    // the next attempt, as its resume record expects.
     void Task_Delete(unsigned id, HWND window);
 
     bool IsRunning();
@@ -87,6 +93,9 @@ private:
     void StopWorker();
     void Post(unsigned code, uint32 value);
     void Fail();
+    // Deletes the current task's partial file, and its resume record with
+    // it (a record without its file is of no use).
+    void DropPartial();
     bool OpenSession();
 
     static void StatusCallback(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID info,

@@ -22,6 +22,10 @@ class DownloadFile_Old {
 public:
     // Receive time-out of the transfer, in platform-clock milliseconds.
     static constexpr DWORD RECEIVE_TIMEOUT_MS = 10000;
+    // The response headers are due within this time of the request in all,
+    // however slowly a server trickles them (each byte would restart the
+    // receive time-out).
+    static constexpr DWORD HEADERS_TIMEOUT_MS = 30000;
     // Read size per call (never past the announced size).
     static constexpr DWORD BLOCK_SIZE = 64 * 1024;
 
@@ -36,11 +40,14 @@ public:
     // the local name relative, without ".."). False, with DOWNLOAD_FAILED
     // posted, when a text is refused or the thread cannot start; false
     // without a post while a download of this object is still running.
-    bool Run(const char* url, const char* localName);
-    // Ends the transfer (a blocked read returns at once; a server that has
-    // not answered yet holds it for at most the receive time-out), waits for
-    // the thread and deletes the partial "<local>.dl". A local file that was
-    // completed stays. Nothing is posted after Exit returns.
+    // A file announced larger than `maxSize` bytes, or than the room left on
+    // the local file system, fails with DOWNLOAD_FAILED before anything is
+    // written.
+    bool Run(const char* url, const char* localName, uint32 maxSize = DOWNLOAD_DEFAULT_MAX_SIZE);
+    // Ends the transfer at once (a pending request or a blocked read is
+    // closed), waits for the thread and deletes the partial "<local>.dl". A
+    // local file that was completed stays. Nothing is posted after Exit
+    // returns.
     void Exit();
 
     const char* GetLocalName() const { return m_local; }
@@ -48,6 +55,11 @@ public:
 
     // The thread routine: runs the download of a non-null object; returns 0.
     static DWORD _downloadfunc(void* object);
+    // The session's status callback: learns a request's handle as soon as
+    // it exists (the context names the object), so Exit can close a request
+    // still waiting for its answer.
+    static void StatusCallback(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID info,
+                               DWORD infoLength);
 
 private:
     virtual void ChangeState(unsigned long, unsigned long) {}
@@ -60,6 +72,7 @@ private:
     HINTERNET m_url = nullptr;
     uint32 m_size = 0;
     uint32 m_done = 0;
+    uint32 m_maxSize = DOWNLOAD_DEFAULT_MAX_SIZE;
     HWND m_window;
     unsigned long m_message;
     ZThread m_thread;

@@ -31,6 +31,11 @@ constexpr size_t DOWNLOAD_URL_MAX = 128;
 constexpr size_t DOWNLOAD_PACKNAME_MAX = 64;
 constexpr size_t DOWNLOAD_LASTMODIFIED_SIZE = 64;
 
+// The largest file a download may write unless its caller gives its own
+// limit (avatars, lists and packages each have theirs): above any game
+// package the lobby serves, far below what a 32-bit size can announce.
+constexpr uint32 DOWNLOAD_DEFAULT_MAX_SIZE = 512u << 20;
+
 // One queued task; also the record of the task in progress. Texts are
 // always terminated (one byte more than their limit).
 struct DownloadTask {
@@ -44,6 +49,7 @@ struct DownloadTask {
     char szLastModified[DOWNLOAD_LASTMODIFIED_SIZE] = {};
     HWND hWnd = nullptr;
     unsigned long dwMessage = 0;
+    uint32 dwMaxSize = DOWNLOAD_DEFAULT_MAX_SIZE;  // the caller's limit in bytes
 };
 
 // The 200-byte record of the resume file "resume_pirsk.dat", little-endian.

@@ -1,5 +1,6 @@
 #include "Download/DownloadCommon.h"
 
+#include "Base/ZDebug.h"
 #include "platform/File.h"
 #include "platform/Kernel.h"
 
@@ -120,6 +121,30 @@ DWORD DownloadReplaceTarget(const std::string& temp, const char* target) {
     if (MoveFileExA(temp.c_str(), target, MOVEFILE_REPLACE_EXISTING)) return 0;
     DWORD error = GetLastError();
     return error ? error : ERROR_ACCESS_DENIED;
+}
+
+bool DownloadHasRoom(const std::string& file, uint64 bytes) {
+    const size_t cut = file.find_last_of("\\/");
+    const std::string dir = cut == std::string::npos ? std::string(".") : file.substr(0, cut + 1);
+    ULARGE_INTEGER avail{};
+    if (!GetDiskFreeSpaceExA(dir.c_str(), &avail, nullptr, nullptr)) {
+        Debug("download: free space of %s unknown, error(%d)", dir.c_str(), static_cast<int>(GetLastError()));
+        return true;
+    }
+    return avail.QuadPart >= bytes;
+}
+
+bool DownloadSizeAllowed(const std::string& file, uint32 size, uint32 done, uint32 maxSize) {
+    if (size > maxSize) {
+        Debug("download %s: %u bytes announced, over the limit of %u", file.c_str(), size, maxSize);
+        return false;
+    }
+    const uint64 rest = size > done ? uint64(size - done) : 0;
+    if (!DownloadHasRoom(file, rest)) {
+        Debug("download %s: no room for %llu more bytes", file.c_str(), static_cast<unsigned long long>(rest));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace Ostrel3

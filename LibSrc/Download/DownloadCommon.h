@@ -50,6 +50,15 @@ private:
     void* m_file = nullptr;  // HANDLE
 };
 
+// True when the file system that holds `file` has room for `bytes` more.
+// A file system whose free space cannot be read counts as having room
+// (logged): the write itself still fails cleanly when it is full.
+bool DownloadHasRoom(const std::string& file, uint64 bytes);
+
+// Whether a download of `size` bytes, `done` of them already on disk, may
+// be written to `file` under the caller's limit `maxSize`. Logs why not.
+bool DownloadSizeAllowed(const std::string& file, uint32 size, uint32 done, uint32 maxSize);
+
 // The size of a file, or -1 when it does not exist.
 int64 DownloadFileSize(const std::string& name);
 

@@ -3,6 +3,7 @@
 #include "Base/ZDebug.h"
 #include "Download/DownloadCommon.h"
 #include "Download/DownloadResume.h"
+#include "platform/File.h"
 #include "platform/Message.h"
 
 #include <algorithm>
@@ -130,7 +131,7 @@ void DownloadFile::StatusCallback(HINTERNET, DWORD_PTR context, DWORD status, LP
 }
 
 void DownloadFile::Task_Append(unsigned id, const char* host, const char* url, const char* packname,
-                               HWND window, unsigned long message, bool resume) {
+                               HWND window, unsigned long message, bool resume, uint32 maxSize) {
     if (!DownloadTextFits(host, DOWNLOAD_HOST_MAX) || !DownloadTextFits(url, DOWNLOAD_URL_MAX) ||
         !DownloadTextFits(packname, DOWNLOAD_PACKNAME_MAX) || !DownloadLocalNameIsSafe(packname)) {
         Debug("DownloadFile::Task_Append(%u) refused: host, url or file name missing or too long", id);
@@ -145,6 +146,7 @@ void DownloadFile::Task_Append(unsigned id, const char* host, const char* url, c
     std::strcpy(task.szPackName, packname);
     task.hWnd = window;
     task.dwMessage = message;
+    task.dwMaxSize = maxSize;
     {
         ZAutoLock lock(m_lock);
         m_tasks.push_back(task);
@@ -167,6 +169,14 @@ void DownloadFile::Post(unsigned code, uint32 value) {
 }
 
 void DownloadFile::Fail() { Post(DOWNLOAD_FAILED, m_current.dwTaskID); }
+
+void DownloadFile::DropPartial() {
+    DeleteFileA(DownloadTempName(m_current.szPackName).c_str());
+    if (m_current.bResume) {
+        DownloadTask probe = m_current;
+        if (ReadResumeFile(&probe)) DeleteResumeFile();
+    }
+}
 
 void DownloadFile::ResetDownload() {
     // Closing a request stops its transfer and waits for it, so no late
@@ -476,6 +486,14 @@ DownloadFile::Step DownloadFile::RunTask() {
     if (task.hWnd && task.dwMessage) Post(DOWNLOAD_FILESIZE, task.dwPackSize);
 
     const std::string temp = DownloadTempName(task.szPackName);
+    // What the server announces bounds the transfer (a longer body fails),
+    // so checking the announcement bounds the disk the task can use.
+    if (!DownloadSizeAllowed(temp, task.dwPackSize, continued ? task.dwDownSize : 0,
+                             task.dwMaxSize)) {
+        Fail();
+        DropPartial();
+        return Step::Next;
+    }
     DownloadTempFile file;
     // A fresh download empties whatever an older attempt left in the file.
     DWORD error = continued ? file.OpenAt(temp, task.dwDownSize) : file.OpenFresh(temp);
@@ -486,12 +504,18 @@ DownloadFile::Step DownloadFile::RunTask() {
     }
     step = ReadBody(file);
     file.Close();
-    if (step != Step::Go) return step;
+    if (step != Step::Go) {
+        // Failed, cancelled or stopped: only a task that resumes has a use
+        // for what it got so far.
+        if (!task.bResume) DeleteFileA(temp.c_str());
+        return step;
+    }
 
     if (m_received != task.dwPackSize) {
         Debug("point(%d) != m_NodeCurrent.dwPackSize(%d)\n", static_cast<int>(m_received),
               static_cast<int>(task.dwPackSize));
         Fail();
+        if (!task.bResume) DeleteFileA(temp.c_str());
         return Step::Next;
     }
     // The old target stays whole until the new file takes its place; a

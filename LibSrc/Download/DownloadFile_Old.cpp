@@ -35,6 +35,7 @@ HINTERNET OldSession() {
         s_session = InternetOpenA(DOWNLOAD_USER_AGENT, INTERNET_OPEN_TYPE_PRECONFIG, nullptr,
                                   nullptr, 0);
         if (!s_session) ZRet(ZFAIL, "DownloadFile::OpenSession() InternetOpen fail!");
+        else InternetSetStatusCallback(s_session, &DownloadFile_Old::StatusCallback);
     }
     return s_session;
 }
@@ -59,13 +60,27 @@ void DownloadFile_Old::Post(unsigned code, uint32 value) {
         PostMessageW(m_window, static_cast<UINT>(m_message), code, value);
 }
 
+void DownloadFile_Old::StatusCallback(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID,
+                                      DWORD) {
+    // Made on the download thread inside InternetOpenUrlA, while the object
+    // is alive; only that call names it as its context.
+    if (status != INTERNET_STATUS_HANDLE_CREATED || !context) return;
+    auto* self = reinterpret_cast<DownloadFile_Old*>(context);
+    std::lock_guard<std::mutex> lock(self->m_urlMutex);
+    if (self->m_exiting) {
+        InternetCloseHandle(handle);  // Exit came first: end the wait now
+        return;
+    }
+    self->m_url = handle;
+}
+
 void DownloadFile_Old::CloseUrl() {
     std::lock_guard<std::mutex> lock(m_urlMutex);
     if (m_url) InternetCloseHandle(m_url);
     m_url = nullptr;
 }
 
-bool DownloadFile_Old::Run(const char* url, const char* localName) {
+bool DownloadFile_Old::Run(const char* url, const char* localName, uint32 maxSize) {
     if (m_running) return false;
     if (!url || !localName || strnlen(url, sizeof(m_address)) >= sizeof(m_address) ||
         strnlen(localName, sizeof(m_local) - 3) >= sizeof(m_local) - 3 ||
@@ -80,6 +95,7 @@ bool DownloadFile_Old::Run(const char* url, const char* localName) {
     std::strcpy(m_address, url);
     MaskLogin(url, m_logAddress, sizeof(m_logAddress));
     std::strcpy(m_local, localName);
+    m_maxSize = maxSize;
     m_exiting = false;
     m_ready = false;
     m_running = true;
@@ -92,7 +108,12 @@ bool DownloadFile_Old::Run(const char* url, const char* localName) {
 }
 
 void DownloadFile_Old::Exit() {
-    m_exiting = true;
+    {
+        // Under the handle's lock, so a request created from now on is
+        // closed by the callback, and one created before is closed here.
+        std::lock_guard<std::mutex> lock(m_urlMutex);
+        m_exiting = true;
+    }
     CloseUrl();
     if (!m_thread.WaitForExitThread()) return;  // logged; the thread keeps what it uses
     if (m_local[0]) DeleteFileA(DownloadTempName(m_local).c_str());
@@ -118,10 +139,18 @@ void DownloadFile_Old::Download() {
     HINTERNET url = nullptr;
     if (session) {
         InternetSetOptionA(session, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof(timeout));
+        DWORD headers = HEADERS_TIMEOUT_MS;
+        InternetSetOptionA(session, PLATFORM_INTERNET_OPTION_HEADERS_TIMEOUT, &headers,
+                           sizeof(headers));
         url = InternetOpenUrlA(session, m_address, nullptr, 0,
-                               INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+                               INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE,
+                               reinterpret_cast<DWORD_PTR>(this));
     }
     if (!url) {
+        {
+            std::lock_guard<std::mutex> lock(m_urlMutex);
+            m_url = nullptr;  // the handle the callback gave is gone with the failure
+        }
         Post(DOWNLOAD_FAILED, 0);
         ZRet(ZFAIL, "DownloadFile::OpenFile(%s) fail!( 0x%x )", m_logAddress,
              static_cast<unsigned>(GetLastError()));
@@ -165,6 +194,11 @@ void DownloadFile_Old::Download() {
             return;
         }
         size = low;
+    }
+
+    if (!DownloadSizeAllowed(DownloadTempName(m_local), size, 0, m_maxSize)) {
+        Post(DOWNLOAD_FAILED, 0);
+        return;
     }
 
     m_done = 0;

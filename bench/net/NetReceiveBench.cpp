@@ -267,10 +267,10 @@ int main() {
     std::printf("net receive: %d messages of 20-200 bytes over loopback\n", n);
     std::printf("  connection (receive thread, unscramble, dispatch): %.0f msg/s\n", conn);
     std::printf("  plain reader (recv loop, buffered framer):          %.0f msg/s\n", plain);
-    std::printf("  ratio: %.2f of the plain reader (goal 0.70)\n", conn / plain);
+    std::printf("  ratio: %.2f of the plain reader (goal 0.85)\n", conn / plain);
     std::printf("net latency: 64-byte echo, %d round trips\n", rounds);
-    std::printf("  connection: %.1f us   plain blocking ping-pong: %.1f us   ratio: %.2f\n", connLat, plainLat,
-                plainLat / connLat);
+    std::printf("  connection: %.1f us   plain blocking ping-pong: %.1f us   ratio: %.2f (goal 0.85)\n", connLat,
+                plainLat, plainLat / connLat);
     std::string cleanup = std::string("rm -rf '") + dir + "'";
     if (chdir("/") != 0 || std::system(cleanup.c_str()) != 0) return 1;
     return 0;

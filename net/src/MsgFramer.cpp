@@ -22,9 +22,13 @@ void MsgFramer::Compact() {
 }
 
 uint8_t* MsgFramer::WritePtr() {
-    // At most one incomplete message (< MAX_MSG_SIZE bytes) is ever left
-    // unconsumed by Next, so moving it to the front leaves room for a whole one.
-    if (m_capacity - m_end < static_cast<size_t>(MAX_MSG_SIZE)) Compact();
+    // Once the complete messages are taken, at most one incomplete message
+    // (< MAX_MSG_SIZE bytes, a hundred or so on average) is left: moving it
+    // to the front costs less than the extra read a shorter space would need,
+    // so every read may fill the whole buffer.
+    if (m_begin != 0 && (m_end - m_begin <= static_cast<size_t>(MAX_MSG_SIZE) ||
+                         m_capacity - m_end < static_cast<size_t>(MAX_MSG_SIZE)))
+        Compact();
     return m_buf + m_end;
 }
 

@@ -2,7 +2,9 @@
 
 #include "Base/ZDebug.h"
 #include "ZNet2/ZNetMsg.h"
+#include "platform/ClockWait.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ZNet2 {
@@ -10,7 +12,44 @@ namespace ZNet2 {
 namespace {
 // How often a receive thread waiting for data looks at the exit events.
 constexpr DWORD kExitCheckMs = 1000;
+
+// Waits until `s` takes more bytes or `deadline` passes on the platform
+// clock; false on the deadline. Polls in slices so that a manual clock's
+// Advance (and, on the system clock, a clock swapped in by a test) is seen.
+bool WaitWritable(SOCKET s, uint64_t deadline) {
+    for (;;) {
+        uint64_t now = platform::CurrentClock().MonotonicMs();
+        if (now >= deadline) return false;
+        uint64_t slice = platform::IsClockManual() ? 2 : std::min<uint64_t>(deadline - now, 500);
+        WSAPOLLFD fd{s, POLLOUT, 0};
+        int r = WSAPoll(&fd, 1, INT(slice));
+        if (r != 0) return true;  // writable, shut down or failed: the send says which
+    }
+}
 }  // namespace
+
+bool TCPClient::SendTurn::Acquire(uint64_t deadline) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_busy) {
+        ++m_waiters;
+        bool free = platform::WaitUntil(m_free, lock, deadline, [&] { return !m_busy; });
+        --m_waiters;
+        if (!free) return false;
+    }
+    m_busy = true;
+    return true;
+}
+
+void TCPClient::SendTurn::Release() {
+    bool waiters;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_busy = false;
+        waiters = m_waiters != 0;
+    }
+    // The usual case, one sender at a time, wakes nobody.
+    if (waiters) m_free.notify_one();
+}
 
 TCPClient::TCPClient(MsgWorker* worker) : m_worker(worker) {}
 
@@ -29,8 +68,9 @@ bool TCPClient::InsideReceiveThread() const { return m_recvThreadId.load() == Ge
 
 void TCPClient::CloseSocket() {
     std::lock_guard<std::mutex> closing(m_closeLock);
-    m_socket.ShutDown(SD_BOTH);  // wakes a send blocked while holding the send lock
-    std::lock_guard<std::mutex> sending(m_sendLock);
+    m_socket.ShutDown(SD_BOTH);  // wakes a send blocked while holding the send turn
+    m_sendLock.Acquire(platform::kNoDeadline);
+    TurnHolder sending{m_sendLock};
     m_socket.Close();
 }
 
@@ -97,27 +137,52 @@ int32_t TCPClient::Init(sockaddr_in& server) {
     return 0;
 }
 
-int TCPClient::SendLocked(const void* buffer, int len) {
+int TCPClient::SendLocked(const void* buffer, int len, uint64_t deadline) {
     SOCKET s = m_socket.GetSocket();
     if (s == INVALID_SOCKET) return 0;
     const char* p = static_cast<const char*>(buffer);
     int sent = 0;
     while (sent < len) {
-        int n = send(s, p + sent, len - sent, 0);
-        if (n == 0) return 0;
-        if (n < 0) {
-            Debug("TCPClient::Send() fail! (0x%x)", unsigned(WSAGetLastError()));
-            return -1;
+        // Never blocking in send itself: only a wait with a deadline may stop here.
+        int n = send(s, p + sent, len - sent, MSG_DONTWAIT);
+        if (n > 0) {
+            sent += n;
+            continue;
         }
-        sent += n;
+        if (n == 0) return 0;
+        int err = WSAGetLastError();
+        if (err == WSAEWOULDBLOCK) {
+            if (!WaitWritable(s, deadline)) return -2;
+            continue;
+        }
+        if (err == WSAEINTR) continue;
+        Debug("TCPClient::Send() fail! (0x%x)", unsigned(err));
+        return -1;
     }
-    return len;
+    return 1;
+}
+
+int TCPClient::SendWithin(const void* buffer, int len) {
+    const uint64_t deadline = platform::DeadlineAfter(SEND_DEADLINE_MS);
+    int r = -2;
+    if (m_sendLock.Acquire(deadline)) {
+        TurnHolder sending{m_sendLock};
+        r = SendLocked(buffer, len, deadline);
+    }
+    if (r == 1) return len;
+    if (r != -2) return r;
+    // The server has not taken our bytes for the whole deadline: cut, as
+    // for a broken stream. Done outside the turn, since closing takes it.
+    Debug("TCPClient::Send() fail! (0x%x) no progress within %u ms, connection cut",
+          unsigned(WSAETIMEDOUT), unsigned(SEND_DEADLINE_MS));
+    Disconnect();
+    WSASetLastError(WSAETIMEDOUT);
+    return -1;
 }
 
 int TCPClient::Send(const void* buffer, int len) {
     if (!buffer || len < 0) return -1;
-    std::lock_guard<std::mutex> sending(m_sendLock);
-    return SendLocked(buffer, len);
+    return SendWithin(buffer, len);
 }
 
 int TCPClient::SendMsg(void* peer, void* msg, int len) {
@@ -132,8 +197,7 @@ int TCPClient::SendMsg(void* peer, void* msg, int len) {
         uint8_t key = MSG_KEY;
         Encode(copy + MSG_HEAD_SIZE, len - MSG_HEAD_SIZE, key);
     }
-    std::lock_guard<std::mutex> sending(m_sendLock);
-    return SendLocked(copy, len);
+    return SendWithin(copy, len);
 }
 
 int TCPClient::RecvMsg(uint8_t* buf) {

@@ -21,8 +21,9 @@ class MsgFramer {
 public:
     enum class Status { NeedMore, Message, TooLong };
 
-    // capacity: bytes buffered at most; at least 2 * MAX_MSG_SIZE.
-    explicit MsgFramer(size_t capacity = 16384);
+    // capacity: bytes buffered at most; at least 2 * MAX_MSG_SIZE. The
+    // default takes a burst of small messages in few reads.
+    explicit MsgFramer(size_t capacity = 65536);
     ~MsgFramer();
     MsgFramer(const MsgFramer&) = delete;
     MsgFramer& operator=(const MsgFramer&) = delete;

@@ -10,8 +10,16 @@
 // on every path, a handler's exception included.
 //
 // Sending: any thread may send; each message is written whole under the
-// connection's send lock, so messages of two threads never interleave. The
+// connection's send turn, so messages of two threads never interleave. The
 // body is scrambled in a copy; the caller's buffer is left as it was.
+//
+// Send deadline: a send, its wait for the send turn included, that cannot
+// finish within SEND_DEADLINE_MS of the platform clock cuts the connection
+// (the usual cut notice and event 3 follow from the receive thread). A
+// server that floods requests and never reads the answers therefore blocks
+// the receive thread for at most that long, and a request of the window
+// thread never waits longer behind it. A connection with nothing to send is
+// never cut by the client: a silent server is within the protocol.
 //
 // Closing: the socket is closed exactly once. While the receive thread runs
 // another thread only shuts the socket down (which wakes the receive thread);
@@ -27,6 +35,7 @@
 #include "ZNet2/ZSocket.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -35,6 +44,13 @@ namespace ZNet2 {
 class TCPClient : public ClientNetKernel {
 public:
     enum : uint32_t { FLAG_CREATED = 1, FLAG_CONNECTED = 2, FLAG_THREAD = 4 };
+    // The longest a send may take, from its call until its last byte is in
+    // the socket. 15 s: a lobby server reads all the time, so a receive
+    // window shut that long means it stopped reading; yet it outlasts TCP's
+    // retransmission back-off for a segment lost four times (1+2+4+8 s), so
+    // a poor line is not cut, and a frozen lobby window is still short
+    // enough for the user to wait out.
+    static constexpr DWORD SEND_DEADLINE_MS = 15000;
 
     explicit TCPClient(MsgWorker* worker);
     ~TCPClient() override;
@@ -48,7 +64,8 @@ public:
     int32_t Init(sockaddr_in& server);
 
     // Writes len bytes whole: len; 0 without a socket or when nothing could
-    // be written; -1 (logged) on error.
+    // be written; -1 (logged) on error or when the send deadline passed (the
+    // connection is then cut).
     int Send(const void* buffer, int len);
     // Sends one message: the body (bytes 4 and up) scrambled in a copy. A
     // message over 1440 bytes is refused (-1, logged); nothing is sent.
@@ -123,10 +140,33 @@ protected:
     sockaddr_in m_server{};
 
 private:
-    int SendLocked(const void* buffer, int len);
+    // The send turn: one sender at a time, waited for with a deadline on
+    // the platform clock (a plain mutex cannot give up in time).
+    class SendTurn {
+    public:
+        // False when the turn did not come by `deadline`.
+        bool Acquire(uint64_t deadline);
+        void Release();
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable_any m_free;
+        bool m_busy = false;
+        int m_waiters = 0;
+    };
+    struct TurnHolder {
+        SendTurn& turn;
+        ~TurnHolder() { turn.Release(); }
+    };
+
+    // Sends under the turn; cuts the connection when the deadline passes.
+    int SendWithin(const void* buffer, int len);
+    // 1 when all is written, 0 for a closed peer, -1 on error, -2 when
+    // `deadline` passed first.
+    int SendLocked(const void* buffer, int len, uint64_t deadline);
     void ReceiveLoop();
 
-    std::mutex m_sendLock;   // one whole message at a time; held while closing
+    SendTurn m_sendLock;     // one whole message at a time; held while closing
     std::mutex m_closeLock;  // shutdown and close never race each other
     std::atomic<bool> m_recvRunning{false};
     std::atomic<DWORD> m_recvThreadId{0};

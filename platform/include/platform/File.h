@@ -36,6 +36,11 @@ std::string MapPath(const WCHAR* systemPath);
 // UTF-8) with '\' separators.
 std::string HostPathToSystem(const std::string& hostPath);
 
+// Tests: makes GetDiskFreeSpaceExA report `bytes` free to the caller on
+// every file system (a full disk cannot be made on demand); a negative
+// value restores the real figures.
+void SetDiskFreeSpaceForTests(int64_t bytes);
+
 }  // namespace platform
 
 #define GENERIC_READ 0x80000000u
@@ -160,6 +165,16 @@ BOOL RemoveDirectoryA(LPCSTR name);
 BOOL RemoveDirectoryW(LPCWSTR name);
 DWORD GetFileAttributesA(LPCSTR name);
 DWORD GetFileAttributesW(LPCWSTR name);
+
+// The space of the file system holding the directory `name` (null: the
+// current directory): free to this user, total, and free in all. Any
+// out-pointer may be null.
+struct ULARGE_INTEGER {
+    ULONGLONG QuadPart;
+};
+using PULARGE_INTEGER = ULARGE_INTEGER*;
+BOOL GetDiskFreeSpaceExA(LPCSTR name, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
+                         PULARGE_INTEGER totalFree);
 
 // ---- Current directory and program path ----------------------------------
 // Returns the length without the NUL, or, when the buffer is too small, the

@@ -91,6 +91,11 @@ using LPINTERNET_ASYNC_RESULT = INTERNET_ASYNC_RESULT*;
 #define INTERNET_OPTION_SEND_TIMEOUT 5
 #define INTERNET_OPTION_RECEIVE_TIMEOUT 6
 #define INTERNET_OPTION_PROXY 38
+// This layer's own option (a DWORD of milliseconds, 0 = none, the default):
+// the longest a request may wait for its response headers, counted from
+// the request on, however slowly they trickle in. The receive time-out
+// restarts with every byte; this one does not.
+#define PLATFORM_INTERNET_OPTION_HEADERS_TIMEOUT 0x7F000001
 
 // INTERNET_OPTION_PROXY: the structure is followed in the caller's buffer by
 // the texts its pointers name.
@@ -200,6 +205,9 @@ BOOL InternetReadFileExA(HINTERNET file, LPINTERNET_BUFFERSA buffersOut, DWORD f
                          DWORD_PTR context);
 // http://, https:// and ftp:// addresses; the transfer is started and the
 // call returns (synchronous sessions only) once the response has begun.
+// With a callback and a non-zero context, INTERNET_STATUS_HANDLE_CREATED
+// gives the new handle before the call waits for the response, so another
+// thread can close it to end the wait.
 HINTERNET InternetOpenUrlA(HINTERNET session, LPCSTR url, LPCSTR headers, DWORD headersLength,
                            DWORD flags, DWORD_PTR context);
 // The size of a file opened with an ftp:// address (the high half in *high).

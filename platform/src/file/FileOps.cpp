@@ -7,8 +7,10 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -268,4 +270,26 @@ DWORD GetFileAttributesW(LPCWSTR name) {
         return INVALID_FILE_ATTRIBUTES;
     }
     return AttributesHost(Spell(name));
+}
+
+namespace {
+std::atomic<int64_t> g_testFreeSpace{-1};
+}  // namespace
+
+void platform::SetDiskFreeSpaceForTests(int64_t bytes) { g_testFreeSpace = bytes; }
+
+BOOL GetDiskFreeSpaceExA(LPCSTR name, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
+                         PULARGE_INTEGER totalFree) {
+    const std::string path = name && *name ? Resolve(Spell(name)) : std::string(".");
+    struct statvfs fs;
+    if (statvfs(path.c_str(), &fs) != 0) return FailWith(ErrorForPath(errno, path));
+    const uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
+    uint64_t avail = uint64_t(fs.f_bavail) * unit;
+    uint64_t freeInAll = uint64_t(fs.f_bfree) * unit;
+    const int64_t forced = g_testFreeSpace.load();
+    if (forced >= 0) avail = freeInAll = uint64_t(forced);
+    if (freeToCaller) freeToCaller->QuadPart = avail;
+    if (total) total->QuadPart = uint64_t(fs.f_blocks) * unit;
+    if (totalFree) totalFree->QuadPart = freeInAll;
+    return TRUE;
 }

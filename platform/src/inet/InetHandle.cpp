@@ -7,6 +7,7 @@ namespace platform::inet {
 
 std::atomic<int64_t> g_inetReceiveTimeout{-1};
 std::atomic<int64_t> g_inetConnectTimeout{-1};
+std::atomic<int64_t> g_inetHeadersTimeout{-1};
 
 namespace {
 
@@ -28,13 +29,13 @@ Table& TheTable() {
 }
 
 uint32_t Resolve(const InetObject* o, std::atomic<int64_t> InetObject::*field,
-                 const std::atomic<int64_t>& global) {
+                 const std::atomic<int64_t>& global, uint32_t fallback = kDefaultTimeoutMs) {
     for (; o; o = o->parent.get()) {
         int64_t v = (o->*field).load();
         if (v >= 0) return static_cast<uint32_t>(v);
     }
     int64_t v = global.load();
-    return v >= 0 ? static_cast<uint32_t>(v) : kDefaultTimeoutMs;
+    return v >= 0 ? static_cast<uint32_t>(v) : fallback;
 }
 
 }  // namespace
@@ -51,6 +52,10 @@ uint32_t InetObject::ReceiveTimeoutMs() const {
 
 uint32_t InetObject::ConnectTimeoutMs() const {
     return Resolve(this, &InetObject::connectTimeout, g_inetConnectTimeout);
+}
+
+uint32_t InetObject::HeadersTimeoutMs() const {
+    return Resolve(this, &InetObject::headersTimeout, g_inetHeadersTimeout, 0);
 }
 
 HINTERNET InetRegister(const std::shared_ptr<InetObject>& object) {

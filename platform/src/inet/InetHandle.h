@@ -32,6 +32,7 @@ struct InetObject {
     // -1 while not set on this handle (the parent's value then applies).
     std::atomic<int64_t> receiveTimeout{-1};
     std::atomic<int64_t> connectTimeout{-1};
+    std::atomic<int64_t> headersTimeout{-1};
 
     // Session
     std::string agent;
@@ -60,6 +61,7 @@ struct InetObject {
     const InetObject& Session() const;
     uint32_t ReceiveTimeoutMs() const;
     uint32_t ConnectTimeoutMs() const;
+    uint32_t HeadersTimeoutMs() const;
 };
 
 // Registers `object` and returns its new handle.
@@ -73,5 +75,6 @@ std::vector<std::shared_ptr<InetObject>> InetUnregister(HINTERNET handle);
 // Process-wide time-outs set with a null handle.
 extern std::atomic<int64_t> g_inetReceiveTimeout;
 extern std::atomic<int64_t> g_inetConnectTimeout;
+extern std::atomic<int64_t> g_inetHeadersTimeout;
 
 }  // namespace platform::inet

@@ -283,6 +283,8 @@ bool InetTransfer::SettleLocked(DWORD_PTR* context, INTERNET_ASYNC_RESULT* resul
 void InetTransfer::Engine() {
     m_lastActivity = NowMs();
     const uint64_t idleLimit = m_setup.receiveTimeoutMs;
+    const uint64_t headersLimit = m_setup.headersTimeoutMs;
+    const uint64_t started = m_lastActivity;
     for (;;) {
         bool resume = false;
         {
@@ -329,6 +331,16 @@ void InetTransfer::Engine() {
                 m_finished = true;
                 m_error = MapCurlResult(result);
                 if (m_error == 0) MarkReadyLocked();
+            }
+            if (!m_finished && !m_ready && headersLimit) {
+                // However slowly the headers trickle in, they are due by then.
+                uint64_t spent = now - std::min(now, started);
+                if (spent >= headersLimit) {
+                    m_finished = true;
+                    m_error = ERROR_INTERNET_TIMEOUT;
+                } else {
+                    wait = std::min<uint64_t>(wait, headersLimit - spent);
+                }
             }
             if (!m_finished && !m_curlPaused && idleLimit) {
                 uint64_t idle = now - std::min(now, m_lastActivity);

@@ -35,6 +35,7 @@ struct TransferSetup {
     bool followRedirects = true;
     uint32_t receiveTimeoutMs = 60000;  // longest silence while data is wanted; 0 = none
     uint32_t connectTimeoutMs = 60000;
+    uint32_t headersTimeoutMs = 0;  // longest wait for the response headers in all; 0 = none
 };
 
 // Reports an asynchronous completion: the status and its information, as the

@@ -91,6 +91,7 @@ TransferSetup SetupFor(const InetObject& request) {
     s.followRedirects = !(request.flags & INTERNET_FLAG_NO_AUTO_REDIRECT);
     s.receiveTimeoutMs = request.ReceiveTimeoutMs();
     s.connectTimeoutMs = request.ConnectTimeoutMs();
+    s.headersTimeoutMs = request.HeadersTimeoutMs();
     if (request.parent && request.parent->kind == InetKind::Connect) {
         s.user = request.parent->user;
         s.password = request.parent->password;
@@ -411,8 +412,11 @@ HINTERNET InternetOpenUrlA(HINTERNET session, LPCSTR url, LPCSTR headers, DWORD 
     if (!t) return FailHandle(error);
     r->transfer = t;
     // Registered under the session while the response is awaited, so closing
-    // the session ends the wait.
+    // the session ends the wait; the caller learns the handle first, so it
+    // can close just this request.
     InetRegister(r);
+    INTERNET_ASYNC_RESULT created{reinterpret_cast<DWORD_PTR>(r->handle), 0};
+    Notify(*r, r->context, INTERNET_STATUS_HANDLE_CREATED, &created, sizeof(created));
     error = t->WaitResponse();
     if (error) {
         InetUnregister(r->handle);
@@ -450,7 +454,8 @@ BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer, DWORD buf
     switch (option) {
         case INTERNET_OPTION_RECEIVE_TIMEOUT:
         case INTERNET_OPTION_CONNECT_TIMEOUT:
-        case INTERNET_OPTION_SEND_TIMEOUT: {
+        case INTERNET_OPTION_SEND_TIMEOUT:
+        case PLATFORM_INTERNET_OPTION_HEADERS_TIMEOUT: {
             if (!buffer || bufferLength < sizeof(DWORD)) return Fail(ERROR_INVALID_PARAMETER);
             DWORD value = 0;
             std::memcpy(&value, buffer, sizeof(value));
@@ -460,6 +465,8 @@ BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer, DWORD buf
             std::atomic<int64_t>& slot =
                 option == INTERNET_OPTION_RECEIVE_TIMEOUT
                     ? (o ? o->receiveTimeout : g_inetReceiveTimeout)
+                : option == PLATFORM_INTERNET_OPTION_HEADERS_TIMEOUT
+                    ? (o ? o->headersTimeout : g_inetHeadersTimeout)
                     : (o ? o->connectTimeout : g_inetConnectTimeout);
             slot = value;
             return TRUE;

@@ -12,6 +12,7 @@
 
 #include <future>
 #include <memory>
+#include <thread>
 
 using namespace download_test;
 using namespace inet_test;
@@ -177,6 +178,126 @@ TEST_F(DownloadFileOldTest, SilenceInTheBodyFailsOnTheClockInForce) {
     peer.Release();
     ASSERT_TRUE(WaitIdle());
     EXPECT_FALSE(Exists("quiet.bin"));
+}
+
+// A server that sends its response head one line at a time, each line when
+// the test says, so that no silence ever reaches the receive time-out.
+class TricklePeer {
+public:
+    TricklePeer() {
+        m_listen = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(addr);
+        if (bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+            listen(m_listen, 4) == 0 &&
+            getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            m_port = ntohs(addr.sin_port);
+    }
+    ~TricklePeer() {
+        if (m_conn >= 0) close(m_conn);
+        close(m_listen);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/slow"; }
+    // Takes the connection and its request head (bounded waits).
+    bool Accept() {
+        pollfd p{m_listen, POLLIN, 0};
+        if (poll(&p, 1, 20000) != 1) return false;
+        m_conn = accept(m_listen, nullptr, nullptr);
+        std::string head;
+        char c;
+        while (m_conn >= 0 && head.find("\r\n\r\n") == std::string::npos) {
+            pollfd q{m_conn, POLLIN, 0};
+            if (poll(&q, 1, 20000) != 1 || read(m_conn, &c, 1) != 1) return false;
+            head += c;
+        }
+        return m_conn >= 0;
+    }
+    void Line(const std::string& text) {
+        if (send(m_conn, text.data(), text.size(), MSG_NOSIGNAL) < 0) {
+        }
+    }
+
+private:
+    int m_listen = -1;
+    int m_conn = -1;
+    int m_port = 0;
+};
+
+TEST_F(DownloadFileOldTest, HeadersTrickledLineByLineFailByTheHeadersDeadline) {
+    TricklePeer peer;
+    platform::ScopedManualClock clock;
+    ASSERT_TRUE(m_downloader->Run(peer.Url().c_str(), "slow.bin"));
+    ASSERT_TRUE(peer.Accept());
+    const uint64_t start = clock->MonotonicMs();
+    peer.Line("HTTP/1.1 200 OK\r\n");
+    // A line every 3 s of the clock, so the 10 s receive time-out never runs
+    // out, until the clock is past the headers deadline; then the clock
+    // stays, and the failure must come without it.
+    for (int i = 0; clock->MonotonicMs() - start < DownloadFile_Old::HEADERS_TIMEOUT_MS; ++i) {
+        clock->Advance(3000);
+        peer.Line("X-Line-" + std::to_string(i) + ": trickle\r\n");
+        m_window.PumpUntil([] { return false; }, 5);
+    }
+    ASSERT_TRUE(m_window.WaitFor(DOWNLOAD_FAILED, 0, 20000));
+    ASSERT_TRUE(WaitIdle());
+    m_window.Drain();
+    EXPECT_EQ(m_window.posts(), (std::vector<Post>{{DOWNLOAD_FAILED, 0}}));
+    EXPECT_FALSE(Exists("slow.bin"));
+    EXPECT_FALSE(Exists("slow.bin.dl"));
+}
+
+TEST_F(DownloadFileOldTest, ExitClosesARequestStillWaitingForItsAnswer) {
+    ScriptedPeer peer([](int, const std::string&) { return std::vector<PeerStep>{Stall()}; });
+    // The clock never moves: only closing the request can end the wait.
+    platform::ScopedManualClock clock;
+    ASSERT_TRUE(m_downloader->Run(("http://" + peer.Host() + "/x").c_str(), "wait.bin"));
+    ASSERT_TRUE(peer.WaitRequests(1));
+    auto exited = std::async(std::launch::async, [&] { m_downloader->Exit(); });
+    ASSERT_EQ(exited.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_FALSE(m_downloader->IsRunning());
+    m_window.Drain();
+    EXPECT_TRUE(m_window.posts().empty());
+    EXPECT_FALSE(Exists("wait.bin"));
+    EXPECT_FALSE(Exists("wait.bin.dl"));
+    peer.Release();
+}
+
+TEST_F(DownloadFileOldTest, AFileTooBigForItsLimitOrTheDiskFailsBeforeAnythingIsWritten) {
+    ScriptedPeer huge([](int, const std::string&) {
+        return std::vector<PeerStep>{
+            Send(ResponseHead("200 OK", "Content-Length: 4294967295\r\n") + std::string(20000, 'h')), Stall()};
+    });
+    struct Case {
+        const char* name;
+        std::string url;
+        uint32 maxSize;
+        int64_t freeSpace;  // -1: the real figure
+    } const cases[] = {
+        {"4 GiB announced, default limit", "http://" + huge.Host() + "/x", Ostrel3::DOWNLOAD_DEFAULT_MAX_SIZE, -1},
+        {"over the caller's limit", s_nginx->Url("/file.bin"), kFileSize - 1, -1},
+        {"more than the disk has free", s_nginx->Url("/file.bin"), Ostrel3::DOWNLOAD_DEFAULT_MAX_SIZE,
+         kFileSize - 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        RecordingWindow window;
+        DownloadFile_Old downloader(window.hwnd(), kDownloadMessage, m_system);
+        platform::SetDiskFreeSpaceForTests(k.freeSpace);
+        ASSERT_TRUE(downloader.Run(k.url.c_str(), "big.bin", k.maxSize));
+        bool ended = window.PumpUntil([&] { return !downloader.IsRunning(); });
+        platform::SetDiskFreeSpaceForTests(-1);
+        ASSERT_TRUE(ended);
+        window.Drain();
+        EXPECT_EQ(window.posts(), (std::vector<Post>{{DOWNLOAD_FAILED, 0}}));
+        EXPECT_FALSE(Exists("big.bin"));
+        EXPECT_FALSE(Exists("big.bin.dl"));
+    }
+    huge.Release();
+    // The limit is the largest size allowed.
+    ASSERT_TRUE(m_downloader->Run(s_nginx->Url("/file.bin").c_str(), "fits.bin", kFileSize));
+    ASSERT_TRUE(m_window.WaitFor(DOWNLOAD_FINISHED, 0));
 }
 
 TEST_F(DownloadFileOldTest, ALocalFileInUseIsReported) {

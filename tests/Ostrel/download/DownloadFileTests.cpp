@@ -63,10 +63,11 @@ protected:
     }
 
     void Append(unsigned id, const std::string& host, const std::string& path,
-                const std::string& target, bool resume, RecordingWindow* window = nullptr) {
+                const std::string& target, bool resume, RecordingWindow* window = nullptr,
+                uint32 maxSize = Ostrel3::DOWNLOAD_DEFAULT_MAX_SIZE) {
         RecordingWindow& w = window ? *window : m_window;
         DownloadFile::Instance().Task_Append(id, host.c_str(), path.c_str(), target.c_str(), w.hwnd(),
-                                             kDownloadMessage, resume);
+                                             kDownloadMessage, resume, maxSize);
     }
     bool WaitEnd(unsigned id, RecordingWindow* window = nullptr) {
         RecordingWindow& w = window ? *window : m_window;
@@ -302,6 +303,78 @@ TEST_F(DownloadFileTest, SilentServerFailsTheTaskOnTheClockInForce) {
         EXPECT_FALSE(Exists("quiet.bin"));
     }
     DownloadFile::Instance().Shutdown();
+}
+
+TEST_F(DownloadFileTest, AFileTooBigForItsLimitOrTheDiskFailsBeforeAnythingIsWritten) {
+    struct Case {
+        const char* name;
+        std::string length;
+        uint32 maxSize;
+        int64_t freeSpace;  // -1: the real figure
+        bool resume;
+    } const cases[] = {
+        {"4 GiB announced, default limit", "4294967295", Ostrel3::DOWNLOAD_DEFAULT_MAX_SIZE, -1, false},
+        {"over the caller's limit", "50000", 49999, -1, false},
+        {"over the caller's limit, resuming", "50000", 10000, -1, true},
+        {"more than the disk has free", "50000", Ostrel3::DOWNLOAD_DEFAULT_MAX_SIZE, 49999, false},
+    };
+    unsigned id = 60;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScriptedPeer peer([&](int, const std::string&) {
+            return std::vector<PeerStep>{
+                Send(ResponseHead("200 OK", "Content-Length: " + k.length + "\r\n") + std::string(20000, 'b')),
+                Stall()};
+        });
+        // What an earlier attempt left: dropped with the failure.
+        WriteFile(Local("big.bin.dl"), "partial");
+        platform::SetDiskFreeSpaceForTests(k.freeSpace);
+        Append(++id, peer.Host(), "/big", "big.bin", k.resume, nullptr, k.maxSize);
+        bool ended = WaitEnd(id);
+        platform::SetDiskFreeSpaceForTests(-1);
+        peer.Release();
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(m_window.Has(DOWNLOAD_FAILED, id));
+        EXPECT_FALSE(Exists("big.bin"));
+        EXPECT_FALSE(Exists("big.bin.dl"));
+        EXPECT_FALSE(Exists("resume_pirsk.dat"));
+    }
+    // The limit is the largest size allowed.
+    Append(69, s_nginx->Host(), "/file.bin", "fits.bin", false, nullptr, kFileSize);
+    ASSERT_TRUE(WaitEnd(69));
+    EXPECT_TRUE(m_window.Has(DOWNLOAD_FINISHED, 69));
+}
+
+TEST_F(DownloadFileTest, ACancelledTaskKeepsItsPartialFileOnlyWhenItCanResume) {
+    struct Case {
+        bool resume;
+    } const cases[] = {{false}, {true}};
+    unsigned id = 70;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.resume ? "resuming" : "not resuming");
+        ScriptedPeer peer([](int, const std::string&) {
+            return std::vector<PeerStep>{
+                Send(ResponseHead("200 OK", "Content-Length: 50000\r\nLast-Modified: Sat, 01 Aug 2026 10:00:00 GMT\r\n") +
+                     std::string(12000, 'p')),
+                Stall()};
+        });
+        RecordingWindow window;
+        const unsigned running = ++id;
+        Append(running, peer.Host(), "/running", "cancel.bin", k.resume, &window);
+        ASSERT_TRUE(window.WaitFor(DOWNLOAD_PROGRESS));
+        DownloadFile::Instance().Task_Delete(running, window.hwnd());
+        // The next task runs once the cancelled one is over.
+        const unsigned next = ++id;
+        Append(next, s_nginx->Host(), "/file.bin", "next.bin", false, &window);
+        ASSERT_TRUE(WaitEnd(next, &window));
+        peer.Release();
+        EXPECT_FALSE(window.Has(DOWNLOAD_FAILED, running));
+        EXPECT_FALSE(Exists("cancel.bin"));
+        EXPECT_EQ(Exists("cancel.bin.dl"), k.resume);
+        EXPECT_EQ(Exists("resume_pirsk.dat"), k.resume);
+        std::filesystem::remove(Local("cancel.bin.dl"));
+        std::filesystem::remove(Local("resume_pirsk.dat"));
+    }
 }
 
 TEST_F(DownloadFileTest, ShutdownEndsARunningAndQueuedTasksPromptly) {

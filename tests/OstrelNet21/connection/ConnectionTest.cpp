@@ -424,3 +424,115 @@ TEST_F(NetConnection, DirectRouteHasKeepAlive) {
 }
 
 }  // namespace
+
+// Misbehaving servers against the send deadline, on the manual clock: the
+// send that cannot finish cuts the connection (cut notice, then event 3),
+// and the window thread's request returns once its deadline has passed,
+// whatever the receive thread is stuck in. A silent server is never cut.
+TEST_F(NetConnection, ASendThatCannotFinishInTimeCutsTheConnection) {
+    enum class Misbehaviour { FloodsRequestsNeverReads, NeverReadsOurRequests, StaysSilent };
+    struct Case {
+        const char* name;
+        Misbehaviour what;
+        bool cut;
+    } cases[] = {
+        {"floods keep-alive requests and never reads the answers", Misbehaviour::FloodsRequestsNeverReads, true},
+        {"never reads what the window thread sends", Misbehaviour::NeverReadsOurRequests, true},
+        {"stays silent for ten minutes", Misbehaviour::StaysSilent, false},
+    };
+    const uint64_t deadline = TCPClient::SEND_DEADLINE_MS;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ScopedManualClock clock;
+        peers::EventWindow window;
+        peers::Recorder worker(window.Hwnd());
+        peers::Listener server;
+        auto client = Client(worker);
+        // Every request the server sends gets a full-size answer from the
+        // receive thread, as the lobby answers a keep-alive request.
+        worker.onMessage = [&](int) {
+            uint8_t answer[MAX_MSG_SIZE] = {};
+            reinterpret_cast<ZNetMsgHead*>(answer)->SetHead(MAX_MSG_SIZE, 1, 1, false, true, true);
+            client->SendMsg(nullptr, answer, MAX_MSG_SIZE);
+        };
+        sockaddr_in addr = server.Addr();
+        ASSERT_EQ(0, client->Init(addr, TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr));
+        int fd = server.Accept();
+        ASSERT_GE(fd, 0);
+        int small = 16384;  // a server that reads nothing needs no big window
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+
+        // A chat line from the window thread, started once the server has misbehaved.
+        auto chat = [&] {
+            uint8_t m[64] = {};
+            reinterpret_cast<ZNetMsgHead*>(m)->SetHead(64, 9, 2, true, false, true);
+            return client->SendMsg(nullptr, m, 64);
+        };
+
+        if (c.what == Misbehaviour::FloodsRequestsNeverReads) {
+            // 8,000 head-only requests (32 KB) ask for 11.5 MB of answers,
+            // far more than the two socket buffers between us hold.
+            Bytes flood;
+            for (int i = 0; i < 8000; ++i) {
+                Bytes m = peers::WireMsg(4, 1, 1, {});
+                flood.insert(flood.end(), m.begin(), m.end());
+            }
+            ASSERT_TRUE(peers::WriteAll(fd, flood));
+            ASSERT_TRUE(worker.WaitCalls(2));
+            const uint64_t start = clock->MonotonicMs();
+            auto request = std::async(std::launch::async, chat);
+            // Once the clock is past the request's deadline it returns,
+            // without any further move of the clock.
+            clock->Advance(deadline);
+            ASSERT_EQ(std::future_status::ready, request.wait_for(std::chrono::seconds(20)));
+            EXPECT_LE(clock->MonotonicMs() - start, deadline);
+            int r = request.get();
+            EXPECT_TRUE(r == 64 || r == -1) << r;
+        } else if (c.what == Misbehaviour::NeverReadsOurRequests) {
+            auto requests = std::async(std::launch::async, [&] {
+                int r = 0;
+                for (int i = 0; i < 1000000 && (r = chat()) == 64; ++i) {
+                }
+                return r;
+            });
+            for (int i = 0; i < 600 && requests.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready; ++i)
+                clock->Advance(1000);
+            ASSERT_EQ(std::future_status::ready, requests.wait_for(std::chrono::seconds(20)));
+            EXPECT_EQ(-1, requests.get());
+        } else {
+            clock->Advance(10 * 60 * 1000);
+            // Still up both ways.
+            ASSERT_TRUE(peers::WriteAll(fd, peers::CountingMsg(2, 3, 6, 0)));
+            ASSERT_TRUE(worker.WaitCalls(2));
+            Bytes answer;
+            ASSERT_TRUE(peers::ReadMsg(fd, answer));
+            EXPECT_EQ(size_t(MAX_MSG_SIZE), answer.size());
+            EXPECT_EQ(64, chat());
+            EXPECT_TRUE(client->IsConnect());
+            EXPECT_EQ(std::vector<std::string>({"begin", "msg 2/3 len 10"}), worker.Calls());
+        }
+
+        if (c.cut) {
+            // The receive thread may be stuck in an answer that began later:
+            // move on until its deadline has passed too.
+            auto ended = [&] {
+                auto calls = worker.Calls();
+                return !calls.empty() && calls.back() == "end";
+            };
+            for (int i = 0; i < 600 && !ended(); ++i) {
+                clock->Advance(1000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ASSERT_TRUE(worker.WaitEnd());
+            auto calls = worker.Calls();
+            ASSERT_GE(calls.size(), 3u);
+            EXPECT_EQ("cut", calls[calls.size() - 2]);
+            EXPECT_FALSE(client->IsConnect());
+            auto events = window.WaitEvents(3);
+            ASSERT_EQ(3u, events.size());
+            EXPECT_EQ(3u, events[2]);
+        }
+        client->Wait_Release();
+        peers::Close(fd);
+    }
+}

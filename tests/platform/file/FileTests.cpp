@@ -325,3 +325,24 @@ TEST(FileNames, CopyDeleteDirectoriesAndAttributes) {
     EXPECT_TRUE(RemoveDirectoryA("FOLDER"));
     EXPECT_FALSE(Exists("Folder"));
 }
+
+TEST(DiskSpace, FreeSpaceOfAFolderItsTotalAndATestFigure) {
+    ScopedTempDir dir;
+    ASSERT_TRUE(CreateDirectoryA("Sub", nullptr));
+    ULARGE_INTEGER avail{}, total{}, all{};
+    // Backslashes and another case, as the system spells folders.
+    ASSERT_TRUE(GetDiskFreeSpaceExA("sub\\", &avail, &total, &all));
+    EXPECT_GT(total.QuadPart, 0u);
+    EXPECT_LE(avail.QuadPart, all.QuadPart);
+    EXPECT_LE(all.QuadPart, total.QuadPart);
+    ASSERT_TRUE(GetDiskFreeSpaceExA(nullptr, &avail, nullptr, nullptr));  // the current directory
+    EXPECT_FALSE(GetDiskFreeSpaceExA("missing\\", &avail, nullptr, nullptr));
+    EXPECT_NE(GetLastError(), 0u);
+
+    platform::SetDiskFreeSpaceForTests(1234);
+    bool ok = GetDiskFreeSpaceExA("Sub", &avail, nullptr, &all);
+    platform::SetDiskFreeSpaceForTests(-1);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(avail.QuadPart, 1234u);
+    EXPECT_EQ(all.QuadPart, 1234u);
+}

@@ -1,0 +1,118 @@
+// CDialog: modal and modeless dialogs built from code templates (see
+// Resource.h), data exchange (DDX_Text, UpdateData) and the dialog keys:
+// Enter gives the default id (DM_GETDEFID, else IDOK), Esc IDCANCEL, Tab
+// and Shift+Tab walk the WS_TABSTOP children.
+//
+// Modal loops (DoModal here, TrackPopupMenu, the colour dialog) nest on the
+// caller's queue: the owner is disabled, messages of every window keep
+// running with the PreTranslateMessage chain, the owner is re-enabled
+// before the dialog goes, and WM_QUIT ends the loop and is posted again.
+#pragma once
+
+#include "platform/classlib/Resource.h"
+#include "platform/classlib/String.h"
+#include "platform/classlib/Wnd.h"
+
+#include <functional>
+
+#ifndef DM_GETDEFID
+#define DM_GETDEFID (WM_USER + 0)
+#define DM_SETDEFID (WM_USER + 1)
+#define DC_HASDEFID 0x534B
+#endif
+#ifndef DS_MODALFRAME
+#define DS_SETFONT 0x40L
+#define DS_MODALFRAME 0x80L
+#define DS_CENTER 0x0800L
+#endif
+
+// The child of `dialog` with control id `id`; null when none.
+HWND GetDlgItem(HWND dialog, int id);
+int GetDlgCtrlID(HWND control);
+
+namespace platform {
+
+// Tests reach modal loops through this hook: it is called with the modal
+// window each time a modal loop finds its queue empty, and may inject input,
+// pump, take snapshots and end the loop. Without a hook an idle loop waits
+// for messages. A loop whose hook leaves it idle 10,000 times in a row ends
+// with -1, so a broken test fails instead of hanging.
+using ModalHook = std::function<void(HWND modal)>;
+void SetModalHook(ModalHook hook);
+
+// Runs a modal loop for `modal` until `done` answers true. Used by the
+// class library's own modal windows. `filter`, when given, sees each
+// message first and answers true for one it consumed.
+enum class ModalEnd { Done, Quit, Abandoned };
+using ModalFilter = std::function<bool(MSG&)>;
+ModalEnd RunModalLoop(HWND modal, const std::function<bool()>& done, const ModalFilter& filter = nullptr);
+
+}  // namespace platform
+
+class CDataExchange {
+public:
+    CDataExchange(CWnd* dialog, BOOL saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
+    BOOL m_bSaveAndValidate;
+    CWnd* m_pDlgWnd;
+    // Makes a failed validation end UpdateData with FALSE.
+    void Fail() { m_failed = true; }
+    bool m_failed = false;
+};
+
+void DDX_Text(CDataExchange* dx, int id, CString& value);
+void DDX_Text(CDataExchange* dx, int id, int& value);
+void DDX_Text(CDataExchange* dx, int id, UINT& value);
+// Attaches a control of the dialog to `control` (once).
+void DDX_Control(CDataExchange* dx, int id, CWnd& control);
+
+class CDialog : public CWnd {
+    DECLARE_DYNAMIC(CDialog)
+public:
+    CDialog() = default;
+    explicit CDialog(UINT templateId, CWnd* parent = nullptr) : m_nIDHelp(templateId), m_pParentWnd(parent) {}
+    ~CDialog() override;
+
+    // Modal: answers the id given to EndDialog, or -1 when the template is
+    // missing or the dialog cannot be created.
+    virtual INT_PTR DoModal();
+    // Modeless.
+    virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
+    void EndDialog(int result);
+
+    virtual BOOL OnInitDialog();
+    virtual void OnOK();
+    virtual void OnCancel();
+    BOOL UpdateData(BOOL saveAndValidate = TRUE);
+    virtual void DoDataExchange(CDataExchange*) {}
+
+    DWORD GetDefID() const { return m_defId ? MAKELONG(m_defId, DC_HASDEFID) : 0; }
+    void SetDefID(UINT id) { m_defId = id; }
+    void NextDlgCtrl() const;
+    void PrevDlgCtrl() const;
+    void GotoDlgCtrl(CWnd* control);
+    // Dialog units to pixels, from this dialog's font.
+    void MapDialogRect(LPRECT rect) const;
+
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    UINT m_nIDHelp = 0;
+    CWnd* m_pParentWnd = nullptr;
+
+protected:
+    LRESULT OnInitDialogMessage(WPARAM, LPARAM);
+    LRESULT OnGetDefId(WPARAM, LPARAM);
+    LRESULT OnSetDefId(WPARAM, LPARAM);
+    void OnClose();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    BOOL CreateFromTemplate(UINT templateId, HWND owner);
+    bool HandleDialogKey(MSG* msg);
+
+    UINT m_defId = 0;
+    int m_baseX = 6, m_baseY = 13;  // dialog base units of the template font
+    HFONT m_font = nullptr;
+    bool m_modal = false;
+    bool m_ended = false;
+    INT_PTR m_nModalResult = -1;
+};

@@ -1,0 +1,399 @@
+// CDialog, data exchange, dialog keys and the nested modal loop.
+#include "platform/classlib/Dialog.h"
+
+#include "platform/Gdi.h"
+#include "platform/classlib/App.h"
+#include "platform/classlib/DC.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+std::mutex g_hookMutex;
+ModalHook g_hook;
+
+ModalHook CurrentHook() {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    return g_hook;
+}
+
+constexpr int kMaxIdleHookCalls = 10000;
+
+}  // namespace
+
+void SetModalHook(ModalHook hook) {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_hook = std::move(hook);
+}
+
+ModalEnd RunModalLoop(HWND modal, const std::function<bool()>& done, const ModalFilter& filter) {
+    int idle = 0;
+    while (!done()) {
+        MSG msg;
+        if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ModalHook hook = CurrentHook();
+            if (!hook) {
+                ::WaitMessage();
+                continue;
+            }
+            if (++idle > kMaxIdleHookCalls) return ModalEnd::Abandoned;
+            hook(modal);
+            continue;
+        }
+        idle = 0;
+        if (msg.message == WM_QUIT) {
+            // The outer loop must see the quit too.
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
+            return ModalEnd::Quit;
+        }
+        if (filter && filter(msg)) continue;
+        BOOL handled = FALSE;
+        if (msg.hwnd && (msg.hwnd == modal || ::IsChild(modal, msg.hwnd)))
+            handled = CWnd::WalkPreTranslateTree(modal, &msg);
+        else if (CWinApp* app = AfxGetApp())
+            handled = app->PreTranslateMessage(&msg);
+        if (!handled) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+    return ModalEnd::Done;
+}
+
+}  // namespace platform
+
+HWND GetDlgItem(HWND dialog, int id) {
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (::GetWindowLongPtrW(child, GWLP_ID) == id) return child;
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND control) { return static_cast<int>(::GetWindowLongPtrW(control, GWLP_ID)); }
+
+// ---- Data exchange ---------------------------------------------------------------
+
+namespace {
+
+CWnd* ExchangeItem(CDataExchange* dx, int id) {
+    return dx && dx->m_pDlgWnd ? dx->m_pDlgWnd->GetDlgItem(id) : nullptr;
+}
+
+bool ParseInteger(const CString& text, long long& value) {
+    std::string bytes = CString(text).Trim().GetAnsi();
+    if (bytes.empty()) return false;
+    char* end = nullptr;
+    value = std::strtoll(bytes.c_str(), &end, 10);
+    return end && *end == '\0';
+}
+
+}  // namespace
+
+void DDX_Text(CDataExchange* dx, int id, CString& value) {
+    CWnd* item = ExchangeItem(dx, id);
+    if (!item) return;
+    if (dx->m_bSaveAndValidate)
+        item->GetWindowText(value);
+    else
+        item->SetWindowText(value);
+}
+
+void DDX_Text(CDataExchange* dx, int id, int& value) {
+    CWnd* item = ExchangeItem(dx, id);
+    if (!item) return;
+    if (!dx->m_bSaveAndValidate) {
+        CString text;
+        text.Format(u"%d", value);
+        item->SetWindowText(text);
+        return;
+    }
+    CString text;
+    item->GetWindowText(text);
+    long long parsed = 0;
+    if (!ParseInteger(text, parsed) || parsed < INT32_MIN || parsed > INT32_MAX) {
+        dx->Fail();
+        return;
+    }
+    value = static_cast<int>(parsed);
+}
+
+void DDX_Text(CDataExchange* dx, int id, UINT& value) {
+    CWnd* item = ExchangeItem(dx, id);
+    if (!item) return;
+    if (!dx->m_bSaveAndValidate) {
+        CString text;
+        text.Format(u"%u", value);
+        item->SetWindowText(text);
+        return;
+    }
+    CString text;
+    item->GetWindowText(text);
+    long long parsed = 0;
+    if (!ParseInteger(text, parsed) || parsed < 0 || parsed > UINT32_MAX) {
+        dx->Fail();
+        return;
+    }
+    value = static_cast<UINT>(parsed);
+}
+
+void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
+    if (control.m_hWnd || !dx || !dx->m_pDlgWnd) return;
+    control.SubclassDlgItem(static_cast<UINT>(id), dx->m_pDlgWnd);
+}
+
+// ---- CDialog ---------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+    ON_COMMAND(IDOK, OnOK)
+    ON_COMMAND(IDCANCEL, OnCancel)
+    ON_MESSAGE(WM_INITDIALOG, OnInitDialogMessage)
+    ON_MESSAGE(DM_GETDEFID, OnGetDefId)
+    ON_MESSAGE(DM_SETDEFID, OnSetDefId)
+    ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+CDialog::~CDialog() {
+    if (m_hWnd) DestroyWindow();
+    if (m_font) ::DeleteObject(m_font);
+}
+
+BOOL CDialog::CreateFromTemplate(UINT templateId, HWND owner) {
+    using platform::classlib::DialogTemplate;
+    const DialogTemplate* dialog = platform::classlib::FindDialogTemplate(AfxGetResourceHandle(), templateId);
+    if (!dialog && AfxGetResourceHandle()) dialog = platform::classlib::FindDialogTemplate(nullptr, templateId);
+    if (!dialog) return FALSE;
+
+    // Dialog base units from the template's font, as the system measures
+    // them: the average width of the 52 Latin letters and the font height.
+    if (m_font) {
+        ::DeleteObject(m_font);
+        m_font = nullptr;
+    }
+    HDC screen = ::GetDC(nullptr);
+    int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    if (dpi <= 0) dpi = 96;
+    int height = -((dialog->pointSize * dpi + 36) / 72);
+    m_font = ::CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                           dialog->fontFace.empty() ? u"宋体" : dialog->fontFace.c_str());
+    HDC measure = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(measure, m_font);
+    static const char16_t kLetters[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    SIZE extent{0, 0};
+    TEXTMETRICW metrics{};
+    if (::GetTextExtentPoint32W(measure, kLetters, 52, &extent) && extent.cx > 0) m_baseX = (extent.cx / 26 + 1) / 2;
+    if (::GetTextMetricsW(measure, &metrics) && metrics.tmHeight > 0) m_baseY = metrics.tmHeight;
+    ::SelectObject(measure, old);
+    ::DeleteDC(measure);
+
+    DWORD style = dialog->style & ~static_cast<DWORD>(WS_VISIBLE);
+    DWORD exStyle = dialog->exStyle;
+    if (dialog->style & DS_MODALFRAME) exStyle |= WS_EX_DLGMODALFRAME;
+    CRect client(0, 0, dialog->cx, dialog->cy);
+    MapDialogRect(client);
+    CRect frame = client;
+    ::AdjustWindowRectEx(frame, style, FALSE, exStyle);
+
+    CRect area;
+    if (owner)
+        ::GetWindowRect(owner, area);
+    else
+        area.SetRect(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+    int x, y;
+    if ((style & WS_CHILD) && !(dialog->style & DS_CENTER)) {
+        CRect at(dialog->x, dialog->y, dialog->x, dialog->y);
+        MapDialogRect(at);
+        x = at.left;
+        y = at.top;
+    } else {
+        x = area.left + (area.Width() - frame.Width()) / 2;
+        y = area.top + (area.Height() - frame.Height()) / 2;
+    }
+
+    LPCWSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorW(nullptr, IDC_ARROW), ::GetSysColorBrush(COLOR_BTNFACE));
+    if (!CWnd::CreateEx(exStyle, cls, dialog->caption.c_str(), style, x, y, frame.Width(), frame.Height(), owner,
+                        nullptr))
+        return FALSE;
+
+    for (const auto& item : dialog->items) {
+        CRect r(item.x, item.y, item.x + item.cx, item.y + item.cy);
+        MapDialogRect(r);
+        HWND child = ::CreateWindowExW(item.exStyle, item.className.c_str(), item.text.c_str(), item.style | WS_CHILD,
+                                       r.left, r.top, r.Width(), r.Height(), m_hWnd,
+                                       reinterpret_cast<HMENU>(static_cast<uintptr_t>(item.id)), nullptr, nullptr);
+        if (!child) {
+            // A control that cannot be made fails the whole dialog, as the
+            // system's dialog manager does.
+            DestroyWindow();
+            return FALSE;
+        }
+        ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+    }
+    if (SendMessage(WM_INITDIALOG, 0, 0) && m_hWnd) {
+        // Focus to the first tab stop, else to the dialog itself, so keys
+        // reach the dialog from the start.
+        HWND first = nullptr;
+        for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child && !first; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            DWORD s = static_cast<DWORD>(::GetWindowLongPtrW(child, GWL_STYLE));
+            if ((s & WS_TABSTOP) && (s & WS_VISIBLE) && !(s & WS_DISABLED)) first = child;
+        }
+        ::SetFocus(first ? first : m_hWnd);
+    }
+    if (m_hWnd && (dialog->style & WS_VISIBLE)) ShowWindow(SW_SHOW);
+    return m_hWnd != nullptr;
+}
+
+void CDialog::MapDialogRect(LPRECT rect) const {
+    rect->left = rect->left * m_baseX / 4;
+    rect->right = rect->right * m_baseX / 4;
+    rect->top = rect->top * m_baseY / 8;
+    rect->bottom = rect->bottom * m_baseY / 8;
+}
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent) {
+    m_nIDHelp = templateId;
+    m_pParentWnd = parent;
+    m_modal = false;
+    return CreateFromTemplate(templateId, parent ? parent->m_hWnd : nullptr);
+}
+
+INT_PTR CDialog::DoModal() {
+    HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : (AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr);
+    while (owner && (::GetWindowLongPtrW(owner, GWL_STYLE) & WS_CHILD)) owner = ::GetParent(owner);
+    m_modal = true;
+    m_ended = false;
+    m_nModalResult = -1;
+    if (!CreateFromTemplate(m_nIDHelp, owner)) {
+        m_modal = false;
+        return -1;
+    }
+    bool disabledOwner = owner && ::IsWindowEnabled(owner);
+    if (disabledOwner) ::EnableWindow(owner, FALSE);
+    HWND self = m_hWnd;
+    if (!m_ended) {
+        ShowWindow(SW_SHOW);
+        platform::ModalEnd end = platform::RunModalLoop(self, [this, self] { return m_ended || !::IsWindow(self); });
+        if (end != platform::ModalEnd::Done) m_nModalResult = -1;
+    }
+    // The owner comes back before the dialog goes, so activation returns to it.
+    if (disabledOwner) {
+        ::EnableWindow(owner, TRUE);
+        ::SetActiveWindow(owner);
+    }
+    if (m_hWnd) DestroyWindow();
+    m_modal = false;
+    return m_nModalResult;
+}
+
+void CDialog::EndDialog(int result) {
+    m_nModalResult = result;
+    if (m_modal) {
+        m_ended = true;
+        if (m_hWnd) ShowWindow(SW_HIDE);
+    } else if (m_hWnd) {
+        ShowWindow(SW_HIDE);
+    }
+}
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    if (!UpdateData(TRUE)) return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate) {
+    CDataExchange dx(this, saveAndValidate);
+    DoDataExchange(&dx);
+    return dx.m_failed ? FALSE : TRUE;
+}
+
+LRESULT CDialog::OnInitDialogMessage(WPARAM, LPARAM) { return OnInitDialog(); }
+
+LRESULT CDialog::OnGetDefId(WPARAM, LPARAM) { return static_cast<LRESULT>(GetDefID()); }
+
+LRESULT CDialog::OnSetDefId(WPARAM id, LPARAM) {
+    m_defId = static_cast<UINT>(id);
+    return TRUE;
+}
+
+void CDialog::OnClose() { SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }
+
+namespace {
+
+bool IsTabStop(HWND hwnd) {
+    DWORD s = static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE));
+    return (s & WS_TABSTOP) && (s & WS_VISIBLE) && !(s & WS_DISABLED);
+}
+
+// The next (or previous) tab stop after `from` among the dialog's children, wrapping.
+HWND StepTab(HWND dialog, HWND from, bool forward) {
+    std::vector<HWND> stops;
+    for (HWND c = ::GetWindow(dialog, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+        if (IsTabStop(c)) stops.push_back(c);
+    if (stops.empty()) return nullptr;
+    size_t at = stops.size();
+    for (size_t i = 0; i < stops.size(); ++i)
+        if (stops[i] == from || ::IsChild(stops[i], from)) at = i;
+    if (at == stops.size()) return forward ? stops.front() : stops.back();
+    return stops[forward ? (at + 1) % stops.size() : (at + stops.size() - 1) % stops.size()];
+}
+
+}  // namespace
+
+void CDialog::NextDlgCtrl() const {
+    if (HWND next = StepTab(m_hWnd, ::GetFocus(), true)) ::SetFocus(next);
+}
+
+void CDialog::PrevDlgCtrl() const {
+    if (HWND prev = StepTab(m_hWnd, ::GetFocus(), false)) ::SetFocus(prev);
+}
+
+void CDialog::GotoDlgCtrl(CWnd* control) {
+    if (control && control->m_hWnd) ::SetFocus(control->m_hWnd);
+}
+
+bool CDialog::HandleDialogKey(MSG* msg) {
+    if (msg->message != WM_KEYDOWN) return false;
+    UINT code = 0;
+    if (msg->hwnd != m_hWnd)
+        code = static_cast<UINT>(::SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)));
+    if (code & DLGC_WANTMESSAGE) return false;
+    auto command = [this](UINT id) {
+        CWnd* control = GetDlgItem(static_cast<int>(id));
+        SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                    control ? reinterpret_cast<LPARAM>(control->m_hWnd) : 0);
+    };
+    switch (msg->wParam) {
+    case VK_RETURN: {
+        DWORD def = static_cast<DWORD>(SendMessage(DM_GETDEFID));
+        command(HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK);
+        return true;
+    }
+    case VK_ESCAPE:
+        command(IDCANCEL);
+        return true;
+    case VK_TAB:
+        if (code & DLGC_WANTTAB) return false;
+        if (::GetKeyState(VK_SHIFT) < 0)
+            PrevDlgCtrl();
+        else
+            NextDlgCtrl();
+        return true;
+    default:
+        return false;
+    }
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* msg) {
+    if (!m_hWnd || !msg->hwnd || (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd))) return FALSE;
+    return HandleDialogKey(msg) ? TRUE : FALSE;
+}

@@ -1,0 +1,718 @@
+// CWnd: the handle map, attachment, and message dispatch through the maps.
+#include "platform/classlib/Wnd.h"
+
+#include "platform/Gdi.h"
+#include "platform/classlib/App.h"
+#include "platform/classlib/DC.h"
+#include "platform/classlib/Menu.h"
+
+#include <cstdio>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+// ---- The handle map ------------------------------------------------------------------
+
+struct HandleMap {
+    std::mutex mutex;
+    std::unordered_map<HWND, CWnd*> windows;
+    // Bumped on every change, so a thread's cached lookup knows when it is stale.
+    std::atomic<uint64_t> generation{1};
+};
+
+HandleMap& Permanent() {
+    static HandleMap* map = new HandleMap;  // outlives every static window object
+    return *map;
+}
+
+// Wrappers for windows without an object, owned by the thread that asked.
+struct TempMap {
+    std::unordered_map<HWND, std::unique_ptr<CWnd>> windows;
+    ~TempMap() {
+        for (auto& [hwnd, wnd] : windows) wnd->m_hWnd = nullptr;
+    }
+};
+thread_local TempMap t_temps;
+
+// The object a CreateEx on this thread is creating: attached on the first
+// message its window receives.
+__attribute__((tls_model("initial-exec"))) thread_local CWnd* t_creating = nullptr;
+
+// A small direct-mapped cache of map lookups per thread: most messages of a
+// busy window repeat, and a map chain can hold a hundred entries.
+struct CacheSlot {
+    const AFX_MSGMAP* map;
+    UINT message;
+    UINT code;
+    UINT id;
+    const AFX_MSGMAP_ENTRY* entry;
+};
+constexpr size_t kCacheSize = 128;
+// libplatform.so is loaded with the program, never opened later, so its
+// few thread-locals can use the fast initial-exec model.
+__attribute__((tls_model("initial-exec"))) thread_local CacheSlot t_cache[kCacheSize];
+
+bool IsCommandLike(UINT message) {
+    return message == WM_COMMAND || message == WM_NOTIFY || message == WM_REFLECT_BASE + WM_COMMAND ||
+           message == WM_REFLECT_BASE + WM_NOTIFY;
+}
+
+}  // namespace
+
+// Keeps an object alive across one dispatch and runs PostNcDestroy once
+// the outermost dispatch on it has returned.
+struct CWndDispatchScope {
+    CWnd* wnd;
+    explicit CWndDispatchScope(CWnd* w) : wnd(w) { ++wnd->m_dispatchDepth; }
+    ~CWndDispatchScope() {
+        if (--wnd->m_dispatchDepth == 0 && wnd->m_postNcDestroyPending) {
+            wnd->m_postNcDestroyPending = false;
+            wnd->PostNcDestroy();  // may delete the object: nothing follows
+        }
+    }
+};
+
+// ---- Run-time classes and the root map -----------------------------------------------
+
+IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
+IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
+
+const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
+    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, nullptr}};
+    static const AFX_MSGMAP map = {nullptr, entries};
+    return &map;
+}
+
+const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+
+const AFX_MSGMAP_ENTRY* CCmdTarget::FindEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id) {
+    bool command = IsCommandLike(message);
+    if (!command) code = id = 0;
+    size_t slot = (reinterpret_cast<uintptr_t>(map) / sizeof(void*) * 31 + message * 7 + code * 3 + id) % kCacheSize;
+    CacheSlot& cached = t_cache[slot];
+    if (cached.map == map && cached.message == message && cached.code == code && cached.id == id) return cached.entry;
+
+    const AFX_MSGMAP_ENTRY* found = nullptr;
+    for (const AFX_MSGMAP* m = map; m && !found; m = m->pfnGetBaseMap ? m->pfnGetBaseMap() : nullptr) {
+        for (const AFX_MSGMAP_ENTRY* e = m->lpEntries; e->nSig != AfxSig_end; ++e) {
+            if (e->nMessage != message) continue;
+            if (command) {
+                bool reflected = message >= WM_REFLECT_BASE;
+                if (e->nCode != code) continue;
+                if (!reflected && (id < e->nID || id > e->nLastID)) continue;
+            }
+            found = e;
+            break;
+        }
+    }
+    cached = {map, message, code, id, found};
+    return found;
+}
+
+BOOL CCmdTarget::OnCmdMsg(UINT id, int code) {
+    const AFX_MSGMAP_ENTRY* e = FindEntry(GetMessageMap(), WM_COMMAND, static_cast<UINT>(code), id);
+    if (!e) return FALSE;
+    if (e->nSig == AfxSig_vw)
+        (this->*AfxPmfBitCast<void (CCmdTarget::*)(UINT)>(e->pfn))(id);
+    else
+        (this->*AfxPmfBitCast<void (CCmdTarget::*)()>(e->pfn))();
+    return TRUE;
+}
+
+// ---- Handle map ----------------------------------------------------------------------
+
+namespace {
+// The last lookup of this thread: a busy window is asked for on every message.
+struct LookupCache {
+    uint64_t generation = 0;
+    HWND hwnd = nullptr;
+    CWnd* wnd = nullptr;
+};
+__attribute__((tls_model("initial-exec"))) thread_local LookupCache t_lookup;
+}  // namespace
+
+CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
+    if (!hwnd) return nullptr;
+    HandleMap& map = Permanent();
+    uint64_t generation = map.generation.load(std::memory_order_acquire);
+    if (t_lookup.generation == generation && t_lookup.hwnd == hwnd) return t_lookup.wnd;
+    std::lock_guard<std::mutex> lock(map.mutex);
+    auto it = map.windows.find(hwnd);
+    CWnd* wnd = it == map.windows.end() ? nullptr : it->second;
+    t_lookup = {map.generation.load(std::memory_order_relaxed), hwnd, wnd};
+    return wnd;
+}
+
+CWnd* CWnd::FromHandle(HWND hwnd) {
+    if (!hwnd) return nullptr;
+    if (CWnd* wnd = FromHandlePermanent(hwnd)) return wnd;
+    auto& slot = t_temps.windows[hwnd];
+    if (!slot) {
+        slot = std::make_unique<CWnd>();
+        slot->m_hWnd = hwnd;
+        slot->m_temporary = true;
+    }
+    return slot.get();
+}
+
+void AfxDeleteTempMaps() {
+    for (auto& [hwnd, wnd] : t_temps.windows) wnd->m_hWnd = nullptr;
+    t_temps.windows.clear();
+    AfxDeleteTempDCMap();
+    AfxDeleteTempMenuMap();
+}
+
+bool CWnd::AttachPermanent(HWND hwnd) {
+    HandleMap& map = Permanent();
+    std::lock_guard<std::mutex> lock(map.mutex);
+    auto [it, inserted] = map.windows.emplace(hwnd, this);
+    if (!inserted) return false;
+    map.generation.fetch_add(1, std::memory_order_release);
+    m_hWnd = hwnd;
+    return true;
+}
+
+BOOL CWnd::Attach(HWND hwnd) {
+    if (!hwnd || m_hWnd || !::IsWindow(hwnd)) return FALSE;
+    return AttachPermanent(hwnd) ? TRUE : FALSE;
+}
+
+HWND CWnd::Detach() {
+    HWND hwnd = m_hWnd;
+    if (hwnd) {
+        HandleMap& map = Permanent();
+        std::lock_guard<std::mutex> lock(map.mutex);
+        auto it = map.windows.find(hwnd);
+        if (it != map.windows.end() && it->second == this) {
+            map.windows.erase(it);
+            map.generation.fetch_add(1, std::memory_order_release);
+        }
+    }
+    m_hWnd = nullptr;
+    return hwnd;
+}
+
+BOOL CWnd::SubclassWindow(HWND hwnd) {
+    if (!Attach(hwnd)) return FALSE;
+    PreSubclassWindow();
+    auto old = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
+    if (old != &AfxWndProc) m_pfnSuper = old;
+    return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
+    if (!parent) return FALSE;
+    CWnd* item = parent->GetDlgItem(static_cast<int>(id));
+    return item ? SubclassWindow(item->m_hWnd) : FALSE;
+}
+
+HWND CWnd::UnsubclassWindow() {
+    if (m_pfnSuper) ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+    m_pfnSuper = nullptr;
+    return Detach();
+}
+
+CWnd::~CWnd() {
+    if (m_hWnd && !m_temporary && FromHandlePermanent(m_hWnd) == this) {
+        // Going away with a live window: destroy it, without PostNcDestroy
+        // (the object is being destroyed already).
+        HWND hwnd = m_hWnd;
+        ::DestroyWindow(hwnd);
+        Detach();
+    }
+}
+
+// ---- Creation ------------------------------------------------------------------------
+
+LPCWSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, HICON icon) {
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::u16string>* names = new std::unordered_map<std::string, std::u16string>;
+    char key[128];
+    std::snprintf(key, sizeof key, "Afx:%x:%p:%p:%p", classStyle, static_cast<void*>(cursor),
+                  static_cast<void*>(background), static_cast<void*>(icon));
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = names->find(key);
+    if (it != names->end()) return it->second.c_str();
+    std::u16string name(key, key + std::char_traits<char>::length(key));
+    WNDCLASSW wc{};
+    wc.style = classStyle;
+    wc.lpfnWndProc = &AfxWndProc;
+    wc.hCursor = cursor;
+    wc.hbrBackground = background;
+    wc.hIcon = icon;
+    wc.lpszClassName = name.c_str();
+    ::RegisterClassW(&wc);
+    return names->emplace(key, std::move(name)).first->second.c_str();
+}
+
+BOOL CWnd::PreCreateWindow(CREATESTRUCTW& cs) {
+    if (!cs.lpszClass) cs.lpszClass = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorW(nullptr, IDC_ARROW));
+    return TRUE;
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                    int height, HWND parent, HMENU idOrMenu, LPVOID param) {
+    if (m_hWnd) return FALSE;
+    CREATESTRUCTW cs{};
+    cs.dwExStyle = exStyle;
+    cs.lpszClass = className;
+    cs.lpszName = windowName;
+    cs.style = static_cast<LONG>(style);
+    cs.x = x;
+    cs.y = y;
+    cs.cx = width;
+    cs.cy = height;
+    cs.hwndParent = parent;
+    cs.hMenu = idOrMenu;
+    cs.lpCreateParams = param;
+    if (!PreCreateWindow(cs)) {
+        PostNcDestroy();
+        return FALSE;
+    }
+    CWnd* outer = t_creating;
+    t_creating = this;
+    HWND hwnd = ::CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
+                                  cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
+    bool attachedEarly = t_creating == nullptr;  // the class procedure was ours
+    t_creating = outer;
+    if (!hwnd) {
+        if (m_hWnd) Detach();
+        PostNcDestroy();
+        return FALSE;
+    }
+    if (!attachedEarly && !m_hWnd) {
+        // A window of a class with its own procedure (a control): subclass
+        // it now; its creation messages went to that procedure.
+        if (!SubclassWindow(hwnd)) {
+            ::DestroyWindow(hwnd);
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
+                    CWnd* parent, UINT id, LPVOID param) {
+    return CreateEx(exStyle, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
+                    rect.bottom - rect.top, parent ? parent->m_hWnd : nullptr,
+                    reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), param);
+}
+
+BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                  void*) {
+    return CreateEx(0, className, windowName, style | WS_CHILD, rect, parent, id);
+}
+
+BOOL CWnd::DestroyWindow() {
+    if (!m_hWnd) return FALSE;
+    return ::DestroyWindow(m_hWnd);
+}
+
+// ---- Dispatch ------------------------------------------------------------------------
+
+LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
+    if (!wnd && t_creating) {
+        wnd = t_creating;
+        t_creating = nullptr;
+        if (!wnd->AttachPermanent(hwnd)) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+        wnd->PreSubclassWindow();
+    }
+    if (!wnd) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    return wnd->DispatchFromProc(message, wParam, lParam);
+}
+
+LRESULT CWnd::DispatchFromProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    CWndDispatchScope scope(this);
+    MSG saved = m_currentMsg;
+    m_currentMsg = MSG{m_hWnd, message, wParam, lParam, 0, {0, 0}};
+    LRESULT result = WindowProc(message, wParam, lParam);
+    m_currentMsg = saved;
+    if (message == WM_NCDESTROY) {
+        // The window is gone: the object lets go of the handle and gets its
+        // last call once every dispatch on it has unwound.
+        WNDPROC super = m_pfnSuper;
+        m_pfnSuper = nullptr;
+        (void)super;
+        Detach();
+        m_postNcDestroyPending = true;
+        // The application ends with its main window.
+        CWinApp* app = AfxGetApp();
+        if (app && app->m_pMainWnd == this) {
+            app->m_pMainWnd = nullptr;
+            ::PostQuitMessage(0);
+        }
+    }
+    return result;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+    return result;
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!m_hWnd) return 0;
+    if (m_pfnSuper) return ::CallWindowProcW(m_pfnSuper, m_hWnd, message, wParam, lParam);
+    return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT CWnd::Default() {
+    return DefWindowProc(m_currentMsg.message, m_currentMsg.wParam, m_currentMsg.lParam);
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    LRESULT dummy = 0;
+    if (!result) result = &dummy;
+    if (message == WM_COMMAND) {
+        if (OnCommand(wParam, lParam)) {
+            *result = 1;
+            return TRUE;
+        }
+        return FALSE;
+    }
+    if (message == WM_NOTIFY) {
+        *result = 0;
+        return OnNotify(wParam, lParam, result);
+    }
+    if (message == WM_DRAWITEM && lParam) {
+        auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        if (item->CtlType != ODT_MENU) {
+            CWnd* child = FromHandlePermanent(item->hwndItem);
+            if (child && child != this && child->OnChildNotify(message, wParam, lParam, result)) return TRUE;
+        }
+    }
+    UINT code = 0, id = 0;
+    if (message == WM_REFLECT_BASE + WM_COMMAND) code = HIWORD(wParam);
+    if (message == WM_REFLECT_BASE + WM_NOTIFY && lParam) code = reinterpret_cast<NMHDR*>(lParam)->code;
+    const AFX_MSGMAP_ENTRY* entry = FindEntry(GetMessageMap(), message, code, id);
+    if (!entry) return FALSE;
+    return DispatchEntry(entry, message, wParam, lParam, result);
+}
+
+BOOL CWnd::DispatchEntry(const AFX_MSGMAP_ENTRY* e, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    auto point = [lParam]() { return CPoint(lParam); };
+    LRESULT r = 0;
+    switch (e->nSig) {
+    case AfxSig_lwl:
+        r = (this->*AfxPmfBitCast<LRESULT (CWnd::*)(WPARAM, LPARAM)>(e->pfn))(wParam, lParam);
+        break;
+    case AfxSig_vv:
+        if (message == WM_REFLECT_BASE + WM_COMMAND)
+            (this->*AfxPmfBitCast<void (CCmdTarget::*)()>(e->pfn))();
+        else
+            (this->*AfxPmfBitCast<void (CWnd::*)()>(e->pfn))();
+        break;
+    case AfxSig_bv:
+        r = (this->*AfxPmfBitCast<BOOL (CWnd::*)()>(e->pfn))();
+        break;
+    case AfxSig_uv:
+        r = (this->*AfxPmfBitCast<UINT (CWnd::*)()>(e->pfn))();
+        break;
+    case AfxSig_is:
+        r = (this->*AfxPmfBitCast<int (CWnd::*)(LPCREATESTRUCT)>(e->pfn))(reinterpret_cast<LPCREATESTRUCT>(lParam));
+        break;
+    case AfxSig_vwii:
+        (this->*AfxPmfBitCast<void (CWnd::*)(UINT, int, int)>(e->pfn))(
+            static_cast<UINT>(wParam), static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
+        break;
+    case AfxSig_vii:
+        (this->*AfxPmfBitCast<void (CWnd::*)(int, int)>(e->pfn))(static_cast<SHORT>(LOWORD(lParam)),
+                                                                      static_cast<SHORT>(HIWORD(lParam)));
+        break;
+    case AfxSig_vbw:
+        (this->*AfxPmfBitCast<void (CWnd::*)(BOOL, UINT)>(e->pfn))(static_cast<BOOL>(wParam), static_cast<UINT>(lParam));
+        break;
+    case AfxSig_bD: {
+        CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam));
+        r = (this->*AfxPmfBitCast<BOOL (CWnd::*)(CDC*)>(e->pfn))(dc);
+        break;
+    }
+    case AfxSig_bb:
+        r = (this->*AfxPmfBitCast<BOOL (CWnd::*)(BOOL)>(e->pfn))(static_cast<BOOL>(wParam));
+        break;
+    case AfxSig_vbNC:
+        (this->*AfxPmfBitCast<void (CWnd::*)(BOOL, NCCALCSIZE_PARAMS*)>(e->pfn))(
+            static_cast<BOOL>(wParam), reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam));
+        break;
+    case AfxSig_lp:
+        r = (this->*AfxPmfBitCast<LRESULT (CWnd::*)(CPoint)>(e->pfn))(point());
+        break;
+    case AfxSig_vMMI:
+        (this->*AfxPmfBitCast<void (CWnd::*)(MINMAXINFO*)>(e->pfn))(reinterpret_cast<MINMAXINFO*>(lParam));
+        break;
+    case AfxSig_vwl:
+        (this->*AfxPmfBitCast<void (CWnd::*)(UINT, LPARAM)>(e->pfn))(static_cast<UINT>(wParam), lParam);
+        break;
+    case AfxSig_bWww:
+        r = (this->*AfxPmfBitCast<BOOL (CWnd::*)(CWnd*, UINT, UINT)>(e->pfn))(
+            FromHandle(reinterpret_cast<HWND>(wParam)), LOWORD(lParam), HIWORD(lParam));
+        break;
+    case AfxSig_vt:
+        (this->*AfxPmfBitCast<void (CWnd::*)(UINT_PTR)>(e->pfn))(static_cast<UINT_PTR>(wParam));
+        break;
+    case AfxSig_vwww:
+        (this->*AfxPmfBitCast<void (CWnd::*)(UINT, UINT, UINT)>(e->pfn))(static_cast<UINT>(wParam), LOWORD(lParam),
+                                                                              HIWORD(lParam));
+        break;
+    case AfxSig_vwp:
+        (this->*AfxPmfBitCast<void (CWnd::*)(UINT, CPoint)>(e->pfn))(static_cast<UINT>(wParam), point());
+        break;
+    case AfxSig_bwsp:
+        r = (this->*AfxPmfBitCast<BOOL (CWnd::*)(UINT, short, CPoint)>(e->pfn))(
+            LOWORD(wParam), static_cast<short>(HIWORD(wParam)), point());
+        break;
+    case AfxSig_vW:
+        (this->*AfxPmfBitCast<void (CWnd::*)(CWnd*)>(e->pfn))(FromHandle(reinterpret_cast<HWND>(wParam)));
+        break;
+    case AfxSig_vwWb:
+        (this->*AfxPmfBitCast<void (CWnd::*)(UINT, CWnd*, BOOL)>(e->pfn))(
+            LOWORD(wParam), FromHandle(reinterpret_cast<HWND>(lParam)), HIWORD(wParam) != 0);
+        break;
+    case AfxSig_vbh:
+        (this->*AfxPmfBitCast<void (CWnd::*)(BOOL, DWORD)>(e->pfn))(static_cast<BOOL>(wParam),
+                                                                         static_cast<DWORD>(lParam));
+        break;
+    case AfxSig_iWww:
+        r = (this->*AfxPmfBitCast<int (CWnd::*)(CWnd*, UINT, UINT)>(e->pfn))(
+            FromHandle(reinterpret_cast<HWND>(wParam)), LOWORD(lParam), HIWORD(lParam));
+        break;
+    case AfxSig_vWp:
+        (this->*AfxPmfBitCast<void (CWnd::*)(CWnd*, CPoint)>(e->pfn))(FromHandle(reinterpret_cast<HWND>(wParam)),
+                                                                          point());
+        break;
+    case AfxSig_vOWNER:
+        if (message == WM_REFLECT_BASE + WM_DRAWITEM)
+            (this->*AfxPmfBitCast<void (CWnd::*)(LPDRAWITEMSTRUCT)>(e->pfn))(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+        else
+            (this->*AfxPmfBitCast<void (CWnd::*)(int, LPDRAWITEMSTRUCT)>(e->pfn))(
+                static_cast<int>(wParam), reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+        r = TRUE;
+        break;
+    case AfxSig_hv:
+        r = reinterpret_cast<LRESULT>((this->*AfxPmfBitCast<HCURSOR (CWnd::*)()>(e->pfn))());
+        break;
+    case AfxSig_vwwS:
+        (this->*AfxPmfBitCast<void (CWnd::*)(UINT, UINT, CScrollBar*)>(e->pfn))(
+            LOWORD(wParam), HIWORD(wParam), static_cast<CScrollBar*>(FromHandle(reinterpret_cast<HWND>(lParam))));
+        break;
+    case AfxSig_hDWw:
+        r = reinterpret_cast<LRESULT>((this->*AfxPmfBitCast<HBRUSH (CWnd::*)(CDC*, CWnd*, UINT)>(e->pfn))(
+            CDC::FromHandle(reinterpret_cast<HDC>(wParam)), FromHandle(reinterpret_cast<HWND>(lParam)), 0));
+        break;
+    case AfxSig_vNMHDRpl:
+        (this->*AfxPmfBitCast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(e->pfn))(reinterpret_cast<NMHDR*>(lParam), result);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+    *result = r;
+    return TRUE;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+    UINT id = LOWORD(wParam);
+    int code = HIWORD(wParam);
+    HWND control = reinterpret_cast<HWND>(lParam);
+    if (control) {
+        CWnd* child = FromHandlePermanent(control);
+        LRESULT ignored = 0;
+        if (child && child != this && child->OnChildNotify(WM_COMMAND, wParam, lParam, &ignored)) return TRUE;
+    }
+    return OnCmdMsg(id, code);
+}
+
+BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (!header) return FALSE;
+    CWnd* child = FromHandlePermanent(header->hwndFrom);
+    if (child && child != this && child->OnChildNotify(WM_NOTIFY, 0, lParam, result)) return TRUE;
+    const AFX_MSGMAP_ENTRY* e = FindEntry(GetMessageMap(), WM_NOTIFY, header->code, static_cast<UINT>(header->idFrom));
+    if (!e) return FALSE;
+    if (e->nSig == AfxSig_vwNMHDRpl)
+        (this->*AfxPmfBitCast<void (CCmdTarget::*)(UINT, NMHDR*, LRESULT*)>(e->pfn))(
+            static_cast<UINT>(header->idFrom), header, result);
+    else
+        (this->*AfxPmfBitCast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(e->pfn))(header, result);
+    return TRUE;
+}
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    return ReflectChildNotify(message, wParam, lParam, result);
+}
+
+BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message != WM_COMMAND && message != WM_NOTIFY && message != WM_DRAWITEM) return FALSE;
+    CWndDispatchScope scope(this);
+    return OnWndMsg(WM_REFLECT_BASE + message, wParam, lParam, result);
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+BOOL CWnd::WalkPreTranslateTree(HWND stop, MSG* msg) {
+    for (HWND hwnd = msg->hwnd; hwnd; hwnd = ::GetParent(hwnd)) {
+        CWnd* wnd = FromHandlePermanent(hwnd);
+        if (wnd) {
+            CWndDispatchScope scope(wnd);
+            if (wnd->PreTranslateMessage(msg)) return TRUE;
+        }
+        if (hwnd == stop) break;
+    }
+    return FALSE;
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
+    return ::SendMessageW(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
+    return ::PostMessageW(m_hWnd, message, wParam, lParam);
+}
+
+namespace {
+struct DescendantsArgs {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    HWND parent;
+    BOOL deep;
+};
+BOOL CALLBACK_SendToChild(HWND child, LPARAM data) {
+    auto* a = reinterpret_cast<DescendantsArgs*>(data);
+    if (!a->deep && ::GetParent(child) != a->parent) return TRUE;
+    ::SendMessageW(child, a->message, a->wParam, a->lParam);
+    return TRUE;
+}
+}  // namespace
+
+void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL deep) {
+    DescendantsArgs args{message, wParam, lParam, m_hWnd, deep};
+    ::EnumChildWindows(m_hWnd, &CALLBACK_SendToChild, reinterpret_cast<LPARAM>(&args));
+}
+
+// ---- Helpers -----------------------------------------------------------------------
+
+void CWnd::ClientToScreen(LPRECT rect) const {
+    ::ClientToScreen(m_hWnd, reinterpret_cast<LPPOINT>(&rect->left));
+    ::ClientToScreen(m_hWnd, reinterpret_cast<LPPOINT>(&rect->right));
+}
+
+void CWnd::ScreenToClient(LPRECT rect) const {
+    ::ScreenToClient(m_hWnd, reinterpret_cast<LPPOINT>(&rect->left));
+    ::ScreenToClient(m_hWnd, reinterpret_cast<LPPOINT>(&rect->right));
+}
+
+void CWnd::CenterWindow(CWnd* alternateOwner) {
+    CRect mine;
+    GetWindowRect(mine);
+    CRect area;
+    HWND owner = alternateOwner ? alternateOwner->m_hWnd : ::GetParent(m_hWnd);
+    if (owner && !(GetStyle() & WS_CHILD)) {
+        ::GetWindowRect(owner, area);
+    } else if (owner) {
+        ::GetClientRect(owner, area);
+    } else {
+        area.SetRect(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+    }
+    int x = area.left + (area.Width() - mine.Width()) / 2;
+    int y = area.top + (area.Height() - mine.Height()) / 2;
+    ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CWnd::GetWindowText(CString& text) const {
+    int length = GetWindowTextLength();
+    WCHAR* buffer = text.GetBufferSetLength(length + 1);
+    int copied = ::GetWindowTextW(m_hWnd, buffer, length + 1);
+    text.ReleaseBuffer(copied);
+}
+
+CWnd* CWnd::GetDlgItem(int id) const {
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (::GetWindowLongPtrW(child, GWLP_ID) == id) return FromHandle(child);
+    return nullptr;
+}
+
+void CWnd::SetDlgItemText(int id, LPCWSTR text) {
+    if (CWnd* item = GetDlgItem(id)) item->SetWindowText(text);
+}
+
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) {
+    DWORD style = GetStyle();
+    DWORD changed = (style & ~remove) | add;
+    if (changed == style) return FALSE;
+    ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, static_cast<LONG_PTR>(changed));
+    if (flags) ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
+    return TRUE;
+}
+
+BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) {
+    DWORD style = GetExStyle();
+    DWORD changed = (style & ~remove) | add;
+    if (changed == style) return FALSE;
+    ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, static_cast<LONG_PTR>(changed));
+    if (flags) ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
+    return TRUE;
+}
+
+CWnd* CWnd::GetTopLevelParent() const {
+    HWND top = m_hWnd;
+    while (top && (::GetWindowLongPtrW(top, GWL_STYLE) & WS_CHILD)) top = ::GetParent(top);
+    return FromHandle(top);
+}
+
+// ---- Default handlers: pass the current message on --------------------------------
+
+int CWnd::OnCreate(LPCREATESTRUCT) { return static_cast<int>(Default()); }
+void CWnd::OnDestroy() { Default(); }
+void CWnd::OnNcDestroy() { Default(); }
+void CWnd::OnClose() { Default(); }
+void CWnd::OnSize(UINT, int, int) { Default(); }
+void CWnd::OnMove(int, int) { Default(); }
+void CWnd::OnShowWindow(BOOL, UINT) { Default(); }
+void CWnd::OnPaint() { Default(); }
+BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
+void CWnd::OnNcPaint() { Default(); }
+BOOL CWnd::OnNcActivate(BOOL) { return static_cast<BOOL>(Default()); }
+void CWnd::OnNcCalcSize(BOOL, NCCALCSIZE_PARAMS*) { Default(); }
+LRESULT CWnd::OnNcHitTest(CPoint) { return Default(); }
+void CWnd::OnGetMinMaxInfo(MINMAXINFO*) { Default(); }
+void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
+BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
+void CWnd::OnTimer(UINT_PTR) { Default(); }
+void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
+void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }
+void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
+void CWnd::OnHotKey(UINT, UINT, UINT) { Default(); }
+void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnMouseHover(UINT, CPoint) { Default(); }
+void CWnd::OnMouseLeave() { Default(); }
+BOOL CWnd::OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
+void CWnd::OnSetFocus(CWnd*) { Default(); }
+void CWnd::OnKillFocus(CWnd*) { Default(); }
+void CWnd::OnActivate(UINT, CWnd*, BOOL) { Default(); }
+void CWnd::OnActivateApp(BOOL, DWORD) { Default(); }
+int CWnd::OnMouseActivate(CWnd*, UINT, UINT) { return static_cast<int>(Default()); }
+void CWnd::OnContextMenu(CWnd*, CPoint) { Default(); }
+void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT) { Default(); }
+HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
+BOOL CWnd::OnQueryNewPalette() { return static_cast<BOOL>(Default()); }
+void CWnd::OnPaletteChanged(CWnd*) { Default(); }
+void CWnd::OnVScroll(UINT, UINT, CScrollBar*) { Default(); }
+void CWnd::OnHScroll(UINT, UINT, CScrollBar*) { Default(); }
+HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
+UINT CWnd::OnGetDlgCode() { return static_cast<UINT>(Default()); }
+void CWnd::DrawItem(LPDRAWITEMSTRUCT) {}
+
+// CWnd's own map is empty: every message it does not take goes to DefWindowProc.
+BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
+END_MESSAGE_MAP()

@@ -1,0 +1,333 @@
+// CWnd: message maps (inheritance, ranges, reflection order), attachment and
+// the handle map, windows that destroy themselves, and CWinApp's loop.
+#include "platform/classlib/ClassLib.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+std::vector<std::string>& Log() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+// Three levels: Base takes clicks and a user message, Middle overrides the
+// click and adds a command range, Leaf adds one command inside the range.
+class BaseWnd : public CWnd {
+public:
+    void OnLButtonDown(UINT, CPoint p) { Log().push_back("base-click " + std::to_string(p.x) + "," + std::to_string(p.y)); }
+    void OnTimer(UINT_PTR id) { Log().push_back("base-timer " + std::to_string(id)); }
+    LRESULT OnUser5(WPARAM w, LPARAM l) { Log().push_back("base-user5"); return static_cast<LRESULT>(w + l); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(BaseWnd, CWnd)
+    ON_WM_LBUTTONDOWN()
+    ON_WM_TIMER()
+    ON_MESSAGE(WM_USER + 5, OnUser5)
+END_MESSAGE_MAP()
+
+class MiddleWnd : public BaseWnd {
+public:
+    void OnLButtonDown(UINT, CPoint) { Log().push_back("middle-click"); }
+    void OnRange(UINT id) { Log().push_back("middle-range " + std::to_string(id)); }
+    void OnSize(UINT, int cx, int cy) { Log().push_back("middle-size " + std::to_string(cx) + "x" + std::to_string(cy)); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(MiddleWnd, BaseWnd)
+    ON_WM_LBUTTONDOWN()
+    ON_WM_SIZE()
+    ON_COMMAND_RANGE(256, 257, OnRange)
+END_MESSAGE_MAP()
+
+class LeafWnd : public MiddleWnd {
+public:
+    void OnExact() { Log().push_back("leaf-exact"); }
+    int OnCreate(LPCREATESTRUCT cs) {
+        Log().push_back("leaf-create");
+        return CWnd::OnCreate(cs);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(LeafWnd, MiddleWnd)
+    ON_WM_CREATE()
+    ON_COMMAND(257, OnExact)
+END_MESSAGE_MAP()
+
+class ClassLibWndTest : public ::testing::Test {
+protected:
+    void SetUp() override { Log().clear(); }
+    void TearDown() override {
+        Pump();
+        AfxDeleteTempMaps();
+    }
+};
+
+TEST_F(ClassLibWndTest, MapsChainToTheirBasesAndTheMostDerivedEntryWins) {
+    LeafWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"leaf", WS_POPUP, 0, 0, 60, 40, nullptr, nullptr));
+    EXPECT_EQ(CWnd::FromHandlePermanent(wnd.m_hWnd), &wnd);
+    ASSERT_FALSE(Log().empty());
+    EXPECT_EQ(Log().front(), "leaf-create");  // attached before WM_CREATE
+
+    struct Case { UINT msg; WPARAM w; LPARAM l; const char* expected; LRESULT result; };
+    const Case cases[] = {
+        {WM_LBUTTONDOWN, 0, MAKELPARAM(3, 4), "middle-click", 0},
+        {WM_TIMER, 7, 0, "base-timer 7", 0},
+        {WM_USER + 5, 2, 3, "base-user5", 5},
+        {WM_COMMAND, 256, 0, "middle-range 256", 1},
+        {WM_COMMAND, 257, 0, "leaf-exact", 1},       // a single id in the derived map beats the base's range
+        {WM_SIZE, 0, MAKELPARAM(10, 20), "middle-size 10x20", 0},
+    };
+    for (const Case& c : cases) {
+        Log().clear();
+        EXPECT_EQ(wnd.SendMessage(c.msg, c.w, c.l), c.result) << c.expected;
+        ASSERT_EQ(Log().size(), 1u) << c.expected;
+        EXPECT_EQ(Log()[0], c.expected);
+    }
+    Log().clear();
+    EXPECT_EQ(wnd.SendMessage(WM_COMMAND, 258, 0), 0);  // outside every range: not handled
+    EXPECT_TRUE(Log().empty());
+    wnd.DestroyWindow();
+    EXPECT_EQ(wnd.m_hWnd, nullptr);
+}
+
+// A control that reflects its own notifications, inside a parent that also
+// maps them: the control's map runs first, and the parent sees only what the
+// control leaves.
+class ReflectingButton : public CWnd {
+public:
+    bool takeClicks = true;
+    void OnReflectedClick() { Log().push_back("child-reflect"); }
+    void OnReflectedDblClk(NMHDR*, LRESULT* r) { Log().push_back("child-notify"); *r = 9; }
+    BOOL OnChildNotify(UINT message, WPARAM w, LPARAM l, LRESULT* r) override {
+        if (message == WM_COMMAND && !takeClicks) return FALSE;
+        return CWnd::OnChildNotify(message, w, l, r);
+    }
+    void DrawItem(LPDRAWITEMSTRUCT) override { Log().push_back("child-draw"); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ReflectingButton, CWnd)
+    ON_CONTROL_REFLECT(BN_CLICKED, OnReflectedClick)
+    ON_NOTIFY_REFLECT(NM_DBLCLK, OnReflectedDblClk)
+    ON_WM_DRAWITEM_REFLECT()
+END_MESSAGE_MAP()
+
+class ParentWnd : public CWnd {
+public:
+    void OnClicked() { Log().push_back("parent-click"); }
+    void OnRClick(NMHDR* h, LRESULT* r) { Log().push_back("parent-notify " + std::to_string(h->idFrom)); *r = 4; }
+    void OnDrawItem(int id, LPDRAWITEMSTRUCT) { Log().push_back("parent-draw " + std::to_string(id)); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ParentWnd, CWnd)
+    ON_BN_CLICKED(42, OnClicked)
+    ON_NOTIFY(NM_RCLICK, 42, OnRClick)
+    ON_WM_DRAWITEM()
+END_MESSAGE_MAP()
+
+TEST_F(ClassLibWndTest, NotificationsReachTheControlFirstThenTheParent) {
+    ParentWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
+    ReflectingButton button;
+    ASSERT_TRUE(button.Create(nullptr, u"ok", WS_VISIBLE, CRect(0, 0, 20, 20), &parent, 42));
+    EXPECT_EQ(parent.GetDlgItem(42), &button);
+
+    WPARAM click = MAKEWPARAM(42, BN_CLICKED);
+    LPARAM from = reinterpret_cast<LPARAM>(button.m_hWnd);
+    NMHDR dbl{button.m_hWnd, 42, NM_DBLCLK};
+    NMHDR rclick{button.m_hWnd, 42, NM_RCLICK};
+    DRAWITEMSTRUCT draw{};
+    draw.CtlType = ODT_BUTTON;
+    draw.hwndItem = button.m_hWnd;
+
+    struct Case { UINT msg; WPARAM w; LPARAM l; bool childTakes; std::vector<std::string> expected; LRESULT result; };
+    const Case cases[] = {
+        {WM_COMMAND, click, from, true, {"child-reflect"}, 1},
+        {WM_COMMAND, click, from, false, {"parent-click"}, 1},
+        {WM_NOTIFY, 42, reinterpret_cast<LPARAM>(&dbl), true, {"child-notify"}, 9},
+        {WM_NOTIFY, 42, reinterpret_cast<LPARAM>(&rclick), true, {"parent-notify 42"}, 4},
+        {WM_DRAWITEM, 42, reinterpret_cast<LPARAM>(&draw), true, {"child-draw"}, 1},
+    };
+    for (const Case& c : cases) {
+        Log().clear();
+        button.takeClicks = c.childTakes;
+        EXPECT_EQ(parent.SendMessage(c.msg, c.w, c.l), c.result);
+        EXPECT_EQ(Log(), c.expected);
+    }
+    // A plain window as the item: only the parent's handler draws.
+    CWnd plain;
+    ASSERT_TRUE(plain.Create(nullptr, u"", 0, CRect(0, 0, 5, 5), &parent, 43));
+    draw.hwndItem = plain.m_hWnd;
+    Log().clear();
+    parent.SendMessage(WM_DRAWITEM, 43, reinterpret_cast<LPARAM>(&draw));
+    EXPECT_EQ(Log(), std::vector<std::string>{"parent-draw 43"});
+}
+
+// Heap windows that delete themselves in PostNcDestroy, destroyed from
+// inside their own handler: AddressSanitizer reports any use after free.
+class SelfDeleting : public CWnd {
+public:
+    explicit SelfDeleting(std::vector<std::string>* log) : m_log(log) {}
+    ~SelfDeleting() override { m_log->push_back("deleted"); }
+    void OnClose() {
+        m_log->push_back("close");
+        DestroyWindow();
+        m_log->push_back(m_hWnd ? "still attached" : "detached, alive");
+    }
+    void OnDestroy() { m_log->push_back("destroy"); }
+    void OnNcDestroy() { m_log->push_back("ncdestroy"); CWnd::OnNcDestroy(); }
+
+protected:
+    void PostNcDestroy() override {
+        m_log->push_back("post");
+        delete this;
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::vector<std::string>* m_log;
+};
+BEGIN_MESSAGE_MAP(SelfDeleting, CWnd)
+    ON_WM_CLOSE()
+    ON_WM_DESTROY()
+    ON_WM_NCDESTROY()
+END_MESSAGE_MAP()
+
+TEST_F(ClassLibWndTest, AWindowDestroyedByItsOwnHandlerLivesUntilDispatchReturns) {
+    std::vector<std::string> log;
+    auto* wnd = new SelfDeleting(&log);
+    ASSERT_TRUE(wnd->CreateEx(0, nullptr, u"self", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    HWND hwnd = wnd->m_hWnd;
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    Pump();
+    EXPECT_EQ(log, (std::vector<std::string>{"close", "destroy", "ncdestroy", "detached, alive", "post", "deleted"}));
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(CWnd::FromHandlePermanent(hwnd), nullptr);
+
+    // Destroyed from outside: PostNcDestroy still comes last.
+    log.clear();
+    wnd = new SelfDeleting(&log);
+    ASSERT_TRUE(wnd->CreateEx(0, nullptr, u"self", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    DestroyWindow(wnd->m_hWnd);
+    EXPECT_EQ(log, (std::vector<std::string>{"destroy", "ncdestroy", "post", "deleted"}));
+}
+
+TEST_F(ClassLibWndTest, FromHandleWrapsForeignWindowsTemporarily) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, u"owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    // A window made without an object.
+    HWND foreign = CreateWindowExW(0, AfxRegisterWndClass(0), u"foreign", WS_CHILD, 0, 0, 5, 5, owner.m_hWnd,
+                                   reinterpret_cast<HMENU>(7), nullptr, nullptr);
+    ASSERT_NE(foreign, nullptr);
+    CWnd* temp = CWnd::FromHandle(foreign);
+    ASSERT_NE(temp, nullptr);
+    EXPECT_EQ(temp->m_hWnd, foreign);
+    EXPECT_EQ(CWnd::FromHandle(foreign), temp);  // one wrapper per thread until idle
+    EXPECT_EQ(CWnd::FromHandlePermanent(foreign), nullptr);
+    EXPECT_EQ(temp->GetDlgCtrlID(), 7);
+    EXPECT_EQ(temp->GetParent(), &owner);
+    CString text;
+    temp->GetWindowText(text);
+    EXPECT_EQ(text.str(), u"foreign");
+    AfxDeleteTempMaps();
+
+    // Attached later, it gets a permanent object.
+    CWnd attached;
+    ASSERT_TRUE(attached.SubclassWindow(foreign));
+    EXPECT_EQ(CWnd::FromHandle(foreign), &attached);
+    EXPECT_FALSE(CWnd().Attach(foreign));  // one object per window
+    EXPECT_EQ(attached.UnsubclassWindow(), foreign);
+}
+
+TEST_F(ClassLibWndTest, WindowsOfASecondThreadDispatchOnThatThread) {
+    std::vector<std::string> log;
+    std::thread worker([&log] {
+        BaseWnd wnd;
+        if (!wnd.CreateEx(0, nullptr, u"worker", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr)) return;
+        // The main thread can look it up while it lives.
+        log.push_back(CWnd::FromHandlePermanent(wnd.m_hWnd) == &wnd ? "found" : "missing");
+        wnd.PostMessage(WM_USER + 5, 1, 1);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        log.insert(log.end(), Log().begin(), Log().end());
+    });
+    worker.join();
+    EXPECT_EQ(log, (std::vector<std::string>{"found", "base-user5"}));
+}
+
+TEST(CRuntimeClassTest, NamesAndDerivation) {
+    EXPECT_TRUE(RUNTIME_CLASS(CWnd)->IsDerivedFrom(RUNTIME_CLASS(CCmdTarget)));
+    EXPECT_FALSE(RUNTIME_CLASS(CCmdTarget)->IsDerivedFrom(RUNTIME_CLASS(CWnd)));
+    EXPECT_EQ(CRuntimeClass::FromName("CWnd"), RUNTIME_CLASS(CWnd));
+    EXPECT_EQ(CRuntimeClass::FromName("NoSuchClass"), nullptr);
+    CObject* made = RUNTIME_CLASS(CWnd)->CreateObject();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->IsKindOf(RUNTIME_CLASS(CCmdTarget)));
+    delete made;
+    EXPECT_EQ(RUNTIME_CLASS(CCmdTarget)->CreateObject(), nullptr);
+}
+
+// The application: the PreTranslateMessage chain runs from the message's
+// window up to the main window, and WM_QUIT ends Run with its code.
+class EatsKeysWnd : public CWnd {
+public:
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
+            Log().push_back("main-ate-escape");
+            return TRUE;
+        }
+        return FALSE;
+    }
+    void OnKeyDown(UINT key, UINT, UINT) { Log().push_back("keydown " + std::to_string(key)); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(EatsKeysWnd, CWnd)
+    ON_WM_KEYDOWN()
+END_MESSAGE_MAP()
+
+class TestApp : public CWinApp {
+public:
+    EatsKeysWnd main;
+    EatsKeysWnd child;
+    std::u16string seenCommandLine;
+    BOOL InitInstance() override {
+        seenCommandLine = m_lpCmdLine;
+        if (!main.CreateEx(0, nullptr, u"main", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr)) return FALSE;
+        if (!child.Create(nullptr, u"", WS_VISIBLE, CRect(0, 0, 5, 5), &main, 1)) return FALSE;
+        m_pMainWnd = &main;
+        child.PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+        child.PostMessage(WM_KEYDOWN, 'A', 0);
+        PostQuitMessage(3);
+        return TRUE;
+    }
+    int ExitInstance() override {
+        main.DestroyWindow();
+        return CWinApp::ExitInstance() + 10;
+    }
+};
+
+TEST_F(ClassLibWndTest, AfxWinMainRunsTheApplicationUntilQuit) {
+    TestApp app;
+    EXPECT_EQ(AfxGetApp(), &app);
+    char arg0[] = "/opt/hall/hall", arg1[] = "-room", arg2[] = "\xe5\xa4\xa7";
+    char* argv[] = {arg0, arg1, arg2};
+    EXPECT_EQ(AfxWinMain(3, argv), 13);
+    EXPECT_EQ(app.seenCommandLine, u"-room \u5927");
+    // The child's own PreTranslateMessage declined; its parent (the main
+    // window) took Escape; 'A' was dispatched to the child.
+    EXPECT_EQ(Log(), (std::vector<std::string>{"main-ate-escape", "keydown 65"}));
+}
+
+}  // namespace
