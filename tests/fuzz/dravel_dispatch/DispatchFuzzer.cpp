@@ -97,5 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         world->transport.script->punches.clear();
     }
     platform::PumpMessages(100);
+    // Each input starts with fresh decoders, so inputs do not depend on
+    // one another and no decoder is alive when the process ends.
+    local->Session()->Codec().DropAll();
     return 0;
 }
