@@ -8,6 +8,7 @@
 #include "RelayPeer.h"
 
 #include "platform/Message.h"
+#include "platform/TestHooks.h"
 #include "platform/User.h"
 
 #include <gtest/gtest.h>
