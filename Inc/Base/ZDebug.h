@@ -12,6 +12,9 @@ int _format_str(char* dst, size_t size, const char* format, ...) Z_PRINTF_FORMAT
 
 // One line "%d: %d: %s\n" (line number, thread id, text) in "debug.log" of the
 // current directory; the first line of the process truncates the file.
+// Rate-limited process-wide: the same text at most 1,000 times a minute, and
+// at most 20,000 lines in a burst, refilled by 10 lines a second; what is
+// dropped is counted, and a later line of the log gives the count.
 void OutputLog(const char* format, ...) Z_PRINTF_FORMAT(1, 2);
 void Debug(const char* format, ...) Z_PRINTF_FORMAT(1, 2);
 

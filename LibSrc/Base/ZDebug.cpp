@@ -5,9 +5,21 @@
 // numbering and only the first line of the process truncates the file.
 // Each line is one write() on a descriptor opened for that line, under the
 // lock, so lines of concurrent threads never interleave or share a number.
+//
+// Rate limit. Much of what is logged comes from what servers, files and
+// users send, so nobody outside may fill the disk through the log. Two
+// limits apply to every line, process-wide:
+// - the same text: at most kSameTextLines lines of one text per window of
+//   kWindowMs; later ones are counted, and when the window ends (at the next
+//   line logged after it) one line per such text tells how many were dropped;
+// - all texts together: a budget of kBurstLines lines that refills by one
+//   line every kRefillMs; a line finding it empty is counted, and the first
+//   line written after that tells how many were dropped.
+// Time is the platform clock's, so tests move it by hand.
 #include "Base/ZDebug.h"
 
 #include "Base/ZDebugInternal.h"
+#include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Kernel.h"
 #include "platform/Socket.h"
@@ -16,7 +28,9 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -28,9 +42,31 @@ namespace {
 constexpr size_t kLineText = 1024;
 constexpr size_t kResultText = 256;
 
+constexpr uint32 kSameTextLines = 1000;
+constexpr uint64_t kWindowMs = 60 * 1000;
+constexpr uint32 kBurstLines = 20000;
+constexpr uint64_t kRefillMs = 100;
+// Texts followed in one window; a text whose slot another takes starts
+// counting again (its drops are reported first).
+constexpr size_t kTextSlots = 512;
+
+struct TextSlot {
+    uint64_t hash = 0;   // 0: free
+    uint32 lines = 0;    // written in this window
+    uint32 dropped = 0;  // dropped in this window
+    char sample[96] = {};
+};
+
 struct ProcessLog {
     std::mutex mutex;
     int32 counter = 0;  // lines written so far; 0 means the next open truncates
+    // The rate limit (guarded by mutex).
+    bool started = false;
+    uint64_t windowStart = 0;
+    uint64_t budgetTime = 0;  // when the budget was last refilled
+    uint32 budget = kBurstLines;
+    uint32 overBudget = 0;  // dropped for the budget since the last line written
+    TextSlot slots[kTextSlots];
 };
 
 ProcessLog& TheLog() {
@@ -58,6 +94,88 @@ void WriteAll(int fd, struct iovec* iov, int count) {
     }
 }
 
+uint64_t HashText(const char* text) {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) h = (h ^ *p) * 1099511628211ull;
+    return h ? h : 1;
+}
+
+// Writes one numbered line; the mutex is held.
+void AppendLocked(ProcessLog& log, const char* tail, int tailLength) {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (log.counter == 0 ? O_TRUNC : O_APPEND);
+    int fd = open("debug.log", flags, 0644);
+    if (fd < 0) return;  // the counter stays, so the next line tries to truncate again
+    const int32 number = ++log.counter;
+    char head[16];
+    int headLength = snprintf(head, sizeof head, "%d", number);
+    struct iovec iov[2] = {{head, static_cast<size_t>(headLength)}, {const_cast<char*>(tail), static_cast<size_t>(tailLength)}};
+    WriteAll(fd, iov, 2);
+    close(fd);
+}
+
+__attribute__((format(printf, 2, 3))) void NoticeLocked(ProcessLog& log, const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    if (vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';
+    va_end(args);
+    char tail[300];
+    int n = snprintf(tail, sizeof tail, ": %d: %s\n", static_cast<int>(GetCurrentThreadId()), text);
+    if (n > 0) AppendLocked(log, tail, n < static_cast<int>(sizeof tail) ? n : static_cast<int>(sizeof tail) - 1);
+}
+
+void ReportSlotLocked(ProcessLog& log, TextSlot& slot) {
+    if (slot.dropped > 0)
+        NoticeLocked(log, "(%u more lines like \"%s\" were not logged)", slot.dropped, slot.sample);
+}
+
+// Decides whether `text` is written, reporting what was dropped before.
+// The mutex is held.
+bool AdmitLocked(ProcessLog& log, const char* text) {
+    const uint64_t now = platform::CurrentClock().MonotonicMs();
+    if (!log.started || now < log.windowStart) {
+        log.started = true;
+        log.windowStart = log.budgetTime = now;
+    }
+    if (now - log.windowStart >= kWindowMs) {
+        for (TextSlot& slot : log.slots) {
+            ReportSlotLocked(log, slot);
+            slot = TextSlot();
+        }
+        log.windowStart = now;
+    }
+    if (now > log.budgetTime) {
+        const uint64_t refill = (now - log.budgetTime) / kRefillMs;
+        if (refill > 0) {
+            log.budget = static_cast<uint32>(std::min<uint64_t>(kBurstLines, log.budget + refill));
+            log.budgetTime += refill * kRefillMs;
+        }
+    }
+    const uint64_t hash = HashText(text);
+    TextSlot& slot = log.slots[hash % kTextSlots];
+    if (slot.hash != hash) {
+        ReportSlotLocked(log, slot);
+        slot = TextSlot();
+        slot.hash = hash;
+        snprintf(slot.sample, sizeof slot.sample, "%s", text);
+    }
+    if (slot.lines >= kSameTextLines) {
+        ++slot.dropped;
+        return false;
+    }
+    if (log.budget == 0) {
+        ++log.overBudget;
+        return false;
+    }
+    --log.budget;
+    ++slot.lines;
+    if (log.overBudget > 0) {
+        NoticeLocked(log, "(%u lines were not logged: too many lines)", log.overBudget);
+        log.overBudget = 0;
+    }
+    return true;
+}
+
 // Appends "N: thread: text\n" to "debug.log" in the current directory.
 void WriteLogLine(const char* text) {
     // Everything but the number is formatted outside the lock.
@@ -71,15 +189,7 @@ void WriteLogLine(const char* text) {
 
     ProcessLog& log = TheLog();
     std::lock_guard<std::mutex> lock(log.mutex);
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (log.counter == 0 ? O_TRUNC : O_APPEND);
-    int fd = open("debug.log", flags, 0644);
-    if (fd < 0) return;  // the counter stays, so the next line tries to truncate again
-    const int32 number = ++log.counter;
-    char head[16];
-    int headLength = snprintf(head, sizeof head, "%d", number);
-    struct iovec iov[2] = {{head, static_cast<size_t>(headLength)}, {tail, static_cast<size_t>(tailLength)}};
-    WriteAll(fd, iov, 2);
-    close(fd);
+    if (AdmitLocked(log, text)) AppendLocked(log, tail, tailLength);
 }
 
 __attribute__((format(printf, 3, 0))) void FormatV(char* dst, size_t size, const char* format, va_list args) {
@@ -221,6 +331,10 @@ void ResetProcessLog() {
     ProcessLog& log = TheLog();
     std::lock_guard<std::mutex> lock(log.mutex);
     log.counter = 0;
+    log.started = false;
+    log.budget = kBurstLines;
+    log.overBudget = 0;
+    for (TextSlot& slot : log.slots) slot = TextSlot();
 }
 
 }  // namespace Ostrel3::detail

@@ -4,7 +4,7 @@
 namespace Ostrel3::detail {
 
 // Sets the line counter back to 0, as at load time: the next line
-// truncates "debug.log" and is numbered 1.
+// truncates "debug.log" and is numbered 1. The rate limit starts afresh.
 void ResetProcessLog();
 
 }  // namespace Ostrel3::detail

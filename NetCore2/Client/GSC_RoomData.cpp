@@ -158,9 +158,16 @@ GSC_RoomData* GSC_RoomManager::GetRoomData(WORD n) {
 
 bool GSC_RoomManager::Reset(int count) {
     if (count < 0 || count > m_capacity) return false;
-    for (int i = 0; i < m_capacity; ++i) m_rooms[i].Clear();
-    m_count = count;
+    if (m_dirty < m_count) m_dirty = m_count;
+    while (m_dirty > 0) m_rooms[--m_dirty].Clear();
+    m_count = m_dirty = count;
     return true;
+}
+
+bool GSC_RoomManager::ClearStep(int rooms) {
+    if (m_dirty < m_count) m_dirty = m_count;
+    while (rooms-- > 0 && m_dirty > m_count) m_rooms[--m_dirty].Clear();
+    return m_dirty <= m_count;
 }
 
 }  // namespace NetCore2

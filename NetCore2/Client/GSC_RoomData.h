@@ -102,8 +102,18 @@ public:
     int GetCount() const { return m_count; }
     int GetCapacity() const { return m_capacity; }
     // Clears every room and sets a new count, when it fits the rooms this
-    // table has (room addresses stay valid); false otherwise.
+    // table has (room addresses stay valid); false otherwise. Only rooms
+    // that were valid since the last reset are cleared (the others are).
     bool Reset(int count);
+    // Clearing in bounded steps, so the lock guarding the rooms is never
+    // held for a whole table: Hide makes every room invalid at once (GetCount
+    // 0), then each ClearStep clears at most `rooms` rooms and answers true
+    // once none is left to clear; Reset is then cheap.
+    void Hide() {
+        if (m_dirty < m_count) m_dirty = m_count;
+        m_count = 0;
+    }
+    bool ClearStep(int rooms);
     // The owner deletes the table; nothing to do here.
     void Release() {}
 
@@ -111,6 +121,7 @@ private:
     std::unique_ptr<GSC_RoomData[]> m_rooms;
     int m_capacity = 0;
     int m_count = 0;
+    int m_dirty = 0;  // rooms at and past this index are clear
     bool m_failed = false;
 };
 

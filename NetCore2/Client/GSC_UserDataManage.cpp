@@ -39,19 +39,20 @@ GS_UserData* GSC_UserDataManage::AddUser(const GS_UserData& data) {
         if (&known->data != &data) known->data = data;
         return &known->data;
     }
-    Node* node = nullptr;
-    try {
-        m_nodes.emplace_back(data);
-        node = &m_nodes.back();
-    } catch (const std::bad_alloc&) {
+    if (m_index.Size() >= MAX_USERS) return nullptr;
+    Node* node = m_pool.Take();
+    if (!node) {
         ZRet(-1, "GSC_UserDataManage::AddUser() out of memory");
         return nullptr;
     }
     if (!m_index.Insert(data.dwUserID, node)) {
-        // The node stays unlinked and unused.
+        // Back to the pool, never linked.
+        m_pool.Retire(node);
         ZRet(-1, "GSC_UserDataManage::AddUser() out of memory");
         return nullptr;
     }
+    node->data = data;
+    node->prev = node->next = nullptr;
     node->live = true;
     node->prev = m_tail;
     if (m_tail)
@@ -82,6 +83,7 @@ void GSC_UserDataManage::Retire(Node* node) {
     // The data stays as it was for readers of old pointers; the props are
     // dropped, which nobody reads of a departed user.
     node->data.props.Init();
+    m_pool.Retire(node);
     ++m_retired;
 }
 
@@ -120,6 +122,22 @@ void GSC_UserDataManage::Clear() {
 uint32 GSC_UserDataManage::Count() {
     ZAutoLock g(m_lock);
     return static_cast<uint32>(m_index.Size());
+}
+
+bool GSC_UserDataManage::IsFull() {
+    ZAutoLock g(m_lock);
+    return m_index.Size() >= MAX_USERS;
+}
+
+void GSC_UserDataManage::Reserve(size_t count) {
+    ZAutoLock g(m_lock);
+    const size_t room = MAX_USERS - m_index.Size();
+    m_pool.Reserve(count < room ? count : room);
+}
+
+size_t GSC_UserDataManage::ReservedCount() {
+    ZAutoLock g(m_lock);
+    return m_pool.Reserved();
 }
 
 uint32 GSC_UserDataManage::RetiredCount() {

@@ -3,11 +3,21 @@
 //
 // The game-server client fills the table on its receive thread; the
 // lobby's windows read records through pointers handed out in events and
-// getters. Those pointers stay valid, and keep naming the same user, for as
-// long as the table lives: a record that leaves the table (DelUser, Clear)
-// is retired, never freed or reused, and keeps the data it last had. Find
-// and add are constant time (an index by user id beside the list, which
-// keeps arrival order for walks).
+// getters. A record that leaves the table (DelUser, Clear) is retired: it
+// keeps the data it last had and its address stays readable; it takes a
+// newcomer's data only after RETIRE_GRACE later departures. Every departure
+// posts at least one event to the room window, whose queue holds at most
+// 10,000 posted messages, so by then every event that named the record has
+// been handled (a window that keeps a record pointer longer copies the
+// record, or holds the table's lock and looks the user up again). Records
+// come from blocks reserved in one step and are never returned to the
+// system while the table lives, so users coming and going cost no memory.
+//
+// At most MAX_USERS users are in the table: a real game server holds a few
+// thousand at the very most, and the cap keeps a faulty or hostile server
+// from growing the lobby's memory without bound (about 30 MB at the cap).
+// Find and add are constant time (an index by user id beside the list,
+// which keeps arrival order for walks).
 //
 // One recursive critical section guards the list, the index and my record.
 // Every operation takes it for its own duration; a window that reads fields
@@ -19,13 +29,15 @@
 #include "Base/ZType.h"
 #include "GS_UserData.h"
 #include "IdIndex.h"
-
-#include <deque>
+#include "RecordPool.h"
 
 namespace NetCore2 {
 
 class GSC_UserDataManage {
 public:
+    static constexpr uint32 MAX_USERS = 32768;
+    static constexpr size_t RETIRE_GRACE = 16384;
+
     explicit GSC_UserDataManage(const BaseUserData& base);
     ~GSC_UserDataManage();
     // Not copyable: records are handed out by address.
@@ -41,9 +53,13 @@ public:
     bool IsMe(const DWORD& id);
 
     // Copies the record in and returns the stored one. A user already in
-    // the table keeps its record, which takes the new data. Null only when
-    // memory runs out.
+    // the table keeps its record, which takes the new data. Null when a new
+    // user would pass MAX_USERS (IsFull) or memory runs out.
     GS_UserData* AddUser(const GS_UserData& data);
+    // True when the table holds MAX_USERS users: a new one is refused.
+    bool IsFull();
+    // Makes room for `count` new records in one step (a user list).
+    void Reserve(size_t count);
     // The live record of that id, or null.
     GS_UserData* FindUser(const DWORD& id);
     // Retires the record of that id (its data stays readable).
@@ -59,8 +75,11 @@ public:
     // Retires every record.
     void Clear();
     uint32 Count();
-    // Records retired so far (kept until the table is destroyed).
+    // Records retired so far.
     uint32 RetiredCount();
+    // Records the table has reserved (live, retired and spare): bounded by
+    // MAX_USERS + RETIRE_GRACE plus one block.
+    size_t ReservedCount();
 
     void Lock() { m_lock.Lock(); }
     void Unlock() { m_lock.Unlock(); }
@@ -68,7 +87,6 @@ public:
 
 private:
     struct Node {
-        explicit Node(const GS_UserData& d) : data(d) {}
         GS_UserData data;
         Node* prev = nullptr;
         Node* next = nullptr;
@@ -78,7 +96,7 @@ private:
 
     GS_UserData m_me;
     ZCriticalSection m_lock;
-    std::deque<Node> m_nodes;  // every node ever made; a deque never moves them
+    RecordPool<Node> m_pool{RETIRE_GRACE};
     Node* m_head = nullptr;
     Node* m_tail = nullptr;
     IdIndex<Node> m_index;  // the live records by user id

@@ -11,10 +11,14 @@
 // call SetServerInfo with the game's seats per room.
 //
 // Lifetimes: every record an event names (users, rooms, result records)
-// stays valid while the client lives. A user who leaves keeps its record
-// (with its last data); a server information that replaces the rooms
-// clears them in place or keeps the old table beside the new one, and
-// resets the session, so no pointer a window holds ever dangles.
+// stays readable while the client lives. A user who leaves keeps its record
+// (with its last data) until many later departures have passed (see
+// GSC_UserDataManage: long after the window handled the events naming it);
+// a server information that replaces the rooms clears them in place, in
+// bounded steps, or keeps the old table beside the new one, and resets the
+// session, so no pointer a window holds ever dangles. At most
+// GSC_UserDataManage::MAX_USERS users: a list or arrival past it ends the
+// connection as a size error.
 //
 // Threads and locks: handlers run on the receive thread, requests and
 // getters on the window thread. The user table's lock guards users, my
@@ -71,6 +75,9 @@ public:
     // The word in my record's table password that means "no password".
     static constexpr char PASSWORD_PLACEHOLDER[] = "Harlowen";
     static constexpr size_t LEFT_USERS_MAX = 4096;
+    // Rooms cleared per hold of the user table's lock when a server
+    // information replaces the rooms.
+    static constexpr int ROOM_CLEAR_STEP = 1024;
 
     // Creates the client's own connection.
     GameServerClient(HWND window, DWORD messageNumber, const BaseUserData& me);
@@ -217,8 +224,12 @@ private:
     int32 SizeError(void* peer, const char* name);
 
     // Handlers; each called with the message checked against its size.
-    void OnUserList(const MsgReader& in, UserForm form);
-    void OnUserComeIn(const MsgReader& in, UserForm form);
+    // A record that would pass the user table's cap ends the connection as
+    // a size error of the message `name`.
+    int32 OnUserList(const MsgReader& in, UserForm form, void* peer, const char* name);
+    int32 OnUserComeIn(const MsgReader& in, UserForm form, void* peer, const char* name);
+    bool RefusedByCap(const GS_UserData& rec);  // table lock held
+    int32 UserCapError(void* peer, const char* name);
     void OnSeat(const MsgReader& in, uint8 id);
     void OnUserReady(const MsgReader& in);
     void OnUserLeftRoom(const MsgReader& in);
@@ -230,10 +241,24 @@ private:
     void OnServerInfo(const MsgReader& in, bool form21);
     void OnSysMsg(const MsgReader& in);
 
+    // Which records an update by id may reach: mine too, or only the table's.
+    enum class UserScope { MeOrTable, Table };
+    // Under the table lock: finds the record of `id` in `scope` and calls
+    // fn(record); returns the record when found and fn returned true, else
+    // null (the caller then posts nothing).
+    template <class Fn>
+    GS_UserData* UpdateUser(uint32 id, UserScope scope, Fn fn) {
+        ZAutoLock table(m_users.GetLock());
+        GS_UserData* rec = scope == UserScope::MeOrTable ? Who(id) : m_users.FindUser(id);
+        return rec && fn(*rec) ? rec : nullptr;
+    }
+
     // With the table lock held.
     GS_UserData* AddUserRecord(GS_UserData& rec);
     GS_UserData* Who(uint32 id);  // my record or a table record, or null
     void RemoveFromRoom(GS_UserData* user);
+    // Copies a departed user for GetUserLeftData (the oldest goes when full).
+    void KeepLeftUser(const GS_UserData& rec);
     bool RoomValid(WORD room) const { return m_pRooms && m_pRooms->ValidRoomID(room); }
     int SeatLimit();
     WORD MyRoom() { return m_users.GetMyData().wRoomID; }
@@ -245,7 +270,11 @@ private:
     GSC_RoomManager* m_pRooms = nullptr;  // the current table (one of m_roomTables)
     std::vector<std::unique_ptr<GSC_RoomManager>> m_roomTables;
     GSC_ChatQueue m_chat;
-    std::deque<GS_UserData> m_leftUsers;
+    // Departed users' data for GetUserLeftData: a ring, oldest at m_leftHead.
+    std::vector<GS_UserData> m_leftUsers;
+    size_t m_leftHead = 0;
+    size_t m_leftCount = 0;
+    uint64 m_leftDropped = 0;
     GMModule_GSClient m_gm;
     std::atomic<bool> m_bSeatRequest{true};
     std::atomic<bool> m_bChatAllowed{true};

@@ -123,9 +123,10 @@ enum : uint8 {
 };
 
 // Game-server events (wParam). "record" is a GS_UserData* into the client's
-// user table; such records are never freed or reused while the client
-// lives, so a posted pointer may be read at any later time (a user who left
-// keeps the data it had).
+// user table; such records are never freed while the client lives and are
+// reused only long after every event naming them was handled (see
+// GSC_UserDataManage), so a posted pointer may be read when its event is
+// handled (a user who left keeps the data it had).
 enum : WPARAM {
     EV_GS_LOGIN_OK = 0x40040000,
     EV_GS_CUT = 0x40040001,

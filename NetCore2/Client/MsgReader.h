@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Base/ZType.h"
+#include "ZNet2/ZNetMsg.h"
 
 #include <cstddef>
 #include <cstring>
@@ -107,12 +108,12 @@ private:
 class MsgView {
 public:
     MsgView(const void* msg, int len) : m_reader(msg, len) {
-        uint16 word = 0;
-        if (len >= 4 && msg && m_reader.U16(0, word)) {
-            m_headSize = word & 0x7FFF;
-            m_main = static_cast<uint8>(m_reader.Data()[2] >> 2);
-            m_assistant = m_reader.Data()[3];
-            m_valid = m_headSize == len;
+        if (msg && len >= ZNet2::MSG_HEAD_SIZE) {
+            ZNet2::ZNetMsgHead head;
+            std::memcpy(&head, msg, sizeof head);
+            m_main = head.GetMainID();
+            m_assistant = head.GetAssistantID();
+            m_valid = head.GetSize() == len;
         }
     }
 
@@ -126,7 +127,6 @@ public:
 
 private:
     MsgReader m_reader;
-    int m_headSize = -1;
     uint8 m_main = 0;
     uint8 m_assistant = 0;
     bool m_valid = false;

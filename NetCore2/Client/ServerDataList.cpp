@@ -2,16 +2,19 @@
 
 #include "Base/ZDebug.h"
 
-#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
-#include <type_traits>
 #include <unordered_map>
 
 namespace NetCore2 {
 
-ServerDataList::~ServerDataList() {
-    for (ServerData* d : m_dirs) delete d;
+ServerDataList::~ServerDataList() = default;
+
+ServerData* ServerDataList::NewRecord(RecordPool<ServerData>& pool, const ServerData& data) {
+    ServerData* record = pool.Take();
+    if (record) *record = data;
+    return record;
 }
 
 int32 ServerDataList::AddDirectory(uint16 parent, uint16 id, uint8 kind, uint16 nameId, const char* name) {
@@ -21,55 +24,44 @@ int32 ServerDataList::AddDirectory(uint16 parent, uint16 id, uint8 kind, uint16 
         known->second->SetDirectory(parent, id, kind, nameId, name);
         return 0;
     }
-    ServerData* d = new (std::nothrow) ServerData;
+    ServerData* d = NewRecord(m_dirPool, ServerData());
     if (!d) return ZRet(ZFAIL, "ServerDataList::AddDirectory() out of memory!");
     d->SetDirectory(parent, id, kind, nameId, name);
-    m_dirs.push_back(d);
-    m_dirIndex.emplace(id, d);
-    return 0;
-}
-
-ServerData* ServerDataList::NewLeafRecord(const ServerData& data) {
-    static_assert(std::is_trivially_destructible<ServerData>::value, "pool records are never destroyed");
-    if (m_poolUsed == POOL_BLOCK) {
-        void* block = ::operator new(sizeof(ServerData) * POOL_BLOCK, std::nothrow);
-        if (!block) return nullptr;
-        m_pool.emplace_back(block);
-        m_poolUsed = 0;
+    try {
+        m_dirs.push_back(d);
+        m_dirIndex.emplace(id, d);
+    } catch (const std::bad_alloc&) {
+        if (!m_dirs.empty() && m_dirs.back() == d) m_dirs.pop_back();
+        m_dirPool.Retire(d);
+        return ZRet(ZFAIL, "ServerDataList::AddDirectory() out of memory!");
     }
-    void* slot = static_cast<ServerData*>(m_pool.back().get()) + m_poolUsed++;
-    return new (slot) ServerData(data);
-}
-
-std::pair<size_t, size_t> ServerDataList::LeafRange(uint16 id) const {
-    auto less = [](const std::pair<uint16, ServerData*>& e, uint16 v) { return e.first < v; };
-    auto greater = [](uint16 v, const std::pair<uint16, ServerData*>& e) { return v < e.first; };
-    auto first = std::lower_bound(m_leaves.begin(), m_leaves.end(), id, less);
-    auto last = std::upper_bound(first, m_leaves.end(), id, greater);
-    return {static_cast<size_t>(first - m_leaves.begin()), static_cast<size_t>(last - m_leaves.begin())};
+    return 0;
 }
 
 ServerData* ServerDataList::AddLeaf(const ServerData& data) {
     ZAutoLock hold(m_lock);
     const uint16 id = data.GetServerID();
-    size_t at = m_leaves.size();
-    if (!m_leaves.empty() && m_leaves.back().first >= id) {
-        auto range = LeafRange(id);
-        for (size_t i = range.first; i < range.second; ++i) {
-            if (m_leaves[i].second->GetParent() == data.GetParent()) {
-                *m_leaves[i].second = data;
-                return m_leaves[i].second;
-            }
+    auto range = m_leaves.equal_range(id);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second->GetParent() == data.GetParent()) {
+            *it->second = data;
+            return it->second;
         }
-        at = range.second;
     }
-    ServerData* record = NewLeafRecord(data);
+    if (m_leaves.size() >= static_cast<size_t>(MAX_LEAVES)) return nullptr;
+    ServerData* record = NewRecord(m_leafPool, data);
     if (!record) {
         ZRet(ZFAIL, "ServerDataList::AddLeaf() out of memory!");
         return nullptr;
     }
-    m_leaves.insert(m_leaves.begin() + static_cast<std::ptrdiff_t>(at), {id, record});
-    if (m_leafCursorValid && at <= m_leafCursor) ++m_leafCursor;
+    try {
+        // Before the end of the equal range: arrival order among equal ids.
+        m_leaves.emplace_hint(range.second, id, record);
+    } catch (const std::bad_alloc&) {
+        m_leafPool.Retire(record);
+        ZRet(ZFAIL, "ServerDataList::AddLeaf() out of memory!");
+        return nullptr;
+    }
     return record;
 }
 
@@ -100,27 +92,28 @@ void ServerDataList::GetDirData(ServerData*& p) {
 }
 
 void ServerDataList::GetLeafData(ServerData*& p) {
-    size_t next = 0;
+    LeafIndex::iterator next = m_leaves.begin();
     if (p) {
-        if (m_leafCursorValid && m_leafCursor < m_leaves.size() && m_leaves[m_leafCursor].second == p) {
-            next = m_leafCursor + 1;
+        if (m_leafCursorValid && m_leafCursor->second == p) {
+            next = std::next(m_leafCursor);
         } else {
             // Not the cursor: find p by its id (records stay readable, even
-            // retired). A leaf removed under the walker continues with the next id.
-            auto range = LeafRange(p->GetServerID());
+            // retired). A leaf removed under the walker continues with the
+            // next id.
+            auto range = m_leaves.equal_range(p->GetServerID());
             next = range.second;
-            for (size_t i = range.first; i < range.second; ++i)
-                if (m_leaves[i].second == p) next = i + 1;
+            for (auto it = range.first; it != range.second; ++it)
+                if (it->second == p) next = std::next(it);
         }
     }
-    if (next >= m_leaves.size()) {
+    if (next == m_leaves.end()) {
         p = nullptr;
         m_leafCursorValid = false;
         return;
     }
     m_leafCursor = next;
     m_leafCursorValid = true;
-    p = m_leaves[next].second;
+    p = next->second;
 }
 
 void ServerDataList::ForEachDir(const std::function<void(ServerData&)>& fn) {
@@ -141,29 +134,25 @@ ServerData* ServerDataList::GetDirById(uint16 id) {
 
 ServerData* ServerDataList::GetLeafById(uint16 id) {
     ZAutoLock hold(m_lock);
-    auto range = LeafRange(id);
-    return range.first < range.second ? m_leaves[range.first].second : nullptr;
+    auto it = m_leaves.lower_bound(id);
+    return it != m_leaves.end() && it->first == id ? it->second : nullptr;
 }
 
 int ServerDataList::SetUsersById(uint16 id, uint32 users) {
     ZAutoLock hold(m_lock);
-    auto range = LeafRange(id);
-    for (size_t i = range.first; i < range.second; ++i) m_leaves[i].second->SetUsers(users);
-    return static_cast<int>(range.second - range.first);
+    auto range = m_leaves.equal_range(id);
+    int n = 0;
+    for (auto it = range.first; it != range.second; ++it, ++n) it->second->SetUsers(users);
+    return n;
 }
 
 bool ServerDataList::DelLeaf(uint16 nodeId) {
     ZAutoLock hold(m_lock);
-    auto range = LeafRange(nodeId);
-    if (range.first == range.second) return false;
-    // The record stays in the pool, retired.
-    m_leaves.erase(m_leaves.begin() + static_cast<std::ptrdiff_t>(range.first));
-    if (m_leafCursorValid) {
-        if (m_leafCursor == range.first)
-            m_leafCursorValid = false;
-        else if (m_leafCursor > range.first)
-            --m_leafCursor;
-    }
+    auto first = m_leaves.lower_bound(nodeId);
+    if (first == m_leaves.end() || first->first != nodeId) return false;
+    if (m_leafCursorValid && m_leafCursor == first) m_leafCursorValid = false;
+    m_leafPool.Retire(first->second);
+    m_leaves.erase(first);
     return true;
 }
 
@@ -182,9 +171,25 @@ int ServerDataList::GetLeafCount() {
     return static_cast<int>(m_leaves.size());
 }
 
+bool ServerDataList::LeavesFull() {
+    ZAutoLock hold(m_lock);
+    return m_leaves.size() >= static_cast<size_t>(MAX_LEAVES);
+}
+
+void ServerDataList::ReserveLeaves(size_t count) {
+    ZAutoLock hold(m_lock);
+    const size_t room = static_cast<size_t>(MAX_LEAVES) - m_leaves.size();
+    m_leafPool.Reserve(count < room ? count : room);
+}
+
+size_t ServerDataList::ReservedRecords() {
+    ZAutoLock hold(m_lock);
+    return m_leafPool.Reserved() + m_dirPool.Reserved();
+}
+
 int32 ServerDataList::ClearDirectory() {
     ZAutoLock hold(m_lock);
-    for (ServerData* d : m_dirs) m_retired.emplace_back(d);
+    for (ServerData* d : m_dirs) m_dirPool.Retire(d);
     m_dirs.clear();
     m_dirIndex.clear();
     m_dirCursor = 0;
@@ -194,17 +199,15 @@ int32 ServerDataList::ClearDirectory() {
 void ServerDataList::Clear() {
     ZAutoLock hold(m_lock);
     ClearDirectory();
+    for (auto& leaf : m_leaves) m_leafPool.Retire(leaf.second);
     m_leaves.clear();
     m_leafCursorValid = false;
 }
 
 void ServerDataList::PurgeRetired() {
     ZAutoLock hold(m_lock);
-    m_retired.clear();
-    if (m_leaves.empty()) {
-        m_pool.clear();
-        m_poolUsed = POOL_BLOCK;
-    }
+    m_dirPool.EndGrace();
+    m_leafPool.EndGrace();
 }
 
 void ServerDataList::UpdateListFlagIdByGameType() {

@@ -1,29 +1,37 @@
 // ServerDataList: the server tree - game directories in arrival order and
 // server leaves ordered by node id - under one recursive lock.
 //
-// Record lifetime. The list allocates every record it holds. A pointer it
-// hands out (AddLeaf, GetLeafById, the cursors, the pointers the server-list
-// service posts) names a record that is never freed or reused while the list
-// lives: removing a record (DelLeaf, ClearDirectory, Clear) retires it - it
-// leaves the tree but keeps its last content - and retired records are freed
-// only by the destructor (or PurgeRetired, for an owner that knows no such
-// pointer is still around). A late reader sees stale data, never freed memory.
+// Record lifetime. The list allocates every record it holds, from blocks
+// reserved in one step and never returned to the system while the list
+// lives. A pointer it hands out (AddLeaf, GetLeafById, the cursors, the
+// pointers the server-list service posts) names a record that stays readable
+// after it leaves the tree: removing a record (DelLeaf, ClearDirectory,
+// Clear) retires it - it keeps its last content - and a retired record takes
+// new data only after RETIRE_GRACE later retirements of its kind. Every
+// removal the service handles posts at least one event to the window, whose
+// queue holds at most 10,000 posted messages, so by then every event that
+// named the record has been handled. A late reader sees stale data, never
+// freed memory, and a server adding and deleting leaves costs no memory.
 //
-// Walking. GetDirData/GetLeafData keep one cursor each in the list, as the
-// lobby's tree code expects; they take no lock, so a walker holds Lock()
-// while the receive thread may change the tree. ForEachDir/ForEachLeaf walk
-// under the lock with no shared cursor and are the better choice for new code.
+// Caps. At most MAX_LEAVES leaves: a real lobby lists a few thousand game
+// servers at the very most, and the cap keeps a faulty or hostile server
+// from growing the lobby's memory without bound; AddLeaf refuses a new leaf
+// past it (LeavesFull) and the service ends the connection. Directories are
+// keyed by their 16-bit id, so there are never more than 65,536.
 //
-// Several leaves may share a node id when their parents differ; the lookups
-// by id act on the first of them in insertion order.
+// Adding a leaf is O(log n) (and O(1) for the id-ordered lists servers
+// send); the lock is taken per call, so a list message never holds it for
+// longer than one entry.
 #pragma once
 
 #include "Base/ZLock.h"
 #include "Base/ZType.h"
 #include "ServerData.h"
 
+#include "RecordPool.h"
+
 #include <functional>
-#include <memory>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +39,9 @@ namespace NetCore2 {
 
 class ServerDataList {
 public:
+    static constexpr int MAX_LEAVES = 65536;
+    static constexpr size_t RETIRE_GRACE = 16384;
+
     ServerDataList() = default;
     ~ServerDataList();
     // The list owns its records; a copy would free them twice.
@@ -45,7 +56,8 @@ public:
     int32 AddDirectory(uint16 parent, uint16 id, uint8 kind, uint16 nameId, const char* name);
     // Stores a copy of `data`: a leaf with the same node id and parent is
     // overwritten in place (its pointer stays and shows the new data),
-    // otherwise a new record is made. Null only when allocation fails.
+    // otherwise a new record is made. Null when a new leaf would pass
+    // MAX_LEAVES (logged once per list) or allocation fails.
     ServerData* AddLeaf(const ServerData& data);
     // As AddLeaf, with the owner's address slot set to `addr`.
     ServerData* AddLeafEx(const ServerData& data, void*& addr);
@@ -70,13 +82,20 @@ public:
     int GetNodeNums();
     int GetDirCount();
     int GetLeafCount();
+    // True when the tree holds MAX_LEAVES leaves: a new one is refused.
+    bool LeavesFull();
+    // Makes room for `count` new leaves in one step (a list message).
+    void ReserveLeaves(size_t count);
+    // Records reserved for leaves and for directories (live, retired and
+    // spare): bounded by the caps plus RETIRE_GRACE plus one block each.
+    size_t ReservedRecords();
     // Retires every directory; the leaves stay. Returns 0.
     int32 ClearDirectory();
     // Retires every record.
     void Clear();
-    // Frees the retired directories, and the retired leaves when the tree
-    // holds no leaf. Only for an owner that knows no pointer to them is held
-    // or queued anywhere.
+    // Hands the retired records out again at once, without waiting for the
+    // grace. Only for an owner that knows no pointer to them is held or
+    // queued anywhere.
     void PurgeRetired();
 
     // Sets bits 0-1 of every leaf's game flags from its game-type text:
@@ -89,31 +108,20 @@ public:
     void UpdateListUsers();
 
 private:
-    // Leaf records live in a pool whose elements never move; the leaves are
-    // a vector of (node id, record) kept sorted by id, equal ids in arrival
-    // order. Lists arrive in id order, so adding is mostly an append.
-    using LeafIndex = std::vector<std::pair<uint16, ServerData*>>;
+    // The leaves by node id; equal ids keep arrival order (a multimap inserts
+    // at the end of the equal range).
+    using LeafIndex = std::multimap<uint16, ServerData*>;
 
-    // [first, last) of the leaves with that id.
-    std::pair<size_t, size_t> LeafRange(uint16 id) const;
+    ServerData* NewRecord(RecordPool<ServerData>& pool, const ServerData& data);
 
     ZCriticalSection m_lock;
     std::vector<ServerData*> m_dirs;
     std::unordered_map<uint16, ServerData*> m_dirIndex;
-    // The pool: blocks of records handed out in order, never moved or reused.
-    static constexpr size_t POOL_BLOCK = 256;
-    ServerData* NewLeafRecord(const ServerData& data);
-    struct PoolFree {
-        void operator()(void* p) const { ::operator delete(p); }
-    };
-    // Raw blocks: a record is constructed when handed out (records own
-    // nothing, so they need no destruction).
-    std::vector<std::unique_ptr<void, PoolFree>> m_pool;
-    size_t m_poolUsed = POOL_BLOCK;  // records used in the last block
+    RecordPool<ServerData> m_dirPool{RETIRE_GRACE, 64};
+    RecordPool<ServerData> m_leafPool{RETIRE_GRACE, 256};
     LeafIndex m_leaves;
-    std::vector<std::unique_ptr<ServerData>> m_retired;
-    size_t m_dirCursor = 0;   // index of the last returned directory
-    size_t m_leafCursor = 0;  // index of the last returned leaf
+    size_t m_dirCursor = 0;  // index of the last returned directory
+    LeafIndex::iterator m_leafCursor;  // the last returned leaf
     bool m_leafCursorValid = false;
 };
 

@@ -1,6 +1,7 @@
 #include "ServerListService.h"
 
 #include "Base/ZDebug.h"
+#include "EntryList.h"
 #include "ListPacker.h"
 #include "MsgBuilder.h"
 #include "MsgReader.h"
@@ -15,24 +16,6 @@ namespace NetCore2 {
 namespace {
 
 constexpr int kMaxMsg = ZNet2::MAX_MSG_SIZE;
-
-// Walks an entry list from offset 4: each entry starts with its length byte;
-// a length of 0 ends the list. Every entry must hold at least `minLen` bytes
-// and end inside the message. Calls fn(entryReader) for each valid entry
-// when `apply`; returns false on the first malformed entry.
-template <class Fn>
-bool WalkEntries(const MsgReader& r, int minLen, Fn fn) {
-    int offset = 4;
-    while (offset < r.Size()) {
-        uint8 len = 0;
-        r.U8(offset, len);
-        if (len == 0) break;
-        if (len < minLen || !r.Has(offset, len)) return false;
-        fn(MsgReader(r.Data() + offset, len));
-        offset += len;
-    }
-    return true;
-}
 
 bool IsGameServerNameId(uint16 nameId) { return nameId == 2 || (nameId >= 5 && nameId <= 332); }
 
@@ -67,6 +50,12 @@ int32 ServerListService::SizeError(const char* cls, const char* name) {
     char text[160];
     _format_str(text, sizeof text, "%s::HandleMessage() invalid msg size (%s) !", cls, name);
     return Error(nullptr, ZFAIL, text);
+}
+
+int32 ServerListService::TreeFull(const char* name) {
+    Debug("ServerListService: more than %d leaves in the server tree; the connection ends",
+          ServerDataList::MAX_LEAVES);
+    return SizeError("ServerListService", name);
 }
 
 int32 ServerListService::HandleMessage(void* msg, int len, void* peer, void* kernel) {
@@ -160,11 +149,15 @@ int32 ServerListService::HandleListServerRequest(uint8 assistant, const void* ms
 int32 ServerListService::OnServerList(const void* msg, int size) {
     MsgReader r(msg, size);
     if (size == 4) return 0;
-    if (!WalkEntries(r, SERVER_ENTRY_FIXED + 1, [](const MsgReader&) {}))
+    int entries = 0;
+    if (!WalkEntries(r, SERVER_ENTRY_FIXED + 1, [&entries](const MsgReader&) { ++entries; }))
         return SizeError("ServerListService", "SLS_MSG_SERVERLIST");
-    // One hold of the tree's lock for the whole list (AddLeaf takes it again).
-    if (m_tree) m_tree->Lock();
-    WalkEntries(r, SERVER_ENTRY_FIXED + 1, [this](const MsgReader& e) {
+    if (m_tree) m_tree->ReserveLeaves(static_cast<size_t>(entries));
+    // The tree's lock is taken per entry (by AddLeaf), never for the whole
+    // list, so the window thread waits for one entry at most.
+    bool full = false;
+    WalkEntries(r, SERVER_ENTRY_FIXED + 1, [this, &full](const MsgReader& e) {
+        if (full) return;
         uint32 ip = 0, users = 0, maxUsers = 0;
         uint16 port = 0, nameId = 0, parent = 0, id = 0, flags = 0;
         int32 value = 0;
@@ -188,10 +181,13 @@ int32 ServerListService::OnServerList(const void* msg, int size) {
         d.SetServer(ip, port, value, rule, flags, text1, type, nameId, id, parent, nullptr, maxUsers, name);
         d.SetUsers(users);
         d.SetServerByte(byte);
-        if (ServerData* stored = m_tree ? m_tree->AddLeaf(d) : nullptr)
+        ServerData* stored = m_tree ? m_tree->AddLeaf(d) : nullptr;
+        if (stored)
             Notify(EV_SLS_SERVER_ADDED, reinterpret_cast<LPARAM>(stored));
+        else if (m_tree && m_tree->LeavesFull())
+            full = true;
     });
-    if (m_tree) m_tree->Unlock();
+    if (full) return TreeFull("SLS_MSG_SERVERLIST");
     Notify(EV_SLS_SERVERLIST_DONE, 0);
     return 0;
 }
@@ -199,7 +195,7 @@ int32 ServerListService::OnServerList(const void* msg, int size) {
 int32 ServerListService::OnDirList(const void* msg, int size) {
     MsgReader r(msg, size);
     if (size == 4) return 0;
-    if (!WalkEntries(r, DIR_ENTRY_FIXED + 1, [](const MsgReader&) {}))
+    if (!EntriesValid(r, DIR_ENTRY_FIXED + 1))
         return SizeError("ServerListService", "SLS_MSG_DIRLIST1");
     WalkEntries(r, DIR_ENTRY_FIXED + 1, [this](const MsgReader& e) {
         uint16 id = 0, parent = 0, nameId = 0;
@@ -238,8 +234,11 @@ int32 ServerListService::OnAddServer(const void* msg, int size) {
     ServerData d;
     d.SetServer(ip, port, value, rule, flags, text1, type, nameId, id, parent, nullptr, maxUsers, name);
     d.SetServerByte(byte);
-    if (ServerData* stored = m_tree ? m_tree->AddLeaf(d) : nullptr)
+    ServerData* stored = m_tree ? m_tree->AddLeaf(d) : nullptr;
+    if (stored)
         Notify(EV_SLS_SERVER_ADDED, reinterpret_cast<LPARAM>(stored));
+    else if (m_tree && m_tree->LeavesFull())
+        return TreeFull("SLS_MSG_ADDSERVER");
     return 0;
 }
 
@@ -279,7 +278,7 @@ int32 ServerListService::OnUpdateUsers(const void* msg, int size) {
 int32 ServerListService::OnPropInfoList(const void* msg, int size) {
     MsgReader r(msg, size);
     if (size == 4) return 0;
-    if (!WalkEntries(r, PROP_ENTRY_FIXED + 1, [](const MsgReader&) {}))
+    if (!EntriesValid(r, PROP_ENTRY_FIXED + 1))
         return SizeError("SiteServerListService", "SLS_MSG_PROPINFOLIST");
     ZAutoLock hold(m_propLock);
     if (!m_props) return 0;
@@ -288,7 +287,9 @@ int32 ServerListService::OnPropInfoList(const void* msg, int size) {
         m_props->Clear();
         m_propListComplete = false;
     }
-    WalkEntries(r, PROP_ENTRY_FIXED + 1, [this](const MsgReader& e) {
+    bool full = false;
+    WalkEntries(r, PROP_ENTRY_FIXED + 1, [this, &full](const MsgReader& e) {
+        if (full) return;
         PropInfoRecord rec;
         std::memset(&rec, 0, sizeof rec);
         rec.wPropID = e.Get16(1);
@@ -296,8 +297,23 @@ int32 ServerListService::OnPropInfoList(const void* msg, int size) {
         e.Text(5, 32, rec.szName, sizeof rec.szName);
         for (int i = 0; i < 4; ++i) rec.dwValue[i] = e.Get32(37 + 4 * i);
         e.Text(PROP_ENTRY_FIXED, e.Size() - PROP_ENTRY_FIXED, rec.szDesc, sizeof rec.szDesc);
-        m_props->Add(rec);  // logs "ZList::Add() fail!" and drops the entry when full
+        // Keyed by the prop id: a repeated id replaces its record.
+        for (int i = 0; i < m_props->GetCount(); ++i) {
+            if ((*m_props)[i].wPropID == rec.wPropID) {
+                (*m_props)[i] = rec;
+                return;
+            }
+        }
+        if (m_props->GetCount() >= PROP_CATALOGUE_MAX) {
+            full = true;
+            return;
+        }
+        m_props->Add(rec);  // logs "ZList::Add() fail!" and drops the entry when memory runs out
     });
+    if (full) {
+        Debug("ServerListService: more than %d props in the catalogue; the connection ends", PROP_CATALOGUE_MAX);
+        return SizeError("SiteServerListService", "SLS_MSG_PROPINFOLIST");
+    }
     return 0;
 }
 

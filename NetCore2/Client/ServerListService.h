@@ -84,6 +84,12 @@ public:
     static constexpr int ADDSERVER_MAX = 122;
     // Site ids and parent ids of second copies are offset by this.
     static constexpr uint16 ALL_SITES = 30000;
+    // The most props the catalogue holds (records are keyed by their 16-bit
+    // id, so a repeated id replaces its record). A real lobby sells a few
+    // hundred props; past this the list is refused as a size error and the
+    // connection ends, so a list without end cannot grow memory (at the cap
+    // the catalogue is 720 KB).
+    static constexpr int PROP_CATALOGUE_MAX = 4096;
 
     // None of the three objects is owned; the tree and the list must outlive
     // the service.
@@ -144,6 +150,9 @@ protected:
     // Size error: logs "<cls>::HandleMessage() invalid msg size (<name>) !"
     // through Error and returns 0x80004005.
     int32 SizeError(const char* cls, const char* name);
+    // The tree refused a new leaf at its cap: one log line, then the size
+    // error of message `name`.
+    int32 TreeFull(const char* name);
     // The list-server requests; 0x80000002 (logged) in the lobby role.
     int32 HandleListServerRequest(uint8 assistant, const void* msg, int size, void* peer);
     virtual void OnClearList(uint32 kind);

@@ -1,5 +1,6 @@
 #include "SiteServerListService.h"
 
+#include "EntryList.h"
 #include "ListPacker.h"
 #include "MsgBuilder.h"
 #include "MsgReader.h"
@@ -13,24 +14,6 @@ namespace NetCore2 {
 namespace {
 
 const char kCls[] = "SiteServerListService";
-
-// As the service's entry walk: validates every entry first (at least
-// minLen bytes, inside the message); false on a malformed one.
-template <class Fn>
-bool ForEachEntry(const MsgReader& r, int minLen, Fn fn) {
-    for (int pass = 0; pass < 2; ++pass) {
-        int offset = 4;
-        while (offset < r.Size()) {
-            uint8 len = 0;
-            r.U8(offset, len);
-            if (len == 0) break;
-            if (len < minLen || !r.Has(offset, len)) return false;
-            if (pass == 1) fn(MsgReader(r.Data() + offset, len));
-            offset += len;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -1,7 +1,11 @@
 // Process-log throughput: lines per second through Debug (open, one write,
 // close per line, under the process lock) beside plain fprintf to a FILE*
 // kept open under one mutex, with 1 and 8 threads. Prints the ratios.
+// The log is rate-limited (a burst, then 10 lines a second); to measure
+// writing, each line first moves a manual clock on by one line's share of
+// the budget, on both sides.
 #include "Base/ZDebug.h"
+#include "platform/Clock.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -44,11 +48,13 @@ int main() {
     }
     const std::string text = "a typical engine line: connect 127.0.0.1:8080 done";
 
+    platform::ScopedManualClock clock;
     printf("bench_log: %d lines per run%s\n", totalLines, quick ? " (quick)" : "");
     for (int threads : {1, 8}) {
         const int each = totalLines / threads;
         std::remove("debug.log");
         const double engine = LinesPerSecond(threads, each, [&](int t, int i) {
+            clock->Advance(100);
             Debug("%d %d %s", t, i, text.c_str());
         });
 
@@ -60,6 +66,7 @@ int main() {
         std::mutex mutex;
         int counter = 0;
         const double reference = LinesPerSecond(threads, each, [&](int t, int i) {
+            clock->Advance(100);
             std::lock_guard<std::mutex> lock(mutex);
             fprintf(kept, "%d: %d: %d %d %s\n", ++counter, t, t, i, text.c_str());
         });

@@ -1,9 +1,14 @@
 // Receiving a server tree of 10,000 leaves and 1,000 directories through the
 // server-list service's HandleMessage and walking it, beside reading the
 // same entries into a std::unordered_map and walking that, in the same run.
-// Prints the ratio (service / map); the aim is at most 2.
+// Prints the ratio (service / map); the aim is at most 2. Beside each time,
+// the minor page faults of that side (all rounds, per round), which is where
+// a table that keeps taking fresh memory shows.
 #include "ServerListService.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +22,12 @@ using namespace NetCore2;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+long MinorFaults() {
+    struct rusage u {};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt;
+}
 
 constexpr int kLeaves = 10000;
 constexpr int kDirs = 1000;
@@ -156,18 +167,24 @@ int main() {
     Input in = MakeInput();
     double service = 1e9, map = 1e9;
     uint64_t a = 0, b = 0;
+    long serviceFaults = 0, mapFaults = 0;
     for (int r = 0; r < rounds; ++r) {
+        long f0 = MinorFaults();
         service = std::min(service, RunService(in, a));
+        long f1 = MinorFaults();
         map = std::min(map, RunMap(in, b));
+        serviceFaults += f1 - f0;
+        mapFaults += MinorFaults() - f1;
     }
     if (a != b) {
         std::fprintf(stderr, "checksums differ: %llu %llu\n", static_cast<unsigned long long>(a),
                      static_cast<unsigned long long>(b));
         return 1;
     }
-    std::printf("server tree (%d leaves, %d directories) through HandleMessage and walked: %.3f ms\n", kLeaves, kDirs,
-                service * 1e3);
-    std::printf("same entries into std::unordered_map and walked: %.3f ms\n", map * 1e3);
+    std::printf("server tree (%d leaves, %d directories) through HandleMessage and walked: %.3f ms, %ld minor faults a round\n",
+                kLeaves, kDirs, service * 1e3, serviceFaults / rounds);
+    std::printf("same entries into std::unordered_map and walked: %.3f ms, %ld minor faults a round\n", map * 1e3,
+                mapFaults / rounds);
     std::printf("ratio (service / unordered_map): %.2f\n", service / map);
     return 0;
 }

@@ -4,9 +4,16 @@
 // work done on a std::unordered_map of records; and the chat queue's
 // throughput (one producer, one consumer) beside a mutex-guarded
 // std::deque. Each figure is printed as a ratio (ours / reference; lower
-// is faster). OSTREL_BENCH_QUICK=1 runs each part twice, briefly.
+// is faster), with each side's minor page faults beside its time. Then
+// churn: one user joining and leaving 1,000,000 times through the client,
+// beside the same on an unordered_map, with the heap in use before and
+// after (flat: departed records are reused). OSTREL_BENCH_QUICK=1 runs
+// each part twice, briefly.
 #include "GameServerClient.h"
 #include "GSC_ChatQueue.h"
+
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -108,6 +115,33 @@ Bytes ServerInfo(uint16_t rooms) {
     return m;
 }
 
+long MinorFaults() {
+    struct rusage u {};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt;
+}
+
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// Minor faults of the timed part of the last run.
+long g_faults = 0;
+
+// One user arriving (2.1) and leaving again.
+Bytes UserComeIn21(uint32_t id) {
+    Bytes rec = UserRecord(id);
+    rec[37] = rec[38] = 0;  // in the hall
+    rec[39] = 0;
+    Bytes m = Head(77, rec.size());
+    m.insert(m.end(), rec.begin(), rec.end());
+    return m;
+}
+
+Bytes UserLeft(uint32_t id) {
+    Bytes m = Head(26, 4);
+    Put32(m, id);
+    return m;
+}
+
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 class BenchClient : public GameServerClient {
@@ -142,6 +176,7 @@ double ThroughClient(const std::vector<Bytes>& lists, const std::vector<uint32_t
     std::vector<Bytes> updates;
     updates.reserve(ids.size());
     for (size_t i = 0; i < ids.size(); ++i) updates.push_back(MoneyUpdate(ids[i], static_cast<int32_t>(i)));
+    const long faults0 = MinorFaults();
     auto start = Clock::now();
     for (const Bytes& m : lists) client.HandleMessage(const_cast<uint8_t*>(m.data()), static_cast<int>(m.size()), nullptr, nullptr);
     for (const Bytes& m : updates) client.HandleMessage(const_cast<uint8_t*>(m.data()), static_cast<int>(m.size()), nullptr, nullptr);
@@ -152,6 +187,7 @@ double ThroughClient(const std::vector<Bytes>& lists, const std::vector<uint32_t
         client.UnlockUserList();
     }
     double s = Seconds(start);
+    g_faults = MinorFaults() - faults0;
     g_sink = sum;
     return s;
 }
@@ -171,6 +207,7 @@ double ThroughMap(const std::vector<Bytes>& lists, const std::vector<uint32_t>& 
     std::vector<Bytes> updates;
     for (size_t i = 0; i < ids.size(); ++i) updates.push_back(MoneyUpdate(ids[i], static_cast<int32_t>(i)));
     auto rd32 = [](const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24); };
+    const long faults0 = MinorFaults();
     auto start = Clock::now();
     for (const Bytes& m : lists) {
         size_t at = 4;
@@ -206,7 +243,67 @@ double ThroughMap(const std::vector<Bytes>& lists, const std::vector<uint32_t>& 
         if (it != map.end()) sum += static_cast<uint64_t>(it->second.money);
     }
     double s = Seconds(start);
+    g_faults = MinorFaults() - faults0;
     g_sink = sum;
+    return s;
+}
+
+// One id joining and leaving `rounds` times through the client; seconds.
+// heapGrowth: bytes in use after the churn minus before it (past a warm-up
+// of the same length as the records' grace).
+double ChurnClient(uint32_t rounds, long& heapGrowth) {
+    BenchClient client;
+    NullSink sink;
+    client.SetEventSink(&sink);
+    Bytes info = ServerInfo(2000);
+    client.HandleMessage(info.data(), static_cast<int>(info.size()), nullptr, nullptr);
+    Bytes join = UserComeIn21(4242), leave = UserLeft(4242);
+    auto once = [&] {
+        client.HandleMessage(join.data(), static_cast<int>(join.size()), nullptr, nullptr);
+        client.HandleMessage(leave.data(), static_cast<int>(leave.size()), nullptr, nullptr);
+    };
+    for (size_t i = 0; i <= GSC_UserDataManage::RETIRE_GRACE; ++i) once();
+    const size_t before = HeapInUse();
+    const long faults0 = MinorFaults();
+    auto start = Clock::now();
+    for (uint32_t i = 0; i < rounds; ++i) once();
+    double s = Seconds(start);
+    g_faults = MinorFaults() - faults0;
+    heapGrowth = static_cast<long>(HeapInUse()) - static_cast<long>(before);
+    return s;
+}
+
+double ChurnMap(uint32_t rounds, long& heapGrowth) {
+    std::unordered_map<uint32_t, PlainUser> map;
+    std::mutex lock;
+    Bytes join = UserComeIn21(4242), leave = UserLeft(4242);
+    auto rd32 = [](const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24); };
+    auto once = [&] {
+        const uint8_t* r = join.data() + 4;
+        PlainUser u{};
+        u.id = rd32(r);
+        u.games = static_cast<int32_t>(rd32(r + 10));
+        u.money = static_cast<int32_t>(rd32(r + 27));
+        u.score = static_cast<int32_t>(rd32(r + 31));
+        u.room = static_cast<uint16_t>(r[37] | r[38] << 8);
+        u.seat = r[39];
+        std::memcpy(u.nick, r + 57, std::min<size_t>(r[41] & 0x3F, 32));
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            map[u.id] = u;
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        map.erase(rd32(leave.data() + 4));
+    };
+    for (int i = 0; i < 1000; ++i) once();
+    const size_t before = HeapInUse();
+    const long faults0 = MinorFaults();
+    auto start = Clock::now();
+    for (uint32_t i = 0; i < rounds; ++i) once();
+    double s = Seconds(start);
+    g_faults = MinorFaults() - faults0;
+    heapGrowth = static_cast<long>(HeapInUse()) - static_cast<long>(before);
+    g_sink = map.size();
     return s;
 }
 
@@ -239,9 +336,17 @@ double QueueRun(uint32_t records, Add add, Take take) {
     return Seconds(start);
 }
 
-double Best(int rounds, const std::function<double()>& run) {
+// The best time of `rounds` runs; faults: the minor faults of that run's
+// timed part.
+double Best(int rounds, const std::function<double()>& run, long* faults = nullptr) {
     double best = 1e30;
-    for (int i = 0; i < rounds; ++i) best = std::min(best, run());
+    for (int i = 0; i < rounds; ++i) {
+        const double t = run();
+        if (t < best) {
+            best = t;
+            if (faults) *faults = g_faults;
+        }
+    }
     return best;
 }
 
@@ -264,12 +369,22 @@ int main() {
         id = (x >> 8) % users + 1;
     }
 
-    double client = Best(rounds, [&] { return ThroughClient(lists, ids); });
-    double map = Best(rounds, [&] { return ThroughMap(lists, ids); });
+    long clientFaults = 0, mapFaults = 0;
+    double client = Best(rounds, [&] { return ThroughClient(lists, ids); }, &clientFaults);
+    double map = Best(rounds, [&] { return ThroughMap(lists, ids); }, &mapFaults);
     std::printf("user table: %u users in %zu list messages, %u updates and %u lookups by id\n", users, lists.size(),
                 operations, operations);
-    std::printf("  client %.4f s, unordered_map %.4f s, ratio %.2f\n", client, map, client / map);
+    std::printf("  client %.4f s (%ld minor faults), unordered_map %.4f s (%ld), ratio %.2f\n", client, clientFaults,
+                map, mapFaults, client / map);
 
+    const uint32_t churn = quick ? 50000 : 1000000;
+    long clientGrowth = 0, mapGrowth = 0;
+    double churnClient = Best(rounds, [&] { return ChurnClient(churn, clientGrowth); }, &clientFaults);
+    double churnMap = Best(rounds, [&] { return ChurnMap(churn, mapGrowth); }, &mapFaults);
+    std::printf("churn: one user joining and leaving %u times\n", churn);
+    std::printf("  client %.4f s (%ld minor faults, heap %+ld bytes), unordered_map %.4f s (%ld, heap %+ld bytes), "
+                "ratio %.2f\n",
+                churnClient, clientFaults, clientGrowth, churnMap, mapFaults, mapGrowth, churnClient / churnMap);
     double ours = Best(rounds, [&] {
         GSC_ChatQueue queue;
         return QueueRun(chats, [&](const _GS_Hall_UserChat& r) { return queue.HallCount() < 1024 && queue.Add(r) == 0; },

@@ -4,6 +4,7 @@
 #include "platform/classlib/Wnd.h"
 
 #include <memory>
+#include <map>
 #include <unordered_map>
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // object of ours): they never own what they wrap.
 struct TempGdi {
     std::unordered_map<HDC, std::unique_ptr<CDC>> dcs;
-    std::unordered_map<HGDIOBJ, std::unique_ptr<CGdiObject>> objects;
+    std::map<std::pair<HGDIOBJ, int>, std::unique_ptr<CGdiObject>> objects;
     void Clear() {
         for (auto& [h, dc] : dcs) dc->m_hDC = nullptr;
         for (auto& [h, object] : objects) object->m_hObject = nullptr;
@@ -53,16 +54,18 @@ BOOL CGdiObject::CreateStockObject(int index) {
     return Attach(::GetStockObject(index));
 }
 
-CGdiObject* CGdiObject::FromHandle(HGDIOBJ object) {
+CGdiObject* platform::classlib::TempGdiObject(HGDIOBJ object, int kind, CGdiObject* (*make)()) {
     if (!object) return nullptr;
-    auto& slot = t_gdi.objects[object];
+    auto& slot = t_gdi.objects[{object, kind}];
     if (!slot) {
-        // One wrapper type serves every kind: the typed FromHandle casts only
-        // add conversion operators, which read the same m_hObject.
-        slot = std::make_unique<CGdiObject>();
+        slot.reset(make());
         slot->m_hObject = object;
     }
     return slot.get();
+}
+
+CGdiObject* CGdiObject::FromHandle(HGDIOBJ object) {
+    return platform::classlib::TempGdiObjectAs<CGdiObject>(object, 0);
 }
 
 BOOL CFont::CreatePointFont(int pointSizeTenths, LPCWSTR face, CDC* dc) {
@@ -119,17 +122,17 @@ BOOL CDC::DeleteDC() {
 }
 
 namespace {
-template <typename T>
+template <typename T, typename H>
 T* SelectTyped(HDC hdc, CGdiObject* object) {
     HGDIOBJ old = ::SelectObject(hdc, object ? object->m_hObject : nullptr);
-    return static_cast<T*>(CGdiObject::FromHandle(old));
+    return T::FromHandle(static_cast<H>(old));
 }
 }  // namespace
 
-CPen* CDC::SelectObject(CPen* pen) { return SelectTyped<CPen>(m_hDC, pen); }
-CBrush* CDC::SelectObject(CBrush* brush) { return SelectTyped<CBrush>(m_hDC, brush); }
-CFont* CDC::SelectObject(CFont* font) { return SelectTyped<CFont>(m_hDC, font); }
-CBitmap* CDC::SelectObject(CBitmap* bitmap) { return SelectTyped<CBitmap>(m_hDC, bitmap); }
+CPen* CDC::SelectObject(CPen* pen) { return SelectTyped<CPen, HPEN>(m_hDC, pen); }
+CBrush* CDC::SelectObject(CBrush* brush) { return SelectTyped<CBrush, HBRUSH>(m_hDC, brush); }
+CFont* CDC::SelectObject(CFont* font) { return SelectTyped<CFont, HFONT>(m_hDC, font); }
+CBitmap* CDC::SelectObject(CBitmap* bitmap) { return SelectTyped<CBitmap, HBITMAP>(m_hDC, bitmap); }
 
 CGdiObject* CDC::SelectStockObject(int index) {
     return CGdiObject::FromHandle(::SelectObject(m_hDC, ::GetStockObject(index)));
@@ -137,7 +140,7 @@ CGdiObject* CDC::SelectStockObject(int index) {
 
 CPalette* CDC::SelectPalette(CPalette* palette, BOOL forceBackground) {
     HPALETTE old = ::SelectPalette(m_hDC, palette ? static_cast<HPALETTE>(palette->m_hObject) : nullptr, forceBackground);
-    return static_cast<CPalette*>(CGdiObject::FromHandle(old));
+    return CPalette::FromHandle(old);
 }
 
 void CDC::FillSolidRect(LPCRECT rect, COLORREF color) {

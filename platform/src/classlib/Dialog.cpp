@@ -28,7 +28,7 @@ void SetModalHook(ModalHook hook) {
     g_hook = std::move(hook);
 }
 
-ModalEnd RunModalLoop(HWND modal, const std::function<bool()>& done) {
+ModalEnd RunModalLoop(HWND modal, const std::function<bool()>& done, const ModalFilter& filter) {
     int idle = 0;
     while (!done()) {
         MSG msg;
@@ -48,6 +48,7 @@ ModalEnd RunModalLoop(HWND modal, const std::function<bool()>& done) {
             ::PostQuitMessage(static_cast<int>(msg.wParam));
             return ModalEnd::Quit;
         }
+        if (filter && filter(msg)) continue;
         BOOL handled = FALSE;
         if (msg.hwnd && (msg.hwnd == modal || ::IsChild(modal, msg.hwnd)))
             handled = CWnd::WalkPreTranslateTree(modal, &msg);

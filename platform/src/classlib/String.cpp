@@ -68,11 +68,6 @@ void CString::SetAt(int index, WCHAR ch) {
     if (index >= 0 && index < GetLength()) m_text[static_cast<size_t>(index)] = ch;
 }
 
-CString& CString::operator+=(const WCHAR* text) {
-    if (text) m_text.append(text);
-    return *this;
-}
-
 CString& CString::operator+=(const char* ansi) {
     if (ansi) m_text += platform::GbkToUtf16(ansi);
     return *this;

@@ -2,9 +2,12 @@
 #include "platform/classlib/Wnd.h"
 
 #include "platform/Gdi.h"
+#include "platform/classlib/App.h"
 #include "platform/classlib/DC.h"
+#include "platform/classlib/Menu.h"
 
 #include <cstdio>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +20,8 @@ namespace {
 struct HandleMap {
     std::mutex mutex;
     std::unordered_map<HWND, CWnd*> windows;
+    // Bumped on every change, so a thread's cached lookup knows when it is stale.
+    std::atomic<uint64_t> generation{1};
 };
 
 HandleMap& Permanent() {
@@ -35,7 +40,7 @@ thread_local TempMap t_temps;
 
 // The object a CreateEx on this thread is creating: attached on the first
 // message its window receives.
-thread_local CWnd* t_creating = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local CWnd* t_creating = nullptr;
 
 // A small direct-mapped cache of map lookups per thread: most messages of a
 // busy window repeat, and a map chain can hold a hundred entries.
@@ -46,8 +51,10 @@ struct CacheSlot {
     UINT id;
     const AFX_MSGMAP_ENTRY* entry;
 };
-constexpr size_t kCacheSize = 512;
-thread_local CacheSlot t_cache[kCacheSize];
+constexpr size_t kCacheSize = 128;
+// libplatform.so is loaded with the program, never opened later, so its
+// few thread-locals can use the fast initial-exec model.
+__attribute__((tls_model("initial-exec"))) thread_local CacheSlot t_cache[kCacheSize];
 
 bool IsCommandLike(UINT message) {
     return message == WM_COMMAND || message == WM_NOTIFY || message == WM_REFLECT_BASE + WM_COMMAND ||
@@ -118,12 +125,26 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, int code) {
 
 // ---- Handle map ----------------------------------------------------------------------
 
+namespace {
+// The last lookup of this thread: a busy window is asked for on every message.
+struct LookupCache {
+    uint64_t generation = 0;
+    HWND hwnd = nullptr;
+    CWnd* wnd = nullptr;
+};
+__attribute__((tls_model("initial-exec"))) thread_local LookupCache t_lookup;
+}  // namespace
+
 CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
     if (!hwnd) return nullptr;
     HandleMap& map = Permanent();
+    uint64_t generation = map.generation.load(std::memory_order_acquire);
+    if (t_lookup.generation == generation && t_lookup.hwnd == hwnd) return t_lookup.wnd;
     std::lock_guard<std::mutex> lock(map.mutex);
     auto it = map.windows.find(hwnd);
-    return it == map.windows.end() ? nullptr : it->second;
+    CWnd* wnd = it == map.windows.end() ? nullptr : it->second;
+    t_lookup = {map.generation.load(std::memory_order_relaxed), hwnd, wnd};
+    return wnd;
 }
 
 CWnd* CWnd::FromHandle(HWND hwnd) {
@@ -142,6 +163,7 @@ void AfxDeleteTempMaps() {
     for (auto& [hwnd, wnd] : t_temps.windows) wnd->m_hWnd = nullptr;
     t_temps.windows.clear();
     AfxDeleteTempDCMap();
+    AfxDeleteTempMenuMap();
 }
 
 bool CWnd::AttachPermanent(HWND hwnd) {
@@ -149,6 +171,7 @@ bool CWnd::AttachPermanent(HWND hwnd) {
     std::lock_guard<std::mutex> lock(map.mutex);
     auto [it, inserted] = map.windows.emplace(hwnd, this);
     if (!inserted) return false;
+    map.generation.fetch_add(1, std::memory_order_release);
     m_hWnd = hwnd;
     return true;
 }
@@ -164,7 +187,10 @@ HWND CWnd::Detach() {
         HandleMap& map = Permanent();
         std::lock_guard<std::mutex> lock(map.mutex);
         auto it = map.windows.find(hwnd);
-        if (it != map.windows.end() && it->second == this) map.windows.erase(it);
+        if (it != map.windows.end() && it->second == this) {
+            map.windows.erase(it);
+            map.generation.fetch_add(1, std::memory_order_release);
+        }
     }
     m_hWnd = nullptr;
     return hwnd;
@@ -314,6 +340,12 @@ LRESULT CWnd::DispatchFromProc(UINT message, WPARAM wParam, LPARAM lParam) {
         (void)super;
         Detach();
         m_postNcDestroyPending = true;
+        // The application ends with its main window.
+        CWinApp* app = AfxGetApp();
+        if (app && app->m_pMainWnd == this) {
+            app->m_pMainWnd = nullptr;
+            ::PostQuitMessage(0);
+        }
     }
     return result;
 }

@@ -98,7 +98,15 @@ BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
 }
 
 void EnterCriticalSection(LPCRITICAL_SECTION cs) {
+    // The uncontended case: one compare-exchange of a free section without
+    // waiters, nothing else atomic and no system call.
     DWORD me = GetCurrentThreadId();
+    LONG expected = kFree;
+    if (__atomic_compare_exchange_n(&cs->LockCount, &expected, kFree & ~kHeldBit, false, __ATOMIC_ACQUIRE,
+                                    __ATOMIC_RELAXED)) {
+        TakeOwnership(cs, me);
+        return;
+    }
     if (Owner(cs) == me) {
         ++cs->RecursionCount;
         return;
@@ -123,7 +131,11 @@ void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
     if (Owner(cs) != GetCurrentThreadId() || cs->RecursionCount <= 0) return;
     if (--cs->RecursionCount > 0) return;
     __atomic_store_n(&cs->OwningThread, 0, __ATOMIC_RELEASE);
-    LONG v = Load(&cs->LockCount);
+    // The uncontended case: held without waiters becomes free in one
+    // compare-exchange.
+    LONG v = kFree & ~kHeldBit;
+    if (__atomic_compare_exchange_n(&cs->LockCount, &v, kFree, false, __ATOMIC_RELEASE, __ATOMIC_RELAXED)) return;
+    v = Load(&cs->LockCount);
     for (;;) {
         if (Waiters(v) > 0) {
             if (Cas(&cs->LockCount, v, (v | kHeldBit) + kWaiterUnit)) {

@@ -3,6 +3,7 @@
 #include "Base/LogFile.h"
 #include "Base/ZDebug.h"
 #include "Base/ZDebugInternal.h"
+#include "platform/Clock.h"
 #include "platform/file/TempDir.h"
 #include "platform/Windows.h"
 
@@ -272,4 +273,50 @@ TEST(SysTime, ReadsUtcFromThePlatformClock) {
         EXPECT_EQ(d.day, c.date.day);
         EXPECT_EQ(d.week, c.date.week);
     }
+}
+
+namespace {
+
+size_t CountTexts(const std::vector<LogLine>& lines, const std::string& text) {
+    return static_cast<size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == text; }));
+}
+
+}  // namespace
+
+// A server that makes the client log the same line without end, or a new
+// line for every message, may not fill the disk: the log keeps the first
+// lines of a text, the first of a burst, and says how many it dropped.
+TEST_F(ProcessLogTest, RepeatedAndFloodingLinesAreRateLimitedAndCounted) {
+    platform::ScopedManualClock clock;
+
+    // The same text: a thousand a minute, then one line with the count when
+    // the minute is over.
+    for (int i = 0; i < 5000; ++i) Debug("ZList::Add() fail!");
+    std::vector<LogLine> lines = ReadLog();
+    EXPECT_EQ(lines.size(), 1000u);
+    EXPECT_EQ(CountTexts(lines, "ZList::Add() fail!"), 1000u);
+    clock->Advance(60 * 1000);
+    Debug("ZList::Add() fail!");
+    lines = ReadLog();
+    ASSERT_EQ(lines.size(), 1002u);
+    EXPECT_EQ(lines[1000].text, "(4000 more lines like \"ZList::Add() fail!\" were not logged)");
+    EXPECT_EQ(lines[1001].text, "ZList::Add() fail!");
+
+    // Texts that all differ (a number in each): a burst of 20,000, then
+    // nothing until the budget refills; the first line after says how many
+    // went.
+    Ostrel3::detail::ResetProcessLog();
+    for (int i = 0; i < 22000; ++i) ZRet(ZFAIL, "record %d runs past the message", i);
+    lines = ReadLog();
+    EXPECT_EQ(lines.size(), 20000u);
+    clock->Advance(1000);  // ten lines' worth
+    for (int i = 0; i < 20; ++i) Debug("after %d", i);
+    lines = ReadLog();
+    ASSERT_EQ(lines.size(), 20011u);
+    EXPECT_EQ(lines[20000].text, "(2000 lines were not logged: too many lines)");
+    EXPECT_EQ(lines[20001].text, "after 0");
+    EXPECT_EQ(lines.back().text, "after 9");
+    // The numbering stays gapless: dropped lines take no number.
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].number, static_cast<int>(i + 1));
 }

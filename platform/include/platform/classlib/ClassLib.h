@@ -4,9 +4,11 @@
 #pragma once
 
 #include "platform/classlib/App.h"
+#include "platform/classlib/ColorDialog.h"
 #include "platform/classlib/DC.h"
 #include "platform/classlib/Dialog.h"
 #include "platform/classlib/Geometry.h"
+#include "platform/classlib/Menu.h"
 #include "platform/classlib/MessageMap.h"
 #include "platform/classlib/Object.h"
 #include "platform/classlib/Resource.h"

@@ -12,6 +12,17 @@
 #include "platform/classlib/String.h"
 
 class CWnd;
+class CGdiObject;
+
+namespace platform::classlib {
+// The calling thread's temporary wrapper of `object` as the wrapper type
+// `kind` (made by `make` the first time).
+CGdiObject* TempGdiObject(HGDIOBJ object, int kind, CGdiObject* (*make)());
+template <typename T>
+T* TempGdiObjectAs(HGDIOBJ object, int kind) {
+    return static_cast<T*>(TempGdiObject(object, kind, []() -> CGdiObject* { return new T; }));
+}
+}  // namespace platform::classlib
 
 // ---- GDI objects ---------------------------------------------------------------------
 class CGdiObject : public CObject {
@@ -39,7 +50,7 @@ public:
     CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
     BOOL CreatePen(int style, int width, COLORREF color) { return Attach(::CreatePen(style, width, color)); }
     operator HPEN() const { return static_cast<HPEN>(m_hObject); }
-    static CPen* FromHandle(HPEN pen) { return static_cast<CPen*>(CGdiObject::FromHandle(pen)); }
+    static CPen* FromHandle(HPEN pen) { return platform::classlib::TempGdiObjectAs<CPen>(pen, 1); }
 };
 
 class CBrush : public CGdiObject {
@@ -49,7 +60,7 @@ public:
     BOOL CreateSolidBrush(COLORREF color) { return Attach(::CreateSolidBrush(color)); }
     BOOL CreateSysColorBrush(int index) { return Attach(::CreateSolidBrush(::GetSysColor(index))); }
     operator HBRUSH() const { return static_cast<HBRUSH>(m_hObject); }
-    static CBrush* FromHandle(HBRUSH brush) { return static_cast<CBrush*>(CGdiObject::FromHandle(brush)); }
+    static CBrush* FromHandle(HBRUSH brush) { return platform::classlib::TempGdiObjectAs<CBrush>(brush, 2); }
 };
 
 class CFont : public CGdiObject {
@@ -65,7 +76,7 @@ public:
     BOOL CreatePointFont(int pointSizeTenths, LPCWSTR face, class CDC* dc = nullptr);
     int GetLogFont(LOGFONTW* font) const { return GetObject(sizeof(LOGFONTW), font); }
     operator HFONT() const { return static_cast<HFONT>(m_hObject); }
-    static CFont* FromHandle(HFONT font) { return static_cast<CFont*>(CGdiObject::FromHandle(font)); }
+    static CFont* FromHandle(HFONT font) { return platform::classlib::TempGdiObjectAs<CFont>(font, 3); }
 };
 
 class CBitmap : public CGdiObject {
@@ -78,7 +89,7 @@ public:
     DWORD GetBitmapBits(DWORD count, LPVOID bits) const { return static_cast<DWORD>(::GetBitmapBits(static_cast<HBITMAP>(m_hObject), static_cast<LONG>(count), bits)); }
     DWORD SetBitmapBits(DWORD count, const void* bits) { return static_cast<DWORD>(::SetBitmapBits(static_cast<HBITMAP>(m_hObject), count, bits)); }
     operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
-    static CBitmap* FromHandle(HBITMAP bitmap) { return static_cast<CBitmap*>(CGdiObject::FromHandle(bitmap)); }
+    static CBitmap* FromHandle(HBITMAP bitmap) { return platform::classlib::TempGdiObjectAs<CBitmap>(bitmap, 4); }
 };
 
 class CRgn : public CGdiObject {
@@ -100,6 +111,7 @@ class CPalette : public CGdiObject {
 public:
     BOOL CreatePalette(const LOGPALETTE* palette) { return Attach(::CreatePalette(palette)); }
     operator HPALETTE() const { return static_cast<HPALETTE>(m_hObject); }
+    static CPalette* FromHandle(HPALETTE palette) { return platform::classlib::TempGdiObjectAs<CPalette>(palette, 5); }
 };
 
 // ---- Device contexts -----------------------------------------------------------------

@@ -41,9 +41,11 @@ using ModalHook = std::function<void(HWND modal)>;
 void SetModalHook(ModalHook hook);
 
 // Runs a modal loop for `modal` until `done` answers true. Used by the
-// class library's own modal windows.
+// class library's own modal windows. `filter`, when given, sees each
+// message first and answers true for one it consumed.
 enum class ModalEnd { Done, Quit, Abandoned };
-ModalEnd RunModalLoop(HWND modal, const std::function<bool()>& done);
+using ModalFilter = std::function<bool(MSG&)>;
+ModalEnd RunModalLoop(HWND modal, const std::function<bool()>& done, const ModalFilter& filter = nullptr);
 
 }  // namespace platform
 

@@ -102,7 +102,10 @@ public:
 
     // Concatenation.
     CString& operator+=(const CString& text) { m_text += text.m_text; return *this; }
-    CString& operator+=(const WCHAR* text);
+    CString& operator+=(const WCHAR* text) {
+        if (text) m_text.append(text);
+        return *this;
+    }
     CString& operator+=(const char* ansi);
     CString& operator+=(WCHAR ch) { m_text += ch; return *this; }
     CString& Append(const WCHAR* text, int length);

@@ -1,0 +1,165 @@
+// RecordPool<T>: where a table keeps the records it hands out by address
+// (user records, server-tree records).
+//
+// Records come from blocks reserved in one step and are never returned to
+// the system while the pool lives. A record that leaves its table is
+// retired: it keeps its last content and stays readable, and only after
+// `grace` later retirements of the same pool is it handed out again for new
+// data. The owner picks the grace so that every event that named the record
+// before it left has been handled by then (see the owners' notes), so a
+// reader of an old pointer sees stale data, never freed memory, and a table
+// that sees the same ids come and go reuses its records instead of growing.
+//
+// Blocks outlive their pool: when a pool goes, its blocks (records
+// destroyed) wait in a process-wide cache, up to CACHE_BYTES per record
+// type, for the next pool of that type (a client reconnecting to a game
+// server, a new server tree), so a table that is rebuilt takes memory that
+// is already mapped instead of faulting fresh pages in.
+//
+// Not locked: the owner guards it (the block cache has its own lock). T
+// must be default-constructible and assignable; a reused record is assigned
+// the new data.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace NetCore2 {
+
+template <class T>
+class RecordPool {
+public:
+    static constexpr size_t CACHE_BYTES = size_t{32} << 20;
+
+    explicit RecordPool(size_t grace, size_t blockSize = 256) : m_grace(grace), m_blockSize(blockSize ? blockSize : 1) {}
+    ~RecordPool() {
+        for (Block& b : m_blocks) {
+            for (size_t i = 0; i < b.used; ++i) b.items[i].~T();
+            Cache().Put(b.items, b.size);
+        }
+    }
+    RecordPool(const RecordPool&) = delete;
+    RecordPool& operator=(const RecordPool&) = delete;
+
+    // A record for new data: the oldest retired record past its grace, else
+    // a fresh one (a new block is reserved when the last is used up). Null
+    // only when memory runs out.
+    T* Take() {
+        if (m_retired.size() > m_grace || m_readyNow > 0) {
+            T* reused = m_retired.front();
+            m_retired.pop_front();
+            if (m_readyNow > 0) --m_readyNow;
+            return reused;
+        }
+        if (m_blocks.empty() || m_blocks.back().used == m_blocks.back().size) {
+            if (!AddBlock(m_blockSize)) return nullptr;
+        }
+        Block& b = m_blocks.back();
+        T* record = new (&b.items[b.used]) T();  // constructed when first handed out
+        ++b.used;
+        return record;
+    }
+
+    // Makes sure the next `count` fresh records come from blocks already
+    // reserved, reserving what is missing as one block (a list message that
+    // announces its entry count). False when memory runs out.
+    bool Reserve(size_t count) {
+        const size_t spare = m_blocks.empty() ? 0 : m_blocks.back().size - m_blocks.back().used;
+        const size_t reusable = m_retired.size() > m_grace ? m_retired.size() - m_grace : 0;
+        if (spare + reusable >= count) return true;
+        const size_t missing = count - spare - reusable;
+        return AddBlock(missing > m_blockSize ? missing : m_blockSize);
+    }
+
+    // The record left its table; it stays readable through the grace.
+    void Retire(T* record) {
+        if (record) m_retired.push_back(record);
+    }
+
+    // The records retired so far may be handed out at once (an owner that
+    // knows no pointer to them is held anywhere).
+    void EndGrace() { m_readyNow = m_retired.size(); }
+
+    // Records reserved so far (handed out, retired or not yet used).
+    size_t Reserved() const { return m_made; }
+    size_t Retired() const { return m_retired.size(); }
+    size_t Grace() const { return m_grace; }
+
+private:
+    struct Block {
+        T* items = nullptr;  // raw storage; [0, used) constructed
+        size_t size = 0;
+        size_t used = 0;
+    };
+
+    // Idle blocks of every pool of this record type.
+    class BlockCache {
+    public:
+        T* Take(size_t size) {
+            std::lock_guard<std::mutex> hold(m_lock);
+            for (size_t i = 0; i < m_blocks.size(); ++i) {
+                if (m_blocks[i].second != size) continue;
+                T* items = m_blocks[i].first;
+                m_blocks[i] = m_blocks.back();
+                m_blocks.pop_back();
+                m_bytes -= size * sizeof(T);
+                return items;
+            }
+            return nullptr;
+        }
+        void Put(T* items, size_t size) {
+            {
+                std::lock_guard<std::mutex> hold(m_lock);
+                if (m_bytes + size * sizeof(T) <= CACHE_BYTES) {
+                    try {
+                        m_blocks.emplace_back(items, size);
+                        m_bytes += size * sizeof(T);
+                        return;
+                    } catch (const std::bad_alloc&) {
+                    }
+                }
+            }
+            ::operator delete(items);
+        }
+
+    private:
+        std::mutex m_lock;
+        std::vector<std::pair<T*, size_t>> m_blocks;
+        size_t m_bytes = 0;
+    };
+
+    static BlockCache& Cache() {
+        // Never destroyed: pools may go while the process exits.
+        static BlockCache* cache = new BlockCache;
+        return *cache;
+    }
+
+    bool AddBlock(size_t size) {
+        Block b;
+        b.items = Cache().Take(size);
+        if (!b.items) b.items = static_cast<T*>(::operator new(size * sizeof(T), std::nothrow));
+        if (!b.items) return false;
+        b.size = size;
+        try {
+            m_blocks.push_back(b);
+        } catch (const std::bad_alloc&) {
+            Cache().Put(b.items, b.size);
+            return false;
+        }
+        m_made += size;
+        return true;
+    }
+
+    size_t m_grace;
+    size_t m_blockSize;
+    std::vector<Block> m_blocks;
+    std::deque<T*> m_retired;  // oldest first
+    size_t m_made = 0;
+    size_t m_readyNow = 0;  // retired records (oldest first) past their grace early
+};
+
+}  // namespace NetCore2
