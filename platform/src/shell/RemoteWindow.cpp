@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <mutex>
@@ -29,6 +30,12 @@ constexpr int kMaxConnections = 16;
 constexpr uintptr_t kProxyBit = 0x80000000u;
 
 std::atomic<int> g_waiting{0};
+
+bool WindowsLocal() {
+    const char* v = std::getenv("OSTREL_WINDOWS_LOCAL");
+    return v && v[0] == '1';
+}
+
 std::atomic<int> g_connections{0};
 
 struct Proxy {
@@ -262,6 +269,7 @@ bool CallProxy(HWND proxy, RemoteRequest request, int64_t& value) {
 }  // namespace
 
 void Remote_TopLevelCreated() {
+    if (WindowsLocal()) return;
     static std::once_flag once;
     std::call_once(once, Listen);
 }
@@ -272,6 +280,7 @@ bool Remote_IsProxy(HWND hwnd) {
 }
 
 HWND Remote_Find(const std::u16string& title) {
+    if (WindowsLocal()) return nullptr;
     if (title.empty() || title.size() > kMaxTitleChars || title.find(u'\0') != std::u16string::npos) return nullptr;
     std::string dir = RuntimeDirectory();
     if (dir.empty()) return nullptr;

@@ -7,6 +7,10 @@
 // logged. A found window is a proxy handle here (bit 31 set, so it never
 // equals a handle of this process) that SendMessage, PostMessage,
 // ShowWindow, SetForegroundWindow, BringWindowToTop and IsWindow accept.
+//
+// With OSTREL_WINDOWS_LOCAL=1 in the environment a process neither
+// publishes its windows nor looks at others': test suites running side by
+// side must not find each other's windows by title.
 #pragma once
 
 #include "platform/Message.h"

@@ -38,9 +38,20 @@ std::string FindFrame(const std::u16string& title) {
     return f;
 }
 
+// Suites run with their windows kept local (see the test helpers); these
+// tests are about reaching another process, in a runtime folder of their own.
 class RemoteWindows : public ::testing::Test {
 protected:
+    void SetUp() override {
+        const char* local = getenv("OSTREL_WINDOWS_LOCAL");
+        if (local) m_local = local;
+        unsetenv("OSTREL_WINDOWS_LOCAL");
+    }
+    void TearDown() override {
+        if (!m_local.empty()) setenv("OSTREL_WINDOWS_LOCAL", m_local.c_str(), 1);
+    }
     shelltest::RuntimeFolder m_runtime;
+    std::string m_local;
 };
 
 TEST_F(RemoteWindows, FoundByTitleAndOnlyTheAllowedRequestsCross) {
