@@ -1,0 +1,36 @@
+// Registers the common control classes when the layer loads.
+#include "commctrl/Common.h"
+
+namespace platform::commctrl {
+
+bool RegisterControl(const char16_t* name, WNDPROC proc, UINT style, int background) {
+    WNDCLASSW wc{};
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.cbWndExtra = sizeof(void*);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(background + 1));
+    wc.lpszClassName = name;
+    return RegisterClassW(&wc) != 0;
+}
+
+namespace {
+
+bool RegisterAll() {
+    RegisterControl(WC_HEADERW, HeaderProc, CS_DBLCLKS, COLOR_BTNFACE);
+    RegisterControl(WC_LISTVIEWW, ListViewProc, CS_DBLCLKS, COLOR_WINDOW);
+    RegisterControl(PROGRESS_CLASSW, ProgressProc, 0, COLOR_BTNFACE);
+    RegisterControl(TRACKBAR_CLASSW, TrackbarProc, 0, COLOR_BTNFACE);
+    return true;
+}
+
+const bool kRegistered = RegisterAll();
+
+}  // namespace
+}  // namespace platform::commctrl
+
+void InitCommonControls() { (void)platform::commctrl::kRegistered; }
+
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {
+    (void)platform::commctrl::kRegistered;
+    return init && init->dwSize == sizeof(INITCOMMONCONTROLSEX) ? TRUE : FALSE;
+}
