@@ -70,3 +70,62 @@ TEST(CViewTest, PaintPreparesThenDraws) {
 }
 
 }  // namespace
+
+namespace {
+
+// Shapes with the current pen and brush, icons on a DC, and FlashWindow.
+TEST(CDCShapesTest, EllipsesRoundRectsAndIcons) {
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CBitmap surface;
+    CClientDC screen(nullptr);  // a colour bitmap: the memory DC's own is monochrome
+    ASSERT_TRUE(surface.CreateCompatibleBitmap(&screen, 40, 40));
+    CBitmap* old = dc.SelectObject(&surface);
+    dc.FillSolidRect(0, 0, 40, 40, RGB(255, 255, 255));
+    CBrush red(RGB(255, 0, 0));
+    CPen black(PS_SOLID, 1, RGB(0, 0, 0));
+    CBrush* oldBrush = dc.SelectObject(&red);
+    CPen* oldPen = dc.SelectObject(&black);
+    dc.Ellipse(0, 0, 20, 20);
+    dc.RoundRect(20, 20, 40, 40, 10, 10);
+    struct Case { int x, y; COLORREF expected; };
+    const Case cases[] = {
+        {10, 10, RGB(255, 0, 0)},     // inside the ellipse
+        {1, 1, RGB(255, 255, 255)},   // its bounding box corner stays
+        {10, 0, RGB(0, 0, 0)},        // its outline at the top
+        {30, 30, RGB(255, 0, 0)},     // inside the rounded rectangle
+        {20, 20, RGB(255, 255, 255)}, // its rounded corner stays
+        {30, 20, RGB(0, 0, 0)},       // its straight top edge
+    };
+    for (const Case& c : cases) EXPECT_EQ(dc.GetPixel(c.x, c.y), c.expected) << c.x << "," << c.y;
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
+
+    // A 2x2 icon: mask clears the top row, the image paints blue there;
+    // the bottom row keeps what was under it.
+    const BYTE maskBits[4] = {0x00, 0x00, 0xC0, 0x00};  // WORD rows: top 00, bottom 11
+    const DWORD colourBits[4] = {0x0000FF, 0x0000FF, 0, 0};
+    HBITMAP mask = CreateBitmap(2, 2, 1, 1, maskBits);
+    HBITMAP colour = CreateBitmap(2, 2, 1, 32, colourBits);
+    ICONINFO info{TRUE, 0, 0, mask, colour};
+    HICON icon = CreateIconIndirect(&info);
+    ASSERT_NE(icon, nullptr);
+    dc.FillSolidRect(0, 0, 4, 4, RGB(0, 255, 0));
+    EXPECT_TRUE(dc.DrawIcon(0, 0, icon));
+    EXPECT_EQ(dc.GetPixel(0, 0), RGB(0, 0, 255));
+    EXPECT_EQ(dc.GetPixel(1, 1), RGB(0, 255, 0));
+    DestroyIcon(icon);
+    DeleteObject(mask);
+    DeleteObject(colour);
+    dc.SelectObject(old);
+
+    platform::ClearFlashWindowLog();
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"flash", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    wnd.FlashWindow(TRUE);
+    ASSERT_EQ(platform::FlashWindowLog().size(), 1u);
+    EXPECT_EQ(platform::FlashWindowLog()[0].hwnd, wnd.m_hWnd);
+    wnd.DestroyWindow();
+}
+
+}  // namespace
