@@ -20,6 +20,7 @@ bool RegisterAll() {
     RegisterControl(WC_LISTVIEWW, ListViewProc, CS_DBLCLKS, COLOR_WINDOW);
     RegisterControl(PROGRESS_CLASSW, ProgressProc, 0, COLOR_BTNFACE);
     RegisterControl(TRACKBAR_CLASSW, TrackbarProc, 0, COLOR_BTNFACE);
+    RegisterControl(WC_TREEVIEWW, TreeViewProc, CS_DBLCLKS, COLOR_WINDOW);
     return true;
 }
 
