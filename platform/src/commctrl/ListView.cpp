@@ -50,6 +50,10 @@ struct ListView {
     int rowHeight = 16;
     int headerHeight = 0;
     int anchor = -1;
+    // Set while painting: state changes made by custom-draw handlers (the
+    // skin clears and restores LVIS_SELECTED) must not ask for another paint,
+    // or each paint would schedule the next one forever.
+    bool painting = false;
 };
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
@@ -433,7 +437,7 @@ void SetState(HWND hwnd, ListView& lv, int i, UINT state, UINT mask) {
     nm.uOldState = old;
     nm.uChanged = LVIF_STATE;
     nm.lParam = item.param;
-    Invalidate(hwnd);
+    if (!lv.painting) Invalidate(hwnd);
     Notify(hwnd, &nm.hdr, LVN_ITEMCHANGED);
 }
 
@@ -715,14 +719,17 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {
+        const bool nested = lv->painting;
+        lv->painting = true;
         if (wParam) {
             Paint(hwnd, *lv, reinterpret_cast<HDC>(wParam));
-            return 0;
+        } else {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            Paint(hwnd, *lv, dc);
+            EndPaint(hwnd, &ps);
         }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, *lv, dc);
-        EndPaint(hwnd, &ps);
+        lv->painting = nested;
         return 0;
     }
     case WM_LBUTTONDOWN:
@@ -971,7 +978,7 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (in->mask & LVIF_INDENT) item.indent = in->iIndent;
             if (in->mask & LVIF_STATE) SetState(hwnd, *lv, in->iItem, in->state, in->stateMask);
         }
-        Invalidate(hwnd);
+        if (!lv->painting) Invalidate(hwnd);
         return TRUE;
     }
     case LVM_SETITEMTEXTW: {
