@@ -6,10 +6,20 @@ function(ostrel_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
                         Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  # GCC 12 at -O2 and above reports std::vector<uint8_t>::insert of a few
+  # bytes (the way tests build wire images and fixtures) as reading or
+  # writing out of bounds, a known false report of its inliner. Test code runs under
+  # AddressSanitizer in the checked tree, which catches real overruns.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${T_NAME} PRIVATE
+      $<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
+  endif()
   target_compile_definitions(${T_NAME} PRIVATE
     OSTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" OSTREL_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 ENVIRONMENT "OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+                       PROPERTIES TIMEOUT 300 ENVIRONMENT "OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+                       # Suites running side by side must not find each other's windows.
+                       ENVIRONMENT_MODIFICATION "OSTREL_WINDOWS_LOCAL=set:1")
 endfunction()
 
 # ostrel_bench(NAME <name> SOURCES <files...> LIBS <targets...>)
@@ -22,14 +32,21 @@ function(ostrel_bench)
   add_dependencies(benches ${B_NAME})
 endfunction()
 
-# ostrel_fuzzer(NAME <name> SOURCES <files...> LIBS <targets...> CORPUS <dir>)
-# A libFuzzer target; scripts/test.sh runs each for a bounded time on its seed corpus.
+# ostrel_fuzzer(NAME <name> SOURCES <files...> LIBS <targets...> CORPUS <dir> [SEED <n>])
+# A libFuzzer target. CI (scripts/test.sh) runs each for a bounded time on its
+# seed corpus with a fixed -seed (SEED, default 1), so one commit always gives
+# one result; scripts/fuzz.sh explores with random seeds. Every target links
+# fuzz_setup (tests/fuzz/common) for the one-time library set-up its
+# LLVMFuzzerInitialize should call.
 function(ostrel_fuzzer)
-  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;CORPUS;SEED" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_SEED)
+    set(F_SEED 1)
+  endif()
   add_executable(${F_NAME} ${F_SOURCES})
-  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS} fuzz_setup)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-  file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${F_NAME} ${F_CORPUS}\n")
+  file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${F_NAME} ${F_CORPUS} ${F_SEED}\n")
   add_dependencies(fuzzers ${F_NAME})
 endfunction()

@@ -1,20 +1,44 @@
 #!/usr/bin/env bash
-# Runs every test: the CTest suites (sanitized build), each benchmark once
-# (figures printed as ratios to an outside reference), and each fuzzer for a
-# bounded time on its seed corpus. Run scripts/install.sh first.
+# Runs every test: the CTest suites in the sanitized build, again in the
+# optimised build, the threaded suites under ThreadSanitizer, each benchmark
+# once (figures printed as ratios to an outside reference), and each fuzzer
+# for a bounded time on its seed corpus with a fixed seed. Run
+# scripts/install.sh first. Prints the time of each stage and the total.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 start=$(date +%s)
 jobs=$(nproc)
 status=0
+lsan_supp="$top/scripts/sanitizer/lsan.supp"
+tsan_supp="$top/scripts/sanitizer/tsan.supp"
 
-echo "== tests"
+stage_start=$start
+stage() {
+    local now
+    now=$(date +%s)
+    [ -z "${stage_name:-}" ] || echo "-- $stage_name: $(( now - stage_start )) s"
+    stage_name=$1
+    stage_start=$now
+    [ -z "$1" ] || echo "== $1"
+}
+
+stage "tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
+LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$lsan_supp} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
     ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600 || status=1
 
-echo "== benchmarks"
+stage "tests (optimised)"
+ctest --test-dir build-release -j "$jobs" --output-on-failure --timeout 600 || status=1
+
+stage "tests (ThreadSanitizer)"
+if [ -d build-tsan ]; then
+    TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$tsan_supp} \
+        ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 600 || status=1
+fi
+
+stage "benchmarks"
 if [ -d build-release/bench-bin ]; then
     for b in build-release/bench-bin/*; do
         [ -f "$b" ] && [ -x "$b" ] || continue
@@ -26,20 +50,22 @@ if [ -d build-release/bench-bin ]; then
     done
 fi
 
-echo "== fuzzing"
+stage "fuzzing (fixed seeds)"
 fuzz_seconds=${FUZZ_SECONDS:-30}
 targets=build-fuzz/fuzz/targets.txt
 if [ -f "$targets" ]; then
     pids=()
     names=()
-    while read -r name corpus; do
+    while read -r name corpus seed; do
         [ -n "$name" ] || continue
         # Each fuzzer runs in a folder of its own: the engine logs to the current directory.
         work=$(mktemp -d)
         mkdir -p "$work/corpus" "$work/run"
         [ -d "$corpus" ] && cp -r "$corpus"/. "$work/corpus"/
-        (cd "$work/run" && "$top"/build-fuzz/fuzz/"$name" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
-            -artifact_prefix="$top/build-fuzz/fuzz/$name-" "$work/corpus") >"build-fuzz/fuzz/$name.log" 2>&1 &
+        (cd "$work/run" && LSAN_OPTIONS=suppressions=$lsan_supp \
+            "$top"/build-fuzz/fuzz/"$name" -seed="${seed:-1}" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
+            -artifact_prefix="$top/build-fuzz/fuzz/$name-" "$work/corpus"; rc=$?; rm -rf "$work"; exit $rc) \
+            >"build-fuzz/fuzz/$name.log" 2>&1 &
         pids+=($!)
         names+=("$name")
     done <"$targets"
@@ -53,6 +79,7 @@ if [ -f "$targets" ]; then
         fi
     done
 fi
+stage ""
 
 echo "== wall time: $(( $(date +%s) - start )) s"
 exit $status

@@ -99,7 +99,7 @@ struct rectlist_node {
     uint64 srcSerial;
     RECT damage;            // the pixels the node may touch, inside dst
     LONG zoom[4];           // kinds 7 and 16: w, h, sw, sh as given
-    uint64 hash;            // of kind, destination, rectangles and source
+    uint64 hash;            // 0: the engine hashes nodes only when a frame needs it
 };
 
 class ZRenderEngine {

@@ -33,8 +33,9 @@ RECT ClipToBuffer(const RECT& r, const SPRITE_DATA* p) {
 
 uint64 Pair(LONG a, LONG b) { return static_cast<uint64>(static_cast<uint32>(a)) | static_cast<uint64>(static_cast<uint32>(b)) << 32; }
 
-// Independent multiplies rather than one long chain: recording hashes every
-// node, so this sits on the per-node path.
+// Hash of what NodesEqual compares (equal nodes hash alike), made only when
+// a frame falls out of step with the last one. Independent multiplies rather
+// than one long chain.
 uint64 NodeHash(const rectlist_node& n) {
     uint64 h = ((static_cast<uint64>(n.kind) << 56) ^ n.dstSerial) * 0xFF51AFD7ED558CCDull;
     h ^= Pair(n.rc.left, n.rc.top) * 0xC4CEB9FE1A85EC53ull;
@@ -152,6 +153,13 @@ public:
             m_box.right = std::max(m_box.right, tx1);
             m_box.bottom = std::max(m_box.bottom, ty1);
         }
+    }
+
+    // The pixels of the dirty tiles' bounding box; empty while none is dirty.
+    RECT DirtyBox() const {
+        if (!m_any) return RECT{0, 0, 0, 0};
+        return RECT{m_box.left << kShift, m_box.top << kShift, (m_box.right + 1) << kShift,
+                    (m_box.bottom + 1) << kShift};
     }
 
     bool Meets(const RECT& r) const {
@@ -316,15 +324,20 @@ void* ZRenderEngine::RequestParamSize(size_t bytes) {
     return p;
 }
 
-rectlist_node* ZRenderEngine::NewNode(SPRITE_DATA* dst, DWORD kind) {
-    if (!m_record || !dst) return nullptr;
+namespace {
+
+// A new node at the end of `nodes`, every field set (those its kind does
+// not use to zero); null when memory ran out. Inline: recording runs it
+// for every node of every frame.
+[[gnu::always_inline]] inline rectlist_node* AppendNode(std::vector<rectlist_node>& nodes, SPRITE_DATA* dst,
+                                                       DWORD kind) {
     try {
-        m_record->nodes.emplace_back();
+        nodes.emplace_back();
     } catch (const std::bad_alloc&) {
         ZRet(-1, "ZLink::Add()");
         return nullptr;
     }
-    rectlist_node* n = &m_record->nodes.back();
+    rectlist_node* n = &nodes.back();
     n->rc = RECT{0, 0, 0, 0};
     n->dst = dst;
     n->src_rc = RECT{0, 0, 0, 0};
@@ -341,18 +354,35 @@ rectlist_node* ZRenderEngine::NewNode(SPRITE_DATA* dst, DWORD kind) {
     return n;
 }
 
+}  // namespace
+
+rectlist_node* ZRenderEngine::NewNode(SPRITE_DATA* dst, DWORD kind) {
+    if (!m_record || !dst) return nullptr;
+    return AppendNode(m_record->nodes, dst, kind);
+}
+
 void ZRenderEngine::Commit(rectlist_node* n) {
-    n->hash = NodeHash(*n);
     if (IsTextKind(n->kind)) ++m_nTexts;
     ++n->dst->dwPendingCount;
     if (n->src) ++n->src->dwPendingCount;
     if ((n->kind == 13 || n->kind == 15) && PlaneOf(*n)->pPlane) ++PlaneOf(*n)->pPlane->dwPendingCount;
 }
 
+namespace {
+
+// Commit for a plain copy (no text, no plane), inline on the commonest
+// recording path.
+[[gnu::always_inline]] inline void CommitCopy(rectlist_node* n) {
+    ++n->dst->dwPendingCount;
+    ++n->src->dwPendingCount;
+}
+
+}  // namespace
+
 void ZRenderEngine::RecordCopy(DWORD kind, SPRITE_DATA* dst, LONG x, LONG y, SPRITE_DATA* src, LONG l, LONG t,
                                LONG r, LONG b, uintptr_t param) {
-    if (!src) return;
-    rectlist_node* n = NewNode(dst, kind);
+    if (!src || !m_record || !dst) return;
+    rectlist_node* n = AppendNode(m_record->nodes, dst, kind);
     if (!n) return;
     n->rc = RECT{x, y, Sat(static_cast<int64>(x) + r - l), Sat(static_cast<int64>(y) + b - t)};
     n->src = src;
@@ -360,7 +390,10 @@ void ZRenderEngine::RecordCopy(DWORD kind, SPRITE_DATA* dst, LONG x, LONG y, SPR
     n->src_rc = RECT{l, t, r, b};
     n->param = param;
     n->damage = ClipToBuffer(n->rc, dst);
-    Commit(n);
+    if (kind == 13)
+        Commit(n);
+    else
+        CommitCopy(n);
 }
 
 void ZRenderEngine::Blt(SPRITE_DATA* dst, LONG x, LONG y, SPRITE_DATA* src, LONG l, LONG t, LONG r, LONG b) {
@@ -596,7 +629,8 @@ inline bool NodesEqual(const rectlist_node& a, const rectlist_node& b) {
     switch (a.kind) {
     case 1:
     case 4:
-        return sameSource();
+        // The commonest kinds, spelled out so the comparison stays inline.
+        return a.src == b.src && a.srcSerial == b.srcSerial && RectEq(a.src_rc, b.src_rc);
     case 7:
         return sameSource() && sameZoom();
     case 16:
@@ -722,26 +756,63 @@ void ZRenderEngine::BuildingFrame() {
                 f.grid.Mark(ClipToBuffer(nodes[i].src_rc, cut));
 
     try {
-        // Hash chains of the previous frame's nodes of this surface, each
-        // chain in recording order (built back to front by prepending).
-        size_t buckets = 16;
-        while (buckets < prev.size() * 2) buckets <<= 1;
-        f.heads.assign(buckets, -1);
-        f.next.assign(prev.size(), -1);
+        // Each node is matched with the first equal previous node of this
+        // surface not matched yet. While the frame repeats the last one node
+        // for node, that is the next previous node in recording order: the
+        // two lists are walked side by side, every previous node before `p`
+        // matched. At the first node that breaks step, the previous nodes
+        // from `p` on get hash chains, each in recording order (built back
+        // to front by prepending), and the rest is looked up there.
+        const auto onCut = [cut, cutSerial](const rectlist_node& q) { return q.dstSerial == cutSerial && q.dst == cut; };
         f.prevMatched.assign(prev.size(), 0);
-        for (size_t i = prev.size(); i-- > 0;) {
-            if (prev[i].dstSerial != cutSerial || prev[i].dst != cut) continue;
-            const size_t bucket = prev[i].hash & (buckets - 1);
-            f.next[i] = f.heads[bucket];
-            f.heads[bucket] = static_cast<int32>(i);
-        }
+        size_t p = 0;
+        bool chained = false;
+        size_t buckets = 16;
+        const auto buildChains = [&] {
+            while (buckets < prev.size() * 2) buckets <<= 1;
+            f.heads.assign(buckets, -1);
+            f.next.assign(prev.size(), -1);
+            for (size_t i = prev.size(); i-- > p;) {
+                if (!onCut(prev[i])) continue;
+                const size_t bucket = NodeHash(prev[i]) & (buckets - 1);
+                f.next[i] = f.heads[bucket];
+                f.heads[bucket] = static_cast<int32>(i);
+            }
+            chained = true;
+        };
 
-        // Match each node with the first equal previous node.
-        for (size_t k = 0; k < f.cut.size(); ++k) {
-            const rectlist_node& n = nodes[f.cut[k]];
+        // The per-node arrays through plain pointers: byte stores could
+        // otherwise alias the vectors' own fields, which would then be
+        // reloaded at every step.
+        const size_t cutCount = f.cut.size(), prevCount = prev.size();
+        const size_t* cutIndex = f.cut.data();
+        const rectlist_node* prevNodes = prev.data();
+        BYTE* prevMatched = f.prevMatched.data();
+        BYTE* status = f.status.data();
+        int32* matchedPrev = f.matchedPrev.data();
+        const bool anyChanged = !f.changed.empty();
+        // KeepMatchedOrder has work only when a match went back in order.
+        bool inOrder = true;
+        int32 lastPrev = -1;
+        for (size_t k = 0; k < cutCount; ++k) {
+            const rectlist_node& n = nodes[cutIndex[k]];
             bool matched = false;
-            if (!ReadsChangedSurface(n)) {
-                const size_t bucket = n.hash & (buckets - 1);
+            // ReadsChangedSurface's own first tests, here where they are cheap.
+            const bool readsChanged = (n.src && n.srcSerial == cutSerial) || (anyChanged && ReadsChangedSurface(n));
+            if (!readsChanged && !chained) {
+                while (p < prevCount && !onCut(prevNodes[p])) ++p;
+                if (p < prevCount) {
+                    if (NodesEqual(n, prevNodes[p])) {
+                        prevMatched[p] = 1;
+                        f.lastMatch = p++;
+                        matched = true;
+                    } else {
+                        buildChains();
+                    }
+                }
+            }
+            if (!readsChanged && chained) {
+                const size_t bucket = NodeHash(n) & (buckets - 1);
                 int32 prevLink = -1;
                 for (int32 i = f.heads[bucket]; i >= 0; prevLink = i, i = f.next[i]) {
                     if (!NodesEqual(n, prev[i])) continue;
@@ -749,15 +820,18 @@ void ZRenderEngine::BuildingFrame() {
                         f.heads[bucket] = f.next[i];
                     else
                         f.next[prevLink] = f.next[i];
-                    f.prevMatched[i] = 1;
+                    prevMatched[i] = 1;
                     f.lastMatch = static_cast<size_t>(i);
                     matched = true;
                     break;
                 }
             }
             if (matched) {
-                f.status[k] = kMatched;
-                f.matchedPrev[k] = static_cast<int32>(f.lastMatch);
+                status[k] = kMatched;
+                const int32 at = static_cast<int32>(f.lastMatch);
+                matchedPrev[k] = at;
+                if (at < lastPrev) inOrder = false;
+                lastPrev = at;
             } else {
                 f.grid.Mark(n.damage);
                 // A node reading the surface it draws on reads what this
@@ -765,7 +839,7 @@ void ZRenderEngine::BuildingFrame() {
                 if (n.src == cut && n.srcSerial == cutSerial) f.grid.Mark(ClipToBuffer(n.src_rc, cut));
             }
         }
-        KeepMatchedOrder();
+        if (!inOrder) KeepMatchedOrder();
         // What vanished (or changed) since the last frame.
         for (size_t i = 0; i < prev.size(); ++i)
             if (!f.prevMatched[i] && prev[i].dst == cut && prev[i].dstSerial == cutSerial) f.grid.Mark(prev[i].damage);
@@ -972,12 +1046,26 @@ int ZRenderEngine::Render() {
             // Recording order: a surface drawn during the frame is read by
             // the back screen's nodes exactly as a full redraw reads it.
             f.cutDone = true;
+            // Most matched nodes lie wholly outside the dirty tiles' bounding
+            // box, so they meet no dirty tile and draw nothing: that test is
+            // made here, before anything else of the node is looked at.
+            const RECT box = f.grid.DirtyBox();
+            const size_t* cut = f.cut.data();
+            const BYTE* status = f.status.data();
+            const size_t cutCount = f.cut.size();
             size_t k = 0;
             for (size_t i = 0; i < nodes.size(); ++i) {
-                if (k < f.cut.size() && f.cut[k] == i)
+                if (k < cutCount && cut[k] == i) {
+                    const RECT& d = nodes[i].damage;
+                    if ((status[k] & kMatched) && (d.right <= box.left || d.left >= box.right ||
+                                                   d.bottom <= box.top || d.top >= box.bottom)) {
+                        ++k;
+                        continue;
+                    }
                     count += ReplayCutNode(k++);
-                else
+                } else {
                     count += ReplayNode(nodes[i]);
+                }
             }
         } else {
             // A layer is brought up to date just before its first reader.

@@ -1,5 +1,7 @@
 #include "image/ZImage.h"
 
+#include "platform/Memory.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -168,6 +170,8 @@ void* ZImage::Create(DWORD dwWidth, DWORD dwHeight, DWORD wBpp, DWORD imagetype)
         SetLastError("ZImage::Create can't allocate memory");
         return nullptr;
     }
+    // A decoder writes every row next: a big picture's pages come in large.
+    platform::AdviseWholeWrite(block, total);
 
     info.dwType = imagetype;
     info.dwEffWidth = static_cast<DWORD>(effWidth);

@@ -28,3 +28,6 @@
 #if __has_include("platform/Gdi.h")
 #include "platform/Gdi.h"
 #endif
+#if __has_include("platform/Shell.h")
+#include "platform/Shell.h"
+#endif

@@ -142,6 +142,9 @@ int AfxWinMain(int argc, char** argv) {
     // Linux passes arguments in UTF-8.
     app->m_commandLine = CString(platform::Utf8ToUtf16(joined));
     app->m_lpCmdLine = app->m_commandLine.GetBuffer(0);
+    // The program's own module handle, where Windows loads programs; its
+    // pictures are read from the installation's "res" folder.
+    if (!app->m_hInstance) app->m_hInstance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
     if (app->m_appName.IsEmpty()) {
         std::string name = argc > 0 && argv[0] ? argv[0] : "app";
         size_t slash = name.find_last_of('/');

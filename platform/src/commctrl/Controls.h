@@ -1,4 +1,4 @@
-// Registration of the standard control classes (one function per family).
+// Registration of the controls whose windows speak both character forms.
 #pragma once
 
 #include "window/WindowClass.h"
@@ -6,9 +6,6 @@
 #include "platform/User.h"
 
 namespace platform::commctrl {
-
-// Registers every control class once; safe to call again.
-void RegisterControls();
 
 void RegisterEdit();
 

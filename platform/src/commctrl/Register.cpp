@@ -1,35 +1,39 @@
-// The standard control classes exist as soon as the layer is loaded, as
-// the system's own classes do.
+// Registers the common control classes when the layer loads.
+#include "commctrl/Common.h"
 #include "commctrl/Controls.h"
-
-#include "platform/CommCtrl.h"
-
-#include <mutex>
 
 namespace platform::commctrl {
 
-void RegisterControls() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        RegisterEdit();
-    });
+bool RegisterControl(const char16_t* name, WNDPROC proc, UINT style, int background) {
+    WNDCLASSW wc{};
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.cbWndExtra = sizeof(void*);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(background + 1));
+    wc.lpszClassName = name;
+    return RegisterClassW(&wc) != 0;
 }
 
 namespace {
 
-struct AtLoad {
-    AtLoad() { RegisterControls(); }
-};
-const AtLoad atLoad;
+bool RegisterAll() {
+    RegisterControl(WC_HEADERW, HeaderProc, CS_DBLCLKS, COLOR_BTNFACE);
+    RegisterControl(WC_LISTVIEWW, ListViewProc, CS_DBLCLKS, COLOR_WINDOW);
+    RegisterControl(PROGRESS_CLASSW, ProgressProc, 0, COLOR_BTNFACE);
+    RegisterControl(TRACKBAR_CLASSW, TrackbarProc, 0, COLOR_BTNFACE);
+    RegisterControl(WC_TREEVIEWW, TreeViewProc, CS_DBLCLKS, COLOR_WINDOW);
+    RegisterEdit();
+    return true;
+}
+
+const bool kRegistered = RegisterAll();
 
 }  // namespace
-
 }  // namespace platform::commctrl
 
-void InitCommonControls() { platform::commctrl::RegisterControls(); }
+void InitCommonControls() { (void)platform::commctrl::kRegistered; }
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {
-    if (!init || init->dwSize != sizeof(INITCOMMONCONTROLSEX)) return FALSE;
-    platform::commctrl::RegisterControls();
-    return TRUE;
+    (void)platform::commctrl::kRegistered;
+    return init && init->dwSize == sizeof(INITCOMMONCONTROLSEX) ? TRUE : FALSE;
 }

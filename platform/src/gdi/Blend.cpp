@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define PLATFORM_GDI_AVX2 1
+#endif
 
 namespace platform::gdi {
 
@@ -52,10 +56,11 @@ inline uint32_t Mix(uint32_t s, uint32_t d, uint32_t a) {
 }
 
 #if defined(__SSE2__)
-// x / 255 rounded to nearest on 16-bit lanes holding at most 255 * 255.
+// x / 255 rounded to nearest on 16-bit lanes holding at most 255 * 255:
+// with t = x + 128, (t * 257) >> 16 equals (t + (t >> 8)) >> 8, the scalar
+// form, for every such t, and takes one multiply instead of two shifts.
 inline __m128i Div255Epi16(__m128i x) {
-    x = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 // Each pixel's alpha in all four of its 16-bit channel lanes.
@@ -81,6 +86,59 @@ inline __m128i Over4(__m128i s, __m128i d, __m128i constant, bool scale) {
 }
 #endif
 
+#if defined(PLATFORM_GDI_AVX2)
+#define PLATFORM_GDI_AVX2_FN __attribute__((target("avx2")))
+
+PLATFORM_GDI_AVX2_FN inline __m256i Div255Epi16x2(__m256i x) {
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+PLATFORM_GDI_AVX2_FN inline __m256i AlphaLanesx2(__m256i unpacked) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(unpacked, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+// Eight pixels at a time where the processor has AVX2: the same lane
+// arithmetic as Over4. Groups whose alphas are all 255 are the source, and
+// groups whose pixels are all zero leave the destination as it is, exactly
+// as the arithmetic would have them.
+template <bool kScale>
+PLATFORM_GDI_AVX2_FN int32_t BlendRowAvx2(const uint32_t* s, uint32_t* d, int32_t n, uint32_t constant) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i c = _mm256_set1_epi16(static_cast<short>(constant));
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        __m256i* dp = reinterpret_cast<__m256i*>(d + i);
+        if (!kScale) {
+            if (_mm256_testz_si256(sv, sv)) continue;
+            if (_mm256_testc_si256(sv, alphaBits)) {
+                _mm256_storeu_si256(dp, sv);
+                continue;
+            }
+        }
+        __m256i sLo = _mm256_unpacklo_epi8(sv, zero), sHi = _mm256_unpackhi_epi8(sv, zero);
+        if (kScale) {
+            sLo = Div255Epi16x2(_mm256_mullo_epi16(sLo, c));
+            sHi = Div255Epi16x2(_mm256_mullo_epi16(sHi, c));
+            sv = _mm256_packus_epi16(sLo, sHi);
+        }
+        const __m256i dv = _mm256_loadu_si256(dp);
+        const __m256i iaLo = _mm256_sub_epi16(full, AlphaLanesx2(sLo)), iaHi = _mm256_sub_epi16(full, AlphaLanesx2(sHi));
+        const __m256i dLo = Div255Epi16x2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), iaLo));
+        const __m256i dHi = Div255Epi16x2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), iaHi));
+        _mm256_storeu_si256(dp, _mm256_adds_epu8(sv, _mm256_packus_epi16(dLo, dHi)));
+    }
+    return i;
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // Blends a converted source row onto destination pixels.
 void BlendRow(const uint32_t* s, uint32_t* d, int32_t n, uint32_t constant, bool perPixel) {
     if (!perPixel) {
@@ -88,6 +146,9 @@ void BlendRow(const uint32_t* s, uint32_t* d, int32_t n, uint32_t constant, bool
         return;
     }
     int32_t i = 0;
+#if defined(PLATFORM_GDI_AVX2)
+    if (HasAvx2()) i = constant == 255 ? BlendRowAvx2<false>(s, d, n, constant) : BlendRowAvx2<true>(s, d, n, constant);
+#endif
 #if defined(__SSE2__)
     const __m128i c = _mm_set1_epi16(static_cast<short>(constant));
     const bool scale = constant != 255;

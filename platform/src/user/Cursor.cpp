@@ -2,6 +2,7 @@
 #include "user/InputState.h"
 
 #include "platform/Kernel.h"
+#include "platform/classlib/Image.h"
 
 #include <cstring>
 
@@ -27,10 +28,23 @@ HICON ResourceHandle(uintptr_t kind, const void* name, bool wide) {
 
 }  // namespace
 
-HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) { return name ? ResourceHandle(0x7C, name, false) : nullptr; }
-HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) { return name ? ResourceHandle(0x7C, name, true) : nullptr; }
-HICON LoadIconA(HINSTANCE, LPCSTR name) { return name ? ResourceHandle(0x7D, name, false) : nullptr; }
-HICON LoadIconW(HINSTANCE, LPCWSTR name) { return name ? ResourceHandle(0x7D, name, true) : nullptr; }
+namespace {
+
+// A module's own cursor or icon by id comes from its picture files; system
+// ids (a null module) and names get the recorded handles.
+HICON LoadPicture(HINSTANCE module, const void* name, bool wide, bool cursor) {
+    if (!name) return nullptr;
+    auto id = reinterpret_cast<uintptr_t>(name);
+    if (module && id < 0x10000) return platform::classlib::LoadModuleIcon(module, static_cast<UINT>(id), cursor);
+    return ResourceHandle(cursor ? 0x7C : 0x7D, name, wide);
+}
+
+}  // namespace
+
+HCURSOR LoadCursorA(HINSTANCE module, LPCSTR name) { return LoadPicture(module, name, false, true); }
+HCURSOR LoadCursorW(HINSTANCE module, LPCWSTR name) { return LoadPicture(module, name, true, true); }
+HICON LoadIconA(HINSTANCE module, LPCSTR name) { return LoadPicture(module, name, false, false); }
+HICON LoadIconW(HINSTANCE module, LPCWSTR name) { return LoadPicture(module, name, true, false); }
 
 HCURSOR SetCursor(HCURSOR cursor) {
     InputState& in = Input();

@@ -1,5 +1,6 @@
 // Focus and activation, injected keys and text, key translation and the
 // message pump tests drive windows with.
+#include "shell/RemoteWindow.h"
 #include "user/InputState.h"
 #include "user/UserHooks.h"
 #include "user/UserWindow.h"
@@ -159,6 +160,7 @@ HWND SetActiveWindow(HWND hwnd) {
 HWND GetForegroundWindow() { return GetActiveWindow(); }
 
 BOOL SetForegroundWindow(HWND hwnd) {
+    if (platform::shell::Remote_IsProxy(hwnd)) return platform::shell::Remote_BringToFront(hwnd);
     if (!IsWindow(hwnd)) return FALSE;
     SetActiveWindow(hwnd);
     BringWindowToTop(hwnd);

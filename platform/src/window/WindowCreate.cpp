@@ -1,4 +1,5 @@
 // Creating and destroying windows.
+#include "shell/RemoteWindow.h"
 #include "window/MessageQueue.h"
 #include "window/WindowClass.h"
 #include "window/WindowProc.h"
@@ -132,6 +133,8 @@ HWND Create(DWORD exStyle, const Char* className, const Char* windowName, DWORD 
     Window_CallProc(window, WM_MOVE, 0, MAKELPARAM(rect.left, rect.top), charSet);
     if (StateOf(window) != WindowState::Alive) return nullptr;
     platform::user::User_WindowCreated(hwnd);
+    // Top-level windows can be found by title from the user's other processes.
+    if (!(style & WS_CHILD) && parent != HWND_MESSAGE) platform::shell::Remote_TopLevelCreated();
     return StateOf(window) == WindowState::Alive ? hwnd : nullptr;
 }
 

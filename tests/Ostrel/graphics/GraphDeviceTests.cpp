@@ -57,10 +57,14 @@ TEST(GraphDevice, ResizeKeepsOrReplacesTheBackScreen) {
     EXPECT_EQ(20u, g->GetScreenH());
     EXPECT_EQ(32u, g->GetBackScreen()->GetRectWidth());
     EXPECT_EQ(first, g->GetRenderEngine()->GetCutSpr());
+    const size_t created = g->GetSpriteManager()->GetCreatedCount();
     g->ReSizeBackScreen(100, 20, OSTREL_COLOR_R5G6B5, false);
     EXPECT_EQ(100, g->GetBackScreenData()->nWidth);
     EXPECT_EQ(g->GetBackScreenData(), g->GetRenderEngine()->GetCutSpr());
-    EXPECT_FALSE(g->GetSpriteManager()->IsCreated(first));
+    EXPECT_TRUE(g->GetSpriteManager()->IsCreated(g->GetBackScreenData()));
+    // The old back screen is freed, not kept beside the new one. (Its address
+    // says nothing: the allocator may hand it straight to the new buffer.)
+    EXPECT_EQ(created, g->GetSpriteManager()->GetCreatedCount());
 }
 
 TEST(GraphDevice, AFreedCutSpriteLeavesTheEngineDrawingInFull) {

@@ -3,9 +3,18 @@
 // meets. A stream with several frames is also read at its second frame.
 #include "image/ZImage.h"
 
+#include "FuzzSetup.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// Metafiles among the inputs draw text: the font libraries are set up first.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzsetup::WarmUpFonts();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

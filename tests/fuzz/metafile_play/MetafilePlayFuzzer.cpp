@@ -3,6 +3,8 @@
 // onto a small memory surface, with its header and palette read back.
 #include "platform/Metafile.h"
 
+#include "FuzzSetup.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -28,10 +30,10 @@ HDC Target() {
 
 }  // namespace
 
-// fontconfig keeps blocks of its own for font names it has matched once,
-// which the leak checker sees as lost when a metafile asks for a new face.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsetup::WarmUpFonts();
+    Target();
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

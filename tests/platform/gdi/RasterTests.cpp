@@ -256,4 +256,43 @@ TEST(Raster, AlphaBlendFollowsTheFormula) {
     EXPECT_FALSE(AlphaBlend(dst.dc(), 0, 0, 2, 2, src.dc(), 0, 0, 2, 2, bf));
 }
 
+// Rows are blended several pixels at a time with a pixel-at-a-time tail:
+// each pixel must come out exactly as it does alone, wherever it falls in
+// the row, including groups that are all opaque or all clear.
+TEST(Raster, AlphaBlendGivesEachPixelTheSameResultAnywhereInARow) {
+    constexpr int kWidth = 45;  // several 8- and 4-pixel groups and a tail
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    std::vector<uint32_t> srcRow(kWidth), dstRow(kWidth);
+    for (int x = 0; x < kWidth; ++x) {
+        uint32_t s = next();
+        if (x >= 8 && x < 16) s |= 0xFF000000u;                      // a wholly opaque group
+        if (x >= 16 && x < 24) s = 0;                                // a wholly clear group
+        if (x >= 24 && x < 32) s = (s & 0x00FFFFFFu) | 0x01000000u;  // nearly clear, colour left in
+        srcRow[size_t(x)] = s;
+        dstRow[size_t(x)] = next();
+    }
+    for (BYTE sca : {BYTE(255), BYTE(128), BYTE(1)}) {
+        SCOPED_TRACE(testing::Message() << "constant alpha " << int(sca));
+        const BLENDFUNCTION bf{AC_SRC_OVER, 0, sca, AC_SRC_ALPHA};
+        // The row starts one pixel in on both sides, so the groups do not
+        // start at the bitmap's first pixel.
+        Canvas src(kWidth + 1, 1), dst(kWidth + 1, 1);
+        for (int x = 0; x < kWidth; ++x) {
+            src.at(x + 1, 0) = srcRow[size_t(x)];
+            dst.at(x + 1, 0) = dstRow[size_t(x)];
+        }
+        ASSERT_TRUE(AlphaBlend(dst.dc(), 1, 0, kWidth, 1, src.dc(), 1, 0, kWidth, 1, bf));
+        for (int x = 0; x < kWidth; ++x) {
+            Canvas one(1, 1, dstRow[size_t(x)]), from(1, 1, srcRow[size_t(x)]);
+            ASSERT_TRUE(AlphaBlend(one.dc(), 0, 0, 1, 1, from.dc(), 0, 0, 1, 1, bf));
+            EXPECT_EQ(dst.at(x + 1, 0), one.at(0, 0))
+                << "pixel " << x << ": " << std::hex << srcRow[size_t(x)] << " over " << dstRow[size_t(x)];
+        }
+    }
+}
+
 }  // namespace

@@ -77,6 +77,7 @@ public:
     virtual INT_PTR DoModal();
     // Modeless.
     virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
+    using CWnd::Create;
     void EndDialog(int result);
 
     virtual BOOL OnInitDialog();

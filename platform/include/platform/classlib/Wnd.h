@@ -17,6 +17,7 @@
 // heap windows delete themselves) runs after everything else.
 #pragma once
 
+#include "platform/GdiExtras.h"
 #include "platform/Message.h"
 #include "platform/User.h"
 #include "platform/WindowRecords.h"
@@ -150,6 +151,7 @@ public:
     CWnd* SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
     static CWnd* GetCapture() { return FromHandle(::GetCapture()); }
     BOOL SetForegroundWindow() { return ::SetForegroundWindow(m_hWnd); }
+    BOOL FlashWindow(BOOL invert) { return ::FlashWindow(m_hWnd, invert); }
     void BringWindowToTop() { ::BringWindowToTop(m_hWnd); }
     HICON SetIcon(HICON icon, BOOL big) {
         return reinterpret_cast<HICON>(SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));

@@ -1,0 +1,59 @@
+// Helpers shared by the common controls' window procedures.
+#pragma once
+
+#include "platform/CommCtrl.h"
+
+#include <string>
+
+namespace platform::commctrl {
+
+inline int XOf(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
+inline int YOf(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }
+
+// The control's state object lives in its first extra bytes.
+template <class State>
+State* StateOf(HWND hwnd) {
+    return reinterpret_cast<State*>(GetWindowLongPtrW(hwnd, 0));
+}
+
+// Sends WM_NOTIFY with the header filled in to the control's parent.
+inline LRESULT Notify(HWND hwnd, NMHDR* hdr, UINT code) {
+    hdr->hwndFrom = hwnd;
+    hdr->idFrom = static_cast<UINT_PTR>(GetWindowLongPtrW(hwnd, GWLP_ID));
+    hdr->code = code;
+    HWND parent = GetParent(hwnd);
+    if (!parent) return 0;
+    return SendMessageW(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
+}
+
+inline HFONT FontOr(HFONT font) {
+    return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+inline void FillColor(HDC dc, const RECT& r, COLORREF color) {
+    HBRUSH b = CreateSolidBrush(color);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+}
+
+inline void CopyOut(const std::u16string& text, LPWSTR out, int cap) {
+    if (!out || cap <= 0) return;
+    size_t n = std::min<size_t>(text.size(), static_cast<size_t>(cap - 1));
+    text.copy(out, n);
+    out[n] = 0;
+}
+
+inline std::u16string TextIn(LPCWSTR text) {
+    return text ? std::u16string(text) : std::u16string();
+}
+
+// Registers one control class with a pointer of extra bytes.
+bool RegisterControl(const char16_t* name, WNDPROC proc, UINT style, int background);
+
+LRESULT HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+}  // namespace platform::commctrl

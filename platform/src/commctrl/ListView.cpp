@@ -1,0 +1,1072 @@
+// The list view: report view under a header child, list view (columns of
+// labels, top to bottom) and small-icon view (rows of labels, left to right).
+// Painting follows the custom-draw protocol: the parent may change colours
+// and fonts per row and per cell, skip drawing, or change an item's state in
+// item prepaint (the state is read again after that answer).
+#include "commctrl/Common.h"
+
+#include <algorithm>
+#include <vector>
+
+#ifndef WM_STYLECHANGED
+#define WM_STYLECHANGED 0x007D
+#endif
+
+namespace platform::commctrl {
+
+namespace {
+
+constexpr int kListCellWidth = 120;  // list and small-icon views
+constexpr int kCheckSize = 13;
+
+struct Item {
+    std::vector<std::u16string> text;  // by sub-item
+    UINT state = 0;
+    int image = -1;
+    LPARAM param = 0;
+    int indent = 0;
+};
+
+struct Column {
+    int fmt = LVCFMT_LEFT;
+    int cx = 60;
+    int subItem = 0;
+};
+
+struct ListView {
+    std::vector<Item> items;
+    std::vector<Column> columns;
+    std::vector<int> order;  // display position -> column
+    HWND header = nullptr;
+    HFONT font = nullptr;
+    HIMAGELIST small = nullptr;
+    HIMAGELIST normal = nullptr;
+    HIMAGELIST stateImages = nullptr;
+    DWORD exStyle = 0;
+    COLORREF bk = CLR_DEFAULT;
+    COLORREF text = CLR_DEFAULT;
+    COLORREF textBk = CLR_DEFAULT;
+    int top = 0;  // first visible row (report) or first visible slot
+    int rowHeight = 16;
+    int headerHeight = 0;
+    int anchor = -1;
+};
+
+DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
+DWORD ViewOf(HWND hwnd) { return StyleOf(hwnd) & LVS_TYPEMASK; }
+bool IsReport(HWND hwnd) { return ViewOf(hwnd) == LVS_REPORT; }
+
+COLORREF Or(COLORREF c, int sys) { return c == CLR_DEFAULT || c == CLR_NONE ? GetSysColor(sys) : c; }
+
+void Measure(HWND hwnd, ListView& lv) {
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, FontOr(lv.font));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    int icon = 0, cy = 0;
+    if (lv.small) ImageList_GetIconSize(lv.small, &icon, &cy);
+    lv.rowHeight = std::max({static_cast<int>(tm.tmHeight) + 3, cy + 1, kCheckSize + 3});
+}
+
+void LayoutHeader(HWND hwnd, ListView& lv) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    bool show = IsReport(hwnd) && !(StyleOf(hwnd) & LVS_NOCOLUMNHEADER);
+    lv.headerHeight = 0;
+    if (!lv.header) return;
+    if (show) {
+        RECT r = client;
+        HDLAYOUT layout{&r, nullptr};
+        SendMessageW(lv.header, HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(&layout));
+        lv.headerHeight = r.top - client.top;
+    }
+    SetWindowPos(lv.header, nullptr, 0, 0, std::max<int>(client.right, 1), lv.headerHeight,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(lv.header, show ? SW_SHOWNA : SW_HIDE);
+}
+
+int ColumnLeft(const ListView& lv, int column) {
+    int x = 0;
+    for (int c : lv.order) {
+        if (c == column) return x;
+        x += lv.columns[static_cast<size_t>(c)].cx;
+    }
+    return x;
+}
+
+int TotalWidth(const ListView& lv) {
+    int w = 0;
+    for (const Column& c : lv.columns) w += c.cx;
+    return w;
+}
+
+int RowsPerColumn(HWND hwnd, const ListView& lv) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    return std::max(1, static_cast<int>((client.bottom - lv.headerHeight) / lv.rowHeight));
+}
+
+int CellsPerRow(HWND hwnd) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    return std::max(1, static_cast<int>(client.right / kListCellWidth));
+}
+
+// The whole item in client coordinates (report: the full row).
+RECT ItemBounds(HWND hwnd, const ListView& lv, int i) {
+    switch (ViewOf(hwnd)) {
+    case LVS_REPORT: {
+        int y = lv.headerHeight + (i - lv.top) * lv.rowHeight;
+        return RECT{0, y, std::max(TotalWidth(lv), 0), y + lv.rowHeight};
+    }
+    case LVS_LIST: {
+        int rows = RowsPerColumn(hwnd, lv);
+        int slot = i - lv.top;
+        int col = slot >= 0 ? slot / rows : -1 - (-slot - 1) / rows;
+        int row = slot - col * rows;
+        return RECT{col * kListCellWidth, row * lv.rowHeight, (col + 1) * kListCellWidth,
+                    (row + 1) * lv.rowHeight};
+    }
+    default: {
+        int per = CellsPerRow(hwnd);
+        int slot = i - lv.top * per;
+        int row = slot >= 0 ? slot / per : -1 - (-slot - 1) / per;
+        int col = slot - row * per;
+        return RECT{col * kListCellWidth, row * lv.rowHeight, (col + 1) * kListCellWidth,
+                    (row + 1) * lv.rowHeight};
+    }
+    }
+}
+
+RECT CellRect(HWND hwnd, const ListView& lv, int i, int column) {
+    RECT r = ItemBounds(hwnd, lv, i);
+    if (!IsReport(hwnd) || column < 0 || column >= static_cast<int>(lv.columns.size())) return r;
+    r.left = ColumnLeft(lv, column);
+    r.right = r.left + lv.columns[static_cast<size_t>(column)].cx;
+    return r;
+}
+
+// Parts of the first cell: check box, icon, label.
+struct FirstCell {
+    RECT check{};
+    RECT icon{};
+    RECT label{};
+};
+
+FirstCell SplitFirst(HWND hwnd, const ListView& lv, int i) {
+    FirstCell f;
+    RECT r = IsReport(hwnd) && !lv.columns.empty() ? CellRect(hwnd, lv, i, 0) : ItemBounds(hwnd, lv, i);
+    int x = r.left + 2;
+    if (lv.exStyle & LVS_EX_CHECKBOXES) {
+        int y = (r.top + r.bottom - kCheckSize) / 2;
+        f.check = RECT{x, y, x + kCheckSize, y + kCheckSize};
+        x += kCheckSize + 3;
+    }
+    int cx = 0, cy = 0;
+    if (lv.small) ImageList_GetIconSize(lv.small, &cx, &cy);
+    f.icon = RECT{x, r.top, x + cx, r.bottom};
+    x += cx ? cx + 2 : 0;
+    f.label = RECT{x, r.top, r.right, r.bottom};
+    return f;
+}
+
+const std::u16string& TextOf(const Item& item, int sub) {
+    static const std::u16string empty;
+    return sub >= 0 && sub < static_cast<int>(item.text.size()) ? item.text[static_cast<size_t>(sub)] : empty;
+}
+
+UINT AlignOf(int fmt) {
+    switch (fmt & LVCFMT_JUSTIFYMASK) {
+    case LVCFMT_RIGHT: return DT_RIGHT;
+    case LVCFMT_CENTER: return DT_CENTER;
+    default: return DT_LEFT;
+    }
+}
+
+void DrawCheck(HDC dc, const RECT& box, bool checked) {
+    RECT r = box;
+    FillColor(dc, r, GetSysColor(COLOR_WINDOW));
+    FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWTEXT));
+    if (!checked) return;
+    HPEN pen = CreatePen(PS_SOLID, 2, GetSysColor(COLOR_WINDOWTEXT));
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, r.left + 3, r.top + 6, nullptr);
+    LineTo(dc, r.left + 5, r.top + 9);
+    LineTo(dc, r.right - 3, r.top + 3);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+bool Visible(HWND hwnd, const RECT& r) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    return r.bottom > 0 && r.top < client.bottom && r.right > 0 && r.left < client.right;
+}
+
+struct RowColours {
+    COLORREF text;
+    COLORREF back;
+};
+
+void DrawCell(HWND hwnd, ListView& lv, HDC dc, int i, int column, const RowColours& c, bool highlight,
+              bool fullRow) {
+    const Item& item = lv.items[static_cast<size_t>(i)];
+    RECT cell = CellRect(hwnd, lv, i, column);
+    int sub = column < static_cast<int>(lv.columns.size()) ? lv.columns[static_cast<size_t>(column)].subItem : 0;
+    int fmt = column < static_cast<int>(lv.columns.size()) ? lv.columns[static_cast<size_t>(column)].fmt : 0;
+    bool lit = highlight && (fullRow || column == 0);
+    COLORREF back = lit ? GetSysColor(COLOR_HIGHLIGHT) : c.back;
+    COLORREF fore = lit ? GetSysColor(COLOR_HIGHLIGHTTEXT) : c.text;
+    RECT text = cell;
+    if (column == 0) {
+        FirstCell f = SplitFirst(hwnd, lv, i);
+        FillColor(dc, cell, c.back);
+        if (lv.exStyle & LVS_EX_CHECKBOXES) {
+            DrawCheck(dc, f.check, (item.state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2));
+        }
+        if (lv.small && item.image >= 0) {
+            int cx = 0, cy = 0;
+            ImageList_GetIconSize(lv.small, &cx, &cy);
+            ImageList_Draw(lv.small, item.image, dc, f.icon.left, (f.icon.top + f.icon.bottom - cy) / 2,
+                           ILD_TRANSPARENT);
+        }
+        text = f.label;
+        RECT back_ = fullRow ? RECT{text.left, cell.top, cell.right, cell.bottom} : text;
+        if (!fullRow && lit) {
+            // Only the label lights up: as wide as its text.
+            SIZE size{};
+            const std::u16string& s = TextOf(item, sub);
+            GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &size);
+            back_.right = std::min(back_.right, back_.left + size.cx + 6);
+        }
+        FillColor(dc, back_, back);
+    } else {
+        FillColor(dc, cell, back);
+    }
+    InflateRect(&text, -3, 0);
+    SetTextColor(dc, fore);
+    SetBkMode(dc, TRANSPARENT);
+    const std::u16string& s = TextOf(item, sub);
+    UINT align = IsReport(hwnd) ? AlignOf(fmt) : DT_LEFT;
+    DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &text,
+              align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+LRESULT NotifyDraw(HWND hwnd, NMLVCUSTOMDRAW& cd, DWORD stage) {
+    cd.nmcd.dwDrawStage = stage;
+    return Notify(hwnd, &cd.nmcd.hdr, NM_CUSTOMDRAW);
+}
+
+void Paint(HWND hwnd, ListView& lv, HDC dc) {
+    // The view may have changed through the style alone.
+    if (lv.header && (IsWindowVisible(lv.header) != 0) != (IsReport(hwnd) && !(StyleOf(hwnd) & LVS_NOCOLUMNHEADER))) {
+        LayoutHeader(hwnd, lv);
+    }
+    RECT client;
+    GetClientRect(hwnd, &client);
+    FillColor(dc, client, Or(lv.bk, COLOR_WINDOW));
+    HFONT base = FontOr(lv.font);
+    HGDIOBJ oldFont = SelectObject(dc, base);
+
+    NMLVCUSTOMDRAW cd{};
+    cd.nmcd.hdc = dc;
+    cd.nmcd.rc = client;
+    LRESULT pre = NotifyDraw(hwnd, cd, CDDS_PREPAINT);
+    if (pre & CDRF_SKIPDEFAULT) {
+        SelectObject(dc, oldFont);
+        return;
+    }
+    const bool focused = GetFocus() == hwnd;
+    const bool showSel = focused || (StyleOf(hwnd) & LVS_SHOWSELALWAYS);
+    const bool report = IsReport(hwnd);
+    const bool fullRow = report && (lv.exStyle & LVS_EX_FULLROWSELECT);
+    RECT rowClip{0, lv.headerHeight, client.right, client.bottom};
+    for (int i = std::max(0, lv.top - 1); i < static_cast<int>(lv.items.size()); ++i) {
+        RECT bounds = ItemBounds(hwnd, lv, i);
+        if (report && bounds.top >= client.bottom) break;
+        if (!Visible(hwnd, bounds) || (report && bounds.bottom <= lv.headerHeight)) continue;
+        if (!report) bounds.right = std::min(bounds.right, client.right);
+        Item& item = lv.items[static_cast<size_t>(i)];
+        SelectObject(dc, base);
+        cd.nmcd.rc = bounds;
+        cd.nmcd.dwItemSpec = static_cast<DWORD_PTR>(i);
+        cd.nmcd.uItemState = ((item.state & LVIS_SELECTED) ? CDIS_SELECTED : 0) |
+                             ((item.state & LVIS_FOCUSED) && focused ? CDIS_FOCUS : 0);
+        cd.nmcd.lItemlParam = item.param;
+        cd.clrText = Or(lv.text, COLOR_WINDOWTEXT);
+        cd.clrTextBk = Or(lv.textBk, COLOR_WINDOW);
+        if (lv.bk != CLR_DEFAULT && lv.textBk == CLR_DEFAULT) cd.clrTextBk = lv.bk;
+        cd.iSubItem = 0;
+        LRESULT itemAnswer = CDRF_DODEFAULT;
+        if (pre & CDRF_NOTIFYITEMDRAW) itemAnswer = NotifyDraw(hwnd, cd, CDDS_ITEMPREPAINT);
+        if (i >= static_cast<int>(lv.items.size())) break;  // the handler deleted rows
+        if (!(itemAnswer & CDRF_SKIPDEFAULT)) {
+            HFONT rowFont = (itemAnswer & CDRF_NEWFONT)
+                                ? static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT))
+                                : base;
+            // The state as the handler left it decides the highlight.
+            const bool highlight = showSel && (lv.items[static_cast<size_t>(i)].state & LVIS_SELECTED);
+            RowColours row{Or(cd.clrText, COLOR_WINDOWTEXT), Or(cd.clrTextBk, COLOR_WINDOW)};
+            const int columns = report ? static_cast<int>(lv.columns.size()) : 1;
+            std::vector<int> order = report ? lv.order : std::vector<int>{0};
+            if (order.empty()) order.push_back(0);
+            for (int column : order) {
+                if (column >= std::max(columns, 1)) continue;
+                RowColours colours = row;
+                SelectObject(dc, rowFont);
+                if ((itemAnswer & CDRF_NOTIFYSUBITEMDRAW) && report) {
+                    cd.nmcd.rc = CellRect(hwnd, lv, i, column);
+                    cd.iSubItem = column;
+                    cd.clrText = row.text;
+                    cd.clrTextBk = row.back;
+                    LRESULT sub = NotifyDraw(hwnd, cd, CDDS_ITEMPREPAINT | CDDS_SUBITEM);
+                    if (i >= static_cast<int>(lv.items.size())) break;
+                    if (sub & CDRF_SKIPDEFAULT) continue;
+                    colours = RowColours{Or(cd.clrText, COLOR_WINDOWTEXT), Or(cd.clrTextBk, COLOR_WINDOW)};
+                    if (sub & CDRF_NEWFONT) {
+                        // keep what the handler selected for this cell
+                    } else {
+                        SelectObject(dc, rowFont);
+                    }
+                    IntersectClipRect(dc, rowClip.left, rowClip.top, rowClip.right, rowClip.bottom);
+                    DrawCell(hwnd, lv, dc, i, column, colours, highlight, fullRow);
+                    if (sub & CDRF_NOTIFYPOSTPAINT) NotifyDraw(hwnd, cd, CDDS_ITEMPOSTPAINT | CDDS_SUBITEM);
+                    continue;
+                }
+                DrawCell(hwnd, lv, dc, i, column, colours, highlight, fullRow);
+            }
+            if (i >= static_cast<int>(lv.items.size())) break;
+            if ((lv.items[static_cast<size_t>(i)].state & LVIS_FOCUSED) && focused) {
+                RECT fr = fullRow || !report ? bounds : SplitFirst(hwnd, lv, i).label;
+                if (!fullRow && report && !lv.columns.empty()) fr.right = CellRect(hwnd, lv, i, 0).right;
+                DrawFocusRect(dc, &fr);
+            }
+        }
+        if (itemAnswer & CDRF_NOTIFYPOSTPAINT) {
+            cd.nmcd.rc = bounds;
+            cd.iSubItem = 0;
+            NotifyDraw(hwnd, cd, CDDS_ITEMPOSTPAINT);
+        }
+    }
+    if (report && (lv.exStyle & LVS_EX_GRIDLINES)) {
+        HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
+        HGDIOBJ old = SelectObject(dc, pen);
+        int x = 0;
+        for (int c : lv.order) {
+            x += lv.columns[static_cast<size_t>(c)].cx;
+            MoveToEx(dc, x - 1, lv.headerHeight, nullptr);
+            LineTo(dc, x - 1, client.bottom);
+        }
+        for (int y = lv.headerHeight + lv.rowHeight - 1; y < client.bottom; y += lv.rowHeight) {
+            MoveToEx(dc, 0, y, nullptr);
+            LineTo(dc, x, y);
+        }
+        SelectObject(dc, old);
+        DeleteObject(pen);
+    }
+    if (pre & CDRF_NOTIFYPOSTPAINT) {
+        cd.nmcd.rc = client;
+        cd.nmcd.dwItemSpec = 0;
+        cd.nmcd.uItemState = 0;
+        cd.nmcd.lItemlParam = 0;
+        NotifyDraw(hwnd, cd, CDDS_POSTPAINT);
+    }
+    SelectObject(dc, oldFont);
+}
+
+int HitTest(HWND hwnd, const ListView& lv, LVHITTESTINFO* info) {
+    info->iItem = -1;
+    info->iSubItem = 0;
+    info->flags = LVHT_NOWHERE;
+    RECT client;
+    GetClientRect(hwnd, &client);
+    if (info->pt.y < lv.headerHeight && IsReport(hwnd)) {
+        info->flags = LVHT_ABOVE;
+        return -1;
+    }
+    for (int i = std::max(0, lv.top - 1); i < static_cast<int>(lv.items.size()); ++i) {
+        RECT b = ItemBounds(hwnd, lv, i);
+        if (IsReport(hwnd) && b.top >= client.bottom) break;
+        if (!PtInRect(&b, info->pt)) continue;
+        FirstCell f = SplitFirst(hwnd, lv, i);
+        info->iItem = i;
+        if (IsReport(hwnd)) {
+            for (int c = 0; c < static_cast<int>(lv.columns.size()); ++c) {
+                RECT cell = CellRect(hwnd, lv, i, c);
+                if (PtInRect(&cell, info->pt)) info->iSubItem = c;
+            }
+        }
+        if ((lv.exStyle & LVS_EX_CHECKBOXES) && PtInRect(&f.check, info->pt)) {
+            info->flags = LVHT_ONITEMSTATEICON;
+        } else if (PtInRect(&f.icon, info->pt)) {
+            info->flags = LVHT_ONITEMICON;
+        } else if (info->iSubItem == 0 && info->pt.x < f.label.left) {
+            info->flags = LVHT_ONITEMSTATEICON;
+        } else {
+            info->flags = LVHT_ONITEMLABEL;
+        }
+        return i;
+    }
+    if (info->pt.y >= client.bottom) info->flags = LVHT_BELOW;
+    return -1;
+}
+
+void Invalidate(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
+
+// Sets an item's state bits and tells the parent what changed.
+void SetState(HWND hwnd, ListView& lv, int i, UINT state, UINT mask) {
+    Item& item = lv.items[static_cast<size_t>(i)];
+    UINT old = item.state;
+    UINT now = (old & ~mask) | (state & mask);
+    if (now == old) return;
+    item.state = now;
+    if ((now & LVIS_FOCUSED) && !(old & LVIS_FOCUSED)) {
+        for (size_t j = 0; j < lv.items.size(); ++j) {
+            if (static_cast<int>(j) != i) lv.items[j].state &= ~static_cast<UINT>(LVIS_FOCUSED);
+        }
+    }
+    NMLISTVIEW nm{};
+    nm.iItem = i;
+    nm.uNewState = now;
+    nm.uOldState = old;
+    nm.uChanged = LVIF_STATE;
+    nm.lParam = item.param;
+    Invalidate(hwnd);
+    Notify(hwnd, &nm.hdr, LVN_ITEMCHANGED);
+}
+
+void SelectOnly(HWND hwnd, ListView& lv, int i) {
+    for (int j = 0; j < static_cast<int>(lv.items.size()); ++j) {
+        if (j != i && (lv.items[static_cast<size_t>(j)].state & LVIS_SELECTED)) SetState(hwnd, lv, j, 0, LVIS_SELECTED);
+    }
+    if (i >= 0 && i < static_cast<int>(lv.items.size())) {
+        SetState(hwnd, lv, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    }
+}
+
+int VisibleRows(HWND hwnd, const ListView& lv) {
+    switch (ViewOf(hwnd)) {
+    case LVS_REPORT: {
+        RECT client;
+        GetClientRect(hwnd, &client);
+        return std::max(1, static_cast<int>((client.bottom - lv.headerHeight) / lv.rowHeight));
+    }
+    case LVS_LIST: {
+        RECT client;
+        GetClientRect(hwnd, &client);
+        return RowsPerColumn(hwnd, lv) * std::max(1, static_cast<int>(client.right / kListCellWidth));
+    }
+    default:
+        return RowsPerColumn(hwnd, lv) * CellsPerRow(hwnd);
+    }
+}
+
+void ScrollTo(HWND hwnd, ListView& lv, int top) {
+    int count = static_cast<int>(lv.items.size());
+    int maxTop = 0;
+    if (IsReport(hwnd)) maxTop = std::max(0, count - VisibleRows(hwnd, lv));
+    else if (ViewOf(hwnd) == LVS_LIST) {
+        int rows = RowsPerColumn(hwnd, lv);
+        int cols = (count + rows - 1) / rows;
+        int shown = std::max(1, VisibleRows(hwnd, lv) / rows);
+        maxTop = std::max(0, cols - shown) * rows;
+        top = top / rows * rows;
+    } else {
+        int per = CellsPerRow(hwnd);
+        int lines = (count + per - 1) / per;
+        maxTop = std::max(0, lines - RowsPerColumn(hwnd, lv));
+    }
+    top = std::clamp(top, 0, maxTop);
+    if (top != lv.top) {
+        lv.top = top;
+        Invalidate(hwnd);
+    }
+}
+
+void EnsureVisible(HWND hwnd, ListView& lv, int i) {
+    if (i < 0 || i >= static_cast<int>(lv.items.size())) return;
+    switch (ViewOf(hwnd)) {
+    case LVS_REPORT: {
+        int rows = VisibleRows(hwnd, lv);
+        if (i < lv.top) ScrollTo(hwnd, lv, i);
+        else if (i >= lv.top + rows) ScrollTo(hwnd, lv, i - rows + 1);
+        break;
+    }
+    case LVS_LIST: {
+        int rows = RowsPerColumn(hwnd, lv);
+        int shown = VisibleRows(hwnd, lv);
+        if (i < lv.top) ScrollTo(hwnd, lv, i);
+        else if (i >= lv.top + shown) ScrollTo(hwnd, lv, i - shown + rows);
+        break;
+    }
+    default: {
+        int per = CellsPerRow(hwnd);
+        int line = i / per;
+        int lines = RowsPerColumn(hwnd, lv);
+        if (line < lv.top) ScrollTo(hwnd, lv, line);
+        else if (line >= lv.top + lines) ScrollTo(hwnd, lv, line - lines + 1);
+    }
+    }
+}
+
+// A stable, bottom-up merge sort over item positions. Every access stays in
+// range whatever the comparator answers (it may be no order at all): each
+// merge step takes exactly one element from one of the two runs.
+void SortItems(ListView& lv, PFNLVCOMPARE compare, LPARAM data) {
+    const size_t n = lv.items.size();
+    if (n < 2 || !compare) return;
+    std::vector<size_t> a(n), b(n);
+    for (size_t i = 0; i < n; ++i) a[i] = i;
+    std::vector<LPARAM> params(n);
+    for (size_t i = 0; i < n; ++i) params[i] = lv.items[i].param;
+    // Short runs by insertion, bounded by the run's start.
+    constexpr size_t kRun = 8;
+    for (size_t start = 0; start < n; start += kRun) {
+        size_t end = std::min(n, start + kRun);
+        for (size_t i = start + 1; i < end; ++i) {
+            size_t v = a[i];
+            size_t j = i;
+            while (j > start && compare(params[a[j - 1]], params[v], data) > 0) {
+                a[j] = a[j - 1];
+                --j;
+            }
+            a[j] = v;
+        }
+    }
+    for (size_t width = kRun; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            size_t mid = std::min(n, lo + width);
+            size_t hi = std::min(n, lo + 2 * width);
+            size_t i = lo, j = mid, k = lo;
+            if (mid < hi && compare(params[a[mid - 1]], params[a[mid]], data) <= 0) {
+                std::copy(a.begin() + static_cast<ptrdiff_t>(lo), a.begin() + static_cast<ptrdiff_t>(hi),
+                          b.begin() + static_cast<ptrdiff_t>(lo));
+                continue;
+            }
+            while (i < mid && j < hi) {
+                if (compare(params[a[j]], params[a[i]], data) < 0) b[k++] = a[j++];
+                else b[k++] = a[i++];
+            }
+            while (i < mid) b[k++] = a[i++];
+            while (j < hi) b[k++] = a[j++];
+        }
+        a.swap(b);
+    }
+    std::vector<Item> sorted;
+    sorted.reserve(n);
+    for (size_t i : a) sorted.push_back(std::move(lv.items[i]));
+    lv.items.swap(sorted);
+}
+
+void GetItemRecord(const ListView& lv, int i, LVITEMW* out) {
+    const Item& item = lv.items[static_cast<size_t>(i)];
+    if (out->mask & LVIF_TEXT) CopyOut(TextOf(item, out->iSubItem), out->pszText, out->cchTextMax);
+    if (out->mask & LVIF_IMAGE) out->iImage = item.image;
+    if (out->mask & LVIF_PARAM) out->lParam = item.param;
+    if (out->mask & LVIF_STATE) out->state = item.state & out->stateMask;
+    if (out->mask & LVIF_INDENT) out->iIndent = item.indent;
+}
+
+void SetText(Item& item, int sub, const std::u16string& text) {
+    if (sub < 0) return;
+    if (static_cast<int>(item.text.size()) <= sub) item.text.resize(static_cast<size_t>(sub) + 1);
+    item.text[static_cast<size_t>(sub)] = text;
+}
+
+void Click(HWND hwnd, ListView& lv, UINT code, WPARAM keys, LPARAM lParam) {
+    LVHITTESTINFO hit{};
+    hit.pt = POINT{XOf(lParam), YOf(lParam)};
+    HitTest(hwnd, lv, &hit);
+    if (GetFocus() != hwnd) SetFocus(hwnd);
+    if (code != NM_DBLCLK) {
+        if (hit.iItem >= 0) {
+            bool multi = !(StyleOf(hwnd) & LVS_SINGLESEL);
+            if (code == NM_CLICK && (lv.exStyle & LVS_EX_CHECKBOXES) && hit.flags == LVHT_ONITEMSTATEICON) {
+                UINT state = lv.items[static_cast<size_t>(hit.iItem)].state & LVIS_STATEIMAGEMASK;
+                UINT next = state == INDEXTOSTATEIMAGEMASK(2) ? INDEXTOSTATEIMAGEMASK(1) : INDEXTOSTATEIMAGEMASK(2);
+                SetState(hwnd, lv, hit.iItem, next, LVIS_STATEIMAGEMASK);
+            }
+            if (multi && (keys & MK_CONTROL) && code == NM_CLICK) {
+                UINT sel = lv.items[static_cast<size_t>(hit.iItem)].state & LVIS_SELECTED;
+                SetState(hwnd, lv, hit.iItem, (sel ^ LVIS_SELECTED) | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+                lv.anchor = hit.iItem;
+            } else if (multi && (keys & MK_SHIFT) && code == NM_CLICK && lv.anchor >= 0) {
+                int lo = std::min(lv.anchor, hit.iItem), hi = std::max(lv.anchor, hit.iItem);
+                for (int j = 0; j < static_cast<int>(lv.items.size()); ++j) {
+                    SetState(hwnd, lv, j, j >= lo && j <= hi ? LVIS_SELECTED : 0, LVIS_SELECTED);
+                }
+                SetState(hwnd, lv, hit.iItem, LVIS_FOCUSED, LVIS_FOCUSED);
+            } else if (!(code == NM_RCLICK && (lv.items[static_cast<size_t>(hit.iItem)].state & LVIS_SELECTED))) {
+                SelectOnly(hwnd, lv, hit.iItem);
+                lv.anchor = hit.iItem;
+            }
+        } else if (code == NM_CLICK && !(keys & (MK_CONTROL | MK_SHIFT))) {
+            SelectOnly(hwnd, lv, -1);
+        }
+    }
+    NMITEMACTIVATE nm{};
+    nm.iItem = hit.iItem;
+    nm.iSubItem = hit.iSubItem;
+    nm.ptAction = hit.pt;
+    nm.lParam = hit.iItem >= 0 ? lv.items[static_cast<size_t>(hit.iItem)].param : 0;
+    nm.uKeyFlags = static_cast<UINT>(keys);
+    Notify(hwnd, &nm.hdr, code);
+}
+
+void Key(HWND hwnd, ListView& lv, UINT vk) {
+    int count = static_cast<int>(lv.items.size());
+    if (count == 0) return;
+    int focus = -1;
+    for (int i = 0; i < count; ++i) {
+        if (lv.items[static_cast<size_t>(i)].state & LVIS_FOCUSED) focus = i;
+    }
+    int page = std::max(1, VisibleRows(hwnd, lv) - 1);
+    int step = 1;
+    if (ViewOf(hwnd) == LVS_SMALLICON) step = CellsPerRow(hwnd);
+    int next = focus;
+    switch (vk) {
+    case VK_UP: next = focus < 0 ? 0 : focus - step; break;
+    case VK_DOWN: next = focus < 0 ? 0 : focus + step; break;
+    case VK_LEFT:
+        next = ViewOf(hwnd) == LVS_LIST ? focus - RowsPerColumn(hwnd, lv) : ViewOf(hwnd) == LVS_SMALLICON ? focus - 1 : focus;
+        break;
+    case VK_RIGHT:
+        next = ViewOf(hwnd) == LVS_LIST ? focus + RowsPerColumn(hwnd, lv) : ViewOf(hwnd) == LVS_SMALLICON ? focus + 1 : focus;
+        break;
+    case VK_PRIOR: next = focus - page; break;
+    case VK_NEXT: next = focus + page; break;
+    case VK_HOME: next = 0; break;
+    case VK_END: next = count - 1; break;
+    case VK_SPACE:
+        if (focus >= 0 && (lv.exStyle & LVS_EX_CHECKBOXES)) {
+            UINT state = lv.items[static_cast<size_t>(focus)].state & LVIS_STATEIMAGEMASK;
+            SetState(hwnd, lv, focus,
+                     state == INDEXTOSTATEIMAGEMASK(2) ? INDEXTOSTATEIMAGEMASK(1) : INDEXTOSTATEIMAGEMASK(2),
+                     LVIS_STATEIMAGEMASK);
+        }
+        return;
+    case VK_RETURN: {
+        NMHDR hdr{};
+        Notify(hwnd, &hdr, NM_RETURN);
+        return;
+    }
+    default: return;
+    }
+    next = std::clamp(next, 0, count - 1);
+    SelectOnly(hwnd, lv, next);
+    lv.anchor = next;
+    EnsureVisible(hwnd, lv, next);
+}
+
+void SyncHeaderOrder(ListView& lv) {
+    if (!lv.header || lv.order.empty()) return;
+    SendMessageW(lv.header, HDM_SETORDERARRAY, lv.order.size(), reinterpret_cast<LPARAM>(lv.order.data()));
+}
+
+}  // namespace
+
+LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    ListView* lv = StateOf<ListView>(hwnd);
+    if (!lv && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    const int count = lv ? static_cast<int>(lv->items.size()) : 0;
+    const int index = static_cast<int>(static_cast<intptr_t>(wParam));
+    const bool valid = index >= 0 && index < count;
+    switch (msg) {
+    case WM_NCCREATE:
+        SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new ListView));
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_CREATE: {
+        lv->header = CreateWindowExW(0, WC_HEADERW, u"", WS_CHILD | HDS_BUTTONS, 0, 0, 1, 1, hwnd, nullptr,
+                                     nullptr, nullptr);
+        Measure(hwnd, *lv);
+        LayoutHeader(hwnd, *lv);
+        return 0;
+    }
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(hwnd, 0, 0);
+        delete lv;
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_SIZE:
+        LayoutHeader(hwnd, *lv);
+        ScrollTo(hwnd, *lv, lv->top);
+        return 0;
+    case WM_STYLECHANGED:
+        LayoutHeader(hwnd, *lv);
+        Invalidate(hwnd);
+        return 0;
+    case WM_SETFONT:
+        lv->font = reinterpret_cast<HFONT>(wParam);
+        if (lv->header) SendMessageW(lv->header, WM_SETFONT, wParam, lParam);
+        Measure(hwnd, *lv);
+        LayoutHeader(hwnd, *lv);
+        if (lParam) Invalidate(hwnd);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(lv->font);
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_ENABLE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        Invalidate(hwnd);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        if (wParam) {
+            Paint(hwnd, *lv, reinterpret_cast<HDC>(wParam));
+            return 0;
+        }
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        Paint(hwnd, *lv, dc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+        Click(hwnd, *lv, NM_CLICK, wParam, lParam);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        Click(hwnd, *lv, NM_DBLCLK, wParam, lParam);
+        return 0;
+    case WM_RBUTTONDOWN:
+        Click(hwnd, *lv, NM_RCLICK, wParam, lParam);
+        return 0;
+    case WM_KEYDOWN:
+        Key(hwnd, *lv, static_cast<UINT>(wParam));
+        return 0;
+    case WM_MOUSEWHEEL: {
+        int delta = static_cast<short>(HIWORD(wParam));
+        int lines = -delta / 40;
+        if (ViewOf(hwnd) == LVS_LIST) lines *= RowsPerColumn(hwnd, *lv);
+        ScrollTo(hwnd, *lv, lv->top + lines);
+        return 0;
+    }
+    case WM_NOTIFY: {
+        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+        if (!hdr || hdr->hwndFrom != lv->header || !lv->header) return 0;
+        auto* nm = reinterpret_cast<NMHEADERW*>(lParam);
+        if (hdr->code == HDN_ITEMCHANGEDW || hdr->code == HDN_ENDTRACKW || hdr->code == HDN_TRACKW) {
+            if (nm->iItem >= 0 && nm->iItem < static_cast<int>(lv->columns.size()) && nm->pitem &&
+                (nm->pitem->mask & HDI_WIDTH)) {
+                lv->columns[static_cast<size_t>(nm->iItem)].cx = nm->pitem->cxy;
+                Invalidate(hwnd);
+            }
+            return 0;
+        }
+        if (hdr->code == HDN_ITEMCLICKW) {
+            // HDN_ITEMCLICK came to the list (a subclass sees it first);
+            // the parent hears the column click.
+            NMLISTVIEW click{};
+            click.iItem = -1;
+            click.iSubItem = nm->iItem;
+            Notify(hwnd, &click.hdr, LVN_COLUMNCLICK);
+            return 0;
+        }
+        return 0;
+    }
+    case LVM_GETITEMCOUNT:
+        return count;
+    case LVM_SETBKCOLOR:
+        lv->bk = static_cast<COLORREF>(lParam);
+        Invalidate(hwnd);
+        return TRUE;
+    case LVM_GETBKCOLOR:
+        return Or(lv->bk, COLOR_WINDOW);
+    case LVM_SETTEXTCOLOR:
+        lv->text = static_cast<COLORREF>(lParam);
+        Invalidate(hwnd);
+        return TRUE;
+    case LVM_GETTEXTCOLOR:
+        return Or(lv->text, COLOR_WINDOWTEXT);
+    case LVM_SETTEXTBKCOLOR:
+        lv->textBk = static_cast<COLORREF>(lParam);
+        Invalidate(hwnd);
+        return TRUE;
+    case LVM_GETTEXTBKCOLOR:
+        return lv->textBk;
+    case LVM_SETIMAGELIST: {
+        HIMAGELIST* slot = wParam == LVSIL_SMALL ? &lv->small : wParam == LVSIL_STATE ? &lv->stateImages : &lv->normal;
+        HIMAGELIST old = *slot;
+        *slot = reinterpret_cast<HIMAGELIST>(lParam);
+        Measure(hwnd, *lv);
+        Invalidate(hwnd);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case LVM_GETIMAGELIST:
+        return reinterpret_cast<LRESULT>(wParam == LVSIL_SMALL ? lv->small : wParam == LVSIL_STATE ? lv->stateImages : lv->normal);
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+        DWORD old = lv->exStyle;
+        DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFU;
+        lv->exStyle = (old & ~mask) | (static_cast<DWORD>(lParam) & mask);
+        if ((lv->exStyle & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES)) {
+            for (Item& item : lv->items) {
+                if (!(item.state & LVIS_STATEIMAGEMASK)) item.state |= INDEXTOSTATEIMAGEMASK(1);
+            }
+        }
+        Invalidate(hwnd);
+        return old;
+    }
+    case LVM_GETEXTENDEDLISTVIEWSTYLE:
+        return lv->exStyle;
+    case LVM_GETHEADER:
+        return reinterpret_cast<LRESULT>(lv->header);
+    case LVM_INSERTCOLUMNW: {
+        auto* in = reinterpret_cast<const LVCOLUMNW*>(lParam);
+        if (!in) return -1;
+        int at = std::clamp(index, 0, static_cast<int>(lv->columns.size()));
+        Column c;
+        if (in->mask & LVCF_FMT) c.fmt = in->fmt;
+        if (in->mask & LVCF_WIDTH) c.cx = std::max(0, in->cx);
+        c.subItem = (in->mask & LVCF_SUBITEM) ? in->iSubItem : at;
+        lv->columns.insert(lv->columns.begin() + at, c);
+        for (int& o : lv->order) o += o >= at;
+        lv->order.insert(lv->order.begin() + std::min<ptrdiff_t>(at, static_cast<ptrdiff_t>(lv->order.size())), at);
+        HDITEMW h{};
+        h.mask = HDI_WIDTH | HDI_FORMAT | HDI_TEXT | HDI_ORDER;
+        h.cxy = c.cx;
+        h.fmt = HDF_STRING | (c.fmt & LVCFMT_JUSTIFYMASK);
+        std::u16string text = (in->mask & LVCF_TEXT) ? TextIn(in->pszText) : std::u16string();
+        h.pszText = text.data();
+        h.iOrder = at;
+        if (lv->header) SendMessageW(lv->header, HDM_INSERTITEMW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&h));
+        SyncHeaderOrder(*lv);
+        Invalidate(hwnd);
+        return at;
+    }
+    case LVM_DELETECOLUMN: {
+        if (index < 0 || index >= static_cast<int>(lv->columns.size())) return FALSE;
+        lv->columns.erase(lv->columns.begin() + index);
+        lv->order.erase(std::find(lv->order.begin(), lv->order.end(), index));
+        for (int& o : lv->order) o -= o > index;
+        if (lv->header) SendMessageW(lv->header, HDM_DELETEITEM, wParam, 0);
+        Invalidate(hwnd);
+        return TRUE;
+    }
+    case LVM_GETCOLUMNW:
+    case LVM_SETCOLUMNW: {
+        auto* col = reinterpret_cast<LVCOLUMNW*>(lParam);
+        if (!col || index < 0 || index >= static_cast<int>(lv->columns.size())) return FALSE;
+        Column& c = lv->columns[static_cast<size_t>(index)];
+        HDITEMW h{};
+        if (msg == LVM_GETCOLUMNW) {
+            if (col->mask & LVCF_FMT) col->fmt = c.fmt;
+            if (col->mask & LVCF_WIDTH) col->cx = c.cx;
+            if (col->mask & LVCF_SUBITEM) col->iSubItem = c.subItem;
+            if (col->mask & LVCF_ORDER) {
+                col->iOrder = static_cast<int>(std::find(lv->order.begin(), lv->order.end(), index) - lv->order.begin());
+            }
+            if ((col->mask & LVCF_TEXT) && lv->header) {
+                h.mask = HDI_TEXT;
+                h.pszText = col->pszText;
+                h.cchTextMax = col->cchTextMax;
+                SendMessageW(lv->header, HDM_GETITEMW, wParam, reinterpret_cast<LPARAM>(&h));
+            }
+            return TRUE;
+        }
+        if (col->mask & LVCF_FMT) { c.fmt = col->fmt; h.mask |= HDI_FORMAT; h.fmt = HDF_STRING | (c.fmt & LVCFMT_JUSTIFYMASK); }
+        if (col->mask & LVCF_WIDTH) { c.cx = std::max(0, col->cx); h.mask |= HDI_WIDTH; h.cxy = c.cx; }
+        if (col->mask & LVCF_SUBITEM) c.subItem = col->iSubItem;
+        if (col->mask & LVCF_TEXT) { h.mask |= HDI_TEXT; h.pszText = col->pszText; }
+        if (lv->header) SendMessageW(lv->header, HDM_SETITEMW, wParam, reinterpret_cast<LPARAM>(&h));
+        Invalidate(hwnd);
+        return TRUE;
+    }
+    case LVM_GETCOLUMNWIDTH:
+        if (!IsReport(hwnd)) return kListCellWidth;
+        return index >= 0 && index < static_cast<int>(lv->columns.size()) ? lv->columns[static_cast<size_t>(index)].cx : 0;
+    case LVM_SETCOLUMNWIDTH: {
+        if (index < 0 || index >= static_cast<int>(lv->columns.size())) return FALSE;
+        int w = static_cast<short>(LOWORD(lParam));
+        if (w < 0) {
+            // Fit the widest text (or the rest of the client for the last column).
+            HDC dc = GetDC(hwnd);
+            HGDIOBJ old = SelectObject(dc, FontOr(lv->font));
+            w = 0;
+            for (const Item& item : lv->items) {
+                SIZE s{};
+                const std::u16string& t = TextOf(item, lv->columns[static_cast<size_t>(index)].subItem);
+                GetTextExtentPoint32W(dc, t.c_str(), static_cast<int>(t.size()), &s);
+                w = std::max(w, static_cast<int>(s.cx) + 12);
+            }
+            SelectObject(dc, old);
+            ReleaseDC(hwnd, dc);
+        }
+        lv->columns[static_cast<size_t>(index)].cx = w;
+        HDITEMW h{};
+        h.mask = HDI_WIDTH;
+        h.cxy = w;
+        if (lv->header) SendMessageW(lv->header, HDM_SETITEMW, wParam, reinterpret_cast<LPARAM>(&h));
+        Invalidate(hwnd);
+        return TRUE;
+    }
+    case LVM_SETCOLUMNORDERARRAY: {
+        auto* in = reinterpret_cast<const int*>(lParam);
+        size_t n = lv->columns.size();
+        if (!in || wParam != n) return FALSE;
+        std::vector<int> order(in, in + n), sorted(order);
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t i = 0; i < n; ++i) {
+            if (sorted[i] != static_cast<int>(i)) return FALSE;
+        }
+        lv->order = order;
+        SyncHeaderOrder(*lv);
+        Invalidate(hwnd);
+        return TRUE;
+    }
+    case LVM_GETCOLUMNORDERARRAY: {
+        auto* out = reinterpret_cast<int*>(lParam);
+        if (!out || wParam != lv->columns.size()) return FALSE;
+        std::copy(lv->order.begin(), lv->order.end(), out);
+        return TRUE;
+    }
+    case LVM_INSERTITEMW: {
+        auto* in = reinterpret_cast<const LVITEMW*>(lParam);
+        if (!in || in->iSubItem != 0) return -1;
+        int at = std::clamp(in->iItem, 0, count);
+        Item item;
+        if (in->mask & LVIF_TEXT) item.text.push_back(TextIn(in->pszText));
+        if (in->mask & LVIF_IMAGE) item.image = in->iImage;
+        if (in->mask & LVIF_PARAM) item.param = in->lParam;
+        if (in->mask & LVIF_STATE) item.state = in->state & in->stateMask;
+        if (in->mask & LVIF_INDENT) item.indent = in->iIndent;
+        if ((lv->exStyle & LVS_EX_CHECKBOXES) && !(item.state & LVIS_STATEIMAGEMASK)) {
+            item.state |= INDEXTOSTATEIMAGEMASK(1);
+        }
+        lv->items.insert(lv->items.begin() + at, std::move(item));
+        if (lv->anchor >= at) ++lv->anchor;
+        Invalidate(hwnd);
+        return at;
+    }
+    case LVM_DELETEITEM:
+        if (!valid) return FALSE;
+        lv->items.erase(lv->items.begin() + index);
+        if (lv->anchor == index) lv->anchor = -1;
+        else if (lv->anchor > index) --lv->anchor;
+        ScrollTo(hwnd, *lv, lv->top);
+        Invalidate(hwnd);
+        return TRUE;
+    case LVM_DELETEALLITEMS:
+        lv->items.clear();
+        lv->anchor = -1;
+        lv->top = 0;
+        Invalidate(hwnd);
+        return TRUE;
+    case LVM_GETITEMW: {
+        auto* out = reinterpret_cast<LVITEMW*>(lParam);
+        if (!out || out->iItem < 0 || out->iItem >= count) return FALSE;
+        GetItemRecord(*lv, out->iItem, out);
+        return TRUE;
+    }
+    case LVM_SETITEMW: {
+        auto* in = reinterpret_cast<const LVITEMW*>(lParam);
+        if (!in || in->iItem < 0 || in->iItem >= count || in->iSubItem < 0) return FALSE;
+        Item& item = lv->items[static_cast<size_t>(in->iItem)];
+        if (in->mask & LVIF_TEXT) SetText(item, in->iSubItem, TextIn(in->pszText));
+        if (in->iSubItem == 0) {
+            if (in->mask & LVIF_IMAGE) item.image = in->iImage;
+            if (in->mask & LVIF_PARAM) item.param = in->lParam;
+            if (in->mask & LVIF_INDENT) item.indent = in->iIndent;
+            if (in->mask & LVIF_STATE) SetState(hwnd, *lv, in->iItem, in->state, in->stateMask);
+        }
+        Invalidate(hwnd);
+        return TRUE;
+    }
+    case LVM_SETITEMTEXTW: {
+        auto* in = reinterpret_cast<const LVITEMW*>(lParam);
+        if (!in || !valid || in->iSubItem < 0) return FALSE;
+        SetText(lv->items[static_cast<size_t>(index)], in->iSubItem, TextIn(in->pszText));
+        Invalidate(hwnd);
+        return TRUE;
+    }
+    case LVM_GETITEMTEXTW: {
+        auto* out = reinterpret_cast<LVITEMW*>(lParam);
+        if (!out || !valid) return 0;
+        const std::u16string& t = TextOf(lv->items[static_cast<size_t>(index)], out->iSubItem);
+        CopyOut(t, out->pszText, out->cchTextMax);
+        return out->cchTextMax > 0 ? std::min<LRESULT>(static_cast<LRESULT>(t.size()), out->cchTextMax - 1) : 0;
+    }
+    case LVM_SETITEMSTATE: {
+        auto* in = reinterpret_cast<const LVITEMW*>(lParam);
+        if (!in) return FALSE;
+        if (index == -1) {
+            for (int i = 0; i < count; ++i) SetState(hwnd, *lv, i, in->state, in->stateMask);
+            return TRUE;
+        }
+        if (!valid) return FALSE;
+        SetState(hwnd, *lv, index, in->state, in->stateMask);
+        return TRUE;
+    }
+    case LVM_GETITEMSTATE:
+        return valid ? static_cast<LRESULT>(lv->items[static_cast<size_t>(index)].state & static_cast<UINT>(lParam)) : 0;
+    case LVM_GETNEXTITEM: {
+        UINT flags = LOWORD(lParam);
+        for (int i = index < 0 ? 0 : index + 1; i < count; ++i) {
+            UINT s = lv->items[static_cast<size_t>(i)].state;
+            if ((flags & LVNI_SELECTED) && !(s & LVIS_SELECTED)) continue;
+            if ((flags & LVNI_FOCUSED) && !(s & LVIS_FOCUSED)) continue;
+            return i;
+        }
+        return -1;
+    }
+    case LVM_GETSELECTEDCOUNT:
+        return std::count_if(lv->items.begin(), lv->items.end(),
+                             [](const Item& item) { return (item.state & LVIS_SELECTED) != 0; });
+    case LVM_GETITEMRECT: {
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        if (!r || !valid) return FALSE;
+        FirstCell f = SplitFirst(hwnd, *lv, index);
+        switch (r->left) {
+        case LVIR_ICON: *r = f.icon; break;
+        case LVIR_LABEL:
+            *r = f.label;
+            if (IsReport(hwnd) && !lv->columns.empty()) r->right = CellRect(hwnd, *lv, index, 0).right;
+            break;
+        default: *r = ItemBounds(hwnd, *lv, index);
+        }
+        return TRUE;
+    }
+    case LVM_GETSUBITEMRECT: {
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        if (!r || !valid) return FALSE;
+        int sub = r->top;
+        if (sub < 0 || (sub > 0 && sub >= static_cast<int>(lv->columns.size()))) return FALSE;
+        int kind = r->left;
+        if (sub == 0 && kind != LVIR_BOUNDS) {
+            FirstCell f = SplitFirst(hwnd, *lv, index);
+            *r = kind == LVIR_ICON ? f.icon : f.label;
+            return TRUE;
+        }
+        *r = sub == 0 ? ItemBounds(hwnd, *lv, index) : CellRect(hwnd, *lv, index, sub);
+        return TRUE;
+    }
+    case LVM_HITTEST:
+    case LVM_SUBITEMHITTEST: {
+        auto* info = reinterpret_cast<LVHITTESTINFO*>(lParam);
+        return info ? HitTest(hwnd, *lv, info) : -1;
+    }
+    case LVM_ENSUREVISIBLE:
+        EnsureVisible(hwnd, *lv, index);
+        return valid;
+    case LVM_GETTOPINDEX:
+        return ViewOf(hwnd) == LVS_SMALLICON ? lv->top * CellsPerRow(hwnd) : lv->top;
+    case LVM_GETCOUNTPERPAGE:
+        return VisibleRows(hwnd, *lv);
+    case LVM_REDRAWITEMS:
+        Invalidate(hwnd);
+        return TRUE;
+    case LVM_SORTITEMS:
+        SortItems(*lv, reinterpret_cast<PFNLVCOMPARE>(lParam), static_cast<LPARAM>(wParam));
+        for (size_t i = 0; i < lv->items.size(); ++i) {
+            if (lv->items[i].state & LVIS_FOCUSED) lv->anchor = static_cast<int>(i);
+        }
+        Invalidate(hwnd);
+        return TRUE;
+    default:
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+}
+
+}  // namespace platform::commctrl

@@ -1,0 +1,163 @@
+// Two endpoints and the relay test peer on 127.0.0.1, with synthetic
+// capture: video goes from A to B directly, and through the relay when the
+// relay's orders cannot be reached.
+#include "AVClientMgr.h"
+#include "Capture.h"
+#include "Local.h"
+#include "Psnr.h"
+#include "RelayPeer.h"
+
+#include "platform/Message.h"
+#include "platform/User.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <thread>
+
+namespace dravel::test {
+namespace {
+
+HINSTANCE Instance() { return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000)); }
+
+// WM_AVNOTIFY as the module's windows received it (wParam, lParam), per window.
+std::map<HWND, std::vector<std::pair<WPARAM, LPARAM>>> g_notices;
+
+LRESULT ModuleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_AVNOTIFY) g_notices[hwnd].push_back({wParam, lParam});
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+HWND MakeModuleWindow(const char* title) {
+    static const bool registered = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ModuleProc;
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+        wc.lpszClassName = "DravelModuleWindow";
+        return RegisterClassA(&wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    return CreateWindowExA(0, "DravelModuleWindow", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 520, 300,
+                           nullptr, nullptr, Instance(), nullptr);
+}
+
+// Pumps this thread's messages until `done` holds; real time is only a watchdog.
+bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        platform::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    platform::PumpMessages();
+    return true;
+}
+
+CVideoWnd* WindowObject(HWND hwnd) { return static_cast<CVideoWnd*>(GetPropA(hwnd, "VideoWndInstance")); }
+
+// How closely a picture matches the best of the synthetic source's frames.
+double BestMatch(const std::vector<uint8_t>& picture) {
+    double best = 0;
+    std::vector<uint8_t> frame(kImageSize);
+    for (uint32_t n = 0; n < 2000; ++n) {
+        DrawTestPattern(n, frame.data());
+        best = std::max(best, Psnr(picture.data(), frame.data(), kImageSize));
+    }
+    return best;
+}
+
+struct Player {
+    CAVClientMgr mgr;
+    HWND module = nullptr;
+    HWND local = nullptr;
+    HWND peer = nullptr;
+};
+
+class LoopbackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::remove("DVL.log");
+        SetCaptureFactory([] { return CreateSyntheticCapture(); });
+    }
+    void TearDown() override { SetCaptureFactory(nullptr); }
+
+    void Join(Player& p, uint32_t id, uint16_t relayPort, const char* title) {
+        p.module = MakeModuleWindow(title);
+        ASSERT_NE(p.module, nullptr);
+        char server[] = "127.0.0.1";
+        p.local = p.mgr.CreateLocal(Instance(), p.module, RECT{10, 10, 170, 130}, id, server, relayPort);
+        ASSERT_NE(p.local, nullptr);
+    }
+
+    // Runs A and B through the relay and returns the picture B shows of A.
+    void Exchange(const RelayScript& script, const char* snapshot) {
+        RelayPeer relay(script);
+        ASSERT_NE(relay.Port(), 0);
+        Player a, b;
+        Join(a, 1, relay.Port(), "player 1");
+        Join(b, 2, relay.Port(), "player 2");
+        ASSERT_TRUE(WaitFor([&] { return a.mgr.IsLocalStart() && b.mgr.IsLocalStart(); }));
+        a.peer = a.mgr.CreatePeer(Instance(), a.module, RECT{180, 10, 340, 130}, 2);
+        b.peer = b.mgr.CreatePeer(Instance(), b.module, RECT{180, 10, 340, 130}, 1);
+        ASSERT_TRUE(a.peer && b.peer);
+        if (script.unreachableOrders) {
+            // Drive the connection check instead of waiting 1.5 s a round:
+            // once ordered, eleven rounds of failed attempts make them relayed.
+            ASSERT_TRUE(WaitFor([&] {
+                a.mgr.Local()->RunConnectionCheck();
+                b.mgr.Local()->RunConnectionCheck();
+                return a.mgr.Local()->Group()->StateOf(2) == 2 && b.mgr.Local()->Group()->StateOf(1) == 2;
+            }));
+            for (int i = 0; i < 11; ++i) {
+                a.mgr.Local()->RunConnectionCheck();
+                b.mgr.Local()->RunConnectionCheck();
+            }
+        }
+        ASSERT_TRUE(WaitFor([&] { return a.mgr.IsPeerStart(2) && b.mgr.IsPeerStart(1); }));
+        CVideoWnd* shown = WindowObject(b.peer);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return shown->LastFrame(nullptr) && IsWindowVisible(b.peer); }));
+        std::vector<uint8_t> picture;
+        ASSERT_TRUE(shown->LastFrame(&picture));
+        EXPECT_GT(BestMatch(picture), 28.0);
+        EXPECT_EQ(script.unreachableOrders, relay.Relayed() > 0);
+        EXPECT_GT(relay.KeepAliveAnswers(), 0);
+
+        // The module heard capture start and the peer connect.
+        const auto& notices = g_notices[b.module];
+        EXPECT_NE(std::find(notices.begin(), notices.end(), std::make_pair<WPARAM, LPARAM>(1, 0)), notices.end());
+        EXPECT_NE(std::find(notices.begin(), notices.end(), std::make_pair<WPARAM, LPARAM>(11, 1)), notices.end());
+
+        EXPECT_TRUE(platform::SnapshotWindowPng(b.module, snapshot));
+
+        b.mgr.CloseLocal();
+        a.mgr.CloseLocal();
+        // Both said goodbye ('J'); through the relay's flood of frames a
+        // datagram may be lost, so there the closed connection counts too.
+        EXPECT_TRUE(WaitFor([&] { return relay.Leaves() == 2 || (script.unreachableOrders && relay.Leaves() + relay.Gone() == 2); }));
+        DestroyWindow(a.module);
+        DestroyWindow(b.module);
+        // Every thread ended on its own: no teardown had to wait past its time-out.
+        std::ifstream log("DVL.log");
+        std::stringstream text;
+        text << log.rdbuf();
+        EXPECT_EQ(text.str().find("still busy"), std::string::npos);
+    }
+};
+
+TEST_F(LoopbackTest, VideoGoesDirectlyBetweenTwoEndpoints) {
+    Exchange(RelayScript{}, "dravel_direct.png");
+}
+
+TEST_F(LoopbackTest, VideoGoesThroughTheRelayWhenPeersCannotReachEachOther) {
+    RelayScript script;
+    script.unreachableOrders = true;
+    Exchange(script, "dravel_relayed.png");
+}
+
+}  // namespace
+}  // namespace dravel::test

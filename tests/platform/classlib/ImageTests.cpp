@@ -1,0 +1,190 @@
+// Pictures from files: BMP of every depth, ICO and CUR written by
+// ImageMagick, compared pixel by pixel with ImageMagick's own reading; the
+// 3-D greys of a colour table; and bad files that must give null.
+#include "platform/CodePage.h"
+#include "platform/classlib/ClassLib.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(CLASSLIB_FIXTURES) + "/" + name; }
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The bitmap's pixels as 0x00RRGGBB, top row first.
+std::vector<uint32_t> Pixels(HBITMAP bitmap, int* width, int* height) {
+    BITMAP info{};
+    GetObjectW(bitmap, sizeof info, &info);
+    *width = info.bmWidth;
+    *height = info.bmHeight;
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), info.bmWidth, -info.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> pixels(size_t(info.bmWidth) * size_t(info.bmHeight));
+    HDC dc = CreateCompatibleDC(nullptr);
+    GetDIBits(dc, bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &bi, DIB_RGB_COLORS);
+    DeleteDC(dc);
+    for (uint32_t& p : pixels) p &= 0xFFFFFF;
+    return pixels;
+}
+
+// ImageMagick's RGBA reading of a fixture as 0x00RRGGBB (and the alphas).
+std::vector<uint32_t> Reference(const std::string& name, std::vector<uint8_t>* alphas = nullptr) {
+    std::vector<uint8_t> raw = ReadAll(Fixture(name) + ".rgba");
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i + 3 < raw.size(); i += 4) {
+        out.push_back(uint32_t(raw[i]) << 16 | uint32_t(raw[i + 1]) << 8 | raw[i + 2]);
+        if (alphas) alphas->push_back(raw[i + 3]);
+    }
+    return out;
+}
+
+TEST(LoadImageTest, BitmapsOfEveryDepthMatchImageMagicksReading) {
+    struct Case { const char* name; int bpp; };
+    for (Case c : {Case{"b1.bmp", 1}, Case{"b4.bmp", 4}, Case{"b8.bmp", 8}, Case{"b24.bmp", 24}, Case{"b32.bmp", 32}}) {
+        std::vector<uint8_t> file = ReadAll(Fixture(c.name));
+        ASSERT_GT(file.size(), 30u) << c.name;
+        EXPECT_EQ(file[28], c.bpp) << c.name << " was not written at the depth this case covers";
+        CString path(platform::Utf8ToUtf16(Fixture(c.name)));
+        auto bitmap = static_cast<HBITMAP>(LoadImageW(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+        ASSERT_NE(bitmap, nullptr) << c.name;
+        int w = 0, h = 0;
+        std::vector<uint32_t> ours = Pixels(bitmap, &w, &h);
+        std::vector<uint32_t> expected = Reference(c.name);
+        ASSERT_EQ(ours.size(), expected.size()) << c.name;
+        for (size_t i = 0; i < ours.size(); ++i)
+            ASSERT_EQ(ours[i], expected[i]) << c.name << " pixel " << i % size_t(w) << "," << i / size_t(w);
+        DeleteObject(bitmap);
+    }
+}
+
+TEST(LoadImageTest, IconsTakeTheNearestSizeAndCursorsKeepTheirHotSpot) {
+    CString path(platform::Utf8ToUtf16(Fixture("two.ico")));
+    struct Case { int asked; int expected; };
+    for (Case c : {Case{16, 16}, Case{20, 16}, Case{32, 32}, Case{48, 32}}) {
+        auto icon = static_cast<HICON>(LoadImageW(nullptr, path, IMAGE_ICON, c.asked, c.asked, LR_LOADFROMFILE));
+        ASSERT_NE(icon, nullptr);
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        int w = 0, h = 0;
+        std::vector<uint32_t> ours = Pixels(info.hbmColor, &w, &h);
+        EXPECT_EQ(w, c.expected);
+        EXPECT_EQ(h, c.expected);
+        if (c.expected == 16) {
+            std::vector<uint8_t> alphas;
+            std::vector<uint32_t> expected = Reference("two.ico", &alphas);
+            ASSERT_EQ(expected.size(), ours.size());
+            for (size_t i = 0; i < ours.size(); ++i)
+                if (alphas[i] == 255) {
+                    ASSERT_EQ(ours[i], expected[i]) << "pixel " << i;
+                }
+        }
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        DestroyIcon(icon);
+    }
+
+    // ImageMagick writes its cursor with an icon's directory type; make it
+    // a cursor with a hot spot at (3, 4), as the lobby's cursor files are.
+    std::vector<uint8_t> bytes = ReadAll(Fixture("arrow.cur"));
+    ASSERT_GT(bytes.size(), 22u);
+    bytes[2] = 2;
+    bytes[6 + 4] = 3;
+    bytes[6 + 5] = 0;
+    bytes[6 + 6] = 4;
+    bytes[6 + 7] = 0;
+    std::string scratch = testing::TempDir() + "classlib_arrow.cur";
+    std::ofstream(scratch, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    HCURSOR cursor = LoadCursorFromFileA(scratch.c_str());
+    ASSERT_NE(cursor, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(cursor, &info));
+    EXPECT_FALSE(info.fIcon);
+    EXPECT_EQ(info.xHotspot, 3u);
+    EXPECT_EQ(info.yHotspot, 4u);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(cursor);
+}
+
+// A 4-bit 4x1 BMP whose table holds the three 3-D greys and one colour.
+std::vector<uint8_t> GreyBmp() {
+    std::vector<uint8_t> b(14 + 40 + 16 * 4 + 4, 0);
+    auto put32 = [&b](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, static_cast<uint32_t>(b.size()));
+    put32(10, 14 + 40 + 64);
+    put32(14, 40);
+    put32(18, 4);  // width
+    put32(22, 1);  // height
+    b[26] = 1;
+    b[28] = 4;
+    const uint8_t table[4][3] = {{128, 128, 128}, {192, 192, 192}, {223, 223, 223}, {30, 20, 10}};
+    for (int i = 0; i < 4; ++i) {
+        b[54 + i * 4] = table[i][2];
+        b[54 + i * 4 + 1] = table[i][1];
+        b[54 + i * 4 + 2] = table[i][0];
+    }
+    b[118] = 0x01;  // pixels 0, 1
+    b[119] = 0x23;  // pixels 2, 3
+    return b;
+}
+
+TEST(LoadImageTest, Map3dColorsRemapsTheTableGreysOnly) {
+    std::vector<uint8_t> bmp = GreyBmp();
+    auto swap = [](COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); };
+    struct Case { UINT flags; std::vector<uint32_t> expected; };
+    const Case cases[] = {
+        {0, {0x808080, 0xC0C0C0, 0xDFDFDF, 0x1E140A}},
+        {LR_LOADMAP3DCOLORS, {swap(GetSysColor(COLOR_3DSHADOW)), swap(GetSysColor(COLOR_3DFACE)), swap(GetSysColor(COLOR_3DLIGHT)), 0x1E140A}},
+    };
+    for (const Case& c : cases) {
+        auto bitmap = static_cast<HBITMAP>(platform::classlib::LoadImageFromMemory(bmp.data(), bmp.size(), IMAGE_BITMAP, 0, 0, c.flags));
+        ASSERT_NE(bitmap, nullptr);
+        int w = 0, h = 0;
+        EXPECT_EQ(Pixels(bitmap, &w, &h), c.expected);
+        DeleteObject(bitmap);
+    }
+}
+
+TEST(LoadImageTest, BadFilesGiveNull) {
+    std::vector<uint8_t> good = GreyBmp();
+    auto patched = [&good](size_t at, std::vector<uint8_t> bytes) {
+        std::vector<uint8_t> b = good;
+        std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+        return b;
+    };
+    std::vector<uint8_t> ico = ReadAll(Fixture("two.ico"));
+    struct Case { const char* what; std::vector<uint8_t> bytes; UINT type; };
+    const Case cases[] = {
+        {"empty", {}, IMAGE_BITMAP},
+        {"truncated header", std::vector<uint8_t>(good.begin(), good.begin() + 30), IMAGE_BITMAP},
+        {"pixels cut short", std::vector<uint8_t>(good.begin(), good.end() - 1), IMAGE_BITMAP},
+        {"negative width", patched(18, {0xFF, 0xFF, 0xFF, 0xFF}), IMAGE_BITMAP},
+        {"huge height", patched(22, {0, 0, 0, 0x40}), IMAGE_BITMAP},
+        {"more colours than the depth", patched(46, {0, 1, 0, 0}), IMAGE_BITMAP},
+        {"header size absurd", patched(14, {0xFF, 0xFF, 0, 0}), IMAGE_BITMAP},
+        {"not a bitmap", patched(0, {'X'}), IMAGE_BITMAP},
+        {"icon with no entries", {0, 0, 1, 0, 0, 0}, IMAGE_ICON},
+        {"icon entry past the end", std::vector<uint8_t>(ico.begin(), ico.begin() + 40), IMAGE_ICON},
+        {"icon bytes as a bitmap", ico, IMAGE_BITMAP},
+    };
+    for (const Case& c : cases) {
+        HANDLE h = platform::classlib::LoadImageFromMemory(c.bytes.data(), c.bytes.size(), c.type, 0, 0, 0);
+        EXPECT_EQ(h, nullptr) << c.what;
+    }
+    EXPECT_EQ(LoadImageA(nullptr, "no\\such\\file.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,501 @@
+// The list view and its header driven as a user and a skinning parent would:
+// the custom-draw sequence, a parent that changes the selection state while
+// drawing, clicks, header clicks and divider drags, sorting with comparators
+// that are no order at all, and the three views snapshotted.
+#include "platform/CommCtrl.h"
+
+#include "../input/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+using uitest::Probe;
+
+struct DrawCall {
+    DWORD stage;
+    int item;
+    int sub;
+    bool operator==(const DrawCall& o) const { return stage == o.stage && item == o.item && sub == o.sub; }
+};
+
+// A parent that records notifications and answers custom draw through a hook.
+struct Parent {
+    std::vector<DrawCall> draws;
+    std::vector<UINT> codes;
+    std::vector<int> clickItems;
+    std::vector<int> clickSubs;
+    std::vector<int> columnClicks;
+    std::function<LRESULT(NMLVCUSTOMDRAW*)> onDraw;
+};
+
+LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* p = reinterpret_cast<Parent*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg == WM_NOTIFY && p) {
+        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+        p->codes.push_back(hdr->code);
+        if (hdr->code == NM_CUSTOMDRAW) {
+            auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(lParam);
+            p->draws.push_back(DrawCall{cd->nmcd.dwDrawStage, static_cast<int>(cd->nmcd.dwItemSpec), cd->iSubItem});
+            return p->onDraw ? p->onDraw(cd) : CDRF_DODEFAULT;
+        }
+        if (hdr->code == NM_CLICK || hdr->code == NM_DBLCLK || hdr->code == NM_RCLICK) {
+            auto* a = reinterpret_cast<NMITEMACTIVATE*>(lParam);
+            p->clickItems.push_back(a->iItem);
+            p->clickSubs.push_back(a->iSubItem);
+        }
+        if (hdr->code == LVN_COLUMNCLICK) {
+            p->columnClicks.push_back(reinterpret_cast<NMLISTVIEW*>(lParam)->iSubItem);
+        }
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+class ListViewTest : public uitest::UiTest {
+protected:
+    static void SetUpTestSuite() {
+        UiTest::SetUpTestSuite();
+        InitCommonControls();
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = ParentProc;
+        wc.lpszClassName = u"ListParent";
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        RegisterClassW(&wc);
+    }
+    HWND MakeParent(Parent* p, int w = 420, int h = 240) {
+        HWND top = CreateWindowExW(0, u"ListParent", u"List", WS_POPUP | WS_VISIBLE, 10, 10, w, h, nullptr,
+                                   nullptr, nullptr, nullptr);
+        SetWindowLongPtrW(top, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(p));
+        m_windows.push_back(top);
+        return top;
+    }
+    HWND MakeList(HWND parent, DWORD style, int w = 400, int h = 200) {
+        HWND list = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | WS_VISIBLE | style, 5, 5, w, h, parent,
+                                    reinterpret_cast<HMENU>(static_cast<intptr_t>(100)), nullptr, nullptr);
+        EXPECT_NE(list, nullptr);
+        return list;
+    }
+    static void AddColumn(HWND list, int i, const char16_t* text, int cx, int fmt = LVCFMT_LEFT) {
+        std::u16string t = text;
+        LVCOLUMNW c{};
+        c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+        c.pszText = t.data();
+        c.cx = cx;
+        c.fmt = fmt;
+        ASSERT_EQ(SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&c)), i);
+    }
+    static int AddRow(HWND list, const std::vector<std::u16string>& cells, LPARAM data = 0, int image = -1) {
+        int n = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+        std::u16string first = cells.empty() ? u"" : cells[0];
+        LVITEMW it{};
+        it.mask = LVIF_TEXT | LVIF_PARAM | (image >= 0 ? LVIF_IMAGE : 0);
+        it.iItem = n;
+        it.pszText = first.data();
+        it.lParam = data;
+        it.iImage = image;
+        int at = static_cast<int>(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it)));
+        for (size_t s = 1; s < cells.size(); ++s) {
+            std::u16string t = cells[s];
+            LVITEMW sub{};
+            sub.iSubItem = static_cast<int>(s);
+            sub.pszText = t.data();
+            SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&sub));
+        }
+        return at;
+    }
+    // A click a second after the last one: never part of a double click.
+    void Click(POINT screen) {
+        m_clock->Advance(1000);
+        platform::InjectClick(screen);
+        platform::PumpMessages();
+    }
+    platform::ScopedManualClock m_clock;
+    static void Select(HWND list, int i) {
+        LVITEMW st{};
+        st.state = LVIS_SELECTED | LVIS_FOCUSED;
+        st.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&st));
+    }
+    static POINT ScreenOf(HWND hwnd, int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(hwnd, &p);
+        return p;
+    }
+    static void Paint(HWND top) {
+        RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        platform::PumpMessages();
+    }
+    std::string Snap(HWND top, const std::string& name) {
+        std::string keep = std::string("/tmp/commctrl-") + name + ".png";
+        EXPECT_TRUE(platform::SnapshotWindowPng(top, keep));
+        return keep;
+    }
+};
+
+TEST_F(ListViewTest, CustomDrawSequenceFollowsTheAnswers) {
+    const DWORD pre = CDDS_ITEMPREPAINT, post = CDDS_ITEMPOSTPAINT, sub = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
+    struct Case {
+        const char* name;
+        LRESULT prepaint;
+        LRESULT itemAnswer;
+        std::vector<DrawCall> expected;  // for two rows of two columns
+    };
+    const std::vector<Case> cases = {
+        {"default", CDRF_DODEFAULT, 0, {{CDDS_PREPAINT, 0, 0}}},
+        {"skip all", CDRF_SKIPDEFAULT, 0, {{CDDS_PREPAINT, 0, 0}}},
+        {"items", CDRF_NOTIFYITEMDRAW, 0, {{CDDS_PREPAINT, 0, 0}, {pre, 0, 0}, {pre, 1, 0}}},
+        {"items and post", CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT, CDRF_NOTIFYPOSTPAINT,
+         {{CDDS_PREPAINT, 0, 0}, {pre, 0, 0}, {post, 0, 0}, {pre, 1, 0}, {post, 1, 0}, {CDDS_POSTPAINT, 0, 0}}},
+        {"sub-items", CDRF_NOTIFYITEMDRAW, CDRF_NOTIFYSUBITEMDRAW,
+         {{CDDS_PREPAINT, 0, 0}, {pre, 0, 0}, {sub, 0, 0}, {sub, 0, 1}, {pre, 1, 0}, {sub, 1, 0}, {sub, 1, 1}}},
+        {"item skipped", CDRF_NOTIFYITEMDRAW, CDRF_SKIPDEFAULT | CDRF_NOTIFYPOSTPAINT,
+         {{CDDS_PREPAINT, 0, 0}, {pre, 0, 0}, {post, 0, 0}, {pre, 1, 0}, {post, 1, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Parent parent;
+        HWND top = MakeParent(&parent);
+        HWND list = MakeList(top, LVS_REPORT);
+        AddColumn(list, 0, u"Name", 100);
+        AddColumn(list, 1, u"Score", 60);
+        AddRow(list, {u"ann", u"10"});
+        AddRow(list, {u"bob", u"20"});
+        parent.onDraw = [&](NMLVCUSTOMDRAW* cd) -> LRESULT {
+            if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) return c.prepaint;
+            if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) return c.itemAnswer;
+            return CDRF_DODEFAULT;
+        };
+        Paint(top);
+        parent.draws.clear();
+        Paint(top);
+        ASSERT_EQ(parent.draws.size(), c.expected.size());
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(parent.draws[i].stage, c.expected[i].stage) << i;
+            EXPECT_EQ(parent.draws[i].item, c.expected[i].item) << i;
+            EXPECT_EQ(parent.draws[i].sub, c.expected[i].sub) << i;
+        }
+        DestroyWindow(top);
+    }
+}
+
+// The skin clears LVIS_SELECTED in item prepaint, paints its own colours and
+// restores the state in postpaint: the row stays selected and shows no
+// system highlight.
+TEST_F(ListViewTest, SelectionClearedInPrepaintDrawsUnhighlightedAndStaysSelected) {
+    Parent parent;
+    HWND top = MakeParent(&parent);
+    HWND list = MakeList(top, LVS_REPORT | LVS_SHOWSELALWAYS);
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
+    AddColumn(list, 0, u"Name", 150);
+    AddColumn(list, 1, u"Level", 150);
+    AddRow(list, {u"", u""});
+    AddRow(list, {u"", u""});
+    Select(list, 1);
+    SetFocus(list);
+    const COLORREF skin = RGB(10, 200, 30);
+    bool restored = false;
+    int cleared = -1;
+    parent.onDraw = [&](NMLVCUSTOMDRAW* cd) -> LRESULT {
+        if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+        if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+            int i = static_cast<int>(cd->nmcd.dwItemSpec);
+            if (cd->nmcd.uItemState & CDIS_SELECTED) {
+                LVITEMW st{};
+                st.stateMask = LVIS_SELECTED;
+                SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&st));
+                cd->clrTextBk = skin;
+                cleared = i;
+                return CDRF_NOTIFYPOSTPAINT;
+            }
+        }
+        if (cd->nmcd.dwDrawStage == CDDS_ITEMPOSTPAINT && static_cast<int>(cd->nmcd.dwItemSpec) == cleared) {
+            LVITEMW st{};
+            st.state = st.stateMask = LVIS_SELECTED;
+            SendMessageW(list, LVM_SETITEMSTATE, cd->nmcd.dwItemSpec, reinterpret_cast<LPARAM>(&st));
+            restored = true;
+            cleared = -1;
+        }
+        return CDRF_DODEFAULT;
+    };
+    Paint(top);
+    EXPECT_TRUE(restored);
+    EXPECT_EQ(SendMessageW(list, LVM_GETITEMSTATE, 1, LVIS_SELECTED), LVIS_SELECTED);
+    RECT row{};
+    row.left = LVIR_BOUNDS;
+    ASSERT_TRUE(SendMessageW(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row)));
+    POINT in = ScreenOf(list, 220, (row.top + row.bottom) / 2);
+    POINT topLeft{0, 0};
+    ClientToScreen(top, &topLeft);
+    const COLORREF seen = uitest::WindowPixel(top, in.x - topLeft.x, in.y - topLeft.y);
+    EXPECT_EQ(seen, skin);
+    EXPECT_NE(seen, GetSysColor(COLOR_HIGHLIGHT));
+    // Without the handler the same row is highlighted.
+    parent.onDraw = nullptr;
+    Paint(top);
+    EXPECT_EQ(uitest::WindowPixel(top, in.x - topLeft.x, in.y - topLeft.y), GetSysColor(COLOR_HIGHLIGHT));
+    Snap(top, "list-skinned");
+}
+
+TEST_F(ListViewTest, ClicksCarryItemAndSubItemAndCheckBoxesToggle) {
+    Parent parent;
+    HWND top = MakeParent(&parent);
+    HWND list = MakeList(top, LVS_REPORT | LVS_SINGLESEL);
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES);
+    AddColumn(list, 0, u"Name", 120);
+    AddColumn(list, 1, u"Score", 80);
+    for (int i = 0; i < 4; ++i) AddRow(list, {u"player" + std::u16string(1, char16_t(u'0' + i)), u"5"}, 100 + i);
+    Paint(top);
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    SendMessageW(list, LVM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r));
+    // A click on the second cell of row 2.
+    Click(ScreenOf(list, 150, (r.top + r.bottom) / 2));
+    ASSERT_FALSE(parent.clickItems.empty());
+    EXPECT_EQ(parent.clickItems.back(), 2);
+    EXPECT_EQ(parent.clickSubs.back(), 1);
+    EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 2);
+    EXPECT_EQ(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+    // Below the last row: no item, the selection goes.
+    Click(ScreenOf(list, 50, 190));
+    EXPECT_EQ(parent.clickItems.back(), -1);
+    EXPECT_EQ(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0), 0);
+    // The check box of row 1 toggles with each click; the label does not.
+    RECT check{};
+    check.left = LVIR_BOUNDS;
+    SendMessageW(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&check));
+    POINT box = ScreenOf(list, check.left + 8, (check.top + check.bottom) / 2);
+    auto checked = [&] { return SendMessageW(list, LVM_GETITEMSTATE, 1, LVIS_STATEIMAGEMASK); };
+    EXPECT_EQ(checked(), static_cast<LRESULT>(INDEXTOSTATEIMAGEMASK(1)));
+    Click(box);
+    EXPECT_EQ(checked(), static_cast<LRESULT>(INDEXTOSTATEIMAGEMASK(2)));
+    Click(ScreenOf(list, 80, (check.top + check.bottom) / 2));
+    EXPECT_EQ(checked(), static_cast<LRESULT>(INDEXTOSTATEIMAGEMASK(2)));
+    Paint(top);
+    Snap(top, "list-checks");
+    Click(box);
+    EXPECT_EQ(checked(), static_cast<LRESULT>(INDEXTOSTATEIMAGEMASK(1)));
+}
+
+TEST_F(ListViewTest, HeaderClickAndDividerDrag) {
+    Parent parent;
+    HWND top = MakeParent(&parent);
+    HWND list = MakeList(top, LVS_REPORT);
+    AddColumn(list, 0, u"Name", 100);
+    AddColumn(list, 1, u"Score", 80, LVCFMT_RIGHT);
+    AddColumn(list, 2, u"Room", 90, LVCFMT_CENTER);
+    AddRow(list, {u"ann", u"1", u"a"});
+    Paint(top);
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    ASSERT_TRUE(IsWindow(header));
+    RECT item{};
+    ASSERT_TRUE(SendMessageW(header, HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item)));
+    EXPECT_EQ(item.left, 100);
+    EXPECT_EQ(item.right, 180);
+    // Hit test at the edges: inside, on a divider (belongs to the left item), beyond.
+    struct Hit {
+        int x;
+        int item;
+        UINT flags;
+    };
+    for (const Hit& h : {Hit{50, 0, HHT_ONHEADER}, Hit{100, 0, HHT_ONDIVIDER}, Hit{140, 1, HHT_ONHEADER},
+                         Hit{181, 1, HHT_ONDIVIDER}, Hit{300, -1, HHT_NOWHERE}}) {
+        HDHITTESTINFO info{};
+        info.pt = POINT{h.x, 5};
+        EXPECT_EQ(SendMessageW(header, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)), h.item) << h.x;
+        EXPECT_EQ(info.flags, h.flags) << h.x;
+    }
+    Click(ScreenOf(header, 140, 5));
+    m_clock->Advance(1000);
+    ASSERT_EQ(parent.columnClicks.size(), 1u);
+    EXPECT_EQ(parent.columnClicks[0], 1);
+    // Dragging the first divider 30 px right widens the first column.
+    platform::InjectMouse(platform::MouseAction::LeftDown, ScreenOf(header, 100, 5));
+    platform::PumpMessages();
+    platform::InjectMouse(platform::MouseAction::Move, ScreenOf(header, 130, 5));
+    platform::PumpMessages();
+    platform::InjectMouse(platform::MouseAction::LeftUp, ScreenOf(header, 130, 5));
+    platform::PumpMessages();
+    EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0), 130);
+    EXPECT_EQ(parent.columnClicks.size(), 1u);
+    RECT cell{};
+    cell.top = 1;
+    cell.left = LVIR_BOUNDS;
+    ASSERT_TRUE(SendMessageW(list, LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&cell)));
+    EXPECT_EQ(cell.left, 130);
+    // The order array moves columns on screen.
+    int order[3] = {2, 0, 1};
+    ASSERT_TRUE(SendMessageW(list, LVM_SETCOLUMNORDERARRAY, 3, reinterpret_cast<LPARAM>(order)));
+    cell = RECT{LVIR_BOUNDS, 1, 0, 0};
+    ASSERT_TRUE(SendMessageW(list, LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&cell)));
+    EXPECT_EQ(cell.left, 90 + 130);
+    int bad[3] = {0, 0, 1};
+    EXPECT_FALSE(SendMessageW(list, LVM_SETCOLUMNORDERARRAY, 3, reinterpret_cast<LPARAM>(bad)));
+    Paint(top);
+    Snap(top, "list-header");
+}
+
+// Comparators that are no order at all: the result is always a permutation
+// of the items (AddressSanitizer watches every access).
+int Inconsistent(LPARAM a, LPARAM b, LPARAM seed) {
+    uint32_t x = static_cast<uint32_t>(a * 2654435761u) ^ static_cast<uint32_t>(b * 40503u) ^ static_cast<uint32_t>(seed);
+    x ^= x >> 13;
+    x *= 0x5bd1e995u;
+    return static_cast<int>(x % 3) - 1;
+}
+int AlwaysLess(LPARAM, LPARAM, LPARAM) { return -1; }
+int AlwaysGreater(LPARAM, LPARAM, LPARAM) { return 1; }
+int ByValue(LPARAM a, LPARAM b, LPARAM) { return a < b ? -1 : a > b ? 1 : 0; }
+int ByTens(LPARAM a, LPARAM b, LPARAM) { return static_cast<int>(a / 10 - b / 10); }
+
+TEST_F(ListViewTest, SortItemsStaysWholeWhateverTheComparatorSays) {
+    Parent parent;
+    HWND top = MakeParent(&parent);
+    HWND list = MakeList(top, LVS_REPORT);
+    AddColumn(list, 0, u"Id", 100);
+    auto items = [&] {
+        std::vector<LPARAM> out;
+        int n = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int i = 0; i < n; ++i) {
+            LVITEMW it{};
+            it.mask = LVIF_PARAM;
+            it.iItem = i;
+            SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
+            out.push_back(it.lParam);
+        }
+        return out;
+    };
+    for (int n : {0, 1, 2, 7, 9, 33, 257}) {
+        SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+        std::vector<LPARAM> data;
+        for (int i = 0; i < n; ++i) data.push_back((i * 37) % 101);
+        for (LPARAM d : data) AddRow(list, {std::u16string(u"x")}, d);
+        for (PFNLVCOMPARE f : {Inconsistent, AlwaysLess, AlwaysGreater}) {
+            for (LPARAM seed : {1, 99}) {
+                SendMessageW(list, LVM_SORTITEMS, static_cast<WPARAM>(seed), reinterpret_cast<LPARAM>(f));
+                std::vector<LPARAM> got = items(), want = data;
+                std::sort(got.begin(), got.end());
+                std::sort(want.begin(), want.end());
+                EXPECT_EQ(got, want) << n;
+            }
+        }
+        // A real order sorts, and equal keys keep their order (stable).
+        SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+        for (LPARAM d : data) AddRow(list, {std::u16string(u"x")}, d);
+        SendMessageW(list, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(ByTens));
+        std::vector<LPARAM> want = data;
+        std::stable_sort(want.begin(), want.end(), [](LPARAM a, LPARAM b) { return a / 10 < b / 10; });
+        EXPECT_EQ(items(), want) << n;
+        SendMessageW(list, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(ByValue));
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(items(), want) << n;
+    }
+}
+
+TEST_F(ListViewTest, SortCarriesTextStateAndSubItems) {
+    Parent parent;
+    HWND top = MakeParent(&parent);
+    HWND list = MakeList(top, LVS_REPORT);
+    AddColumn(list, 0, u"Name", 100);
+    AddColumn(list, 1, u"Score", 60);
+    AddRow(list, {u"c", u"3"}, 3);
+    AddRow(list, {u"a", u"1"}, 1);
+    AddRow(list, {u"b", u"2"}, 2);
+    Select(list, 0);
+    SendMessageW(list, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(ByValue));
+    char16_t buf[8];
+    for (int i = 0; i < 3; ++i) {
+        LVITEMW it{};
+        it.iSubItem = 1;
+        it.pszText = buf;
+        it.cchTextMax = 8;
+        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&it));
+        EXPECT_EQ(std::u16string(buf), std::u16string(1, char16_t(u'1' + i)));
+    }
+    EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 2);
+}
+
+HBITMAP IconStrip(int count) {
+    HDC screen = GetDC(nullptr);
+    HBITMAP bm = CreateCompatibleBitmap(screen, 16 * count, 16);
+    ReleaseDC(nullptr, screen);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bm);
+    RECT all{0, 0, 16 * count, 16};
+    HBRUSH magenta = CreateSolidBrush(RGB(255, 0, 255));
+    FillRect(dc, &all, magenta);
+    DeleteObject(magenta);
+    const COLORREF colours[] = {RGB(200, 40, 40), RGB(40, 160, 40), RGB(40, 40, 200), RGB(220, 160, 0)};
+    for (int i = 0; i < count; ++i) {
+        HBRUSH b = CreateSolidBrush(colours[i % 4]);
+        RECT body{i * 16 + 3, 3, i * 16 + 13, 13};
+        FillRect(dc, &body, b);
+        RECT head{i * 16 + 5, 1, i * 16 + 11, 5};
+        FillRect(dc, &head, b);
+        DeleteObject(b);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return bm;
+}
+
+TEST_F(ListViewTest, SeventeenColumnsWithIconsAndTheOtherViews) {
+    Parent parent;
+    HWND top = MakeParent(&parent, 900, 260);
+    HWND list = MakeList(top, LVS_REPORT | LVS_SHOWSELALWAYS, 880, 240);
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 4, 4);
+    HBITMAP strip = IconStrip(4);
+    ASSERT_EQ(ImageList_AddMasked(images, strip, RGB(255, 0, 255)), 0);
+    EXPECT_EQ(ImageList_GetImageCount(images), 4);
+    SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    const char16_t* names[17] = {u"Nick", u"Level", u"Score", u"Wins", u"Losses", u"Draws", u"Escapes", u"Rate",
+                                 u"Table", u"Seat", u"State", u"Area", u"Age", u"Sex", u"Club", u"Net", u"Id"};
+    for (int c = 0; c < 17; ++c) AddColumn(list, c, names[c], c == 0 ? 110 : 46, c == 0 ? LVCFMT_LEFT : LVCFMT_RIGHT);
+    const std::u16string nicks[] = {u"小明", u"alice", u"棋手王", u"bob", u"carol", u"dave", u"erin", u"frank",
+                                     u"grace", u"heidi", u"ivan", u"judy"};
+    for (int r = 0; r < 12; ++r) {
+        std::vector<std::u16string> cells{nicks[r]};
+        for (int c = 1; c < 17; ++c) {
+            std::string s = std::to_string((r * 7 + c * 13) % 100);
+            cells.emplace_back(s.begin(), s.end());
+        }
+        AddRow(list, cells, r, r % 4);
+    }
+    Select(list, 2);
+    Paint(top);
+    Snap(top, "list-report17");
+    SetWindowLongW(list, GWL_STYLE, (GetWindowLongW(list, GWL_STYLE) & ~LVS_TYPEMASK) | LVS_SMALLICON);
+    Paint(top);
+    EXPECT_FALSE(IsWindowVisible(reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0))));
+    Snap(top, "list-smallicon");
+    // Small-icon rows run left to right.
+    RECT a{}, b{};
+    a.left = b.left = LVIR_BOUNDS;
+    SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&a));
+    SendMessageW(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&b));
+    EXPECT_EQ(a.top, b.top);
+    EXPECT_GT(b.left, a.left);
+    SetWindowLongW(list, GWL_STYLE, (GetWindowLongW(list, GWL_STYLE) & ~LVS_TYPEMASK) | LVS_LIST);
+    Paint(top);
+    Snap(top, "list-list");
+    // List columns run top to bottom.
+    SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&a));
+    SendMessageW(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&b));
+    EXPECT_EQ(a.left, b.left);
+    EXPECT_GT(b.top, a.top);
+    // A click in the list view hits the item drawn there.
+    Click(ScreenOf(list, (b.left + b.right) / 2, (b.top + b.bottom) / 2));
+    EXPECT_EQ(parent.clickItems.back(), 1);
+    DestroyWindow(top);
+    ImageList_Destroy(images);
+    DeleteObject(strip);
+}
+
+}  // namespace
