@@ -22,6 +22,7 @@ bool RegisterAll() {
     RegisterControl(PROGRESS_CLASSW, ProgressProc, 0, COLOR_BTNFACE);
     RegisterControl(TRACKBAR_CLASSW, TrackbarProc, 0, COLOR_BTNFACE);
     RegisterControl(WC_TREEVIEWW, TreeViewProc, CS_DBLCLKS, COLOR_WINDOW);
+    RegisterControl(TOOLTIPS_CLASSW, ToolTipProc, CS_SAVEBITS, COLOR_INFOBK);
     RegisterEdit();
     return true;
 }
