@@ -45,6 +45,9 @@ struct Tree {
     Node* selected = nullptr;
     COLORREF bk = CLR_DEFAULT;
     COLORREF text = CLR_DEFAULT;
+    // Set while painting: a custom-draw handler that changes an item's state
+    // must not schedule another paint (each paint would schedule the next).
+    bool painting = false;
 };
 
 HTREEITEM HandleOf(const Node* n) {
@@ -439,14 +442,17 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {
+        const bool nested = t->painting;
+        t->painting = true;
         if (wParam) {
             Paint(hwnd, *t, reinterpret_cast<HDC>(wParam));
-            return 0;
+        } else {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            Paint(hwnd, *t, dc);
+            EndPaint(hwnd, &ps);
         }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, *t, dc);
-        EndPaint(hwnd, &ps);
+        t->painting = nested;
         return 0;
     }
     case WM_SIZE:
@@ -704,7 +710,7 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             ClampTop(hwnd, *t);
         }
-        InvalidateRect(hwnd, nullptr, TRUE);
+        if (!t->painting) InvalidateRect(hwnd, nullptr, TRUE);
         return TRUE;
     }
     default:
