@@ -1,5 +1,6 @@
 // Registers the common control classes when the layer loads.
 #include "commctrl/Common.h"
+#include "commctrl/Controls.h"
 
 namespace platform::commctrl {
 
@@ -22,6 +23,7 @@ bool RegisterAll() {
     RegisterControl(TRACKBAR_CLASSW, TrackbarProc, 0, COLOR_BTNFACE);
     RegisterControl(WC_TREEVIEWW, TreeViewProc, CS_DBLCLKS, COLOR_WINDOW);
     RegisterControl(TOOLTIPS_CLASSW, ToolTipProc, CS_SAVEBITS, COLOR_INFOBK);
+    RegisterEdit();
     return true;
 }
 

@@ -79,6 +79,10 @@ HWND Create(DWORD exStyle, const Char* className, const Char* windowName, DWORD 
         window->windowClass = cls;
         window->proc = cls->proc;
         window->procCharSet = cls->procCharSet;
+        if (cls->ansiProc && charSet == CharSet::Ansi) {
+            window->proc = cls->ansiProc;
+            window->procCharSet = CharSet::Ansi;
+        }
         window->style = style;
         window->exStyle = exStyle;
         window->rect = InitialRect(x, y, width, height, child);
