@@ -1,0 +1,112 @@
+// The shared test helpers: a wrong comparison or a leaking scratch folder
+// would hide faults in every suite.
+#include "support/ImageCompare.h"
+#include "support/Loopback.h"
+#include "support/Scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace {
+
+testsupport::Image Solid(int w, int h, uint32_t colour) {
+    testsupport::Image image;
+    image.width = w;
+    image.height = h;
+    image.pixels.assign(size_t(w) * size_t(h), colour);
+    return image;
+}
+
+TEST(ImagesMatch, ToleranceFirstPixelAndFilesWritten) {
+    testsupport::ScratchDir scratch("compare");
+    setenv("OSTREL_SNAPSHOT_FAILURES", scratch.Path("failures").c_str(), 1);
+    const testsupport::Image expected = Solid(4, 3, 0x102030);
+    testsupport::Image offByTwo = expected, offAt21 = expected;
+    offByTwo.at(1, 1) = 0x122030;
+    offAt21.at(2, 1) = 0x10FF30;
+    offAt21.at(3, 2) = 0x000000;
+
+    struct Case {
+        const char* name;
+        testsupport::Image actual;
+        int tolerance;
+        bool match;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"same", expected, 0, true, ""},
+        {"within", offByTwo, 2, true, ""},
+        {"beyond", offByTwo, 1, false, "(1, 1) is #122030, expected #102030"},
+        {"first", offAt21, 0, false, "(2, 1) is #10FF30"},
+        {"size", Solid(3, 3, 0x102030), 0, false, "size 3x3, expected 4x3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ::testing::AssertionResult r = testsupport::ImagesMatch(c.name, c.actual, expected, c.tolerance);
+        EXPECT_EQ(bool(r), c.match);
+        EXPECT_NE(std::string(r.message()).find(c.mentions), std::string::npos) << r.message();
+        for (const char* suffix : {"-actual.png", "-expected.png", "-difference.png"})
+            EXPECT_EQ(testsupport::FileExists(scratch.Path("failures/") + c.name + suffix), !c.match) << suffix;
+    }
+    EXPECT_NE(std::string(testsupport::ImagesMatch("count", offAt21, expected).message()).find("2 of 12"),
+              std::string::npos);
+
+    // The written pictures are what was compared: the difference marks the
+    // differing pixels red and nothing else.
+    testsupport::Image actual, difference;
+    ASSERT_TRUE(testsupport::ReadPng(scratch.Path("failures/first-actual.png"), &actual));
+    EXPECT_TRUE(testsupport::ImagesMatch("reread", actual, offAt21));
+    ASSERT_TRUE(testsupport::ReadPng(scratch.Path("failures/first-difference.png"), &difference));
+    int red = 0;
+    for (uint32_t p : difference.pixels) red += p == 0xFF0000;
+    EXPECT_EQ(red, 2);
+    EXPECT_EQ(difference.at(2, 1), 0xFF0000u);
+
+    EXPECT_FALSE(testsupport::MatchesPng("missing", expected, scratch.Path("none.png")));
+    EXPECT_TRUE(testsupport::FileExists(scratch.Path("failures/missing-actual.png")));
+    unsetenv("OSTREL_SNAPSHOT_FAILURES");
+}
+
+TEST(ScratchDir, IsPrivateRemovedAndRestoresTheCurrentFolder) {
+    const auto before = std::filesystem::current_path();
+    std::string path;
+    {
+        testsupport::ScratchDir a("scratch", testsupport::ScratchDir::Enter::Yes);
+        testsupport::ScratchDir b("scratch");
+        path = a.Path();
+        EXPECT_NE(a.Path(), b.Path());
+        EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(a.Path()));
+        ASSERT_TRUE(testsupport::WriteFile("sub/dir/file.bin", std::string("a\0b", 3)));
+        EXPECT_EQ(testsupport::ReadFile(a.Path("sub/dir/file.bin")), std::string("a\0b", 3));
+    }
+    EXPECT_EQ(std::filesystem::current_path(), before);
+    EXPECT_FALSE(testsupport::FileExists(path));
+}
+
+TEST(Loopback, WholeBuffersBothWaysAndPeerCloseIsSeen) {
+    testsupport::LoopbackListener listener;
+    ASSERT_TRUE(listener.ok());
+    // Bigger than the socket buffers, so sends and receives come in parts.
+    std::string payload(4 << 20, '\0');
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = char(i * 131 + (i >> 12));
+    std::thread peer([&] {
+        int fd = listener.Accept();
+        std::string got(payload.size(), '\0');
+        if (fd >= 0 && testsupport::ReceiveAll(fd, got.data(), got.size())) testsupport::SendAll(fd, got);
+        testsupport::CloseSocket(fd);
+    });
+    int fd = testsupport::ConnectLoopback(listener.port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(testsupport::SendAll(fd, payload));
+    EXPECT_EQ(testsupport::ReceiveUpTo(fd, payload.size() + 10), payload);
+    char more;
+    EXPECT_FALSE(testsupport::ReceiveAll(fd, &more, 1));
+    testsupport::CloseSocket(fd);
+    peer.join();
+}
+
+}  // namespace
