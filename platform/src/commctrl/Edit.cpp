@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace platform::commctrl {
@@ -110,6 +112,26 @@ struct Edit {
 };
 
 Edit* Get(HWND hwnd) { return reinterpret_cast<Edit*>(GetWindowLongPtrW(hwnd, 0)); }
+
+// Every edit's state until its window is destroyed. A window still open when
+// the process ends (the toolkit's shared editor lives as long as the process)
+// keeps its state to the end, as its window does; the set is never freed.
+struct LiveEdits {
+    std::mutex lock;
+    std::unordered_set<Edit*> edits;
+};
+LiveEdits& Live() {
+    static LiveEdits* live = new LiveEdits;
+    return *live;
+}
+void Track(Edit* e) {
+    std::lock_guard<std::mutex> hold(Live().lock);
+    Live().edits.insert(e);
+}
+void Untrack(Edit* e) {
+    std::lock_guard<std::mutex> hold(Live().lock);
+    Live().edits.erase(e);
+}
 
 // Keeps whole characters of `in` (units of the window's form), dropping
 // invalid bytes, lone surrogates and NULs.
@@ -670,6 +692,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi) {
     if (!e) {
         if (msg != WM_NCCREATE) return ansi ? DefWindowProcA(hwnd, msg, wParam, lParam) : DefWindowProcW(hwnd, msg, wParam, lParam);
         e = new Edit;
+        Track(e);
         e->hwnd = hwnd;
         e->ansi = ansi;
         SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(e));
@@ -687,6 +710,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi) {
     case WM_NCDESTROY: {
         SetWindowLongPtrW(hwnd, 0, 0);
         if (e->focused) DestroyCaret();
+        Untrack(e);
         delete e;
         return ansi ? DefWindowProcA(hwnd, msg, wParam, lParam) : DefWindowProcW(hwnd, msg, wParam, lParam);
     }
