@@ -18,7 +18,9 @@ function(ostrel_test)
   target_compile_definitions(${T_NAME} PRIVATE
     OSTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" OSTREL_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 ENVIRONMENT "OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+                       PROPERTIES TIMEOUT 300 ENVIRONMENT "OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+                       # Suites running side by side must not find each other's windows.
+                       ENVIRONMENT_MODIFICATION "OSTREL_WINDOWS_LOCAL=set:1")
 endfunction()
 
 # ostrel_bench(NAME <name> SOURCES <files...> LIBS <targets...>)

@@ -6,16 +6,13 @@
 #include "graphics/ZAni.h"
 #include "graphics/ZGraph.h"
 #include "graphics/ZSprite.h"
+#include "platform/Shell.h"
 #include "platform/User.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
-#include <spawn.h>
 #include <strings.h>
-#include <sys/wait.h>
-#include <thread>
-
-extern char** environ;
 
 const ZMessageFunc ZWndImageBox::messageEntries[] = {
     ZWND_MSG_BASE(OstrelWnd::messageEntries),
@@ -42,13 +39,10 @@ bool IsWebUrl(const char* url) {
     return true;
 }
 
+// The platform's shell opens web addresses for the whole program (one
+// place decides how a browser is started).
 bool DesktopOpen(const char* url) {
-    char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-    // The opener hands the address on and ends; reap it so no zombie stays.
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
-    return true;
+    return reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", url, nullptr, nullptr, SW_SHOWNORMAL)) > 32;
 }
 
 ZWndUrlOpener g_opener = nullptr;

@@ -17,18 +17,27 @@
 //     kernel objects, sockets and the Internet library are 8-bit, because the
 //     configuration, file and protocol texts are. Where a family has only
 //     one form, the generic name is that form.
+//     Launching programs and shell services take 8-bit texts (command lines,
+//     paths and addresses are configuration and file texts); the tray icon
+//     has only its wide form.
 //  3. Generic names are inline functions and type aliases, never macros, so
 //     members of the same name (`CWnd::SendMessage`, `CWnd::MessageBox`,
 //     `CDC::DrawText`, `CGdiObject::GetObject`) are not renamed. A class
 //     reaches the global function as `::SendMessage`.
+//
+// The common controls (platform/CommCtrl.h, not part of Windows.h, as on
+// Windows) name their own generic message codes and records, wide, beside
+// the codes and records they stand for.
 #pragma once
 
 #include "platform/File.h"
 #include "platform/Gdi.h"
 #include "platform/Kernel.h"
 #include "platform/Message.h"
+#include "platform/Process.h"
 #include "platform/Profile.h"
 #include "platform/Registry.h"
+#include "platform/Shell.h"
 #include "platform/Socket.h"
 #include "platform/User.h"
 #include "platform/WinInet.h"
@@ -41,6 +50,10 @@ using LPWIN32_FIND_DATA = LPWIN32_FIND_DATAA;
 using INTERNET_BUFFERS = INTERNET_BUFFERSA;
 using LPINTERNET_BUFFERS = LPINTERNET_BUFFERSA;
 using WSAPROTOCOL_INFO = WSAPROTOCOL_INFOA;
+using STARTUPINFO = STARTUPINFOA;
+using LPSTARTUPINFO = LPSTARTUPINFOA;
+using NOTIFYICONDATA = NOTIFYICONDATAW;
+using PNOTIFYICONDATA = PNOTIFYICONDATAW;
 using WNDCLASS = WNDCLASSW;
 using CREATESTRUCT = CREATESTRUCTW;
 using LOGFONT = LOGFONTW;
@@ -60,6 +73,41 @@ inline HANDLE CreateEvent(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initi
 inline HANDLE CreateEvent(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, std::nullptr_t) {
     return CreateEventA(sa, manualReset, initialState, nullptr);
 }
+// A null name matches both forms: an unnamed mutex.
+inline HANDLE CreateMutex(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCSTR name) {
+    return CreateMutexA(sa, initialOwner, name);
+}
+inline HANDLE CreateMutex(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCWSTR name) {
+    return CreateMutexW(sa, initialOwner, name);
+}
+inline HANDLE CreateMutex(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, std::nullptr_t) {
+    return CreateMutexA(sa, initialOwner, nullptr);
+}
+
+// ---- Programs and the shell ---------------------------------------------------------
+inline BOOL CreateProcess(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                          LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags,
+                          LPVOID environment, LPCSTR currentDirectory, LPSTARTUPINFOA startup,
+                          LPPROCESS_INFORMATION info) {
+    return CreateProcessA(application, commandLine, processAttributes, threadAttributes, inheritHandles, flags,
+                          environment, currentDirectory, startup, info);
+}
+inline BOOL CreateProcess(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                          LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags,
+                          LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW startup,
+                          LPPROCESS_INFORMATION info) {
+    return CreateProcessW(application, commandLine, processAttributes, threadAttributes, inheritHandles, flags,
+                          environment, currentDirectory, startup, info);
+}
+inline HINSTANCE ShellExecute(HWND hwnd, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                              int show) {
+    return ShellExecuteA(hwnd, operation, file, parameters, directory, show);
+}
+inline HINSTANCE ShellExecute(HWND hwnd, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters,
+                              LPCWSTR directory, int show) {
+    return ShellExecuteW(hwnd, operation, file, parameters, directory, show);
+}
+inline BOOL Shell_NotifyIcon(DWORD message, PNOTIFYICONDATAW data) { return Shell_NotifyIconW(message, data); }
 
 // ---- Files and folders --------------------------------------------------------------
 inline HANDLE CreateFile(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition,

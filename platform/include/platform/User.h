@@ -351,3 +351,25 @@ BOOL EmptyClipboard();
 HANDLE SetClipboardData(UINT format, HANDLE data);
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
+
+// ---- Caret ---------------------------------------------------------------------
+// One caret per process, owned by the window that created it; it starts
+// hidden (ShowCaret shows it) and blinks every GetCaretBlinkTime ms on the
+// clock in force. A null bitmap makes a solid caret.
+BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
+BOOL DestroyCaret();
+// Client coordinates of the owner.
+BOOL SetCaretPos(int x, int y);
+BOOL GetCaretPos(LPPOINT point);
+// Counted: as many ShowCaret as HideCaret before it shows again.
+BOOL ShowCaret(HWND hwnd);
+BOOL HideCaret(HWND hwnd);
+UINT GetCaretBlinkTime();
+
+namespace platform {
+
+// Where the owner draws the caret now (inverted): false when `hwnd` does
+// not own it, or it is hidden or between blinks.
+bool CaretShape(HWND hwnd, RECT* rect);
+
+}  // namespace platform

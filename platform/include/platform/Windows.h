@@ -17,6 +17,8 @@
 #include "platform/Gdi.h"
 #include "platform/Metafile.h"
 #include "platform/User.h"
+#include "platform/Process.h"
+#include "platform/Shell.h"
 #include "platform/Handles.h"
 #include "platform/GenericNames.h"
 #include "platform/TestHooks.h"

@@ -50,6 +50,10 @@ struct ListView {
     int rowHeight = 16;
     int headerHeight = 0;
     int anchor = -1;
+    // Set while painting: state changes made by custom-draw handlers (the
+    // skin clears and restores LVIS_SELECTED) must not ask for another paint,
+    // or each paint would schedule the next one forever.
+    bool painting = false;
 };
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
@@ -433,7 +437,7 @@ void SetState(HWND hwnd, ListView& lv, int i, UINT state, UINT mask) {
     nm.uOldState = old;
     nm.uChanged = LVIF_STATE;
     nm.lParam = item.param;
-    Invalidate(hwnd);
+    if (!lv.painting) Invalidate(hwnd);
     Notify(hwnd, &nm.hdr, LVN_ITEMCHANGED);
 }
 
@@ -569,10 +573,13 @@ void GetItemRecord(const ListView& lv, int i, LVITEMW* out) {
     if (out->mask & LVIF_INDENT) out->iIndent = item.indent;
 }
 
-void SetText(Item& item, int sub, const std::u16string& text) {
+void SetText(Item& item, int sub, std::u16string text, size_t columns) {
     if (sub < 0) return;
-    if (static_cast<int>(item.text.size()) <= sub) item.text.resize(static_cast<size_t>(sub) + 1);
-    item.text[static_cast<size_t>(sub)] = text;
+    if (static_cast<int>(item.text.size()) <= sub) {
+        item.text.reserve(std::max(columns, static_cast<size_t>(sub) + 1));
+        item.text.resize(static_cast<size_t>(sub) + 1);
+    }
+    item.text[static_cast<size_t>(sub)] = std::move(text);
 }
 
 void Click(HWND hwnd, ListView& lv, UINT code, WPARAM keys, LPARAM lParam) {
@@ -660,6 +667,13 @@ void Key(HWND hwnd, ListView& lv, UINT vk) {
     EnsureVisible(hwnd, lv, next);
 }
 
+// Changes to rows past the visible ones need no repaint (a busy room fills
+// thousands of rows below the window).
+void InvalidateRow(HWND hwnd, const ListView& lv, int i) {
+    if (IsReport(hwnd) && i > lv.top + VisibleRows(hwnd, lv)) return;
+    Invalidate(hwnd);
+}
+
 void SyncHeaderOrder(ListView& lv) {
     if (!lv.header || lv.order.empty()) return;
     SendMessageW(lv.header, HDM_SETORDERARRAY, lv.order.size(), reinterpret_cast<LPARAM>(lv.order.data()));
@@ -715,14 +729,17 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {
+        const bool nested = lv->painting;
+        lv->painting = true;
         if (wParam) {
             Paint(hwnd, *lv, reinterpret_cast<HDC>(wParam));
-            return 0;
+        } else {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            Paint(hwnd, *lv, dc);
+            EndPaint(hwnd, &ps);
         }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, *lv, dc);
-        EndPaint(hwnd, &ps);
+        lv->painting = nested;
         return 0;
     }
     case WM_LBUTTONDOWN:
@@ -927,6 +944,7 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!in || in->iSubItem != 0) return -1;
         int at = std::clamp(in->iItem, 0, count);
         Item item;
+        item.text.reserve(std::max<size_t>(lv->columns.size(), 1));
         if (in->mask & LVIF_TEXT) item.text.push_back(TextIn(in->pszText));
         if (in->mask & LVIF_IMAGE) item.image = in->iImage;
         if (in->mask & LVIF_PARAM) item.param = in->lParam;
@@ -937,7 +955,7 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         lv->items.insert(lv->items.begin() + at, std::move(item));
         if (lv->anchor >= at) ++lv->anchor;
-        Invalidate(hwnd);
+        InvalidateRow(hwnd, *lv, at);
         return at;
     }
     case LVM_DELETEITEM:
@@ -964,21 +982,21 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         auto* in = reinterpret_cast<const LVITEMW*>(lParam);
         if (!in || in->iItem < 0 || in->iItem >= count || in->iSubItem < 0) return FALSE;
         Item& item = lv->items[static_cast<size_t>(in->iItem)];
-        if (in->mask & LVIF_TEXT) SetText(item, in->iSubItem, TextIn(in->pszText));
+        if (in->mask & LVIF_TEXT) SetText(item, in->iSubItem, TextIn(in->pszText), lv->columns.size());
         if (in->iSubItem == 0) {
             if (in->mask & LVIF_IMAGE) item.image = in->iImage;
             if (in->mask & LVIF_PARAM) item.param = in->lParam;
             if (in->mask & LVIF_INDENT) item.indent = in->iIndent;
             if (in->mask & LVIF_STATE) SetState(hwnd, *lv, in->iItem, in->state, in->stateMask);
         }
-        Invalidate(hwnd);
+        if (!lv->painting) Invalidate(hwnd);
         return TRUE;
     }
     case LVM_SETITEMTEXTW: {
         auto* in = reinterpret_cast<const LVITEMW*>(lParam);
         if (!in || !valid || in->iSubItem < 0) return FALSE;
-        SetText(lv->items[static_cast<size_t>(index)], in->iSubItem, TextIn(in->pszText));
-        Invalidate(hwnd);
+        SetText(lv->items[static_cast<size_t>(index)], in->iSubItem, TextIn(in->pszText), lv->columns.size());
+        InvalidateRow(hwnd, *lv, index);
         return TRUE;
     }
     case LVM_GETITEMTEXTW: {

@@ -1,5 +1,6 @@
 // Registers the common control classes when the layer loads.
 #include "commctrl/Common.h"
+#include "commctrl/Controls.h"
 
 namespace platform::commctrl {
 
@@ -20,6 +21,9 @@ bool RegisterAll() {
     RegisterControl(WC_LISTVIEWW, ListViewProc, CS_DBLCLKS, COLOR_WINDOW);
     RegisterControl(PROGRESS_CLASSW, ProgressProc, 0, COLOR_BTNFACE);
     RegisterControl(TRACKBAR_CLASSW, TrackbarProc, 0, COLOR_BTNFACE);
+    RegisterControl(WC_TREEVIEWW, TreeViewProc, CS_DBLCLKS, COLOR_WINDOW);
+    RegisterControl(TOOLTIPS_CLASSW, ToolTipProc, CS_SAVEBITS, COLOR_INFOBK);
+    RegisterEdit();
     return true;
 }
 

@@ -23,6 +23,7 @@ struct InputState {
     // Shift as of the key messages the thread has translated so far, so a
     // character follows the modifiers of its own moment.
     bool translatedShift = false;
+    bool translatedControl = false;
     HWND focus = nullptr;
     HWND active = nullptr;
     HWND capture = nullptr;

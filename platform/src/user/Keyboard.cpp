@@ -1,5 +1,6 @@
 // Focus and activation, injected keys and text, key translation and the
 // message pump tests drive windows with.
+#include "shell/RemoteWindow.h"
 #include "user/InputState.h"
 #include "user/UserHooks.h"
 #include "user/UserWindow.h"
@@ -71,15 +72,21 @@ BOOL User_TranslateMessage(const MSG* msg) {
     const bool down = msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN;
     const bool up = msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP;
     if (!down && !up) return FALSE;
-    bool shift;
+    bool shift, control;
     {
         InputState& in = Input();
         std::lock_guard<std::mutex> guard(in.lock);
         if (msg->wParam == VK_SHIFT) in.translatedShift = down;
+        if (msg->wParam == VK_CONTROL) in.translatedControl = down;
         shift = in.translatedShift;
+        control = in.translatedControl;
     }
     if (!down) return FALSE;
-    WCHAR ch = CharacterOf(static_cast<UINT>(msg->wParam), shift);
+    const UINT vk = static_cast<UINT>(msg->wParam);
+    // Ctrl+letter makes the control character 1-26 (Ctrl+C is 3, Ctrl+V 22).
+    WCHAR ch = control && vk >= 'A' && vk <= 'Z' ? WCHAR(vk - 'A' + 1)
+             : control && vk >= '0' && vk <= '9' ? WCHAR(0)
+                                                : CharacterOf(vk, shift);
     if (!ch || !msg->hwnd) return FALSE;
     return PostFirst(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, ch, msg->lParam) ? TRUE : FALSE;
 }
@@ -153,6 +160,7 @@ HWND SetActiveWindow(HWND hwnd) {
 HWND GetForegroundWindow() { return GetActiveWindow(); }
 
 BOOL SetForegroundWindow(HWND hwnd) {
+    if (platform::shell::Remote_IsProxy(hwnd)) return platform::shell::Remote_BringToFront(hwnd);
     if (!IsWindow(hwnd)) return FALSE;
     SetActiveWindow(hwnd);
     BringWindowToTop(hwnd);

@@ -1,4 +1,5 @@
 // Posting, retrieving and dispatching messages.
+#include "shell/RemoteWindow.h"
 #include "window/MessageQueue.h"
 #include "kernel/Fail.h"
 #include "window/Timer.h"
@@ -25,6 +26,7 @@ BOOL Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (!queue) return Fail(ERROR_INVALID_THREAD_ID, FALSE);
         return Queue_Post(*queue, MakeMessage(nullptr, message, wParam, lParam)) ? TRUE : FALSE;
     }
+    if (platform::shell::Remote_IsProxy(hwnd)) return platform::shell::Remote_Post(hwnd, message, wParam, lParam);
     // Posted under the window lock, so a message never lands behind the
     // purge of a window retired meanwhile.
     WindowLockGuard guard(Window_Lock());

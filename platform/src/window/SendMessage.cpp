@@ -1,4 +1,5 @@
 // SendMessage: direct calls on the owning thread, queued sends across threads.
+#include "shell/RemoteWindow.h"
 #include "window/MessageQueue.h"
 #include "kernel/Fail.h"
 #include "window/WindowProc.h"
@@ -59,6 +60,7 @@ using namespace platform::window;
 namespace {
 
 LRESULT SendMessageImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, CharSet caller) {
+    if (platform::shell::Remote_IsProxy(hwnd)) return platform::shell::Remote_Send(hwnd, message, wParam, lParam);
     WindowRef window = Window_Get(hwnd);
     if (!window) return 0;
     return Window_Send(window, message, wParam, lParam, caller);

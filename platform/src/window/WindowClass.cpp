@@ -87,6 +87,18 @@ BOOL Unregister(const void* name, CharSet charSet) {
 
 }  // namespace
 
+ATOM Class_RegisterSystem(const WNDCLASSW* wc, WNDPROC ansiProc) {
+    ATOM atom = Register(wc, CharSet::Wide);
+    if (!atom) return 0;
+    WindowLockGuard guard(Window_Lock());
+    auto it = Registry().byAtom.find(atom);
+    if (it != Registry().byAtom.end()) {
+        it->second->ansiProc = ansiProc;
+        Proc_RememberLocked(ansiProc, CharSet::Ansi);
+    }
+    return atom;
+}
+
 ClassRef Class_FindLocked(const void* name, CharSet charSet) {
     if (!name) return nullptr;
     ClassRegistry& r = Registry();

@@ -19,6 +19,9 @@ struct WindowClass {
     UINT style = 0;
     WNDPROC proc = nullptr;
     CharSet procCharSet = CharSet::Wide;
+    // A system control's 8-bit procedure: a window created through an A
+    // entry point gets it and becomes an 8-bit window.
+    WNDPROC ansiProc = nullptr;
     int wndExtra = 0;
     HINSTANCE instance = nullptr;
     HICON icon = nullptr;
@@ -37,5 +40,9 @@ inline bool Class_IsAtom(const void* name) {
 // Finds a class by name or atom (`name` points to 8-bit text when `charSet`
 // is Ansi, to UTF-16 otherwise). Null when unknown. Lock held.
 ClassRef Class_FindLocked(const void* name, CharSet charSet);
+
+// Registers a system control class (wide procedure `wc->lpfnWndProc`) whose
+// windows created through CreateWindowExA run `ansiProc` instead.
+ATOM Class_RegisterSystem(const WNDCLASSW* wc, WNDPROC ansiProc);
 
 }  // namespace platform::window

@@ -1,4 +1,5 @@
 // Creating and destroying windows.
+#include "shell/RemoteWindow.h"
 #include "window/MessageQueue.h"
 #include "kernel/Fail.h"
 #include "window/WindowClass.h"
@@ -75,6 +76,10 @@ HWND Create(DWORD exStyle, const Char* className, const Char* windowName, DWORD 
         window->windowClass = cls;
         window->proc = cls->proc;
         window->procCharSet = cls->procCharSet;
+        if (cls->ansiProc && charSet == CharSet::Ansi) {
+            window->proc = cls->ansiProc;
+            window->procCharSet = CharSet::Ansi;
+        }
         window->style = style;
         window->exStyle = exStyle;
         window->rect = InitialRect(x, y, width, height, child);
@@ -124,6 +129,8 @@ HWND Create(DWORD exStyle, const Char* className, const Char* windowName, DWORD 
     Window_CallProc(window, WM_MOVE, 0, MAKELPARAM(rect.left, rect.top), charSet);
     if (StateOf(window) != WindowState::Alive) return nullptr;
     platform::user::User_WindowCreated(hwnd);
+    // Top-level windows can be found by title from the user's other processes.
+    if (!(style & WS_CHILD) && parent != HWND_MESSAGE) platform::shell::Remote_TopLevelCreated();
     return StateOf(window) == WindowState::Alive ? hwnd : nullptr;
 }
 

@@ -1,4 +1,5 @@
 // FindWindow and FindWindowEx: windows of this process by class and/or title.
+#include "shell/RemoteWindow.h"
 #include "window/WindowClass.h"
 #include "kernel/Fail.h"
 #include "window/WindowTable.h"
@@ -74,6 +75,12 @@ HWND FindEx(HWND parent, HWND after, const void* className, const std::u16string
     return Fail(ERROR_FILE_NOT_FOUND, nullptr);
 }
 
+HWND FindElsewhere(const std::u16string& title) {
+    HWND found = platform::shell::Remote_Find(title);
+    SetLastError(found ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+    return found;
+}
+
 }  // namespace
 
 HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName) {
@@ -88,14 +95,20 @@ HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR wind
     return FindEx(parent, childAfter, className, windowName ? &title : nullptr, CharSet::Wide);
 }
 
+// A title alone also finds the titled top-level windows of the user's
+// other processes (a proxy handle), after this process's own.
 HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
     std::u16string title;
     if (windowName) title = Text_FromAnsi(windowName);
-    return Find(className, windowName ? &title : nullptr, CharSet::Ansi);
+    HWND found = Find(className, windowName ? &title : nullptr, CharSet::Ansi);
+    if (!found && !className && windowName) found = FindElsewhere(title);
+    return found;
 }
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
     std::u16string title;
     if (windowName) title = Text_FromWide(windowName);
-    return Find(className, windowName ? &title : nullptr, CharSet::Wide);
+    HWND found = Find(className, windowName ? &title : nullptr, CharSet::Wide);
+    if (!found && !className && windowName) found = FindElsewhere(title);
+    return found;
 }

@@ -1,4 +1,5 @@
 // Window data: validity, relations, GetWindowLongPtr/SetWindowLongPtr.
+#include "shell/RemoteWindow.h"
 #include "window/WindowProc.h"
 #include "kernel/Fail.h"
 #include "window/WindowTable.h"
@@ -170,6 +171,7 @@ LONG SetLong32(HWND hwnd, int index, LONG value) {
 }  // namespace
 
 BOOL IsWindow(HWND hwnd) {
+    if (platform::shell::Remote_IsProxy(hwnd)) return platform::shell::Remote_IsWindow(hwnd);
     WindowLockGuard guard(Window_Lock());
     return Window_FindLocked(hwnd) ? TRUE : FALSE;
 }

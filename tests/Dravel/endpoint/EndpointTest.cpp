@@ -49,14 +49,18 @@ TEST_F(EndpointTest, KeepAliveAnsweredOnlyForUsFromTheRelay) {
         {"long", kServer, Bytes{'P', kLocalId, 0, 0, 0, 0, 0, 0, 0, 0}, false},
     };
     for (const Case& c : cases) {
+        const DWORD before = GetTickCount();
         Inject(c.from, c.packet);
+        const DWORD after = GetTickCount();
         auto sent = m_transport.script->TakeSent();
         ASSERT_EQ(sent.size(), c.answered ? 1u : 0u) << c.name;
         if (!c.answered) continue;
         EXPECT_EQ(sent[0].bytes.size(), 9u);
         EXPECT_EQ(sent[0].bytes[0], 'P');
         EXPECT_EQ(Read32(sent[0].bytes, 1), kLocalId);
-        EXPECT_EQ(Read32(sent[0].bytes, 5), GetTickCount());
+        // The answer carries the tick count of when it was made.
+        EXPECT_GE(Read32(sent[0].bytes, 5), before);
+        EXPECT_LE(Read32(sent[0].bytes, 5), after);
         EXPECT_EQ(sent[0].priority, 1);
         EXPECT_EQ(sent[0].reliability, 2);
     }

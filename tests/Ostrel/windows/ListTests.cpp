@@ -137,9 +137,15 @@ std::string EditorText() {
     return text;
 }
 
+std::pair<DWORD, DWORD> EditorSel() {
+    DWORD start = 0, end = 0;
+    SendMessageA(ZWndEdit::GetSharedEditor(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    return {start, end};
+}
+
 TEST(WndEdit, TwoBoxesShareTheEditor) {
     Device dev(200, 100);
-    RegisterFakeEdit();
     HWND parent = MakeRecorder(nullptr);
     ZWndEdit first, second;
     first.SetGraph(dev.graph);
@@ -176,7 +182,6 @@ TEST(WndEdit, TwoBoxesShareTheEditor) {
 
 TEST(WndEdit, TabEnterReadOnlyAndLongTexts) {
     Device dev(200, 100);
-    RegisterFakeEdit();
     HWND parent = MakeRecorder(nullptr);
     ZWndEdit box;
     box.SetGraph(dev.graph);
@@ -187,15 +192,16 @@ TEST(WndEdit, TabEnterReadOnlyAndLongTexts) {
     Send(box.GetHandle(), WM_CHAR, 9, 0);
     Send(box.GetHandle(), WM_CHAR, 13, 0);
     EXPECT_EQ((std::vector<Posted>{{parent, WM_COMMAND, 6, 1}, {parent, WM_COMMAND, 42, 0}}), Recorded());
-    EditorLog().clear();
+    Send(box.GetHandle(), WM_CHAR, u'x', 0);
+    Send(box.GetHandle(), WM_CHAR, u'y', 0);
     box.AddState(ZWNDEDIT_READONLY);
     Send(box.GetHandle(), WM_CHAR, u'q', 0);
     Send(box.GetHandle(), WM_KEYDOWN, VK_LEFT, 0);
-    EXPECT_EQ("", EditorText());
-    EXPECT_TRUE(EditorLog().empty());
+    EXPECT_EQ("xy", EditorText());
+    EXPECT_EQ(std::make_pair(DWORD(2), DWORD(2)), EditorSel());
     box.SubState(ZWNDEDIT_READONLY);
     Send(box.GetHandle(), WM_KEYDOWN, VK_LEFT, 0);
-    EXPECT_EQ((std::vector<std::string>{"key 37"}), EditorLog());
+    EXPECT_EQ(std::make_pair(DWORD(1), DWORD(1)), EditorSel());
     // 300 bytes of two-byte characters are cut to 254, never halving one.
     std::string gbk;
     for (int i = 0; i < 150; ++i) gbk += "\xD6\xD0";
@@ -203,22 +209,48 @@ TEST(WndEdit, TabEnterReadOnlyAndLongTexts) {
     EXPECT_EQ(254u, std::string(box.GetText()).size());
     box.LimitText(10);
     Send(box.GetHandle(), WM_SETFOCUS, 0, 0);
-    EXPECT_EQ("limit 9", EditorLog().back());
+    EXPECT_EQ(9, SendMessageA(ZWndEdit::GetSharedEditor(), 0x00D5 /* EM_GETLIMITTEXT */, 0, 0));
     box.Release();
     DestroyWindow(parent);
 }
 
-// CTest runs each case in its own process, where no "EDIT" class exists
-// until the controls come; a run of the whole binary may have registered
-// the stand-in first.
-TEST(WndEdit, CreateFailsCleanlyWithoutTheEditorClass) {
+// The shared editor is the layer's own 8-bit "EDIT" control.
+TEST(WndEdit, SharedEditorIsTheSystemEdit) {
     Device dev(64, 64);
+    HWND parent = MakeRecorder(nullptr);
     ZWndEdit box;
     box.SetGraph(dev.graph);
-    const LONG r = box.Create("", WS_CHILD, 0, 0, 10, 10, static_cast<OstrelWnd*>(nullptr), 1);
-    if (r == 0) GTEST_SKIP() << "an EDIT class exists in this process";
-    EXPECT_EQ(ZFAIL, r);
-    EXPECT_EQ(nullptr, box.GetHandle());
+    ASSERT_EQ(0, box.Create("", WS_CHILD, 0, 0, 10, 10, parent, 1));
+    Send(box.GetHandle(), WM_SETFOCUS, 0, 0);
+    HWND editor = ZWndEdit::GetSharedEditor();
+    ASSERT_NE(nullptr, editor);
+    char name[16] = {};
+    GetClassNameA(editor, name, sizeof name);
+    EXPECT_STREQ("Edit", name);
+    box.Release();
+    DestroyWindow(parent);
+}
+
+// Backspace in the box goes through the editor, which takes a two-byte
+// character away whole.
+TEST(WndEdit, BackspaceNeverSplitsAGbkCharacter) {
+    Device dev(200, 60);
+    HWND parent = MakeRecorder(nullptr);
+    ZWndEdit box;
+    box.SetGraph(dev.graph);
+    ASSERT_EQ(0, box.Create("", WS_CHILD, 0, 0, 100, 14, parent, 1));
+    Send(box.GetHandle(), WM_SETFOCUS, 0, 0);
+    Send(box.GetHandle(), WM_CHAR, u'a', 0);
+    Send(box.GetHandle(), WM_CHAR, u'中', 0);
+    Send(box.GetHandle(), WM_CHAR, u'文', 0);
+    EXPECT_EQ("a\xD6\xD0\xCE\xC4", EditorText());
+    Send(box.GetHandle(), WM_CHAR, 8, 0);
+    EXPECT_EQ("a\xD6\xD0", EditorText());
+    EXPECT_EQ(std::make_pair(DWORD(3), DWORD(3)), EditorSel());
+    Send(box.GetHandle(), WM_KEYDOWN, VK_LEFT, 0);
+    EXPECT_EQ(std::make_pair(DWORD(1), DWORD(1)), EditorSel());
+    box.Release();
+    DestroyWindow(parent);
 }
 
 }  // namespace
@@ -236,7 +268,6 @@ std::vector<WORD> Region(ZGraph* g, const RECT& r) {
 
 TEST(WndEdit, PasswordDrawsOneStarPerCharacter) {
     Device dev(200, 60);
-    RegisterFakeEdit();
     HWND parent = MakeRecorder(nullptr);
     ZWndEdit secret, plain;
     for (ZWndEdit* e : {&secret, &plain}) {
@@ -262,7 +293,6 @@ TEST(WndEdit, PasswordDrawsOneStarPerCharacter) {
 // first shown byte starts a character.
 TEST(WndEdit, LongTextScrollsToTheCaretOnCharacterBoundaries) {
     Device dev(200, 60);
-    RegisterFakeEdit();
     HWND parent = MakeRecorder(nullptr);
     ZWndEdit box;
     box.SetGraph(dev.graph);

@@ -80,7 +80,6 @@ TEST(WndSampleScreen, ClickedDraggedAndTypedInto) {
     HFONT hfont = CreateFontA(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "SimSun");
     ZFont* font = hfont ? g->CreateFontW(hfont) : nullptr;
     if (font) g->SetDefaultFont(font);
-    RegisterFakeEdit();
 
     // Skins written as files, as a game module ships them.
     ASSERT_TRUE(WriteBmp("frame.bmp", 24, 24, [](int x, int y) -> DWORD {

@@ -1,5 +1,6 @@
 // Menus: handle operations, templates by id, and TrackPopupMenu driven by
 // keys and clicks through the modal hook.
+#include "platform/TestHooks.h"
 #include "platform/classlib/ClassLib.h"
 
 #include <gtest/gtest.h>

@@ -226,6 +226,10 @@ TEST_F(ListViewTest, SelectionClearedInPrepaintDrawsUnhighlightedAndStaysSelecte
     };
     Paint(top);
     EXPECT_TRUE(restored);
+    // Clearing and restoring the state while drawing asks for no new paint.
+    parent.draws.clear();
+    platform::PumpMessages();
+    EXPECT_TRUE(parent.draws.empty());
     EXPECT_EQ(SendMessageW(list, LVM_GETITEMSTATE, 1, LVIS_SELECTED), LVIS_SELECTED);
     RECT row{};
     row.left = LVIR_BOUNDS;

@@ -18,33 +18,6 @@ class Surface : public testsupport::DibCanvas {
 public:
     Surface(int w, int h, COLORREF fill) : DibCanvas(w, h, testsupport::Px(fill)) {}
 };
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        m_dc = CreateCompatibleDC(nullptr);
-        void* bits = nullptr;
-        m_bitmap = CreateDIBSection(m_dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        m_bits = static_cast<uint32_t*>(bits);
-        m_old = SelectObject(m_dc, m_bitmap);
-        for (int i = 0; i < w * h; ++i) m_bits[i] = (fill & 0xFF) << 16 | (fill & 0xFF00) | (fill >> 16 & 0xFF);
-    }
-    ~Surface() {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
-    }
-    HDC dc() const { return m_dc; }
-    uint32_t rgb(int x, int y) const { return m_bits[y * m_w + x] & 0xFFFFFF; }
-
-private:
-    int m_w;
-    HDC m_dc;
-    HBITMAP m_bitmap;
-    HGDIOBJ m_old;
-    uint32_t* m_bits;
-};
 
 void Put16(Bytes& b, int v) {
     b.push_back(static_cast<BYTE>(v));

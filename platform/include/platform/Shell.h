@@ -1,0 +1,107 @@
+// Shell services: opening programs and web addresses (ShellExecute), the
+// single-instance mutex, the tray icon and global hot keys.
+//
+// ShellExecute("open", x): an http or https address goes to the user's
+// browser through xdg-open, run by absolute path with the address as its
+// one argument; an existing folder opens the same way; anything else is a
+// program started as CreateProcess starts one (platform/Process.h), with
+// the parameters as its one argument. Other schemes (file:, javascript:,
+// ...) are refused and logged.
+//
+// A named mutex is an flock on a file of the user's runtime folder
+// ($XDG_RUNTIME_DIR, else a 0700 folder under /tmp), so another process of
+// the same user creating the same name gets ERROR_ALREADY_EXISTS while the
+// first one lives; the lock goes with its process.
+//
+// Tray icon and hot keys have headless back ends: the icon and its tip are
+// recorded, a test "clicks" it (the callback message is posted to the
+// icon's window with lParam the mouse message) or "presses" a registered
+// combination (WM_HOTKEY is posted). A combination already registered fails.
+#pragma once
+
+#include "platform/Types.h"
+
+#include <string>
+#include <vector>
+
+// ---- ShellExecute ------------------------------------------------------------
+#define SE_ERR_FNF 2
+#define SE_ERR_PNF 3
+#define SE_ERR_ACCESSDENIED 5
+#define SE_ERR_OOM 8
+#define SE_ERR_NOASSOC 31
+
+// Above 32 on success, else one of the SE_ERR_ codes.
+HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, int show);
+HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
+                        int show);
+
+// ---- Mutexes -------------------------------------------------------------------
+// Waitable within the process (owned by a thread, recursive); across
+// processes a name only tells whether it exists.
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCSTR name);
+HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCWSTR name);
+BOOL ReleaseMutex(HANDLE mutex);
+
+// ---- Tray icon -------------------------------------------------------------------
+#define NIM_ADD 0x00000000
+#define NIM_MODIFY 0x00000001
+#define NIM_DELETE 0x00000002
+#define NIF_MESSAGE 0x00000001
+#define NIF_ICON 0x00000002
+#define NIF_TIP 0x00000004
+
+struct NOTIFYICONDATAW {
+    DWORD cbSize;
+    HWND hWnd;
+    UINT uID;
+    UINT uFlags;
+    UINT uCallbackMessage;
+    HICON hIcon;
+    WCHAR szTip[128];
+};
+using PNOTIFYICONDATAW = NOTIFYICONDATAW*;
+BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data);
+
+// ---- Hot keys --------------------------------------------------------------------
+#define MOD_ALT 0x0001
+#define MOD_CONTROL 0x0002
+#define MOD_SHIFT 0x0004
+#define MOD_WIN 0x0008
+#define ERROR_HOTKEY_ALREADY_REGISTERED 1409L
+#define ERROR_HOTKEY_NOT_REGISTERED 1419L
+BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey);
+BOOL UnregisterHotKey(HWND hwnd, int id);
+
+namespace platform {
+
+// The user's runtime folder (created 0700 when needed; refused when another
+// user owns it or others may enter it). Empty when none can be had.
+std::string RuntimeDirectory();
+
+// The program that opens web addresses (default: xdg-open from /usr/bin,
+// /usr/local/bin or /bin); tests point it at a recording script. An empty
+// path restores the default.
+void SetUrlOpenerProgram(const std::string& hostPath);
+
+// What the shell services refused or could not do, newest last (at most
+// 200 lines; also written to stderr).
+std::vector<std::string> ShellLog();
+void ClearShellLog();
+
+// Tray icons present now.
+struct TrayIconRecord {
+    HWND hwnd;
+    UINT id;
+    UINT callbackMessage;
+    HICON icon;
+    std::u16string tip;
+};
+std::vector<TrayIconRecord> TrayIcons();
+// Posts the icon's callback message (wParam the icon id, lParam
+// `mouseMessage`) to its window; FALSE when there is no such icon.
+BOOL InjectTrayMouse(HWND hwnd, UINT id, UINT mouseMessage);
+// Posts WM_HOTKEY for a registered combination; FALSE when none is.
+BOOL InjectHotKey(UINT modifiers, UINT virtualKey);
+
+}  // namespace platform

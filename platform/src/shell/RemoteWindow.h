@@ -1,0 +1,38 @@
+// Windows of the user's other processes. Each process that has a top-level
+// window listens on "w<pid>.sock" in the runtime folder and answers, for
+// its titled top-level windows, a look-up by title and the few requests
+// another program of the system may make: WM_CLOSE, WM_USER+17 and
+// WM_USER+18 with integer parameters, restore, bring to front. Only peers
+// of the same user (SO_PEERCRED) are served; anything else is refused and
+// logged. A found window is a proxy handle here (bit 31 set, so it never
+// equals a handle of this process) that SendMessage, PostMessage,
+// ShowWindow, SetForegroundWindow, BringWindowToTop and IsWindow accept.
+//
+// With OSTREL_WINDOWS_LOCAL=1 in the environment a process neither
+// publishes its windows nor looks at others': test suites running side by
+// side must not find each other's windows by title.
+#pragma once
+
+#include "platform/Message.h"
+
+#include <string>
+
+namespace platform::shell {
+
+// Called when a top-level window has been created: starts listening once.
+void Remote_TopLevelCreated();
+
+bool Remote_IsProxy(HWND hwnd);
+// A window of another process titled `title`, or null.
+HWND Remote_Find(const std::u16string& title);
+// Answers 0 when refused, gone, or not answered within 10 s on the clock.
+LRESULT Remote_Send(HWND proxy, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL Remote_Post(HWND proxy, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL Remote_Restore(HWND proxy);
+BOOL Remote_BringToFront(HWND proxy);
+BOOL Remote_IsWindow(HWND proxy);
+
+// Calls now waiting for an answer (tests step the clock once one waits).
+int Remote_CallsWaiting();
+
+}  // namespace platform::shell

@@ -1,0 +1,208 @@
+// Windows of another process: found by title, reached with the allowed
+// messages only, from the same user only, and never waited for forever.
+#include "ShellTestSupport.h"
+
+#include "platform/Clock.h"
+#include "platform/Kernel.h"
+#include "platform/Message.h"
+#include "platform/Shell.h"
+#include "platform/User.h"
+#include "shell/RemoteProtocol.h"
+#include "shell/RemoteWindow.h"
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+using shelltest::Child;
+
+namespace {
+
+const char* const kTitleUtf8 = "\xE5\xA4\xA7\xE5\x8E\x85 Peer";
+const WCHAR* const kTitle = u"\u5927\u5385 Peer";
+
+// A Find request for `title` as the layout gives it, written here apart
+// from the layer's encoder.
+std::string FindFrame(const std::u16string& title) {
+    std::string f = "OSWR";
+    f += '\x01';
+    f += '\x01';
+    f += std::string(2, '\0');
+    f += std::string(4, '\0');
+    uint32_t len = static_cast<uint32_t>(title.size() * 2);
+    for (int i = 0; i < 4; ++i) f += static_cast<char>((len >> (8 * i)) & 0xFF);
+    for (char16_t c : title) {
+        f += static_cast<char>(c & 0xFF);
+        f += static_cast<char>(c >> 8);
+    }
+    return f;
+}
+
+// Suites run with their windows kept local (see the test helpers); these
+// tests are about reaching another process, in a runtime folder of their own.
+class RemoteWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* local = getenv("OSTREL_WINDOWS_LOCAL");
+        if (local) m_local = local;
+        unsetenv("OSTREL_WINDOWS_LOCAL");
+    }
+    void TearDown() override {
+        if (!m_local.empty()) setenv("OSTREL_WINDOWS_LOCAL", m_local.c_str(), 1);
+    }
+    shelltest::RuntimeFolder m_runtime;
+    std::string m_local;
+};
+
+TEST_F(RemoteWindows, FoundByTitleAndOnlyTheAllowedRequestsCross) {
+    Child peer({SHELL_PEER, "window", kTitleUtf8}, m_runtime.Env());
+    ASSERT_EQ("ready", peer.ReadLine());
+    HWND h = FindWindowW(nullptr, kTitle);
+    ASSERT_NE(nullptr, h);
+    EXPECT_TRUE(IsWindow(h));
+    EXPECT_EQ(h, FindWindowA(nullptr, "\xB4\xF3\xCC\xFC Peer"));  // the GBK spelling finds it too
+    EXPECT_EQ(nullptr, FindWindowW(nullptr, u"No such window"));
+    EXPECT_EQ(nullptr, FindWindowW(u"ShellPeerWindow", kTitle));  // by class: this process only
+
+    EXPECT_EQ(1, SendMessageW(h, WM_USER + 17, 0, 0));  // still minimised
+    EXPECT_EQ("17 0 0", peer.ReadLine());
+    EXPECT_EQ(1077, SendMessageW(h, WM_USER + 18, 5, 77));
+    EXPECT_EQ("18 5 77", peer.ReadLine());
+    // Refused: they never reach the window (the next line it prints is the next allowed one).
+    EXPECT_EQ(0, SendMessageW(h, WM_USER + 19, 1, 2));
+    EXPECT_FALSE(PostMessageW(h, WM_SETTEXT, 0, 0));
+    EXPECT_FALSE(PostMessageW(h, WM_USER + 216, 0, 0));
+    EXPECT_FALSE(ShowWindow(h, SW_HIDE));
+    EXPECT_TRUE(ShowWindow(h, SW_RESTORE));
+    EXPECT_EQ(0, SendMessageW(h, WM_USER + 17, 3, -4));  // restored
+    EXPECT_EQ("17 3 -4", peer.ReadLine());
+    EXPECT_TRUE(SetForegroundWindow(h));
+    EXPECT_TRUE(PostMessageW(h, WM_USER + 18, 0, 0x7FFFFFFF));
+    EXPECT_EQ("18 0 2147483647", peer.ReadLine());
+
+    EXPECT_TRUE(PostMessageW(h, WM_CLOSE, 0, 0));
+    EXPECT_EQ("close 0 0", peer.ReadLine());
+    EXPECT_EQ("", peer.ReadLine());  // the program ended
+    peer.Kill();
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(nullptr, FindWindowW(nullptr, kTitle));
+    EXPECT_EQ(0, SendMessageW(h, WM_USER + 18, 0, 0));
+}
+
+TEST_F(RemoteWindows, PeerOfAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to become nobody";
+    Child peer({SHELL_PEER, "window", kTitleUtf8}, m_runtime.Env());
+    ASSERT_EQ("ready", peer.ReadLine());
+    const std::string socketPath = m_runtime.Path() + "/ostrel/w" + std::to_string(peer.Pid()) + ".sock";
+    const std::string frame = FindFrame(kTitle);
+
+    // The child reaches the socket through a descriptor opened while it was
+    // still root (the folder is closed to nobody), then asks as nobody.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int pathFd = open(socketPath.c_str(), O_PATH | O_CLOEXEC);
+        if (pathFd < 0 || chmod(socketPath.c_str(), 0666) != 0) _exit(10);
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(11);
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::string via = "/proc/self/fd/" + std::to_string(pathFd);
+        std::memcpy(addr.sun_path, via.c_str(), via.size());
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(12);
+        if (write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) _exit(0);  // closed on us
+        char answer[16];
+        // Closed unanswered (a reset, as our request went unread, or an end).
+        _exit(read(fd, answer, sizeof answer) <= 0 ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "10-12: could not ask; 13: answered another user";
+
+    // The same request from this user is answered.
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size());
+    ASSERT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+    ASSERT_EQ(static_cast<ssize_t>(frame.size()), write(fd, frame.data(), frame.size()));
+    unsigned char answer[16];
+    size_t got = 0;
+    while (got < sizeof answer) {
+        ssize_t n = read(fd, answer + got, sizeof answer - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    ASSERT_EQ(sizeof answer, got);
+    EXPECT_EQ(0, std::memcmp(answer, "OSWA\0\0\0\0", 8));  // status 0: found
+}
+
+TEST_F(RemoteWindows, HungReceiverGivesUpAfterTenSecondsOnTheClock) {
+    Child peer({SHELL_PEER, "hung", kTitleUtf8}, m_runtime.Env());
+    ASSERT_EQ("ready", peer.ReadLine());
+    HWND h = FindWindowW(nullptr, kTitle);  // answered without the window's thread
+    ASSERT_NE(nullptr, h);
+    platform::ScopedManualClock clock;
+    LRESULT result = -1;
+    DWORD error = 0;
+    std::thread sender([&] {
+        result = SendMessageW(h, WM_USER + 18, 1, 2);
+        error = GetLastError();
+    });
+    while (platform::shell::Remote_CallsWaiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    clock->Advance(9999);
+    EXPECT_EQ(1, platform::shell::Remote_CallsWaiting());
+    clock->Advance(1);
+    sender.join();
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_TIMEOUT), error);
+}
+
+TEST(RemoteProtocol, MalformedRequestsAreRejected) {
+    using platform::shell::ParseRequest;
+    using platform::shell::ParseResult;
+    auto head = [](uint8_t version, uint8_t op, uint16_t reserved, uint32_t window, uint32_t length) {
+        std::string f = "OSWR";
+        f += static_cast<char>(version);
+        f += static_cast<char>(op);
+        f += static_cast<char>(reserved & 0xFF);
+        f += static_cast<char>(reserved >> 8);
+        for (int i = 0; i < 4; ++i) f += static_cast<char>((window >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i) f += static_cast<char>((length >> (8 * i)) & 0xFF);
+        return f;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        ParseResult result;
+    } cases[] = {
+        {"short head", "OSWR\x01", ParseResult::NeedMore},
+        {"bad magic", "XSWR" + head(1, 1, 0, 0, 2).substr(4) + "a\0", ParseResult::Bad},
+        {"version 2", head(2, 1, 0, 0, 2) + std::string("a\0", 2), ParseResult::Bad},
+        {"operation 0", head(1, 0, 0, 0, 0), ParseResult::Bad},
+        {"operation 6", head(1, 6, 0, 1, 0), ParseResult::Bad},
+        {"reserved set", head(1, 4, 1, 1, 0), ParseResult::Bad},
+        {"empty title", head(1, 1, 0, 0, 0), ParseResult::Bad},
+        {"odd title", head(1, 1, 0, 0, 3) + "abc", ParseResult::Bad},
+        {"title too long", head(1, 1, 0, 0, 1026), ParseResult::Bad},
+        {"NUL in title", head(1, 1, 0, 0, 4) + std::string("a\0\0\0", 4), ParseResult::Bad},
+        {"title still coming", head(1, 1, 0, 0, 4) + std::string("a\0", 2), ParseResult::NeedMore},
+        {"find with a window", head(1, 1, 0, 9, 2) + std::string("a\0", 2), ParseResult::Bad},
+        {"send without window", head(1, 2, 0, 0, 20) + std::string(20, '\0'), ParseResult::Bad},
+        {"send short payload", head(1, 2, 0, 5, 12) + std::string(12, '\0'), ParseResult::Bad},
+        {"restore with payload", head(1, 4, 0, 5, 4) + "abcd", ParseResult::Bad},
+        {"send", head(1, 2, 0, 5, 20) + std::string(20, '\0'), ParseResult::Ok},
+        {"huge length", head(1, 1, 0, 0, 0xFFFFFFFE), ParseResult::Bad},
+    };
+    for (const Case& c : cases) {
+        platform::shell::RemoteRequest request;
+        size_t needed = 0;
+        EXPECT_EQ(c.result, ParseRequest(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), request,
+                                         needed))
+            << c.what;
+    }
+}
+
+}  // namespace
