@@ -254,8 +254,8 @@ void ChatPage::Paint(HDC dc, const RECT& client) {
     }
 }
 
-bool ChatPage::HitTest(POINT pt, Mark* mark, int* lineIndex, POINT* local) const {
-    if (m_lines.empty()) return false;
+std::optional<ChatPage::Hit> ChatPage::HitTest(POINT pt) const {
+    if (m_lines.empty()) return std::nullopt;
     const int contentY = pt.y - ViewTop() + m_scroll;
     int top = m_linesTop;
     size_t index = 0;
@@ -283,10 +283,11 @@ bool ChatPage::HitTest(POINT pt, Mark* mark, int* lineIndex, POINT* local) const
         if (b.top > ly) break;
         if (b.bottom <= ly || b.left <= lx) run = static_cast<int>(i);
     }
-    *mark = Mark{line.seq, run};
-    if (lineIndex) *lineIndex = static_cast<int>(index);
-    if (local) *local = POINT{lx, ly};
-    return true;
+    Hit hit;
+    hit.mark = Mark{line.seq, run};
+    hit.index = index;
+    hit.local = POINT{lx, ly};
+    return hit;
 }
 
 void ChatPage::MouseDown(POINT pt) {
@@ -301,9 +302,8 @@ void ChatPage::MouseDown(POINT pt) {
     m_dragging = true;
     m_moved = false;
     m_downAt = pt;
-    Mark mark;
-    if (HitTest(pt, &mark, nullptr, nullptr)) {
-        m_anchor = m_focus = mark;
+    if (const auto hit = HitTest(pt)) {
+        m_anchor = m_focus = hit->mark;
         m_selecting = false;
     }
     Invalidate();
@@ -314,8 +314,7 @@ void ChatPage::MouseMove(POINT pt) {
     if (!m_moved && std::abs(pt.x - m_downAt.x) <= kDragSlack && std::abs(pt.y - m_downAt.y) <= kDragSlack) return;
     m_moved = true;
     m_selecting = true;
-    Mark mark;
-    if (HitTest(pt, &mark, nullptr, nullptr)) m_focus = mark;
+    if (const auto hit = HitTest(pt)) m_focus = hit->mark;
     Invalidate();
 }
 
@@ -329,11 +328,10 @@ void ChatPage::MouseUp(POINT pt) {
     }
     // A click: the line under it handles its links.
     m_selecting = false;
-    Mark mark;
-    int index = 0;
-    POINT local{};
-    if (!HitTest(pt, &mark, &index, &local)) return;
-    litehtml::document::ptr doc = m_lines[static_cast<size_t>(index)].doc;
+    const auto hit = HitTest(pt);
+    if (!hit) return;
+    const POINT local = hit->local;
+    litehtml::document::ptr doc = m_lines[hit->index].doc;
     litehtml::position::vector boxes;
     doc->on_mouse_over(local.x, local.y, pt.x, pt.y, boxes);
     doc->on_lbutton_down(local.x, local.y, pt.x, pt.y, boxes);

@@ -16,6 +16,7 @@
 #include "browser/litehtml/Container.h"
 
 #include <deque>
+#include <optional>
 
 namespace platform::browser {
 
@@ -69,7 +70,12 @@ private:
     int ViewTop() const;     // where the scrolled area starts (below the ticker)
     int ViewHeight() const;
     void ClampScroll();
-    bool HitTest(POINT pt, Mark* mark, int* lineIndex, POINT* local) const;
+    struct Hit {
+        Mark mark;
+        size_t index = 0;  // of the line in m_lines
+        POINT local{};     // in the line's document
+    };
+    std::optional<Hit> HitTest(POINT pt) const;
     bool HasSelection() const { return m_selecting; }
     void Invalidate() const { InvalidateRect(m_hwnd, nullptr, FALSE); }
 
