@@ -38,8 +38,9 @@ std::string Value(const ZExcelTable& table, const char* key, size_t maxLength) {
 }
 
 void CopyText(char* dst, size_t size, const char* src) {
-    std::strncpy(dst, src ? src : "", size - 1);
-    dst[size - 1] = '\0';
+    const size_t length = src ? strnlen(src, size - 1) : 0;
+    if (length) std::memcpy(dst, src, length);
+    dst[length] = '\0';
 }
 
 }  // namespace
