@@ -192,14 +192,20 @@ Picture CaptionStrip(int cell, Glyph glyph) {
             case Glyph::Min:
                 p.at(ox + t, b - 1) = p.at(ox + t, b) = ink;
                 break;
-            case Glyph::Restore: {
-                const int m = (a + b) / 2 + 1;
-                if (t <= m) p.at(ox + t, m - 2) = p.at(ox + t, m) = p.at(ox + t, b) = ink, p.at(ox + a, t + (b - m)) = ink,
-                            p.at(ox + m, t + (b - m)) = ink;
-                if (t >= a + 2) p.at(ox + t, a) = ink, p.at(ox + b, std::min(t, m)) = ink;
-                break;
+            case Glyph::Restore:
+                break;  // drawn below: two overlapping windows
             }
-            }
+        }
+        if (glyph == Glyph::Restore) {
+            // The front window (lower left) and the back one peeking out above right.
+            const int fx0 = a, fy0 = a + 3, fx1 = b - 3, fy1 = b;
+            for (int x = fx0; x <= fx1; ++x) p.at(ox + x, fy0) = p.at(ox + x, fy0 + 1) = p.at(ox + x, fy1) = ink;
+            for (int y = fy0; y <= fy1; ++y) p.at(ox + fx0, y) = p.at(ox + fx1, y) = ink;
+            const int bx0 = a + 3, by0 = a, bx1 = b, by1 = b - 3;
+            for (int x = bx0; x <= bx1; ++x) p.at(ox + x, by0) = ink;
+            for (int y = by0; y <= by1; ++y) p.at(ox + bx1, y) = ink;
+            for (int y = by0; y < fy0; ++y) p.at(ox + bx0, y) = ink;
+            for (int x = fx1 + 1; x <= bx1; ++x) p.at(ox + x, by1) = ink;
         }
     }
     return p;
