@@ -10,3 +10,8 @@ find_package(Freetype REQUIRED)
 find_package(PNG REQUIRED)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 target_link_libraries(platform PRIVATE Freetype::Freetype PkgConfig::FONTCONFIG PNG::PNG)
+
+# Signatures of downloaded packages (src/signature/): Ed25519 through
+# OpenSSL's libcrypto.
+find_package(OpenSSL REQUIRED)
+target_link_libraries(platform PRIVATE OpenSSL::Crypto)
