@@ -34,6 +34,7 @@
 #include "platform/Gdi.h"
 #include "platform/Kernel.h"
 #include "platform/Message.h"
+#include "platform/Module.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
 #include "platform/Registry.h"
@@ -50,6 +51,8 @@ using LPWIN32_FIND_DATA = LPWIN32_FIND_DATAA;
 using INTERNET_BUFFERS = INTERNET_BUFFERSA;
 using LPINTERNET_BUFFERS = LPINTERNET_BUFFERSA;
 using WSAPROTOCOL_INFO = WSAPROTOCOL_INFOA;
+using OSVERSIONINFO = OSVERSIONINFOW;
+using LPOSVERSIONINFO = LPOSVERSIONINFOW;
 using STARTUPINFO = STARTUPINFOA;
 using LPSTARTUPINFO = LPSTARTUPINFOA;
 using NOTIFYICONDATA = NOTIFYICONDATAW;
@@ -73,6 +76,9 @@ inline HANDLE CreateEvent(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initi
 inline HANDLE CreateEvent(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, std::nullptr_t) {
     return CreateEventA(sa, manualReset, initialState, nullptr);
 }
+inline BOOL GetVersionEx(LPOSVERSIONINFOW info) { return GetVersionExW(info); }
+inline HMODULE LoadLibrary(LPCSTR name) { return LoadLibraryA(name); }
+inline HMODULE LoadLibrary(LPCWSTR name) { return LoadLibraryW(name); }
 // A null name matches both forms: an unnamed mutex.
 inline HANDLE CreateMutex(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCSTR name) {
     return CreateMutexA(sa, initialOwner, name);

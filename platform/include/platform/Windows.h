@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/ClockWait.h"
 #include "platform/Kernel.h"
+#include "platform/Module.h"
 #include "platform/CodePage.h"
 #include "platform/File.h"
 #include "platform/Profile.h"

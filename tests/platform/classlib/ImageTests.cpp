@@ -2,6 +2,7 @@
 // ImageMagick, compared pixel by pixel with ImageMagick's own reading; the
 // 3-D greys of a colour table; and bad files that must give null.
 #include "platform/CodePage.h"
+#include "platform/TestHooks.h"
 #include "platform/classlib/ClassLib.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,28 @@ TEST(LoadImageTest, BitmapsOfEveryDepthMatchImageMagicksReading) {
             ASSERT_EQ(ours[i], expected[i]) << c.name << " pixel " << i % size_t(w) << "," << i / size_t(w);
         DeleteObject(bitmap);
     }
+}
+
+TEST(LoadImageTest, BitmapsBecomeDeviceBitmapsOfTheScreensDepthUnlessASectionIsAsked) {
+    CString path(platform::Utf8ToUtf16(Fixture("b24.bmp")));
+    struct Case { int screen; UINT flags; int bpp; bool section; };
+    const Case cases[] = {{32, LR_LOADFROMFILE, 32, false}, {16, LR_LOADFROMFILE, 16, false},
+                          {24, LR_LOADFROMFILE, 24, false}, {16, LR_LOADFROMFILE | LR_CREATEDIBSECTION, 24, true}};
+    for (Case c : cases) {
+        platform::SetVirtualScreen(1024, 768, nullptr, c.screen);
+        auto bitmap = static_cast<HBITMAP>(LoadImageW(nullptr, path, IMAGE_BITMAP, 0, 0, c.flags));
+        ASSERT_NE(bitmap, nullptr) << c.screen;
+        DIBSECTION ds{};
+        const int got = GetObjectW(bitmap, sizeof ds, &ds);
+        EXPECT_EQ(ds.dsBm.bmBitsPixel, c.bpp) << c.screen;
+        EXPECT_EQ(got == int(sizeof ds), c.section) << c.screen;
+        if (c.screen != 16) {
+            int w = 0, h = 0;
+            EXPECT_EQ(Pixels(bitmap, &w, &h), Reference("b24.bmp")) << c.screen;
+        }
+        DeleteObject(bitmap);
+    }
+    platform::SetVirtualScreen(1024, 768);
 }
 
 TEST(LoadImageTest, IconsTakeTheNearestSizeAndCursorsKeepTheirHotSpot) {
