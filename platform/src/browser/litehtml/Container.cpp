@@ -178,7 +178,10 @@ void Container::draw_background(litehtml::uint_ptr hdc, const litehtml::backgrou
     if (!canvas || !canvas->dc) return;
     const int saved = EnterClip(canvas->dc);
     const litehtml::position& clip = bg.clip_box;
-    if (bg.color.alpha > 0)
+    // The root's colour fills the whole view, as a browser's canvas does.
+    if (bg.color.alpha > 0 && bg.is_root)
+        FillBox(canvas->dc, RECT{0, 0, m_viewWidth, m_viewHeight}, ColorOf(bg.color));
+    else if (bg.color.alpha > 0)
         FillBox(canvas->dc, RECT{clip.x, clip.y, clip.x + clip.width, clip.y + clip.height}, ColorOf(bg.color));
     if (!bg.image.empty()) {
         const Picture* picture = m_pictures->PictureAt(Resolve(bg.image.c_str(), bg.baseurl.c_str()));
@@ -277,6 +280,17 @@ void Container::get_media_features(litehtml::media_features& media) const {
 void Container::get_language(litehtml::tstring& language, litehtml::tstring& culture) const {
     language = "zh";
     culture = "CN";
+}
+
+COLORREF CanvasColor(const litehtml::document::ptr& doc) {
+    litehtml::element::ptr root = doc ? doc->root() : nullptr;
+    if (!root) return RGB(255, 255, 255);
+    for (const litehtml::element::ptr& el : {root, root->select_one("body")}) {
+        if (!el) continue;
+        const litehtml::background* bg = el->get_background(true);
+        if (bg && bg->m_color.alpha > 0) return ColorOf(bg->m_color);
+    }
+    return RGB(255, 255, 255);
 }
 
 std::string Container::Resolve(const char* src, const char* baseurl) const {
