@@ -15,6 +15,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 std::string g_dir;
@@ -34,6 +36,8 @@ void Drag(HWND b, int x0, int y0, int x1, int y1) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsetup::WarmUpFonts();
     g_dir = (std::filesystem::temp_directory_path() / ("html-page-fuzz-" + std::to_string(getpid()))).string();
@@ -50,7 +54,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_chat = platform::CreateBrowserWindow(g_host, 1, RECT{0, 0, 320, 200}, WS_VISIBLE);
     platform::BrowserNavigate(g_chat, platform::Utf8ToUtf16("file://" + g_dir + "/chat/msg.htm"));
     platform::PumpMessages();
-    std::atexit([] { std::filesystem::remove_all(g_dir); });
+    std::atexit([] {
+        DestroyWindow(g_host);
+        platform::PumpMessages();
+        std::filesystem::remove_all(g_dir);
+    });
+    // Every face the browser maps families onto, in each weight and slant,
+    // drawn once here so font look-ups are not counted against an input.
+    std::string lines(1, '\0');
+    for (const char* face : {"serif", "Arial", "Times", "Courier", "SimHei"})
+        for (const char* weight : {"normal", "bold"})
+            for (const char* style : {"normal", "italic"})
+                for (const char* decoration : {"none", "underline", "line-through"})
+                    lines += std::string("<span style=\"font-family:") + face + ";font-weight:" + weight +
+                             ";font-style:" + style + ";text-decoration:" + decoration +
+                             "\">Aa \xc4\xe3\xba\xc3</span><br>\n";
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(lines.data()), lines.size());
+    lines[0] = '\1';
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(lines.data()), lines.size());
     return 0;
 }
 

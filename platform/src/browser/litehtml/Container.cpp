@@ -20,20 +20,31 @@ COLORREF ColorOf(const litehtml::web_color& c) { return RGB(c.red, c.green, c.bl
 
 std::u16string Wide(const char* text) { return text ? Utf8ToUtf16(text) : std::u16string(); }
 
-// The first family of a CSS font-family list, as the font layer knows it.
+// The face for a CSS font-family list: its first family, mapped onto the
+// few faces the font layer has (pages name fonts this machine lacks; any
+// other name takes the lobby's SimSun).
 std::u16string FaceOf(const char* list) {
     std::string faces = list ? list : "";
     std::string first = faces.substr(0, faces.find(','));
-    first.erase(std::remove(first.begin(), first.end(), '"'), first.end());
-    first.erase(std::remove(first.begin(), first.end(), '\''), first.end());
-    while (!first.empty() && std::isspace(static_cast<unsigned char>(first.front()))) first.erase(0, 1);
-    while (!first.empty() && std::isspace(static_cast<unsigned char>(first.back()))) first.pop_back();
     std::string lower;
-    for (char c : first) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.empty() || lower == "serif" || lower == "sans-serif" || lower == "cursive" || lower == "fantasy")
-        return u"宋体";
-    if (lower == "monospace") return u"Courier New";
-    return Utf8ToUtf16(first);
+    for (char c : first)
+        if (c != '"' && c != '\'' && !std::isspace(static_cast<unsigned char>(c)))
+            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static const struct {
+        const char* name;
+        const char16_t* face;
+    } kFaces[] = {
+        {"arial", u"Arial"},         {"tahoma", u"Arial"},
+        {"verdana", u"Arial"},       {"helvetica", u"Arial"},
+        {"sans-serif", u"Arial"},    {"timesnewroman", u"Times New Roman"},
+        {"times", u"Times New Roman"}, {"couriernew", u"Courier New"},
+        {"courier", u"Courier New"}, {"monospace", u"Courier New"},
+        {"黑体", u"黑体"},           {"simhei", u"黑体"},
+        {"微软雅黑", u"黑体"},       {"microsoftyahei", u"黑体"},
+    };
+    for (const auto& f : kFaces)
+        if (lower == f.name) return f.face;
+    return u"宋体";
 }
 
 }  // namespace
