@@ -361,12 +361,19 @@ int CODThemeBitmap::GetBitmapRgn(CRgn& rgn) {
     // One pass over the pixels as GetPixel reads them (0x00RRGGBB rows,
     // top first), instead of a GetPixel call per pixel.
     std::vector<uint32_t> pixels(size_t(m_width) * size_t(m_height));
-    BITMAPINFO info{};
-    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), m_width, -m_height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    HDC screen = ::GetDC(nullptr);
-    const int got = ::GetDIBits(screen, themed, 0, UINT(m_height), pixels.data(), &info, DIB_RGB_COLORS);
-    ::ReleaseDC(nullptr, screen);
-    if (got != m_height) return 1;
+    const BITMAP bm = HeaderOf(themed);
+    if (bm.bmBitsPixel == 32 && bm.bmWidthBytes == m_width * 4) {
+        // A 32-bit device bitmap already holds its rows this way.
+        const LONG bytes = LONG(pixels.size() * 4);
+        if (::GetBitmapBits(themed, bytes, pixels.data()) != bytes) return 1;
+    } else {
+        BITMAPINFO info{};
+        info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), m_width, -m_height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        HDC screen = ::GetDC(nullptr);
+        const int got = ::GetDIBits(screen, themed, 0, UINT(m_height), pixels.data(), &info, DIB_RGB_COLORS);
+        ::ReleaseDC(nullptr, screen);
+        if (got != m_height) return 1;
+    }
     const uint32_t key = (m_key & 0xFF) << 16 | (m_key & 0xFF00) | (m_key >> 16 & 0xFF);
 
     // Runs of non-key pixels per row; a row with the same runs as the one
