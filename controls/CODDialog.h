@@ -35,6 +35,7 @@ public:
     void GetClientRect(LPRECT rect) const;
     const CRect& GetTitleRect() const { return m_rcTitle; }
     CODCaptionButton* GetCaptionButton(UINT id);
+    CODThemeBitmap& GetTitleBitmap() { return m_bmpTitle; }
 
     BOOL PreTranslateMessage(MSG* msg) override;
     void OnOK() override {}

@@ -237,6 +237,32 @@ std::vector<uint8_t> Bits(HBITMAP bitmap) {
     return bits;
 }
 
+TEST_F(KitWindows, ADialogWithATitleBarHasRoundTopCornersAndFollowsTheTheme) {
+    COD::RegisterKitResources();
+    SkinFolder folder;
+    folder.WriteIni("skin.ini", kFullSkin);
+    CODDialog dlg("skin.ini", "shape", COD::kTemplateEmptyPopup, nullptr, RGB(200, 40, 40));
+    ASSERT_TRUE(dlg.Create(COD::kTemplateEmptyPopup, nullptr));
+    dlg.MoveWindow(0, 0, 300, 200);
+    const int title = dlg.GetTitleRect().Height();
+    ASSERT_GT(title, 0);
+    CRgn shape;
+    shape.CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(dlg.m_hWnd, static_cast<HRGN>(shape.m_hObject)), ERROR);
+    const HRGN rgn = static_cast<HRGN>(shape.m_hObject);
+    struct Point { int x, y; bool inside; };
+    for (Point p : {Point{0, 0, false}, Point{299, 0, false}, Point{150, 0, true}, Point{0, title, true},
+                    Point{0, 199, true}, Point{299, 199, true}, Point{301, 100, false}}) {
+        EXPECT_EQ(PtInRegion(rgn, p.x, p.y) != 0, p.inside) << p.x << "," << p.y;
+    }
+    // A theme change re-tints the title.
+    COD::CODThemeBitmap blue;
+    ASSERT_TRUE(blue.Init("common\\title.bmp", RGB(40, 40, 200), 0xFF00FF));
+    dlg.SendMessage(WM_RENDERTHEME, RGB(40, 40, 200));
+    EXPECT_EQ(Bits(dlg.GetTitleBitmap().GetThemeBitmap()), Bits(blue.GetThemeBitmap()));
+    dlg.DestroyWindow();
+}
+
 TEST_F(KitWindows, AMaximisedFrameFillsTheWorkAreaShowsTheRestoreStripAndCannotBeSized) {
     const std::string snapshot = std::filesystem::absolute("kit_frame_maximised.png").string();
     const RECT work{0, 0, 1024, 740};
