@@ -7,6 +7,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Kernel.h"
+#include "platform/TestHooks.h"
 #include "platform/User.h"
 
 #include "support/Scratch.h"

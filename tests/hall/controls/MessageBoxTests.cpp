@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/TestHooks.h"
 #include "platform/User.h"
 
 #include "support/Scratch.h"

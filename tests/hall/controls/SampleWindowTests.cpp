@@ -10,6 +10,7 @@
 #include "support/Scratch.h"
 
 #include "platform/CodePage.h"
+#include "platform/TestHooks.h"
 
 #include <gtest/gtest.h>
 

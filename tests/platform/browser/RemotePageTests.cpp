@@ -3,6 +3,7 @@
 // address is refused.
 #include "BrowserTestSupport.h"
 
+#include "platform/TestHooks.h"
 #include "platform/inet/LoopbackNginx.h"
 #include "support/ImageCompare.h"
 #include "support/Scratch.h"
