@@ -6,6 +6,9 @@
 #include "platform/Clock.h"
 #include "platform/Types.h"
 
+#include <string>
+#include <vector>
+
 // ---- Last error -----------------------------------------------------------
 // Per thread, as on Windows. Winsock's WSAGetLastError reads the same slot.
 DWORD GetLastError();
@@ -144,3 +147,48 @@ LONG InterlockedExchangeAdd(volatile LONG* target, LONG value);
 LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG comparand);
 PVOID InterlockedExchangePointer(PVOID volatile* target, PVOID value);
 PVOID InterlockedCompareExchangePointer(PVOID volatile* target, PVOID exchange, PVOID comparand);
+
+// ---- System version and debugger output ------------------------------------
+// The system always reports itself as the NT family (5.1, build 2600), so
+// callers that refuse older systems run.
+#define VER_PLATFORM_WIN32s 0
+#define VER_PLATFORM_WIN32_WINDOWS 1
+#define VER_PLATFORM_WIN32_NT 2
+
+struct OSVERSIONINFOA {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    char szCSDVersion[128];
+};
+struct OSVERSIONINFOW {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    WCHAR szCSDVersion[128];
+};
+static_assert(sizeof(OSVERSIONINFOA) == 148, "OSVERSIONINFOA is 148 bytes");
+static_assert(sizeof(OSVERSIONINFOW) == 276, "OSVERSIONINFOW is 276 bytes");
+using LPOSVERSIONINFOA = OSVERSIONINFOA*;
+using LPOSVERSIONINFOW = OSVERSIONINFOW*;
+
+// Fails with ERROR_INSUFFICIENT_BUFFER unless dwOSVersionInfoSize is the
+// structure's size (a larger, extended structure is filled as far as this one).
+BOOL GetVersionExA(LPOSVERSIONINFOA info);
+BOOL GetVersionExW(LPOSVERSIONINFOW info);
+
+// Debugger output goes to standard error (one line per call, ending in a
+// line feed when the text has none) and to a log that tests can read.
+void OutputDebugStringA(LPCSTR text);
+void OutputDebugStringW(LPCWSTR text);
+
+namespace platform {
+// The texts given to OutputDebugString so far (8-bit as given; wide texts
+// converted to code page 936), oldest first; the log keeps the last 1000.
+std::vector<std::string> DebugOutputLog();
+void ClearDebugOutputLog();
+}  // namespace platform
