@@ -148,21 +148,10 @@ LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG compa
 PVOID InterlockedExchangePointer(PVOID volatile* target, PVOID value);
 PVOID InterlockedCompareExchangePointer(PVOID volatile* target, PVOID exchange, PVOID comparand);
 
-// ---- System version and debugger output ------------------------------------
-// The system always reports itself as the NT family (5.1, build 2600), so
-// callers that refuse older systems run.
+// ---- System version and debugger output -----------------------------------
 #define VER_PLATFORM_WIN32s 0
 #define VER_PLATFORM_WIN32_WINDOWS 1
 #define VER_PLATFORM_WIN32_NT 2
-
-struct OSVERSIONINFOA {
-    DWORD dwOSVersionInfoSize;
-    DWORD dwMajorVersion;
-    DWORD dwMinorVersion;
-    DWORD dwBuildNumber;
-    DWORD dwPlatformId;
-    char szCSDVersion[128];
-};
 struct OSVERSIONINFOW {
     DWORD dwOSVersionInfoSize;
     DWORD dwMajorVersion;
@@ -171,24 +160,17 @@ struct OSVERSIONINFOW {
     DWORD dwPlatformId;
     WCHAR szCSDVersion[128];
 };
-static_assert(sizeof(OSVERSIONINFOA) == 148, "OSVERSIONINFOA is 148 bytes");
 static_assert(sizeof(OSVERSIONINFOW) == 276, "OSVERSIONINFOW is 276 bytes");
-using LPOSVERSIONINFOA = OSVERSIONINFOA*;
 using LPOSVERSIONINFOW = OSVERSIONINFOW*;
-
-// Fails with ERROR_INSUFFICIENT_BUFFER unless dwOSVersionInfoSize is the
-// structure's size (a larger, extended structure is filled as far as this one).
-BOOL GetVersionExA(LPOSVERSIONINFOA info);
+// Reports an NT-family system (5.1, platform id 2). Fails with
+// ERROR_INVALID_PARAMETER unless dwOSVersionInfoSize is 276.
 BOOL GetVersionExW(LPOSVERSIONINFOW info);
-
-// Debugger output goes to standard error (one line per call, ending in a
-// line feed when the text has none) and to a log that tests can read.
+// Writes the text to standard error and keeps it in a log tests read.
 void OutputDebugStringA(LPCSTR text);
-void OutputDebugStringW(LPCWSTR text);
 
 namespace platform {
-// The texts given to OutputDebugString so far (8-bit as given; wide texts
-// converted to code page 936), oldest first; the log keeps the last 1000.
+// The texts given to OutputDebugStringA so far (oldest first, the last
+// 1,000 kept), and forgetting them.
 std::vector<std::string> DebugOutputLog();
 void ClearDebugOutputLog();
 }  // namespace platform

@@ -25,7 +25,8 @@ using testsupport::ReadFile;
 using testsupport::ScratchDir;
 using testsupport::WriteFile;
 
-// A peer answering each request by path with canned bytes, then closing.
+// A peer answering each request by path with canned bytes, then closing;
+// an answer starting with "HOLD:" keeps the connection open until the peer goes.
 class ScriptedPeer {
 public:
     explicit ScriptedPeer(std::map<std::string, std::string> answers) : m_answers(std::move(answers)) {
@@ -39,8 +40,11 @@ public:
                 const size_t start = request.find(' ') + 1;
                 const std::string path = request.substr(start, request.find(' ', start) - start);
                 auto it = m_answers.find(path);
-                testsupport::SendAll(fd, it != m_answers.end() ? it->second
-                                                               : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+                std::string answer =
+                    it != m_answers.end() ? it->second : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+                const bool hold = answer.compare(0, 5, "HOLD:") == 0;
+                testsupport::SendAll(fd, hold ? answer.substr(5) : answer);
+                while (hold && !m_stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 testsupport::CloseSocket(fd);
             }
         });
@@ -243,6 +247,26 @@ TEST_F(DownloadDialog, CancelAsksAndOnlyAnOkEndsIt) {
     platform::SetMessageBoxAnswers({IDOK});
     Click(dlg, 202);
     EXPECT_TRUE(dlg.Ended());
+}
+
+// A confirmed Cancel in the middle of a transfer stops it (the worker's
+// blocked read ends), joins the worker and deletes the partial file.
+TEST_F(DownloadDialog, CancelDuringTheTransferStopsAndDeletesIt) {
+    ScriptedPeer peer({{"/big.bin", "HOLD:HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + std::string(3000, 'x')}});
+    SetBase("http://127.0.0.1:" + std::to_string(peer.Port()) + "/");
+    skellan::CDlgMain dlg(m_program.Path());
+    dlg.SetServerList("http://x/big.bin,A;http://y/big.bin,B");
+    ASSERT_TRUE(dlg.Create());
+    Click(dlg, 201);
+    const std::string partial = dlg.DownloadFolder() + "/big.bin.upg";
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(partial) && fs::file_size(partial) == 3000; }));
+    EXPECT_TRUE(dlg.Busy());
+    EXPECT_FALSE(IsWindowEnabled(dlg.Control(201)));
+    platform::SetMessageBoxAnswers({IDOK});
+    Click(dlg, 202);
+    EXPECT_TRUE(dlg.Ended());
+    EXPECT_FALSE(fs::exists(dlg.DownloadFolder()));
+    EXPECT_EQ(std::vector<std::string>{"安装尚未完成，您是否确认需要退出？"}, Boxes());
 }
 
 TEST_F(DownloadDialog, SetupRefusals) {
