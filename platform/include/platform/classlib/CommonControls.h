@@ -1,11 +1,116 @@
-// Class-library wrappers of the list view, header, tree view, slider,
-// progress bar and tooltip: thin members over the controls' messages.
+// Class-library wrappers of the button, static, edit, list view, header,
+// tree view, slider, progress bar and tooltip: thin members over the
+// controls' messages.
 #pragma once
 
 #include "platform/CommCtrl.h"
 #include "platform/classlib/Wnd.h"
 
 #include <cstring>
+
+// An owner-drawn button whose class overrides DrawItem draws itself: the
+// parent's WM_DRAWITEM comes back to the button first. A button without its
+// own DrawItem leaves the drawing to the parent.
+class CButton : public CWnd {
+public:
+    BOOL Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CWnd::Create(WC_BUTTONW, caption, style, rect, parent, id);
+    }
+    int GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
+    void SetCheck(int check) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); }
+    UINT GetState() const { return static_cast<UINT>(SendMessage(BM_GETSTATE)); }
+    void SetState(BOOL pushed) { SendMessage(BM_SETSTATE, pushed); }
+    UINT GetButtonStyle() const { return static_cast<UINT>(GetStyle()) & 0xFFFFu; }
+    void SetButtonStyle(UINT style, BOOL redraw = TRUE) { SendMessage(BM_SETSTYLE, style, redraw); }
+    HBITMAP SetBitmap(HBITMAP bitmap) {
+        return reinterpret_cast<HBITMAP>(SendMessage(BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
+    }
+    HBITMAP GetBitmap() const { return reinterpret_cast<HBITMAP>(SendMessage(BM_GETIMAGE, IMAGE_BITMAP)); }
+    HICON SetIcon(HICON icon) {
+        return reinterpret_cast<HICON>(SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon)));
+    }
+    void Click() { SendMessage(BM_CLICK); }
+    void DrawItem(LPDRAWITEMSTRUCT) override { m_drawItemDeclined = true; }
+
+protected:
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+        if (message != WM_DRAWITEM || !lParam) return CWnd::OnChildNotify(message, wParam, lParam, result);
+        if (CWnd::OnChildNotify(message, wParam, lParam, result)) return TRUE;
+        m_drawItemDeclined = false;
+        DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+        if (m_drawItemDeclined) return FALSE;
+        if (result) *result = TRUE;
+        return TRUE;
+    }
+
+private:
+    bool m_drawItemDeclined = false;
+};
+
+class CStatic : public CWnd {
+public:
+    BOOL Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF) {
+        return CWnd::Create(WC_STATICW, text, style, rect, parent, id);
+    }
+    HBITMAP SetBitmap(HBITMAP bitmap) {
+        return reinterpret_cast<HBITMAP>(SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
+    }
+    HBITMAP GetBitmap() const { return reinterpret_cast<HBITMAP>(SendMessage(STM_GETIMAGE, IMAGE_BITMAP)); }
+    HICON SetIcon(HICON icon) { return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(icon))); }
+    HICON GetIcon() const { return reinterpret_cast<HICON>(SendMessage(STM_GETICON)); }
+};
+
+// Positions and limits count bytes in an edit made through CreateWindowExA
+// (code page 936) and UTF-16 units in one made through CreateWindowExW.
+class CEdit : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CWnd::Create(WC_EDITW, u"", style, rect, parent, id);
+    }
+    void LimitText(int chars = 0) { SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(chars)); }
+    void SetLimitText(UINT chars) { SendMessage(EM_LIMITTEXT, chars); }
+    UINT GetLimitText() const { return static_cast<UINT>(SendMessage(EM_GETLIMITTEXT)); }
+    void SetSel(int start, int end, BOOL noScroll = FALSE) {
+        SendMessage(EM_SETSEL, static_cast<WPARAM>(start), end);
+        if (!noScroll) SendMessage(EM_SCROLLCARET);
+    }
+    void SetSel(DWORD selection, BOOL noScroll = FALSE) {
+        SetSel(static_cast<short>(LOWORD(selection)), static_cast<short>(HIWORD(selection)), noScroll);
+    }
+    void GetSel(int& start, int& end) const {
+        DWORD s = 0, e = 0;
+        SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+        start = static_cast<int>(s);
+        end = static_cast<int>(e);
+    }
+    DWORD GetSel() const { return static_cast<DWORD>(SendMessage(EM_GETSEL)); }
+    void ReplaceSel(LPCWSTR text, BOOL canUndo = FALSE) {
+        SendMessage(EM_REPLACESEL, canUndo, reinterpret_cast<LPARAM>(text));
+    }
+    void SetPasswordChar(WCHAR ch) { SendMessage(EM_SETPASSWORDCHAR, ch); }
+    WCHAR GetPasswordChar() const { return static_cast<WCHAR>(SendMessage(EM_GETPASSWORDCHAR)); }
+    BOOL SetReadOnly(BOOL readOnly = TRUE) { return static_cast<BOOL>(SendMessage(EM_SETREADONLY, readOnly)); }
+    BOOL GetModify() const { return static_cast<BOOL>(SendMessage(EM_GETMODIFY)); }
+    void SetModify(BOOL modified = TRUE) { SendMessage(EM_SETMODIFY, modified); }
+    int GetLineCount() const { return static_cast<int>(SendMessage(EM_GETLINECOUNT)); }
+    int LineIndex(int line = -1) const { return static_cast<int>(SendMessage(EM_LINEINDEX, static_cast<WPARAM>(line))); }
+    int LineLength(int index = -1) const { return static_cast<int>(SendMessage(EM_LINELENGTH, static_cast<WPARAM>(index))); }
+    int LineFromChar(int index = -1) const { return static_cast<int>(SendMessage(EM_LINEFROMCHAR, static_cast<WPARAM>(index))); }
+    int GetFirstVisibleLine() const { return static_cast<int>(SendMessage(EM_GETFIRSTVISIBLELINE)); }
+    // Copies line `line` into `buffer` (at most `max` units, not terminated).
+    int GetLine(int line, LPWSTR buffer, int max) const {
+        if (!buffer || max <= 0) return 0;
+        *reinterpret_cast<WORD*>(buffer) = static_cast<WORD>(max);
+        return static_cast<int>(SendMessage(EM_GETLINE, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(buffer)));
+    }
+    BOOL CanUndo() const { return static_cast<BOOL>(SendMessage(EM_CANUNDO)); }
+    BOOL Undo() { return static_cast<BOOL>(SendMessage(EM_UNDO)); }
+    void EmptyUndoBuffer() { SendMessage(EM_EMPTYUNDOBUFFER); }
+    void Clear() { SendMessage(WM_CLEAR); }
+    void Copy() { SendMessage(WM_COPY); }
+    void Cut() { SendMessage(WM_CUT); }
+    void Paste() { SendMessage(WM_PASTE); }
+};
 
 class CHeaderCtrl : public CWnd {
 public:
