@@ -1,6 +1,7 @@
 #include "GameCreator.h"
 
 #include "GameServerClient.h"
+#include "WndGameHall.h"
 
 #include <cstring>
 
@@ -24,7 +25,10 @@ GameCreator::_Param::_Param() {
 
 GameCreator::GameCreator(const _Param& param) : m_param(param) {}
 
-GameCreator::~GameCreator() { Release(); }
+GameCreator::~GameCreator() {
+    Release();
+    ReleaseWndHall();
+}
 
 NetCore2::GameServerClient* GameCreator::CreateClient(HWND, DWORD, NetCore2::BaseUserData&) { return nullptr; }
 
@@ -39,4 +43,16 @@ void GameCreator::Release() {
     // the destructor the base operation runs, which is the right one for a
     // client the base made.
     if (m_pClient) ReleaseGameServerClient();
+}
+
+WndGameHall* GameCreator::CreateWndHall() {
+    if (!m_pWndHall) m_pWndHall = new WndGameHall(this);
+    return m_pWndHall;
+}
+
+void GameCreator::ReleaseWndHall() {
+    if (!m_pWndHall) return;
+    if (m_pWndHall->GetSafeHwnd()) m_pWndHall->DestroyWindow();
+    delete m_pWndHall;
+    m_pWndHall = nullptr;
 }

@@ -70,11 +70,18 @@ public:
     // Deletes the kept client through its virtual destructor (which waits
     // for its receive thread) and clears the pointer.
     virtual void ReleaseGameServerClient();
+    // Makes the room-window object once (a WndGameHall bound to this
+    // creator) and keeps it; later calls return the kept object. Null when
+    // it cannot be made. The caller creates the window itself.
+    virtual WndGameHall* CreateWndHall();
 
     // The client part of the release: the connection is closed and its
     // receive thread waited for, then the client is released (virtually).
     // A second call does nothing.
     void Release();
+    // Destroys the room window and deletes its object (nothing when none).
+    void ReleaseWndHall();
+    WndGameHall* GetWndHall() const { return m_pWndHall; }
 
     const _Param& GetParam() const { return m_param; }
     NetCore2::GameServerClient* GetGameServerClient() const { return m_pClient; }

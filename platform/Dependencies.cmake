@@ -10,3 +10,10 @@ find_package(Freetype REQUIRED)
 find_package(PNG REQUIRED)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 target_link_libraries(platform PRIVATE Freetype::Freetype PkgConfig::FONTCONFIG PNG::PNG)
+
+# The embedded browser's page layout (src/browser/litehtml/): litehtml with
+# its HTML parser gumbo, built with UTF-8 texts.
+find_package(litehtml REQUIRED)
+target_link_libraries(platform PRIVATE litehtml)
+target_include_directories(platform PRIVATE /usr/include/litehtml)
+target_compile_definitions(platform PRIVATE LITEHTML_UTF8)

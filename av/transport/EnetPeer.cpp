@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -210,20 +211,29 @@ public:
 
     void DeallocatePacket(Packet* packet) override { delete static_cast<OwnedPacket*>(packet); }
 
+    // Waits up to `blockMs` for what is queued to every connected host to go
+    // out and be acknowledged, each followed by a polite disconnect; hosts
+    // still up then are told at once with an unacknowledged one.
     void Disconnect(unsigned int blockMs) override {
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_host) return;
-        bool any = false;
         for (size_t i = 0; i < m_host->peerCount; ++i) {
             ENetPeer& p = m_host->peers[i];
-            if (p.state == ENET_PEER_STATE_CONNECTED) {
-                enet_peer_disconnect(&p, 0);
-                any = true;
+            if (p.state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_later(&p, 0);
+        }
+        enet_host_flush(m_host);
+        if (blockMs) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(blockMs);
+            while (AnyClosing()) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now()).count();
+                if (left <= 0) break;
+                Service(static_cast<enet_uint32>(std::min<long long>(left, 10)));
             }
         }
-        if (any) {
-            enet_host_flush(m_host);
-            if (blockMs) Service(blockMs);
+        for (size_t i = 0; i < m_host->peerCount; ++i) {
+            ENetPeer& p = m_host->peers[i];
+            if (p.state != ENET_PEER_STATE_DISCONNECTED) enet_peer_disconnect_now(&p, 0);
         }
         DropHost();
     }
@@ -239,6 +249,21 @@ private:
                                                   host->receivedData + sizeof kPunchMagic,
                                                   host->receivedDataLength - sizeof kPunchMagic));
         return 1;
+    }
+
+    // Whether a connection is still up or saying goodbye. Lock held.
+    bool AnyClosing() const {
+        for (size_t i = 0; i < m_host->peerCount; ++i) {
+            switch (m_host->peers[i].state) {
+            case ENET_PEER_STATE_CONNECTED:
+            case ENET_PEER_STATE_DISCONNECT_LATER:
+            case ENET_PEER_STATE_DISCONNECTING:
+            case ENET_PEER_STATE_ACKNOWLEDGING_DISCONNECT:
+            case ENET_PEER_STATE_ZOMBIE: return true;
+            default: break;
+            }
+        }
+        return false;
     }
 
     // Runs ENet's engine, turning its events into packets. Lock held.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -90,6 +91,55 @@ TEST(EnetPeer, ConnectSendLargeReliablePunchAndLoss) {
     ASSERT_EQ(lost.bytes.size(), 9u);
     const std::vector<uint8_t> where = {127, 0, 0, 1, static_cast<uint8_t>(b.id.port), static_cast<uint8_t>(b.id.port >> 8)};
     EXPECT_EQ(std::vector<uint8_t>(lost.bytes.begin() + 1, lost.bytes.begin() + 7), where);
+}
+
+// What was queued before a blocking disconnect still goes out, in order and
+// before the disconnect: far more than ENet's send window holds is queued
+// (so most of it is still waiting when Disconnect is called), and the other
+// side is serviced meanwhile so it can acknowledge.
+TEST(EnetPeer, BlockingDisconnectDeliversWhatWasQueuedFirst) {
+    Host a, b;
+    ASSERT_TRUE(a.peer->Connect("127.0.0.1", b.id.port));
+    ASSERT_TRUE(PumpUntil(a, b, [&] { return a.Count(ID_CONNECTION_REQUEST_ACCEPTED) && b.Count(ID_NEW_INCOMING_CONNECTION); }));
+    constexpr int kPackets = 400;
+    std::vector<uint8_t> bytes(1000);
+    for (int i = 0; i < kPackets; ++i) {
+        bytes[0] = 'S';
+        bytes[1] = static_cast<uint8_t>(i);
+        bytes[2] = static_cast<uint8_t>(i >> 8);
+        ASSERT_TRUE(a.peer->Send(bytes.data(), static_cast<int>(bytes.size()), 1, RELIABLE_ORDERED, 0, b.id, false));
+    }
+    const uint8_t leave[5] = {'J', 1, 0, 0, 0};
+    ASSERT_TRUE(a.peer->Send(leave, sizeof leave, 1, RELIABLE, 0, b.id, false));
+
+    // B keeps servicing until A's Disconnect returns (its final acknowledgement
+    // may need a resend); the watchdog only bounds a failure.
+    std::atomic<bool> closed{false};
+    std::thread closing([&] {
+        a.peer->Disconnect(60 * 1000);
+        closed = true;
+    });
+    const auto watchdog = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!closed && std::chrono::steady_clock::now() < watchdog) {
+        b.Drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    closing.join();
+
+    std::vector<int> order;
+    size_t lostAt = b.got.size();
+    for (size_t i = 0; i < b.got.size(); ++i) {
+        const std::vector<uint8_t>& g = b.got[i].bytes;
+        if (g[0] == 'S') order.push_back(g[1] | g[2] << 8);
+        if (g[0] == 'J') order.push_back(-1);
+        if (g[0] == ID_CONNECTION_LOST && lostAt == b.got.size()) lostAt = i;
+    }
+    ASSERT_LT(lostAt, b.got.size()) << "the disconnect never arrived";
+    ASSERT_EQ(order.size(), static_cast<size_t>(kPackets + 1));
+    for (int i = 0; i < kPackets; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], i);
+    EXPECT_EQ(order.back(), -1);
+    EXPECT_EQ(b.got.back().bytes[0], ID_CONNECTION_LOST);
+    EXPECT_EQ(b.Count(ID_CONNECTION_LOST), 1);
 }
 
 TEST(EnetPeer, CrossingConnectsGiveOneConnectionEachSide) {

@@ -1,0 +1,27 @@
+// One loaded game module: the library and the three exports the lobby binds
+// by ordinal (1 create, 2 version, 3 release), and the creator export 1
+// returned. Exported: game modules see the same record type.
+#pragma once
+
+#include "GameCreator.h"
+#include "platform/Types.h"
+
+extern "C" {
+using PFN_GameModule_CreateCreator = GameCreator* (*)(GameCreator::_Param*);
+using PFN_GameModule_GetVersion = uint32_t (*)();
+using PFN_GameModule_ReleaseCreator = void (*)(GameCreator*);
+}
+
+struct GameModule {
+    HMODULE hModule;
+    GameCreator* pCreator;
+    PFN_GameModule_CreateCreator pfnCreate;
+    PFN_GameModule_ReleaseCreator pfnRelease;
+    PFN_GameModule_GetVersion pfnVersion;
+
+    // An empty record.
+    GameModule();
+    // Unloads the library when one is loaded and clears the record. The
+    // creator must have gone through export 3 before.
+    void Release();
+};

@@ -1,0 +1,29 @@
+#include "HallFormat.h"
+
+#include "HallText.h"
+#include "platform/CodePage.h"
+
+#include <cstdio>
+#include <cstring>
+
+int GetAnsiLength(const WCHAR* text) {
+    if (!text || !*text) return 0;
+    return static_cast<int>(platform::Utf16ToGbk(std::u16string_view(text)).size());
+}
+
+std::string FormatMoneyText(int value) {
+    char buffer[64];
+    if (value >= 0 && value <= 10000000) {
+        std::snprintf(buffer, sizeof buffer, "%d", value);
+        return buffer;
+    }
+    std::snprintf(buffer, sizeof buffer, "%.4f", value / 10000.0);
+    return std::string(buffer) + HallGbk("万");
+}
+
+const char* FormatMoney(int value) {
+    thread_local char buffer[64];
+    const std::string text = FormatMoneyText(value);
+    std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
+    return buffer;
+}

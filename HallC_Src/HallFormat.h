@@ -1,0 +1,16 @@
+// Small text helpers the lobby's dialogs share.
+#pragma once
+
+#include "platform/Types.h"
+
+#include <string>
+
+// The text's length in bytes of code page 936 (0 for null or empty).
+int GetAnsiLength(const WCHAR* text);
+
+// The user card's money text (code page 936): 0 to 10,000,000 as digits,
+// anything else in units of ten thousand with four decimals and "万"
+// (negative amounts keep their sign).
+std::string FormatMoneyText(int value);
+// The same in a per-thread buffer that the thread's next call overwrites.
+const char* FormatMoney(int value);

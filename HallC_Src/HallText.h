@@ -1,0 +1,6 @@
+// The lobby's own Chinese texts are written in UTF-8 here and shown, logged
+// and compared in code page 936.
+#pragma once
+
+// The GBK form of a UTF-8 text, converted once and kept for the process.
+const char* HallGbk(const char* utf8);

@@ -1,0 +1,53 @@
+// What a browser back end offers its host window, and the host's services
+// to back ends. The host (BrowserWindow.cpp) owns one back end per window
+// and hands it painting, sizing, input and its own private messages.
+#pragma once
+
+#include "platform/Browser.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::browser {
+
+// Private messages of the browser window class.
+constexpr UINT kMsgFireEvents = WM_USER + 100;  // queued events are due
+constexpr UINT kMsgBackend = WM_USER + 101;     // a back end's own wake-up (wParam its code)
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual void Navigate(const std::u16string& url) = 0;
+    virtual BrowserCallResult Call(const std::u16string& name, const std::vector<std::u16string>& args,
+                                   std::u16string* result) = 0;
+    virtual void ScrollToEnd() = 0;
+    virtual bool TranslateAccelerator(const MSG&) { return false; }
+    virtual void Paint(HDC, const RECT& /*client*/) {}
+    virtual void Resize(int /*width*/, int /*height*/) {}
+    // Mouse, timer and kMsgBackend messages; true when handled (*result set).
+    virtual bool Message(UINT /*msg*/, WPARAM, LPARAM, LRESULT* /*result*/) { return false; }
+    // True while work started by a navigation is still under way.
+    virtual bool Busy() const { return false; }
+    virtual RecordingBrowser* Recording() { return nullptr; }
+};
+
+std::unique_ptr<Backend> CreateLitehtmlBackend(HWND hwnd);
+std::unique_ptr<Backend> CreateRecordingBackend(HWND hwnd);
+
+// Queues an event for the parent; it is sent from the message loop.
+void QueueEvent(HWND hwnd, UINT code, const std::u16string& url);
+// Sends an event to the parent now.
+void SendEvent(HWND hwnd, UINT code, const std::u16string& url);
+// Records the address now shown.
+void SetLocation(HWND hwnd, const std::u16string& url);
+
+// Refusals and failures (BrowserLog).
+void Log(const std::string& line);
+
+// Settings (Browser.h).
+BrowserImageDecoder ImageDecoder();
+std::string InstallationDirectory();
+size_t FetchLimit();
+
+}  // namespace platform::browser

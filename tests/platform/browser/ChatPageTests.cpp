@@ -1,0 +1,262 @@
+// The chat page's native model through the built-in back end: its six
+// functions, the lines it keeps, selection and copying, the ticker on the
+// platform clock, and what its lines may not do.
+#include "BrowserTestSupport.h"
+
+#include "support/ImageCompare.h"
+#include "support/Scratch.h"
+
+#include "platform/Clock.h"
+#include "platform/Gdi.h"
+#include "platform/Shell.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using browsertest::Event;
+using browsertest::Events;
+using platform::BrowserCallResult;
+
+// The page as the chat issue ships it: GBK, its functions in a script we
+// never run, and its own style sheet.
+const char* kPage =
+    "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\n"
+    "<title>聊天</title>\n"
+    "<style>\nbody { margin: 4px; font-size: 12px; background-color: #ffffff; }\n"
+    "img { vertical-align: middle; }\n</style>\n"
+    "<script>function addChat(s) { document.body.insertAdjacentHTML('beforeEnd', s); }</script>\n"
+    "</head><body></body></html>\n";
+
+class ChatPageTest : public browsertest::BrowserTest {
+protected:
+    void SetUp() override {
+        BrowserTest::SetUp();
+        std::filesystem::create_directories(m_dir.Path("chat"));
+        std::filesystem::create_directories(m_dir.Path("images"));
+        std::filesystem::create_directories(m_dir.Path("snap"));
+        for (const char* name : {"bugle.gif", "face01.gif", "gm.bmp"})
+            std::filesystem::copy_file(std::string(BROWSER_FIXTURES) + "/images/" + name,
+                                       m_dir.Path(std::string("images/") + name));
+        testsupport::WriteFile(m_dir.Path("chat/msg.htm"), platform::Utf8ToGbk(kPage));
+        platform::SetBrowserInstallationDirectory(m_dir.Path());
+        testsupport::WriteFile(m_dir.Path("opener"),
+                               "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done >> \"$0.tmp\"\n"
+                               "mv \"$0.tmp\" \"$0.out\"\n");
+        chmod(m_dir.Path("opener").c_str(), 0755);
+        platform::SetUrlOpenerProgram(m_dir.Path("opener"));
+    }
+    void TearDown() override {
+        platform::SetUrlOpenerProgram("");
+        BrowserTest::TearDown();
+    }
+    std::u16string PageUrl() const { return platform::Utf8ToUtf16("file:///" + m_dir.Path("chat/msg.htm")); }
+    HWND OpenPage() {
+        HWND b = Browser();
+        EXPECT_TRUE(platform::BrowserNavigate(b, PageUrl()));
+        platform::PumpMessages();
+        return b;
+    }
+    static void AddLine(HWND b, const std::string& html) { Call(b, u"addChat", {platform::Utf8ToUtf16(html)}); }
+    testsupport::Image Snapshot(HWND b, const std::string& name) {
+        platform::PumpMessages();
+        const std::string path = m_dir.Path(name);
+        EXPECT_TRUE(platform::SnapshotWindowPng(b, path));
+        testsupport::Image image;
+        EXPECT_TRUE(testsupport::ReadPng(path, &image));
+        return image;
+    }
+    static int Count(const testsupport::Image& image, uint32_t rgb, int top = 0, int bottom = -1) {
+        if (bottom < 0) bottom = image.height;
+        int n = 0;
+        for (int y = top; y < bottom && y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) n += (image.at(x, y) & 0xFFFFFF) == rgb;
+        return n;
+    }
+    std::string Opened() {
+        const std::string out = m_dir.Path("opener.out");
+        for (int i = 0; i < 6000 && access(out.c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return testsupport::ReadFile(out);
+    }
+    testsupport::ScratchDir m_dir{"browser-chat"};
+};
+
+TEST_F(ChatPageTest, LoadsWithEventsCarryingTheAddressAsGivenAndOffersItsFunctions) {
+    HWND b = Browser();
+    std::u16string result;
+    EXPECT_EQ(BrowserCallResult::NoDocument, platform::BrowserCall(b, u"clear", {}, &result));
+    ASSERT_TRUE(platform::BrowserNavigate(b, PageUrl()));
+    EXPECT_TRUE(Events().empty()) << "events come from the message loop";
+    platform::PumpMessages();
+    const std::vector<Event> want{{DISPID_NAVIGATECOMPLETE2, PageUrl()}, {DISPID_DOCUMENTCOMPLETE, PageUrl()}};
+    EXPECT_EQ(want, Events());
+    for (const char16_t* name : {u"clear", u"SetbScroll", u"GetSelectedText", u"addADItem", u"addChat"})
+        EXPECT_EQ(BrowserCallResult::Done, platform::BrowserCall(b, name, {u"true"}, &result));
+    EXPECT_EQ(BrowserCallResult::NoSuchFunction, platform::BrowserCall(b, u"eval", {u"1"}, &result));
+    EXPECT_EQ(BrowserCallResult::NoSuchFunction, platform::BrowserCall(b, u"addchat", {u"x"}, &result));
+}
+
+TEST_F(ChatPageTest, PagesOutsideTheInstallationAreRefused) {
+    HWND b = Browser();
+    testsupport::ScratchDir elsewhere{"browser-elsewhere"};
+    testsupport::WriteFile(elsewhere.Path("msg.htm"), kPage);
+    const std::u16string url = platform::Utf8ToUtf16("file://" + elsewhere.Path("msg.htm"));
+    ASSERT_TRUE(platform::BrowserNavigate(b, url));
+    platform::PumpMessages();
+    EXPECT_EQ((std::vector<Event>{{DISPID_NAVIGATEERROR, url}}), Events());
+    std::u16string result;
+    EXPECT_EQ(BrowserCallResult::NoSuchFunction, platform::BrowserCall(b, u"addChat", {u"x"}, &result));
+    EXPECT_FALSE(platform::BrowserLog().empty());
+}
+
+TEST_F(ChatPageTest, KeepsTheLast500OfAThousandLines) {
+    HWND b = OpenPage();
+    for (int i = 0; i < 1000; ++i) AddLine(b, "line " + std::to_string(i) + "<br>");
+    SetFocus(b);
+    for (int i = 0; i < 4; ++i) platform::InjectMouse(platform::MouseAction::Wheel, Screen(b, 100, 100), 30000);
+    platform::PumpMessages();
+    Drag(b, POINT{1, 6}, POINT{300, 8});
+    EXPECT_EQ(u"line 500", Call(b, u"GetSelectedText"));
+}
+
+TEST_F(ChatPageTest, AutoScrollFollowsNewLinesUntilSwitchedOff) {
+    HWND b = OpenPage();
+    Call(b, u"SetbScroll", {u"false"});
+    for (int i = 0; i < 100; ++i) AddLine(b, "line " + std::to_string(i) + "<br>");
+    Drag(b, POINT{1, 6}, POINT{300, 8});
+    EXPECT_EQ(u"line 0", Call(b, u"GetSelectedText"));
+
+    Call(b, u"SetbScroll", {u"true"});
+    AddLine(b, "last<br>");
+    Drag(b, POINT{1, 6}, POINT{300, 8});
+    const std::u16string top = Call(b, u"GetSelectedText");
+    EXPECT_NE(u"line 0", top);
+    EXPECT_FALSE(top.empty());
+}
+
+TEST_F(ChatPageTest, DragSelectsAcrossLinesAndCtrlCCopiesIt) {
+    HWND b = OpenPage();
+    AddLine(b, "<font color=\"#c00000\">alpha beta</font><br>");
+    AddLine(b, "gamma 你好<br>");
+    EXPECT_EQ(u"", Call(b, u"GetSelectedText"));
+
+    // Nothing selected: Ctrl+C leaves the clipboard alone.
+    ASSERT_TRUE(OpenClipboard(m_host));
+    EmptyClipboard();
+    CloseClipboard();
+    platform::InjectKey(VK_CONTROL, true);
+    MSG key{b, WM_KEYDOWN, 'C', 0, 0, {0, 0}};
+    EXPECT_FALSE(platform::BrowserTranslateAccelerator(b, &key));
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    platform::InjectKey(VK_CONTROL, false);
+
+    Drag(b, POINT{1, 8}, POINT{370, 22});
+    EXPECT_EQ(u"alpha beta\r\ngamma 你好", Call(b, u"GetSelectedText"));
+    platform::InjectKey(VK_CONTROL, true);
+    EXPECT_TRUE(platform::BrowserTranslateAccelerator(b, &key));
+    platform::InjectKey(VK_CONTROL, false);
+    ASSERT_TRUE(OpenClipboard(m_host));
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(u"alpha beta\r\ngamma 你好", std::u16string(static_cast<const char16_t*>(GlobalLock(data))));
+    GlobalUnlock(data);
+    CloseClipboard();
+
+    // A click without a drag drops the selection; clearing removes the lines.
+    Click(b, 30, 10);
+    EXPECT_EQ(u"", Call(b, u"GetSelectedText"));
+    Call(b, u"clear");
+    Drag(b, POINT{1, 8}, POINT{370, 22});
+    EXPECT_EQ(u"", Call(b, u"GetSelectedText"));
+}
+
+TEST_F(ChatPageTest, TickerRotatesOnThePlatformClock) {
+    platform::ScopedManualClock clock;
+    HWND b = OpenPage();
+    const uint32_t red = 0xFF0000, green = 0x00A000;
+    Call(b, u"addADItem", {u"<span style=\"background-color:#ff0000\">红色广告 red</span>"});
+    Call(b, u"addADItem", {u"<span style=\"background-color:#00a000\">green item</span>"});
+    auto strip = Snapshot(b, "t0.png");
+    EXPECT_EQ(0, Count(strip, red) + Count(strip, green)) << "not shown before it is played";
+
+    Call(b, u"playADItems", {u"10000", u"1000"});
+    strip = Snapshot(b, "t1.png");
+    EXPECT_GT(Count(strip, red, 0, 30), 0);
+    EXPECT_EQ(0, Count(strip, green));
+
+    clock->Advance(9999);
+    EXPECT_EQ(0, Count(Snapshot(b, "t2.png"), green));
+    clock->Advance(1);
+    strip = Snapshot(b, "t3.png");
+    EXPECT_GT(Count(strip, green, 0, 30), 0);
+    EXPECT_EQ(0, Count(strip, red));
+    clock->Advance(10000);
+    EXPECT_GT(Count(Snapshot(b, "t4.png"), red, 0, 30), 0);
+}
+
+TEST_F(ChatPageTest, ScriptsOutsideLinksAndOtherSchemesDoNothing) {
+    HWND b = OpenPage();
+    // Script text is never run nor shown.
+    AddLine(b, "before<script>document.title='SCRIPT';alert(1)</script>after<br>");
+    Drag(b, POINT{1, 8}, POINT{370, 10});
+    EXPECT_EQ(u"beforeafter", Call(b, u"GetSelectedText"));
+
+    const std::string outside = "file:///etc";
+    const char* refused[] = {
+        "<a href=\"javascript:alert(1)\">XXXXXXXXXXXX</a>",
+        "<a href=\"file:///etc\">XXXXXXXXXXXX</a>",
+        "<a href=\"file:///etc/passwd\">XXXXXXXXXXXX</a>",
+        "<a href=\"ftp://127.0.0.1/x\">XXXXXXXXXXXX</a>",
+        "<a href=\"mailto:a@b\">XXXXXXXXXXXX</a>",
+        "<a href=\"../../chat/msg.htm\">XXXXXXXXXXXX</a>",
+        "<a href=\"#\" onclick=\"alert(1)\">XXXXXXXXXXXX</a>",
+    };
+    for (const char* line : refused) {
+        Call(b, u"clear");
+        platform::ClearBrowserLog();
+        AddLine(b, line);
+        Click(b, 12, 10);
+        EXPECT_FALSE(platform::BrowserLog().empty()) << line;
+    }
+    // Pictures come only from files inside the installation.
+    platform::ClearBrowserLog();
+    AddLine(b, "<img src=\"file:///etc/hostname\"><img src=\"http://127.0.0.1:9/x.gif\"><br>");
+    platform::PumpMessages();
+    EXPECT_EQ(2u, platform::BrowserLog().size());
+
+    // What is allowed: a web address in the user's browser, and a folder of
+    // the installation (the screenshot notice's link, backslashes and all).
+    Call(b, u"clear");
+    AddLine(b, "<a href=\"file:///\\" + m_dir.Path() + "\\snap\" target=blank>XXXXXXXXXXXX</a>");
+    Click(b, 12, 10);
+    EXPECT_EQ(m_dir.Path("snap") + "\n", Opened());
+    std::filesystem::remove(m_dir.Path("opener.out"));
+    Call(b, u"clear");
+    AddLine(b, "<a href=\"http://127.0.0.1/pay?a=1&amp;b=2\">XXXXXXXXXXXX</a>");
+    Click(b, 12, 10);
+    EXPECT_EQ("http://127.0.0.1/pay?a=1&b=2\n", Opened()) << "only the web address, nothing refused before it";
+}
+
+TEST_F(ChatPageTest, SnapshotShowsChineseLinesColoursFacesAndTheTicker) {
+    HWND b = OpenPage();
+    Call(b, u"addADItem", {u"<img src=\"../images/bugle.gif\"><font color=\"#c00000\">喇叭：今晚八点比赛开始！</font>"});
+    Call(b, u"playADItems", {u"10000", u"1000"});
+    AddLine(b, "<font color=\"#ff0000\">【系统】欢迎来到游戏大厅！</font><br>");
+    AddLine(b, "<font color=\"#000000\">张三 说：<br>　大家好 <img src=\"../images/face01.gif\"></font><br>");
+    AddLine(b, "<font color=\"#0067a0\">李四 拿起了茶杯</font><br>");
+    AddLine(b, "<img border=0 src=\"../images/gm.bmp\">【管理员】<font color=\"#0f7e00\">请文明聊天</font><br>");
+    const testsupport::Image shot = Snapshot(b, "chat.png");
+    const char* keep = std::getenv("OSTREL_BROWSER_SNAPSHOTS");
+    if (keep && *keep) testsupport::WritePng(std::string(keep) + "/chat-page.png", shot);
+    EXPECT_GT(Count(shot, 0xE07000), 10) << "the loudspeaker picture";
+    EXPECT_GT(Count(shot, 0xFFD700), 20) << "the face";
+    EXPECT_GT(Count(shot, 0x2060C0), 20) << "the game master's badge";
+    EXPECT_GT(Count(shot, 0xFF0000), 10) << "the red system line";
+}
+
+}  // namespace
