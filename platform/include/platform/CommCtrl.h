@@ -809,3 +809,104 @@ BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
 #define STN_DBLCLK 1
 #define STN_ENABLE 2
 #define STN_DISABLE 3
+
+// ---- Combo box ("ComboBox", its drop list "ComboLBox") -------------------------
+// CBS_DROPDOWNLIST shows the chosen item; CBS_DROPDOWN has an Edit child
+// (id 1001) for typed text; CBS_SORT keeps items in case-insensitive order
+// of their wide text. The drop list is a pop-up below the box, opened by a
+// click (on the arrow of a CBS_DROPDOWN), Alt+Down or F4, closed by a pick
+// (click or Enter), Esc, a click outside or the focus going. CBN_SELCHANGE
+// tells only of changes the user makes (clicks, picks, arrows), never of
+// CB_SETCURSEL or CB_SELECTSTRING.
+#define WC_COMBOBOXW u"ComboBox"
+#define WC_COMBOLBOXW u"ComboLBox"
+
+#define CBS_SIMPLE 0x0001L
+#define CBS_DROPDOWN 0x0002L
+#define CBS_DROPDOWNLIST 0x0003L
+#define CBS_OWNERDRAWFIXED 0x0010L
+#define CBS_AUTOHSCROLL 0x0040L
+#define CBS_OEMCONVERT 0x0080L
+#define CBS_SORT 0x0100L
+#define CBS_HASSTRINGS 0x0200L
+#define CBS_NOINTEGRALHEIGHT 0x0400L
+#define CBS_DISABLENOSCROLL 0x0800L
+#define CBS_UPPERCASE 0x2000L
+#define CBS_LOWERCASE 0x4000L
+
+#define CB_GETEDITSEL 0x0140
+#define CB_LIMITTEXT 0x0141
+#define CB_SETEDITSEL 0x0142
+#define CB_ADDSTRING 0x0143
+#define CB_DELETESTRING 0x0144
+#define CB_GETCOUNT 0x0146
+#define CB_GETCURSEL 0x0147
+#define CB_GETLBTEXT 0x0148
+#define CB_GETLBTEXTLEN 0x0149
+#define CB_INSERTSTRING 0x014A
+#define CB_RESETCONTENT 0x014B
+#define CB_FINDSTRING 0x014C
+#define CB_SELECTSTRING 0x014D
+#define CB_SETCURSEL 0x014E
+#define CB_SHOWDROPDOWN 0x014F
+#define CB_GETITEMDATA 0x0150
+#define CB_SETITEMDATA 0x0151
+#define CB_GETDROPPEDCONTROLRECT 0x0152
+#define CB_SETITEMHEIGHT 0x0153
+#define CB_GETITEMHEIGHT 0x0154
+#define CB_GETDROPPEDSTATE 0x0157
+#define CB_FINDSTRINGEXACT 0x0158
+#define CB_GETTOPINDEX 0x015B
+#define CB_SETTOPINDEX 0x015C
+#define CB_GETDROPPEDWIDTH 0x015F
+#define CB_SETDROPPEDWIDTH 0x0160
+#define CB_SETMINVISIBLE 0x1701
+#define CB_GETMINVISIBLE 0x1702
+
+#define CB_OKAY 0
+#define CB_ERR (-1)
+#define CB_ERRSPACE (-2)
+
+// CBN_SELCHANGE (1) is in WindowRecords.h.
+#define CBN_ERRSPACE (-1)
+#define CBN_DBLCLK 2
+#define CBN_SETFOCUS 3
+#define CBN_KILLFOCUS 4
+#define CBN_EDITCHANGE 5
+#define CBN_EDITUPDATE 6
+#define CBN_DROPDOWN 7
+#define CBN_CLOSEUP 8
+#define CBN_SELENDOK 9
+#define CBN_SELENDCANCEL 10
+
+// ---- IP address ("SysIPAddress32") -----------------------------------------------
+// Four fields of 0-255 separated by dots. Only digits are typed; a third
+// digit or '.' (in a field with digits) moves to the next field, Backspace
+// at a field's start goes back to the one before, and a value above the
+// field's range becomes its top. IPM_GETADDRESS answers how many fields
+// hold a value and stores the address (blank fields count as 0).
+#define WC_IPADDRESSW u"SysIPAddress32"
+
+#define IPM_CLEARADDRESS (WM_USER + 100)
+#define IPM_SETADDRESS (WM_USER + 101)
+#define IPM_GETADDRESS (WM_USER + 102)
+#define IPM_SETRANGE (WM_USER + 103)
+#define IPM_SETFOCUS (WM_USER + 104)
+#define IPM_ISBLANK (WM_USER + 105)
+
+#define IPN_FIRST (0U - 860U)
+#define IPN_FIELDCHANGED (IPN_FIRST - 0)
+
+struct NMIPADDRESS {
+    NMHDR hdr;
+    int iField;
+    int iValue;
+};
+
+#define MAKEIPRANGE(low, high) (static_cast<LPARAM>(static_cast<WORD>((static_cast<BYTE>(high) << 8) + static_cast<BYTE>(low))))
+#define MAKEIPADDRESS(b1, b2, b3, b4) \
+    (static_cast<LPARAM>((static_cast<DWORD>(b1) << 24) + (static_cast<DWORD>(b2) << 16) + (static_cast<DWORD>(b3) << 8) + static_cast<DWORD>(b4)))
+#define FIRST_IPADDRESS(x) ((static_cast<DWORD>(x) >> 24) & 0xff)
+#define SECOND_IPADDRESS(x) ((static_cast<DWORD>(x) >> 16) & 0xff)
+#define THIRD_IPADDRESS(x) ((static_cast<DWORD>(x) >> 8) & 0xff)
+#define FOURTH_IPADDRESS(x) (static_cast<DWORD>(x) & 0xff)

@@ -1,12 +1,13 @@
-// Class-library wrappers of the button, static, edit, list view, header,
-// tree view, slider, progress bar and tooltip: thin members over the
-// controls' messages.
+// Class-library wrappers of the button, static, edit, combo box, IP address,
+// list view, header, tree view, slider, progress bar and tooltip: thin
+// members over the controls' messages.
 #pragma once
 
 #include "platform/CommCtrl.h"
 #include "platform/classlib/Wnd.h"
 
 #include <cstring>
+#include <string>
 
 // An owner-drawn button whose class overrides DrawItem draws itself: the
 // parent's WM_DRAWITEM comes back to the button first. A button without its
@@ -110,6 +111,87 @@ public:
     void Copy() { SendMessage(WM_COPY); }
     void Cut() { SendMessage(WM_CUT); }
     void Paste() { SendMessage(WM_PASTE); }
+};
+
+class CComboBox : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CWnd::Create(WC_COMBOBOXW, u"", style, rect, parent, id);
+    }
+    int AddString(LPCWSTR text) { return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
+    int InsertString(int index, LPCWSTR text) {
+        return static_cast<int>(SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text)));
+    }
+    int DeleteString(UINT index) { return static_cast<int>(SendMessage(CB_DELETESTRING, index)); }
+    void ResetContent() { SendMessage(CB_RESETCONTENT); }
+    int GetCount() const { return static_cast<int>(SendMessage(CB_GETCOUNT)); }
+    int GetCurSel() const { return static_cast<int>(SendMessage(CB_GETCURSEL)); }
+    int SetCurSel(int index) { return static_cast<int>(SendMessage(CB_SETCURSEL, static_cast<WPARAM>(index))); }
+    int GetLBTextLen(int index) const { return static_cast<int>(SendMessage(CB_GETLBTEXTLEN, static_cast<WPARAM>(index))); }
+    // `text` must hold GetLBTextLen(index) + 1 units.
+    int GetLBText(int index, LPWSTR text) const {
+        return static_cast<int>(SendMessage(CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text)));
+    }
+    void GetLBText(int index, CString& text) const {
+        const int length = GetLBTextLen(index);
+        if (length < 0) {
+            text = CString();
+            return;
+        }
+        std::u16string buffer(static_cast<size_t>(length) + 1, u'\0');
+        GetLBText(index, buffer.data());
+        buffer.resize(static_cast<size_t>(length));
+        text = CString(std::move(buffer));
+    }
+    int FindString(int after, LPCWSTR text) const {
+        return static_cast<int>(SendMessage(CB_FINDSTRING, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(text)));
+    }
+    int FindStringExact(int after, LPCWSTR text) const {
+        return static_cast<int>(SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(text)));
+    }
+    int SelectString(int after, LPCWSTR text) {
+        return static_cast<int>(SendMessage(CB_SELECTSTRING, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(text)));
+    }
+    DWORD_PTR GetItemData(int index) const { return static_cast<DWORD_PTR>(SendMessage(CB_GETITEMDATA, static_cast<WPARAM>(index))); }
+    int SetItemData(int index, DWORD_PTR data) {
+        return static_cast<int>(SendMessage(CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data)));
+    }
+    void ShowDropDown(BOOL show = TRUE) { SendMessage(CB_SHOWDROPDOWN, show); }
+    BOOL GetDroppedState() const { return static_cast<BOOL>(SendMessage(CB_GETDROPPEDSTATE)); }
+    BOOL LimitText(int chars) { return static_cast<BOOL>(SendMessage(CB_LIMITTEXT, static_cast<WPARAM>(chars))); }
+    BOOL SetEditSel(int start, int end) { return static_cast<BOOL>(SendMessage(CB_SETEDITSEL, 0, MAKELPARAM(start, end))); }
+    DWORD GetEditSel() const { return static_cast<DWORD>(SendMessage(CB_GETEDITSEL)); }
+    int SetItemHeight(int index, UINT height) {
+        return static_cast<int>(SendMessage(CB_SETITEMHEIGHT, static_cast<WPARAM>(index), height));
+    }
+    int GetItemHeight(int index) const { return static_cast<int>(SendMessage(CB_GETITEMHEIGHT, static_cast<WPARAM>(index))); }
+    int SetDroppedWidth(UINT width) { return static_cast<int>(SendMessage(CB_SETDROPPEDWIDTH, width)); }
+};
+
+class CIPAddressCtrl : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CWnd::Create(WC_IPADDRESSW, u"", style, rect, parent, id);
+    }
+    BOOL IsBlank() const { return static_cast<BOOL>(SendMessage(IPM_ISBLANK)); }
+    void ClearAddress() { SendMessage(IPM_CLEARADDRESS); }
+    // Both answer how many fields hold a value.
+    int GetAddress(BYTE& b1, BYTE& b2, BYTE& b3, BYTE& b4) const {
+        DWORD address = 0;
+        const int filled = GetAddress(address);
+        b1 = static_cast<BYTE>(FIRST_IPADDRESS(address));
+        b2 = static_cast<BYTE>(SECOND_IPADDRESS(address));
+        b3 = static_cast<BYTE>(THIRD_IPADDRESS(address));
+        b4 = static_cast<BYTE>(FOURTH_IPADDRESS(address));
+        return filled;
+    }
+    int GetAddress(DWORD& address) const {
+        return static_cast<int>(SendMessage(IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address)));
+    }
+    void SetAddress(DWORD address) { SendMessage(IPM_SETADDRESS, 0, static_cast<LPARAM>(address)); }
+    void SetAddress(BYTE b1, BYTE b2, BYTE b3, BYTE b4) { SetAddress(static_cast<DWORD>(MAKEIPADDRESS(b1, b2, b3, b4))); }
+    void SetFieldFocus(WORD field) { SendMessage(IPM_SETFOCUS, field); }
+    void SetFieldRange(int field, BYTE low, BYTE high) { SendMessage(IPM_SETRANGE, static_cast<WPARAM>(field), MAKEIPRANGE(low, high)); }
 };
 
 class CHeaderCtrl : public CWnd {
