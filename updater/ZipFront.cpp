@@ -13,6 +13,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -109,9 +110,8 @@ long SourceSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     case Source::Kind::Memory: {
         uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? s->pos : s->size;
         // minizip seeks backwards from the end with a wrapped offset.
-        uint64_t target = base + offset;
-        if (target > s->size) return -1;
-        s->pos = target;
+        // As with a file, a position past the end is allowed; reads there give nothing.
+        s->pos = base + offset;
         return 0;
     }
     case Source::Kind::Fd: {
@@ -201,6 +201,18 @@ struct ZipReader {
     bool encrypted = false;                 // of the cached entry
     uint32_t externalAttributes = 0;
     uint64_t uncompressed = 0;
+    // Every record read so far, so a second look-up (the unpack after the
+    // listing) does not read the headers again.
+    struct Record {
+        bool valid = false;
+        ZipEntryInfo info{};
+        bool encrypted = false;
+        uint32_t externalAttributes = 0;
+        uint64_t uncompressed = 0;
+    };
+    std::vector<Record> records;
+    void* mapped = nullptr;  // an archive named by path is mapped and read as memory
+    size_t mappedSize = 0;
 
     ~ZipReader() {
         if (archive) {
@@ -208,6 +220,7 @@ struct ZipReader {
             unzClose(archive);
         }
         if (source.kind == Source::Kind::Fd && source.fd >= 0) close(source.fd);
+        if (mapped) munmap(mapped, mappedSize);
     }
 };
 
@@ -288,6 +301,20 @@ ZipHandle* OpenZipGeneral(const void* source, unsigned length, int kind, const c
             SetResult(ZR_NOFILE);
             return nullptr;
         }
+        // A regular file is mapped: minizip's many small reads become copies.
+        struct stat st {};
+        if (fstat(s.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            void* map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, s.fd, 0);
+            if (map != MAP_FAILED) {
+                reader->mapped = map;
+                reader->mappedSize = static_cast<size_t>(st.st_size);
+                close(s.fd);
+                s.fd = -1;
+                s.kind = Source::Kind::Memory;
+                s.data = static_cast<const uint8_t*>(map);
+                s.size = static_cast<uint64_t>(st.st_size);
+            }
+        }
     } else if (kind == ZIP_KIND_HANDLE) {
         s.kind = Source::Kind::Handle;
         s.handle = const_cast<HANDLE>(source);
@@ -353,6 +380,16 @@ uint32_t GetZipEntry(ZipHandle* handle, int index, ZipEntryInfo* out) {
     CloseOpenEntry(r);
     if (index == r.cachedIndex) {
         *out = r.cached;
+        return SetResult(ZR_OK);
+    }
+    if (static_cast<size_t>(index) < r.records.size() && r.records[static_cast<size_t>(index)].valid) {
+        const ZipReader::Record& rec = r.records[static_cast<size_t>(index)];
+        r.cached = rec.info;
+        r.cachedIndex = index;
+        r.encrypted = rec.encrypted;
+        r.externalAttributes = rec.externalAttributes;
+        r.uncompressed = rec.uncompressed;
+        *out = rec.info;
         return SetResult(ZR_OK);
     }
     r.cachedIndex = -1;
@@ -426,6 +463,10 @@ uint32_t GetZipEntry(ZipHandle* handle, int index, ZipEntryInfo* out) {
     r.uncompressed = fi.uncompressed_size;
     r.cached = info;
     r.cachedIndex = index;
+    if (static_cast<size_t>(index) < 65536) {  // bounded by the entries a patch has, not by the archive's claim
+        if (r.records.size() <= static_cast<size_t>(index)) r.records.resize(static_cast<size_t>(index) + 1);
+        r.records[static_cast<size_t>(index)] = {true, info, r.encrypted, r.externalAttributes, r.uncompressed};
+    }
     *out = info;
     return SetResult(ZR_OK);
 }
@@ -479,6 +520,7 @@ uint32_t UnzipZipEntry(ZipHandle* handle, int index, const char* target) {
     if (index < 0 || static_cast<uint64_t>(index) >= r.count || !target) return SetResult(ZR_ARGS);
     ZipEntryInfo info;
     if (uint32_t e = GetZipEntry(handle, index, &info)) return SetResult(e);
+    if (!MoveTo(r, index)) return SetResult(ZR_CORRUPT);  // the record may have come from the cache
     const std::string relative = updater::ConfinedName(target);
     if (relative.empty()) return SetResult(ZR_ARGS);
     if (info.isSymlink) return SetResult(ZR_NOFILE);

@@ -200,3 +200,33 @@ TEST_F(HallConfigTest, TemplatesWithOtherConversionsGiveNoAddress) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DefaultInstallationTest, TheShippedConfigurationLoadsWithLocalServers) {
+    ScratchDir dir("install", ScratchDir::Enter::Yes);
+    for (const char* name : {"Reslist.ini", "client.ini"})
+        std::filesystem::copy_file(std::string(OSTREL_SOURCE_DIR) + "/HallC_Src/install/" + name, dir.Path(name));
+    HallConfig config;
+    ASSERT_EQ(config.Load("Reslist.ini"), 1);
+    EXPECT_STRNE(config.szHallDlgName, "");
+    ASSERT_EQ(config.nServerCount, 1);
+    EXPECT_STREQ(config.GetServer(0)->szServerIP, "127.0.0.1");
+    EXPECT_NE(config.GetServer(0)->dwServerPort, 0u);
+    ASSERT_EQ(config.GetDownServerCount(), 1);
+    EXPECT_STREQ(config.GetDownServer(0)->szServerIP, "127.0.0.1");
+    // Every address the lobby forms from it is well formed and local.
+    for (const std::string& url : {config.GetIndexUrl(), config.GetEpayUrl(), config.GetWebLoginUrl(),
+                                   config.GetBugSubmitUrl(1, "a", "b", "c", 2)})
+        EXPECT_EQ(url.rfind("http://127.0.0.1/", 0), 0u) << url;
+    EXPECT_EQ(config.GetAvatarDownloadUrl(7).rfind("127.0.0.1/", 0), 0u);
+
+    char port[16] = {};
+    GetPrivateProfileStringA("bserver", "baln_port", "", port, sizeof port, "client.ini");
+    EXPECT_STRNE(port, "");
+    char ip[32] = {};
+    GetPrivateProfileStringA("bserver", "baln_ip", "", ip, sizeof ip, "client.ini");
+    EXPECT_STREQ(ip, "127.0.0.1");
+}
+
+}  // namespace
