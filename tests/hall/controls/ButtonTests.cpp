@@ -2,6 +2,7 @@
 // mouse input, check messages, tooltips, and the strip cell each button
 // draws into its parent at its stored place.
 #include "controls/CODButton.h"
+#include "controls/KitResources.h"
 
 #include "KitFixtures.h"
 
@@ -24,7 +25,7 @@ using kittest::Picture;
 // Four flat cells, 20 x 10 each, none of them magenta, grey or near the key.
 constexpr uint32_t kCell[4] = {0xC03020, 0x20A040, 0x2040C0, 0xA0A000};
 constexpr int kCellW = 20, kCellH = 10;
-constexpr uint32_t kParentFill = 0xFFFFFF;
+constexpr uint32_t kParentFill = 0xC0C0C0;
 
 testsupport::Image Strip() {
     std::vector<uint32_t> pixels;
@@ -33,7 +34,7 @@ testsupport::Image Strip() {
     return Picture(4 * kCellW, kCellH, pixels);
 }
 
-// A plain white parent that records the command notifications it hears.
+// A plain grey parent that records the command notifications it hears.
 class Parent : public CWnd {
 public:
     struct Command { UINT id, code; };
@@ -51,7 +52,7 @@ protected:
         if (message == WM_ERASEBKGND) {
             CRect client;
             GetClientRect(&client);
-            ::FillRect(reinterpret_cast<HDC>(wParam), &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+            CDC::FromHandle(reinterpret_cast<HDC>(wParam))->FillSolidRect(&client, RGB(0xC0, 0xC0, 0xC0));
             return 1;
         }
         return CWnd::WindowProc(message, wParam, lParam);
@@ -253,6 +254,45 @@ TEST_F(KitButton, ToolTipNeedsAText) {
     EXPECT_EQ(button.SetToolTipText("\xB9\xD8\xB1\xD5"), 1);  // "关闭" in code page 936
     ASSERT_NE(button.GetToolTip(), nullptr);
     EXPECT_EQ(button.GetToolTip()->GetToolCount(), 1);
+}
+
+TEST_F(KitButton, TextButtonDrawsItsTextOnWhiteAndNothingWithoutText) {
+    // The hand cursor is the program's resource, found from its folder.
+    struct InInstallFolder {
+        std::filesystem::path previous = std::filesystem::current_path();
+        InInstallFolder() { std::filesystem::current_path(KIT_INSTALL_DIR); }
+        ~InInstallFolder() { std::filesystem::current_path(previous); }
+    } folder;
+    COD::CODTextButton link;
+    ASSERT_EQ(link.LoadButton("abc", 10, 10, &m_parent, 401, RGB(0, 0, 255), 1), 1);
+    ASSERT_GT(link.GetWidth(), 0);
+    ASSERT_GT(link.GetHeight(), 0);
+    LOGFONTW normal{}, hover{};
+    ASSERT_NE(::GetObjectW(link.GetNormalFont().GetSafeHandle(), sizeof normal, &normal), 0);
+    ASSERT_NE(::GetObjectW(link.GetHoverFont().GetSafeHandle(), sizeof hover, &hover), 0);
+    EXPECT_FALSE(normal.lfUnderline);
+    EXPECT_TRUE(hover.lfUnderline);
+    // The hand shows over the link.
+    Mouse(platform::MouseAction::Move, 12, 12);
+    EXPECT_NE(platform::CurrentCursor(), ::LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_NE(platform::CurrentCursor(), nullptr);
+    Mouse(platform::MouseAction::Move, 150, 80);
+
+    auto count = [&](const testsupport::Image& image, uint32_t colour) {
+        int n = 0;
+        for (int y = 10; y < 10 + link.GetHeight(); ++y)
+            for (int x = 10; x < 10 + link.GetWidth(); ++x) n += (image.at(x, y) & 0xFFFFFF) == colour;
+        return n;
+    };
+    const testsupport::Image drawn = Snapshot();
+    EXPECT_GT(count(drawn, 0x0000FF), 0) << "the text in its colour";
+    EXPECT_GT(count(drawn, 0xFFFFFF), 0) << "on white";
+    EXPECT_EQ(count(drawn, kParentFill), 0);
+
+    link.SetBtnText("");
+    m_parent.Invalidate();
+    const testsupport::Image empty = Snapshot();
+    EXPECT_EQ(count(empty, kParentFill), link.GetWidth() * link.GetHeight()) << "nothing drawn without text";
 }
 
 }  // namespace
