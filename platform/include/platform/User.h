@@ -53,6 +53,15 @@
 #define HTBORDER 18
 #define HTCLOSE 20
 
+// The edge a WM_SIZING rectangle is being dragged by.
+#define WMSZ_LEFT 1
+#define WMSZ_RIGHT 2
+#define WMSZ_TOP 3
+#define WMSZ_TOPLEFT 4
+#define WMSZ_TOPRIGHT 5
+#define WMSZ_BOTTOM 6
+#define WMSZ_BOTTOMLEFT 7
+#define WMSZ_BOTTOMRIGHT 8
 
 // ShowWindow.
 #define SW_HIDE 0
@@ -127,6 +136,10 @@
 #define SM_SWAPBUTTON 23
 #define SM_CXMIN 28
 #define SM_CYMIN 29
+#define SM_CXMINTRACK 34
+#define SM_CYMINTRACK 35
+#define SM_CXMAXTRACK 59
+#define SM_CYMAXTRACK 60
 #define SM_CXSIZE 30
 #define SM_CYSIZE 31
 #define SM_CXFRAME 32
@@ -199,6 +212,8 @@ struct TRACKMOUSEEVENT {
 #define VK_INSERT 0x2D
 #define VK_DELETE 0x2E
 #define VK_F1 0x70
+#define VK_F10 0x79
+#define VK_APPS 0x5D
 
 // Message boxes.
 #define MB_OK 0x00000000L

@@ -70,6 +70,7 @@
 #ifndef ICON_SMALL
 #define ICON_SMALL 0
 #define ICON_BIG 1
+#define ICON_SMALL2 2
 #endif
 
 struct NMHDR {
