@@ -67,3 +67,11 @@ function(ostrel_fuzzer)
   file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${F_NAME} ${F_CORPUS} ${F_SEED}\n")
   add_dependencies(fuzzers ${F_NAME})
 endfunction()
+
+# hall_link_lobby(<target>)
+# Links the whole lobby library into a program and exports its symbols, as
+# `hall` does, so game modules (and tests) see the classes the lobby exports.
+function(hall_link_lobby target)
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,hall_lobby>")
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+endfunction()

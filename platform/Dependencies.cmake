@@ -17,3 +17,8 @@ find_package(litehtml REQUIRED)
 target_link_libraries(platform PRIVATE litehtml)
 target_include_directories(platform PRIVATE /usr/include/litehtml)
 target_compile_definitions(platform PRIVATE LITEHTML_UTF8)
+
+# Signatures of downloaded packages (src/signature/): Ed25519 through
+# OpenSSL's libcrypto.
+find_package(OpenSSL REQUIRED)
+target_link_libraries(platform PRIVATE OpenSSL::Crypto)

@@ -270,6 +270,8 @@ BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 // The parent of a child window, the owner of a WS_POPUP window, else null.
 HWND GetParent(HWND hwnd);
+// For a window of another process (found by title) the process id is the
+// one its owner's socket credentials gave, and is also returned.
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
 BOOL IsChild(HWND parent, HWND hwnd);
 // Children are kept in z-order, topmost first; a new child goes to the

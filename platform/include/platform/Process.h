@@ -88,6 +88,13 @@ std::vector<ProcessEntry> ListUserProcesses();
 // Returns how many were ended.
 int EndUserProcessesRunning(const std::string& executable);
 
+// Starts the program at the host path `program` (absolute, not searched)
+// with exactly these arguments, in `directory` (the current one when
+// empty); nobody waits for it and it is reaped. Its process id, or 0 with
+// the last error set as CreateProcess sets it.
+DWORD StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& directory);
+
 // The system's command line split as the launcher splits it: the program as
 // written and the rest of the line (leading blanks dropped). For tests and
 // for callers that show what would run.

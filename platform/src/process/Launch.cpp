@@ -45,6 +45,13 @@ void ProcessObject::Reap(const std::shared_ptr<ProcessObject>& process) {
 
 std::shared_ptr<ProcessObject> Spawn(const std::string& program, const std::string& argument,
                                      const std::string& directory, LaunchError& error) {
+    std::vector<std::string> arguments;
+    if (!argument.empty()) arguments.push_back(argument);
+    return SpawnVector(program, arguments, directory, error);
+}
+
+std::shared_ptr<ProcessObject> SpawnVector(const std::string& program, const std::vector<std::string>& arguments,
+                                           const std::string& directory, LaunchError& error) {
     error = LaunchError::None;
     struct stat st {};
     if (program.empty() || program[0] != '/' || stat(program.c_str(), &st) != 0) {
@@ -62,7 +69,7 @@ std::shared_ptr<ProcessObject> Spawn(const std::string& program, const std::stri
     if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    if (!argument.empty()) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
@@ -210,6 +217,21 @@ BOOL CreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUT
     std::string dir = currentDirectory ? Utf16ToGbk(currentDirectory) : "";
     return CreateProcessCommon(application ? &app : nullptr, line, currentDirectory ? &dir : nullptr, info);
 }
+
+namespace platform {
+
+DWORD StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& directory) {
+    LaunchError error;
+    auto process = process::SpawnVector(program, arguments, directory, error);
+    if (!process) {
+        SetLastError(Win32Error(error));
+        return 0;
+    }
+    return static_cast<DWORD>(process->Pid());
+}
+
+}  // namespace platform
 
 UINT WinExec(LPCSTR commandLine, UINT) {
     if (!commandLine) return 0;

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace platform::process {
@@ -35,5 +36,8 @@ enum class LaunchError { None, NotFound, PathNotFound, BadFormat, Denied, Failed
 // only argument when not empty, in `directory` when not empty.
 std::shared_ptr<ProcessObject> Spawn(const std::string& program, const std::string& argument,
                                      const std::string& directory, LaunchError& error);
+// The same with any number of arguments, each passed as it is.
+std::shared_ptr<ProcessObject> SpawnVector(const std::string& program, const std::vector<std::string>& arguments,
+                                           const std::string& directory, LaunchError& error);
 
 }  // namespace platform::process

@@ -41,6 +41,7 @@ std::atomic<int> g_connections{0};
 struct Proxy {
     std::string socketPath;
     uint32_t window;
+    uint32_t pid;  // of the process that answered the look-up (its socket's credentials)
 };
 
 std::mutex g_proxyLock;
@@ -208,7 +209,7 @@ void Listen() {
 // One request to the process listening at `path`. False when nobody
 // answered properly in time; `refused` tells a dead socket apart.
 bool Call(const std::string& path, const RemoteRequest& request, RemoteStatus& status, int64_t& value,
-          bool* refused = nullptr) {
+          bool* refused = nullptr, uint32_t* peerPid = nullptr) {
     sockaddr_un addr;
     if (!ToAddress(path, addr)) return false;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -219,6 +220,11 @@ bool Call(const std::string& path, const RemoteRequest& request, RemoteStatus& s
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         if (refused) *refused = errno == ECONNREFUSED;
     } else if (SameUser(fd) && WriteAll(fd, EncodeRequest(request))) {
+        if (peerPid) {
+            ucred cred{};
+            socklen_t len = sizeof cred;
+            *peerPid = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 ? static_cast<uint32_t>(cred.pid) : 0;
+        }
         uint8_t answer[kAnswerSize];
         size_t got = 0;
         while (got < kAnswerSize && CurrentClock().MonotonicMs() < deadline) {
@@ -301,7 +307,8 @@ HWND Remote_Find(const std::u16string& title) {
         RemoteStatus status;
         int64_t value = 0;
         bool refused = false;
-        if (!Call(path, request, status, value, &refused)) {
+        uint32_t pid = 0;
+        if (!Call(path, request, status, value, &refused, &pid)) {
             if (refused) unlink(path.c_str());  // its process is gone
             continue;
         }
@@ -309,11 +316,13 @@ HWND Remote_Find(const std::u16string& title) {
         std::lock_guard<std::mutex> guard(g_proxyLock);
         auto& proxies = Proxies();
         for (size_t i = 0; i < proxies.size(); ++i) {
-            if (proxies[i].socketPath == path && proxies[i].window == static_cast<uint32_t>(value))
+            if (proxies[i].socketPath == path && proxies[i].window == static_cast<uint32_t>(value)) {
+                proxies[i].pid = pid;
                 return reinterpret_cast<HWND>(kProxyBit | (i + 1));
+            }
         }
         if (proxies.size() >= 0x7FFFFFFE) return nullptr;
-        proxies.push_back(Proxy{path, static_cast<uint32_t>(value)});
+        proxies.push_back(Proxy{path, static_cast<uint32_t>(value), pid});
         return reinterpret_cast<HWND>(kProxyBit | proxies.size());
     }
     return nullptr;
@@ -359,6 +368,11 @@ BOOL Remote_IsWindow(HWND proxy) {
     // Asking for restore would change the window; a post of nothing is not
     // allowed either, so a proxy stays a window while its process listens.
     return access(p.socketPath.c_str(), F_OK) == 0 ? TRUE : FALSE;
+}
+
+DWORD Remote_ProcessId(HWND proxy) {
+    Proxy p;
+    return Resolve(proxy, p) ? p.pid : 0;
 }
 
 int Remote_CallsWaiting() { return g_waiting.load(); }

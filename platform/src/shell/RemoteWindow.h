@@ -31,6 +31,9 @@ BOOL Remote_Post(HWND proxy, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL Remote_Restore(HWND proxy);
 BOOL Remote_BringToFront(HWND proxy);
 BOOL Remote_IsWindow(HWND proxy);
+// The id of the process that owns the window, as its socket's credentials
+// told when it was found; 0 for no proxy.
+DWORD Remote_ProcessId(HWND proxy);
 
 // Calls now waiting for an answer (tests step the clock once one waits).
 int Remote_CallsWaiting();

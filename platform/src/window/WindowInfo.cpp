@@ -195,6 +195,13 @@ HWND GetParent(HWND hwnd) {
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
+    if (platform::shell::Remote_IsProxy(hwnd)) {
+        // A window of another process: its process is known, its thread is
+        // not; the answer is the process id in both places (non-zero).
+        DWORD pid = platform::shell::Remote_ProcessId(hwnd);
+        if (processId) *processId = pid;
+        return pid;
+    }
     DWORD threadId;
     {
         Found f(hwnd);

@@ -189,6 +189,63 @@ TEST_F(Login, ServerAnswersThatEndOrRefuse) {
     }
 }
 
+// The main server's answers the lobby shell meets after the login: a
+// version per port id (accepted, or a newer one with its address), binding
+// accepted and refused, and the rooms' user counts.
+TEST_F(Login, VersionsPerPortBindingAndUserCounts) {
+    for (uint8_t bindResult : {1, 0}) {
+        SCOPED_TRACE(bindResult);
+        m_sink.Clear();
+        vpeer::MainOptions options;
+        options.portVersions[65539] = {709180, "http://127.0.0.1/hall/setup.exe"};
+        options.portVersions[65538] = {812151, "http://127.0.0.1/hall/hallpack.zip"};
+        options.portVersions[65679] = {9, "http://127.0.0.1/newgame/setup.exe"};
+        options.bindResult = bindResult;
+        options.userCounts = {{200, 37}, {999, 5}};
+        vpeer::LobbyServer server(vpeer::MainScript(options));
+        MainServerClient ms(m_window, WM_USER + 202);
+        ms.SetEventSink(&m_sink);
+        sockaddr_in addr = server.Addr();
+        ASSERT_EQ(0, ms.Init(&m_threads, addr, TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr));
+
+        ASSERT_EQ(ZOK, ms.CheckGameVer(65539, 709180));
+        ASSERT_EQ(EV_MS_VEROK, m_sink.WaitFor(EV_MS_VEROK).w);
+        ASSERT_EQ(ZOK, ms.CheckGameVer(65538, 812150));
+        ASSERT_EQ(EV_MS_NEWVER, m_sink.WaitFor(EV_MS_NEWVER).w);
+        EXPECT_STREQ("http://127.0.0.1/hall/hallpack.zip", ms.GetNewVer());
+        m_sink.Clear();
+        ASSERT_EQ(ZOK, ms.CheckGameVer(65679, 0));
+        ASSERT_EQ(EV_MS_NEWVER, m_sink.WaitFor(EV_MS_NEWVER).w);
+        EXPECT_STREQ("http://127.0.0.1/newgame/setup.exe", ms.GetNewVer());
+
+        ASSERT_EQ(ZOK, ms.Login_nonencode("MACHINE-1", "player", "secret", "", 1));
+        ASSERT_EQ(EV_MS_GSUSERS, m_sink.WaitFor(EV_MS_GSUSERS).w);
+        ServerDataList& tree = ms.GetList();
+        tree.Lock();
+        ASSERT_NE(nullptr, tree.GetLeafById(200));
+        EXPECT_EQ(37u, tree.GetLeafById(200)->GetUsers());
+        tree.Unlock();
+
+        ASSERT_EQ(ZOK, ms.AccountBind(4711, "secret", "MACHINE-1"));
+        if (bindResult) {
+            EXPECT_EQ(4711, m_sink.WaitFor(EV_MS_BINDTOGGLED).l);
+        } else {
+            const vpeer::Event e = m_sink.WaitFor(EV_MS_BINDREFUSED);
+            EXPECT_STREQ("bound to another computer", reinterpret_cast<const char*>(e.l));
+            EXPECT_STREQ("bound to another computer", ms.GetBindRefusal());
+        }
+
+        // On request the counts come again.
+        m_sink.Clear();
+        ASSERT_EQ(ZOK, ms.RequestGameServerUsers());
+        ASSERT_EQ(EV_MS_GSUSERS, m_sink.WaitFor(EV_MS_GSUSERS).w);
+
+        const std::vector<std::pair<uint32_t, uint32_t>> checks = {{65539, 709180}, {65538, 812150}, {65679, 0}};
+        EXPECT_EQ(checks, vpeer::VersionChecks(server.Received()));
+        ms.Wait_Release();
+    }
+}
+
 // A list-server side over the fake server's socket: the service's senders
 // write through this kernel, scrambled by the peer's own code.
 class PeerKernel : public ZNet2::NetKernel {

@@ -12,6 +12,10 @@ namespace vpeer {
 
 namespace {
 
+uint32_t Le32(const Bytes& m, size_t at) {
+    return uint32_t(m[at]) | uint32_t(m[at + 1]) << 8 | uint32_t(m[at + 2]) << 16 | uint32_t(m[at + 3]) << 24;
+}
+
 bool WriteAll(int fd, const uint8_t* p, size_t n) {
     while (n) {
         ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
@@ -128,10 +132,24 @@ LobbyServer::Script MainScript(const MainOptions& o) {
         const uint8_t mainId = m[2] >> 2, assistant = m[3];
         if (mainId != 3) return;
         if (assistant == 5) {
-            if (o.versionOk)
+            // u32 port id, u32 version after the head.
+            const uint32_t port = m.size() >= 12 ? Le32(m, 4) : 0;
+            const uint32_t version = m.size() >= 12 ? Le32(m, 8) : 0;
+            auto it = o.portVersions.find(port);
+            const bool accepted = it != o.portVersions.end() ? it->second.version == version : o.versionOk;
+            if (accepted)
                 c.Send(Msg(3, 23));
             else
-                c.Send(Msg(3, 24, Body().z(o.newVersionUrl)));
+                c.Send(Msg(3, 24, Body().z(it != o.portVersions.end() ? it->second.url : o.newVersionUrl)));
+            return;
+        }
+        if (assistant == 14 && m.size() == 79) {
+            // Bind or release: machine code[33], u32 user id, password[33], u8 bind, 4 zero bytes.
+            c.Send(Msg(3, 15, Body().u8(o.bindResult).u32(o.userId).z(o.bindResult ? "" : o.bindRefusal)));
+            return;
+        }
+        if (assistant == 7 && m.size() == 4) {
+            c.Send(UserCountsMsg(o.userCounts));
             return;
         }
         if (assistant != 31 || m.size() < 45) return;
@@ -171,7 +189,21 @@ LobbyServer::Script MainScript(const MainOptions& o) {
         }
         if (!o.extraAfterTree.empty()) c.SendRaw(o.extraAfterTree);
         c.Send(Msg(3, 25));
+        if (!o.userCounts.empty()) c.Send(UserCountsMsg(o.userCounts));
     };
+}
+
+Bytes UserCountsMsg(const std::vector<std::pair<uint16_t, uint16_t>>& counts) {
+    Body body;
+    for (const auto& pair : counts) body.u16(pair.first).u16(pair.second);
+    return Msg(3, 27, body);
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> VersionChecks(const std::vector<Bytes>& received) {
+    std::vector<std::pair<uint32_t, uint32_t>> checks;
+    for (const Bytes& m : received)
+        if (m.size() == 12 && (m[2] >> 2) == 3 && m[3] == 5) checks.emplace_back(Le32(m, 4), Le32(m, 8));
+    return checks;
 }
 
 }  // namespace vpeer

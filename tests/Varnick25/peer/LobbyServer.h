@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -68,7 +69,15 @@ private:
 LobbyServer::Script BalanceScript(uint32_t mainIp, uint16_t mainPort, uint32_t proxyIp = 0, uint16_t proxyPort = 0,
                                   uint16_t proxyType = 0);
 
+// A version the main server holds for one port id: a check naming exactly
+// this version is accepted, any other is answered with the address.
+struct PortVersion {
+    uint32_t version = 0;
+    std::string url;
+};
+
 struct MainOptions {
+    // Ports without an entry in portVersions: accept, or answer with newVersionUrl.
     bool versionOk = true;
     std::string newVersionUrl = "http://update.invalid/hallpack.zip";
     std::string account = "player";
@@ -80,10 +89,26 @@ struct MainOptions {
     // Optional bulk tree: called to send directories and servers instead
     // of the small fixed tree.
     std::function<void(PeerConn&)> bulkTree;
+    // Per port id (the lobby 709180 under ((sort + 1) << 16) + 3, a game
+    // under ((sort + 1) << 16) + game id, ...).
+    std::map<uint32_t, PortVersion> portVersions;
+    // Answer to binding and release (assistant 14): result (non-zero: the
+    // bound flag flips) and the refusal text; the user id answered is userId.
+    uint8_t bindResult = 1;
+    std::string bindRefusal = "bound to another computer";
+    // {server id, user count} pairs sent after the tree and on request (assistant 7).
+    std::vector<std::pair<uint16_t, uint16_t>> userCounts;
 };
 
-// Main server: version check -> VEROK (or NERVER); login -> user data,
-// directory list, its end, server list, LIST_OK (or the refusal).
+// The version checks (port id, version) among messages a main server received.
+std::vector<std::pair<uint32_t, uint32_t>> VersionChecks(const std::vector<Bytes>& received);
+// MS_US_MSG_GS_USERS with the given pairs.
+Bytes UserCountsMsg(const std::vector<std::pair<uint16_t, uint16_t>>& counts);
+
+// Main server: version check -> VEROK (or NERVER with the address, per
+// port); login -> user data, directory list, its end, server list, LIST_OK
+// and the user counts (or the refusal); binding -> RETBINDMAC; user-count
+// request -> GS_USERS.
 LobbyServer::Script MainScript(const MainOptions& options);
 
 }  // namespace vpeer

@@ -1,6 +1,7 @@
 // The machine code from injected sources and from a sysfs fixture.
 #include "MachineCode.h"
 #include "platform/Identity.h"
+#include "platform/Message.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -65,6 +67,64 @@ TEST_F(MachineCodeTest, ReadsTheAdapterAndDiskOfTheSystemTree) {
 TEST(MD5HexTest, LowerCaseDigestOfTheText) {
     for (const char* text : {"", "a", "abc", "message digest", "12345607k3m9x2q8w4z6r1t5"})
         EXPECT_EQ(std::string(MD5Hex(text)), OpenSslMd5Hex(text)) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// A capture window that accepts the connect message for one driver index.
+int g_acceptIndex = -1;
+std::vector<std::pair<UINT, WPARAM>> g_capMessages;
+
+LRESULT CaptureProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_USER + 10 || message == WM_USER + 11) {
+        g_capMessages.emplace_back(message, wParam);
+        return message == WM_USER + 11 || static_cast<int>(wParam) == g_acceptIndex;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST_F(MachineCodeTest, VideoProbeConnectsTheFirstDriverThatAnswersAndKeepsTheAnswer) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = CaptureProc;
+    wc.lpszClassName = u"HallCaptureProbe";
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(0, u"HallCaptureProbe", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    testsupport::ScratchDir root("video");
+    platform::SetSystemRoot(root.Path());
+    struct Case {
+        const char* what;
+        std::vector<int> devices;  // video<N> present
+        int accepting;
+        int answer;
+        std::vector<std::pair<UINT, WPARAM>> messages;
+    } cases[] = {
+        {"no device", {}, 0, 0, {}},
+        {"device 0 refuses, 1 connects", {0, 1}, 1, 1, {{WM_USER + 10, 0}, {WM_USER + 10, 1}, {WM_USER + 11, 0}}},
+        {"only device 2", {2}, 2, 1, {{WM_USER + 10, 2}, {WM_USER + 11, 0}}},
+        {"device 3 is not probed", {3}, 3, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(root.Path("sys"));
+        for (int n : c.devices)
+            ASSERT_TRUE(testsupport::WriteFile(root.Path("sys/class/video4linux/video" + std::to_string(n) + "/name"),
+                                               "Test camera\n"));
+        ResetMachineIdentityForTests();
+        g_acceptIndex = c.accepting;
+        g_capMessages.clear();
+        EXPECT_EQ(DetectVideoCaptureDriver(window), c.answer);
+        EXPECT_EQ(g_capMessages, c.messages);
+        // Kept: no second probe.
+        g_capMessages.clear();
+        EXPECT_EQ(DetectVideoCaptureDriver(window), c.answer);
+        EXPECT_TRUE(g_capMessages.empty());
+    }
+    ResetMachineIdentityForTests();
+    EXPECT_EQ(DetectVideoCaptureDriver(nullptr), 0);
+    DestroyWindow(window);
 }
 
 }  // namespace

@@ -166,8 +166,14 @@ TEST_F(GameModuleTableTest, ComeInGameHallReportsTheInstalledVersionOnlyWhenEver
         ASSERT_EQ(site.checks.size(), 1u);
         EXPECT_EQ(site.checks[0], (Check{kPort12, c.version}));
         ASSERT_FALSE(site.infos.empty());
-        if (c.lastInfo) EXPECT_EQ(site.infos.back(), Gbk(c.lastInfo));
-        else EXPECT_EQ(site.infos.back(), std::nullopt);
+        if (c.lastInfo) {
+            EXPECT_EQ(site.infos.back(), Gbk(c.lastInfo));
+        } else {
+            EXPECT_EQ(site.infos.back(), std::nullopt);
+            // Only a library that does not load is logged, with the system's code (126).
+            EXPECT_NE(testsupport::ReadFile(install.Path("debug.log")).find(Gbk("ComeInGameHall() 启动游戏模块失败1！(0x7e)")),
+                      std::string::npos);
+        }
         EXPECT_EQ(platform::LoadedModuleCount(), baseline);
     }
 }

@@ -60,6 +60,9 @@ TEST_F(RemoteWindows, FoundByTitleAndOnlyTheAllowedRequestsCross) {
     HWND h = FindWindowW(nullptr, kTitle);
     ASSERT_NE(nullptr, h);
     EXPECT_TRUE(IsWindow(h));
+    DWORD owner = 0;
+    EXPECT_NE(0u, GetWindowThreadProcessId(h, &owner));
+    EXPECT_EQ(static_cast<DWORD>(peer.Pid()), owner);  // callers check who owns a window before trusting it
     EXPECT_EQ(h, FindWindowA(nullptr, "\xB4\xF3\xCC\xFC Peer"));  // the GBK spelling finds it too
     EXPECT_EQ(nullptr, FindWindowW(nullptr, u"No such window"));
     EXPECT_EQ(nullptr, FindWindowW(u"ShellPeerWindow", kTitle));  // by class: this process only

@@ -1,0 +1,128 @@
+// `lunthe` as the lobby starts it: in a test installation with a fake
+// lobby (a titled window that ends on WM_CLOSE and records its starts).
+#include "common/LuntheTestSupport.h"
+#include "common/ProcessSupport.h"
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::ScratchDir;
+using testsupport::WriteFile;
+
+class LuntheProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_title = "\xE5\xA4\xA7\xE5\x8E\x85 lunthe-test " + std::to_string(getpid());
+        m_key = luntest::MakeKey(m_keys.Path());
+        fs::copy_file(FAKE_HALL, Inst("hall"));
+        fs::permissions(Inst("hall"), fs::perms(0755));
+        WriteFile(Inst("fakehall.title"), m_title + "\n");
+        WriteFile(Inst("keys/update.pub"), ReadFile(m_key.publicPem));
+        WriteFile(Inst("hallpack.txt"), "version 1");
+        WriteFile(Inst("skin/a.bmp"), "old skin");
+        m_env = proctest::Environment({"XDG_RUNTIME_DIR=" + m_runtime.Path(), "FAKE_HALL_LOG=" + Record()});
+    }
+    void TearDown() override {
+        // Every fake lobby still running goes.
+        for (const std::string& line : proctest::Lines(Record()))
+            if (line.rfind("start ", 0) == 0) kill(proctest::PidOf(line), SIGKILL);
+        if (m_first > 0) waitpid(m_first, nullptr, 0);
+    }
+    std::string Inst(const std::string& name) const { return m_inst.Path(name); }
+    std::string Record() const { return m_logs.Path("record.txt"); }
+
+    void MakePatch(const std::vector<std::string>& entries, bool sign) {
+        std::vector<std::string> argv = {"python3", std::string(OSTREL_SOURCE_DIR) + "/tests/Lunthe/common/make_patch.py",
+                                         Inst("hallpack.zip")};
+        argv.insert(argv.end(), entries.begin(), entries.end());
+        ASSERT_EQ(0, luntest::Run(argv));
+        if (sign) luntest::Sign(m_key, Inst("hallpack.zip"), Inst("hallpack.zip.sig"));
+    }
+
+    // The fake lobby, started as the user would, with its window up.
+    void StartLobby() {
+        m_first = proctest::Spawn({Inst("hall")}, m_inst.Path(), m_env);
+        ASSERT_GT(m_first, 0);
+        proctest::WaitForRecord(Record(), [](const auto& l) { return proctest::Count(l, "start ") == 1; });
+    }
+
+    int RunLunthe(const std::string& commandLine) {
+        pid_t pid = proctest::Spawn({LUNTHE, commandLine}, m_inst.Path(), m_env);
+        EXPECT_GT(pid, 0);
+        return proctest::WaitExit(pid);
+    }
+
+    ScratchDir m_keys{"luntkeys"};
+    ScratchDir m_inst{"luntinst"};
+    ScratchDir m_runtime{"luntrun"};
+    ScratchDir m_logs{"luntlog"};
+    luntest::TestKey m_key;
+    std::string m_title;
+    std::vector<std::string> m_env;
+    pid_t m_first = 0;
+};
+
+TEST_F(LuntheProgram, SignedPatchLandsAndTheLobbyStartsAgain) {
+    MakePatch({"hallpack.txt=version 2", "skin/a.bmp=new skin", "games/new.txt=added"}, true);
+    StartLobby();
+    EXPECT_EQ(0, RunLunthe(m_title));
+    auto lines = proctest::WaitForRecord(Record(), [](const auto& l) { return proctest::Count(l, "start ") == 2; });
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ("close " + std::to_string(m_first), lines[1]);
+    EXPECT_NE(m_first, proctest::PidOf(lines[2]));
+    EXPECT_EQ("start " + std::to_string(proctest::PidOf(lines[2])) + " " + m_inst.Path() + " 0", lines[2]);
+    EXPECT_EQ("version 2", ReadFile(Inst("hallpack.txt")));
+    EXPECT_EQ("new skin", ReadFile(Inst("skin/a.bmp")));
+    EXPECT_EQ("added", ReadFile(Inst("games/new.txt")));
+}
+
+TEST_F(LuntheProgram, DamagedOrUnsignedPatchLeavesTheFolderByteIdenticalAndRestartsTheLobby) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> entries;
+        bool sign;
+    } cases[] = {
+        {"damaged", {"skin/a.bmp=new skin", "hall!crc=broken", "hallpack.txt=version 2"}, true},
+        {"unsigned", {"skin/a.bmp=new skin", "hallpack.txt=version 2"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        fs::remove(Record());
+        fs::remove(Inst("hallpack.zip.sig"));
+        MakePatch(c.entries, c.sign);
+        const auto before = luntest::Snapshot(m_inst.Path());
+        StartLobby();
+        EXPECT_EQ(2, RunLunthe(m_title));  // the failure box was shown
+        auto lines = proctest::WaitForRecord(Record(), [](const auto& l) { return proctest::Count(l, "start ") == 2; });
+        EXPECT_EQ(1u, proctest::Count(lines, "close "));
+        EXPECT_EQ(before, luntest::Snapshot(m_inst.Path()));
+    }
+}
+
+TEST_F(LuntheProgram, ExitModeEndsOnlyThisInstallationsLobbyAndNeverOpensTheArchive) {
+    MakePatch({"skin/a.bmp=new skin"}, true);
+    ScratchDir other("luntother");
+    fs::copy_file(FAKE_HALL, other.Path("hall"));
+    fs::permissions(other.Path("hall"), fs::perms(0755));
+    WriteFile(other.Path("fakehall.title"), m_title + " other\n");
+    StartLobby();
+    pid_t stranger = proctest::Spawn({other.Path("hall")}, other.Path(), m_env);
+    ASSERT_GT(stranger, 0);
+    proctest::WaitForRecord(Record(), [](const auto& l) { return proctest::Count(l, "start ") == 2; });
+    const auto before = luntest::Snapshot(m_inst.Path());
+
+    EXPECT_EQ(0, RunLunthe("+exithall"));
+    EXPECT_EQ(m_first, waitpid(m_first, nullptr, 0));  // ended
+    m_first = 0;
+    int status = 0;
+    EXPECT_EQ(0, waitpid(stranger, &status, WNOHANG));  // the other installation's lobby runs on
+    kill(stranger, SIGKILL);
+    waitpid(stranger, nullptr, 0);
+    EXPECT_EQ(before, luntest::Snapshot(m_inst.Path()));
+}
+
+}  // namespace

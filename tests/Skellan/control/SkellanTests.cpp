@@ -1,0 +1,338 @@
+// The web control: finding the installation, handing the lobby a login
+// (against the fake lobby as another process), the page's texts and
+// addresses, and its registration as the handler of "kestova-hall:".
+#include "Lunthe/common/LuntheTestSupport.h"
+#include "Lunthe/common/ProcessSupport.h"
+
+#include "HallAddress.h"
+#include "Registration.h"
+#include "ServerList.h"
+#include "SkellanCtrl.h"
+
+#include "platform/Windows.h"
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::ScratchDir;
+using testsupport::WriteFile;
+
+// Sets environment variables for the life of the object.
+class ScopedEnv {
+public:
+    void Set(const std::string& name, const char* value) {
+        const char* old = getenv(name.c_str());
+        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value) setenv(name.c_str(), value, 1);
+        else unsetenv(name.c_str());
+    }
+    ~ScopedEnv() {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+            else unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+void SetInstallPath(const std::string& value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\KestovaII\\Share", 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    std::u16string w = platform::Utf8ToUtf16(value);
+    RegSetValueExW(key, u"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(w.c_str()),
+                   static_cast<DWORD>((w.size() + 1) * 2));
+    RegCloseKey(key);
+}
+
+class Skellan : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_env.Set("XDG_CONFIG_HOME", m_config.Path().c_str());
+        m_env.Set("XDG_RUNTIME_DIR", m_runtime.Path().c_str());
+        m_env.Set("OSTREL_WINDOWS_LOCAL", nullptr);  // these tests reach the fake lobby's window
+        m_env.Set("FAKE_HALL_LOG", m_logs.Path("record.txt").c_str());
+        chmod(m_runtime.Path().c_str(), 0700);
+        platform::ClearMessageBoxLog();
+        skellan::ClearControlLog();
+    }
+    void TearDown() override {
+        for (const std::string& line : proctest::Lines(m_logs.Path("record.txt")))
+            if (line.rfind("start ", 0) == 0) kill(proctest::PidOf(line), SIGKILL);
+        for (pid_t p : m_children) waitpid(p, nullptr, 0);
+    }
+    // A test installation with the fake lobby as `hall`, its window titled
+    // as reslist.ini (GBK) says.
+    std::string Install(const std::string& where, const std::string& titleUtf8, const std::string& titleGbk) {
+        fs::create_directories(where);
+        fs::copy_file(FAKE_HALL, where + "/hall", fs::copy_options::overwrite_existing);
+        fs::permissions(where + "/hall", fs::perms(0755));
+        WriteFile(where + "/fakehall.title", titleUtf8 + "\n");
+        WriteFile(where + "/reslist.ini", "[GeneralInfo]\r\nHALLDLG_NAME=" + titleGbk + "\r\n");
+        return where;
+    }
+    pid_t StartFake(const std::string& dir, size_t startsBefore) {
+        pid_t pid = proctest::Spawn({dir + "/hall"}, dir, proctest::Environment({}));
+        m_children.push_back(pid);
+        proctest::WaitForRecord(m_logs.Path("record.txt"),
+                                [&](const auto& l) { return proctest::Count(l, "start ") == startsBefore + 1; });
+        return pid;
+    }
+    std::vector<std::string> Record() const { return proctest::Lines(m_logs.Path("record.txt")); }
+    std::vector<std::string> Boxes() const {
+        std::vector<std::string> out;
+        for (const auto& b : platform::MessageBoxLog()) out.push_back(platform::Utf16ToUtf8(b.text));
+        return out;
+    }
+
+    ScratchDir m_config{"skcfg"};
+    ScratchDir m_runtime{"skrun"};
+    ScratchDir m_logs{"sklog"};
+    ScratchDir m_root{"skroot", ScratchDir::Enter::Yes};
+    ScopedEnv m_env;
+    std::vector<pid_t> m_children;
+};
+
+TEST_F(Skellan, CheckHallFindsTheInstallationAsATable) {
+    const std::string good = m_root.Path("inst");
+    WriteFile(good + "/hall", "x");
+    WriteFile(m_root.Path("ab/hall"), "x");  // a 2-character folder, relative to the current one
+    fs::create_directories(m_root.Path("empty"));
+    const std::string beside = m_root.Path("driver");
+    WriteFile(beside + "/hall", "x");
+    struct Case {
+        const char* what;
+        std::optional<std::string> path;
+        std::string programDir;
+        bool installed;
+        std::string dir;
+    } cases[] = {
+        {"no value", std::nullopt, "", false, ""},
+        {"two characters", std::string("ab"), "", false, "ab"},
+        {"folder without hall", m_root.Path("empty"), "", false, m_root.Path("empty")},
+        {"good folder", good, "", true, good},
+        {"good folder with a trailing slash", good + "/", "", true, good},
+        {"value over 260 bytes", good + "/" + std::string(300, 'x'), "", false, ""},
+        {"no value, hall beside the driver", std::nullopt, beside, true, beside},
+        {"value wins over the driver's folder", good, beside, true, good},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HKEY key;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\KestovaII\\Share", 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+            RegDeleteValueW(key, u"Path");
+            RegCloseKey(key);
+        }
+        if (c.path) SetInstallPath(*c.path);
+        skellan::CSkellanCtrl control(c.programDir);
+        EXPECT_EQ(c.installed ? TRUE : FALSE, control.CheckHall());
+        EXPECT_EQ(c.dir, control.InstallDir());
+    }
+}
+
+TEST_F(Skellan, AutoLoginHandsARunningLobbyTheTextThroughAPrivateFile) {
+    const std::string title = "\xE5\xA4\xA7\xE5\x8E\x85 skellan " + std::to_string(getpid());
+    const std::string titleGbk = "\xB4\xF3\xCC\xFC skellan " + std::to_string(getpid());
+    const std::string inst = Install(m_root.Path("inst"), title, titleGbk);
+    SetInstallPath(inst);
+    pid_t lobby = StartFake(inst, 0);
+    // An old hand-over file of someone else's making is not written through.
+    fs::create_symlink(m_root.Path("victim"), m_runtime.Path("k7r.tmp"));
+    skellan::CSkellanCtrl control;
+    control.AutoLogin("account", "secret", "token-123");
+    auto lines = Record();
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("autologin " + std::to_string(lobby) + " 1 0", lines[1]);
+    EXPECT_EQ("token-123", ReadFile(skellan::HandOverPath()));  // the bytes, no terminator
+    EXPECT_EQ(0600u, luntest::ModeOf(skellan::HandOverPath()));
+    EXPECT_FALSE(fs::exists(m_root.Path("victim")));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(Skellan, AutoLoginStartsTheLobbyWithoutThePasswordOnItsCommandLine) {
+    const std::string title = "\xE5\xA4\xA7\xE5\x8E\x85 start " + std::to_string(getpid());
+    const std::string titleGbk = "\xB4\xF3\xCC\xFC start " + std::to_string(getpid());
+    const std::string inst = Install(m_root.Path("inst"), title, titleGbk);
+    SetInstallPath(inst);
+    // A program of another folder wearing the lobby's title is not the lobby.
+    const std::string spoof = Install(m_root.Path("spoof"), title, titleGbk);
+    StartFake(spoof, 0);
+    skellan::CSkellanCtrl control;
+    control.AutoLogin("account", "pw", "token-456");
+    auto lines = proctest::WaitForRecord(m_logs.Path("record.txt"),
+                                         [](const auto& l) { return proctest::Count(l, "start ") == 2; });
+    EXPECT_EQ(0u, proctest::Count(lines, "autologin "));
+    const std::string& start = lines.back();
+    const std::string prefix = "start " + std::to_string(proctest::PidOf(start)) + " " + inst + " 3 account pw --login-file=";
+    ASSERT_EQ(prefix, start.substr(0, prefix.size()));
+    const std::string file = start.substr(prefix.size());
+    EXPECT_EQ(platform::RuntimeDirectory(), fs::path(file).parent_path().string());
+    EXPECT_EQ("token-456", ReadFile(file));
+    EXPECT_EQ(0600u, luntest::ModeOf(file));
+    EXPECT_EQ(1u, skellan::ControlLog().size());  // the spoof was noticed
+}
+
+TEST_F(Skellan, AutoLoginRefusesOrDoesNothing) {
+    struct Case {
+        const char* what;
+        std::string a, b, c;
+        bool installed;
+        std::string box;  // "" = none
+    } cases[] = {
+        {"blank", "acc ount", "pw", "t", true, ""},
+        {"quote", "acc", "p\"w", "t", true, ""},
+        {"control character", "acc", "pw", "t\n", true, ""},
+        {"too long", "acc", "pw", std::string(256, 't'), true, ""},
+        {"not installed", "acc", "pw", "t", false, "未发现游戏大厅!"},
+        {"no lobby, empty first text", "", "pw", "t", true, ""},
+        {"no lobby, empty second text", "acc", "", "t", true, ""},
+    };
+    const std::string inst = Install(m_root.Path("inst"), "never shown", "never shown");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ClearMessageBoxLog();
+        SetInstallPath(c.installed ? inst : m_root.Path("nowhere"));
+        skellan::CSkellanCtrl control;
+        control.AutoLogin(c.a.c_str(), c.b.c_str(), c.c.c_str());
+        EXPECT_EQ(c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box}, Boxes());
+        // No hand-over file, no launch.
+        for (auto& e : fs::recursive_directory_iterator(m_runtime.Path())) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name != "k7r.tmp" && name.rfind("login-", 0) != 0) << name;
+        }
+    }
+    EXPECT_TRUE(Record().empty());
+}
+
+TEST_F(Skellan, DownSetupOnAnInstalledLobbyOnlySaysSo) {
+    const std::string inst = Install(m_root.Path("inst"), "x", "x");
+    SetInstallPath(inst);
+    skellan::CSkellanCtrl control;
+    control.DownSetup("http://a/setup,A;http://b/setup,B");
+    EXPECT_EQ(std::vector<std::string>{"已经安装过游戏大厅!"}, Boxes());
+}
+
+TEST(SkellanTexts, ServerListsAndObjectNames) {
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* url0 = "";
+        const char* name0 = "";
+        const char* url1 = "";
+        const char* name1 = "";
+    } cases[] = {
+        {"a,A;bb,BB", true, "a", "A", "bb", "BB"},
+        {"http://x/s.bin,First server;http://y/t.bin,Second", true, "http://x/s.bin", "First server", "http://y/t.bin",
+         "Second"},
+        {"u,v,w,N1;p;q,N2", true, "u,v,w", "N1;p", "q", "N2"},  // split at the last ';' and ','
+        {"a,A", false}, {"a;b", false}, {"a,A;b", false}, {",A;b,B", false}, {"a,;b,B", false}, {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        skellan::ServerList list;
+        ASSERT_EQ(c.ok, skellan::ParseServerList(c.text, list));
+        if (!c.ok) continue;
+        EXPECT_EQ(c.url0, list.url[0]);
+        EXPECT_EQ(c.name0, list.name[0]);
+        EXPECT_EQ(c.url1, list.url[1]);
+        EXPECT_EQ(c.name1, list.name[1]);
+    }
+    struct Object {
+        const char* url;
+        const char* object;
+    } objects[] = {
+        {"http://h/dl/setup-hall_2.bin", "setup-hall_2.bin"}, {"setup", "setup"}, {"http://h/dl/", ""},
+        {"http://h/..", ""}, {"http://h/.hidden", ""}, {"http://h/a\\..\\b", ""}, {"http://h/a b", ""},
+        {"http://h/x?y=1", ""},
+    };
+    for (const Object& o : objects) EXPECT_EQ(o.object, skellan::ObjectName(o.url)) << o.url;
+}
+
+TEST(SkellanTexts, AddressesAsATable) {
+    using V = skellan::HallAddress::Verb;
+    struct Case {
+        const char* address;
+        bool ok;
+        V verb = V::Check;
+        const char* list = "";
+        const char* a = "";
+        const char* b = "";
+        const char* c = "";
+    } cases[] = {
+        {"kestova-hall:check", true, V::Check, "", "", "", ""},
+        {"KESTOVA-HALL://Check/", true, V::Check, "", "", "", ""},
+        {"kestova-hall:about", true, V::About, "", "", "", ""},
+        {"kestova-hall:downsetup?list=http%3A%2F%2Fx%2Fs%2CA%3Bhttp%3A%2F%2Fy%2Ft%2CB", true, V::DownSetup,
+         "http://x/s,A;http://y/t,B", "", "", ""},
+        {"kestova-hall:autologin?c=tok&a=acc&b=p%2Bw", true, V::AutoLogin, "", "acc", "p+w", "tok"},
+        {"kestova-hall:autologin?a=acc&b=pw", false},
+        {"kestova-hall:autologin?a=acc&b=pw&c=t&c=u", false},
+        {"kestova-hall:autologin?a=acc&b=pw&c=t&d=u", false},
+        {"kestova-hall:autologin?a=%00&b=pw&c=t", false},
+        {"kestova-hall:autologin?a=%4&b=pw&c=t", false},
+        {"kestova-hall:autologin?a=%zz&b=pw&c=t", false},
+        {"kestova-hall:check?x=1", false},
+        {"kestova-hall:format-disk", false},
+        {"http://kestova-hall:check", false},
+        {"kestova-hall", false},
+        {"kestova-hall:downsetup?list", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        skellan::HallAddress a;
+        ASSERT_EQ(c.ok, skellan::ParseHallAddress(c.address, a));
+        if (!c.ok) continue;
+        EXPECT_EQ(c.verb, a.verb);
+        EXPECT_EQ(c.list, a.list);
+        EXPECT_EQ(c.a, a.a);
+        EXPECT_EQ(c.b, a.b);
+        EXPECT_EQ(c.c, a.c);
+    }
+    skellan::HallAddress a;
+    EXPECT_FALSE(skellan::ParseHallAddress("kestova-hall:downsetup?list=" + std::string(5000, 'x'), a));
+}
+
+TEST(SkellanRegistration, DesktopEntryAndDefaultHandlerComeAndGo) {
+    ScratchDir home("skhome");
+    ScopedEnv env;
+    env.Set("HOME", home.Path().c_str());
+    env.Set("XDG_DATA_HOME", nullptr);
+    env.Set("XDG_CONFIG_HOME", nullptr);
+    WriteFile(home.Path(".config/mimeapps.list"),
+              "[Added Associations]\ntext/html=firefox.desktop;\n[Default Applications]\n"
+              "x-scheme-handler/kestova-hall=old.desktop;\nimage/png=viewer.desktop;\n");
+    ASSERT_TRUE(skellan::RegisterHandler("/opt/kestova hall/skellan"));
+    const std::string desktop = ReadFile(home.Path(".local/share/applications/kestova-hall-skellan.desktop"));
+    EXPECT_NE(std::string::npos, desktop.find("Exec=\"/opt/kestova hall/skellan\" %u\n"));
+    EXPECT_NE(std::string::npos, desktop.find("MimeType=x-scheme-handler/kestova-hall;\n"));
+    EXPECT_EQ("[Added Associations]\ntext/html=firefox.desktop;\n[Default Applications]\n"
+              "image/png=viewer.desktop;\nx-scheme-handler/kestova-hall=kestova-hall-skellan.desktop;\n",
+              ReadFile(home.Path(".config/mimeapps.list")));
+    ASSERT_TRUE(skellan::UnregisterHandler());
+    EXPECT_FALSE(fs::exists(home.Path(".local/share/applications/kestova-hall-skellan.desktop")));
+    EXPECT_EQ("[Added Associations]\ntext/html=firefox.desktop;\n[Default Applications]\nimage/png=viewer.desktop;\n",
+              ReadFile(home.Path(".config/mimeapps.list")));
+}
+
+TEST(SkellanDriver, ArgumentsAndAddressesAnswerByExitStatus) {
+    ScratchDir config("skdrv");
+    ScratchDir inst("skdrvinst");
+    WriteFile(inst.Path("hall"), "x");
+    ScopedEnv env;
+    env.Set("XDG_CONFIG_HOME", config.Path().c_str());
+    EXPECT_EQ(1, luntest::Run({SKELLAN, "check"}));
+    EXPECT_EQ(1, luntest::Run({SKELLAN, "kestova-hall:check"}));
+    SetInstallPath(inst.Path());
+    EXPECT_EQ(0, luntest::Run({SKELLAN, "check"}));
+    EXPECT_EQ(0, luntest::Run({SKELLAN, "kestova-hall://check"}));
+    EXPECT_EQ(2, luntest::Run({SKELLAN, "kestova-hall:erase"}));
+    EXPECT_EQ(2, luntest::Run({SKELLAN, "autologin", "only-one"}));
+    EXPECT_EQ(2, luntest::Run({SKELLAN}));
+}
+
+}  // namespace

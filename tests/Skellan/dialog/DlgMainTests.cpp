@@ -1,0 +1,307 @@
+// The download dialog driven by clicks against nginx and a scripted peer:
+// a signed installer is fetched, checked and run by path; any other answer
+// (404, 500, 302, a cut body, no or a stranger's signature) runs nothing;
+// Cancel asks first; the installer's exit code decides the closing box.
+#include "Lunthe/common/LuntheTestSupport.h"
+
+#include "DlgMain.h"
+#include "SkellanCtrl.h"
+
+#include "platform/Windows.h"
+#include "support/Loopback.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <unistd.h>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::ScratchDir;
+using testsupport::WriteFile;
+
+// A peer answering each request by path with canned bytes, then closing;
+// an answer starting with "HOLD:" keeps the connection open until the peer goes.
+class ScriptedPeer {
+public:
+    explicit ScriptedPeer(std::map<std::string, std::string> answers) : m_answers(std::move(answers)) {
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                int fd = m_listener.Accept(200, &m_stop);
+                if (fd < 0) continue;
+                std::string request;
+                char c;
+                while (request.find("\r\n\r\n") == std::string::npos && ::read(fd, &c, 1) == 1) request += c;
+                const size_t start = request.find(' ') + 1;
+                const std::string path = request.substr(start, request.find(' ', start) - start);
+                auto it = m_answers.find(path);
+                std::string answer =
+                    it != m_answers.end() ? it->second : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+                const bool hold = answer.compare(0, 5, "HOLD:") == 0;
+                testsupport::SendAll(fd, hold ? answer.substr(5) : answer);
+                while (hold && !m_stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                testsupport::CloseSocket(fd);
+            }
+        });
+    }
+    ~ScriptedPeer() {
+        m_stop = true;
+        m_thread.join();
+    }
+    uint16_t Port() const { return m_listener.port(); }
+
+private:
+    testsupport::LoopbackListener m_listener;
+    std::map<std::string, std::string> m_answers;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+class Nginx {
+public:
+    explicit Nginx(const std::string& root) {
+        const std::string out = m_work.Path("port.txt");
+        const int rc = luntest::Run({"bash", "-c",
+                                     "'" + std::string(OSTREL_SOURCE_DIR) + "/scripts/nginx.sh' start '" + m_work.Path() +
+                                         "' '" + root + "' > '" + out + "'"});
+        EXPECT_EQ(0, rc);
+        m_port = std::atoi(ReadFile(out).c_str());
+    }
+    ~Nginx() { luntest::Run({std::string(OSTREL_SOURCE_DIR) + "/scripts/nginx.sh", "stop", m_work.Path()}); }
+    int Port() const { return m_port; }
+
+private:
+    ScratchDir m_work{"sknginx"};
+    int m_port = 0;
+};
+
+void SetBase(const std::string& url) {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\KestovaII\\Skellan", 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    std::u16string w = platform::Utf8ToUtf16(url);
+    RegSetValueExW(key, u"DownloadBase", 0, REG_SZ, reinterpret_cast<const BYTE*>(w.c_str()),
+                   static_cast<DWORD>((w.size() + 1) * 2));
+    RegCloseKey(key);
+}
+
+std::vector<std::string> Boxes() {
+    std::vector<std::string> out;
+    for (const auto& b : platform::MessageBoxLog()) out.push_back(platform::Utf16ToUtf8(b.text));
+    return out;
+}
+
+class DownloadDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", m_config.Path().c_str(), 1);
+        setenv("XDG_CACHE_HOME", m_cache.Path().c_str(), 1);
+        m_key = luntest::MakeKey(m_keys.Path());
+        WriteFile(m_program.Path("keys/update.pub"), ReadFile(m_key.publicPem));
+        // Installers: a script that leaves a mark beside the test and exits 0, one exiting 1.
+        Installer("setup.bin", 0);
+        Installer("fail.bin", 1);
+        WriteFile(m_www.Path("unsigned.bin"), ReadFile(m_www.Path("setup.bin")));
+        const luntest::TestKey stranger = luntest::MakeKey(m_keys.Path(), "stranger");
+        WriteFile(m_www.Path("stranger.bin"), ReadFile(m_www.Path("setup.bin")));
+        luntest::Sign(stranger, m_www.Path("stranger.bin"), m_www.Path("stranger.bin.sig"));
+        platform::ClearMessageBoxLog();
+    }
+    void TearDown() override {
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_CACHE_HOME");
+    }
+    void Installer(const std::string& name, int code) {
+        WriteFile(m_www.Path(name), "#!/bin/sh\necho ran > '" + m_marks.Path(name) + "'\nexit " + std::to_string(code) + "\n");
+        luntest::Sign(m_key, m_www.Path(name), m_www.Path(name + ".sig"));
+    }
+    static void Click(skellan::CDlgMain& dlg, UINT id) {
+        RECT r;
+        GetWindowRect(dlg.Control(id), &r);
+        platform::InjectClick(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        platform::PumpMessages();
+    }
+    // Pumps until `done` (watchdog: two minutes of real time).
+    static bool PumpUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 12000; ++i) {
+            platform::PumpMessages();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    ScratchDir m_config{"dlgcfg"};
+    ScratchDir m_cache{"dlgcache"};
+    ScratchDir m_keys{"dlgkeys"};
+    ScratchDir m_program{"dlgprog"};
+    ScratchDir m_www{"dlgwww"};
+    ScratchDir m_marks{"dlgmarks"};
+    luntest::TestKey m_key;
+};
+
+TEST_F(DownloadDialog, SignedInstallerFromNginxRunsByPathAndTheExitCodeDecides) {
+    Nginx nginx(m_www.Path());
+    SetBase("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/");
+    struct Case {
+        const char* object;
+        const char* box;
+        bool ends;
+    } cases[] = {
+        {"setup.bin", "已经安装完成", true},
+        {"fail.bin", "安装失败：安装程序没有正常结束!", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object);
+        platform::ClearMessageBoxLog();
+        skellan::CDlgMain dlg(m_program.Path());
+        dlg.SetServerList(std::string("http://mirror/") + c.object + ",First;http://other/x.bin,Second");
+        ASSERT_TRUE(dlg.Create());
+        EXPECT_EQ(0, dlg.Chosen());
+        if (std::string(c.object) == "setup.bin") {
+            // The dialog as the user first sees it (kept where SKELLAN_SNAPSHOTS points, to look at).
+            platform::PumpMessages();
+            const char* keep = getenv("SKELLAN_SNAPSHOTS");
+            ASSERT_TRUE(platform::SnapshotWindowPng(dlg.Hwnd(), keep ? std::string(keep) + "/download-dialog.png"
+                                                                     : m_marks.Path("dialog.png")));
+        }
+        Click(dlg, 201);
+        EXPECT_FALSE(IsWindowEnabled(dlg.Control(201)) && dlg.Busy());  // OK is off while it works
+        ASSERT_TRUE(PumpUntil([&] { return !platform::MessageBoxLog().empty(); }));
+        EXPECT_EQ(std::vector<std::string>{c.box}, Boxes());
+        EXPECT_EQ("ran\n", ReadFile(m_marks.Path(c.object)));
+        EXPECT_EQ(c.ends, dlg.Ended());
+        EXPECT_EQ(100, dlg.InstallCounter());
+    }
+}
+
+TEST_F(DownloadDialog, AnyOtherAnswerRunsNothing) {
+    const std::string script = ReadFile(m_www.Path("setup.bin"));
+    const std::string sig = ReadFile(m_www.Path("setup.bin.sig"));
+    auto ok = [](const std::string& body) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    ScriptedPeer peer({
+        {"/e500", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\n\r\nerror"},
+        {"/e500.sig", ok(sig)},
+        {"/moved", "HTTP/1.1 302 Found\r\nLocation: /nolen\r\nContent-Length: 0\r\n\r\n"},
+        {"/moved.sig", ok(sig)},
+        {"/cut", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(script.size() + 100) + "\r\n\r\n" + script},
+        {"/cut.sig", ok(sig)},
+        {"/nosig", ok(script)},
+        {"/nolen", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + script},
+        {"/nolen.sig", ok(sig)},
+    });
+    Nginx nginx(m_www.Path());
+    struct Case {
+        const char* what;
+        bool viaNginx;
+        const char* object;
+        bool runs;
+    } cases[] = {
+        {"404", true, "missing.bin", false},
+        {"no signature", true, "unsigned.bin", false},
+        {"a stranger's signature", true, "stranger.bin", false},
+        {"500", false, "e500", false},
+        {"302 not followed", false, "moved", false},
+        {"cut body", false, "cut", false},
+        {"no signature from the peer", false, "nosig", false},
+        {"no length, whole body, signed", false, "nolen", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ClearMessageBoxLog();
+        fs::remove(m_marks.Path("setup.bin"));
+        SetBase("http://127.0.0.1:" + std::to_string(c.viaNginx ? nginx.Port() : peer.Port()) + "/");
+        skellan::CDlgMain dlg(m_program.Path());
+        dlg.SetServerList(std::string("http://x/") + c.object + ",A;http://y/" + c.object + ",B");
+        ASSERT_TRUE(dlg.Create());
+        Click(dlg, 201);
+        ASSERT_TRUE(PumpUntil([&] { return !platform::MessageBoxLog().empty(); }));
+        if (c.runs) {
+            EXPECT_EQ(std::vector<std::string>{"已经安装完成"}, Boxes());
+            continue;
+        }
+        EXPECT_EQ(std::vector<std::string>{"下载失败,请退出重新打开，或使用手动下载安装的方式"}, Boxes());
+        EXPECT_FALSE(fs::exists(m_marks.Path("setup.bin")));
+        EXPECT_TRUE(IsWindowEnabled(dlg.Control(201)));  // the user may try again
+        for (auto& e : fs::directory_iterator(dlg.DownloadFolder()))  // nothing half-written stays
+            ADD_FAILURE() << e.path();
+    }
+}
+
+TEST_F(DownloadDialog, CancelAsksAndOnlyAnOkEndsIt) {
+    SetBase("http://127.0.0.1:9/");
+    skellan::CDlgMain dlg(m_program.Path());
+    dlg.SetServerList("http://x/a.bin,A;http://y/b.bin,B");
+    ASSERT_TRUE(dlg.Create());
+    platform::SetMessageBoxAnswers({IDCANCEL});
+    Click(dlg, 202);
+    EXPECT_EQ(std::vector<std::string>{"安装尚未完成，您是否确认需要退出？"}, Boxes());
+    EXPECT_FALSE(dlg.Ended());
+    platform::SetMessageBoxAnswers({IDOK});
+    Click(dlg, 202);
+    EXPECT_TRUE(dlg.Ended());
+}
+
+// A confirmed Cancel in the middle of a transfer stops it (the worker's
+// blocked read ends), joins the worker and deletes the partial file.
+TEST_F(DownloadDialog, CancelDuringTheTransferStopsAndDeletesIt) {
+    ScriptedPeer peer({{"/big.bin", "HOLD:HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + std::string(3000, 'x')}});
+    SetBase("http://127.0.0.1:" + std::to_string(peer.Port()) + "/");
+    skellan::CDlgMain dlg(m_program.Path());
+    dlg.SetServerList("http://x/big.bin,A;http://y/big.bin,B");
+    ASSERT_TRUE(dlg.Create());
+    Click(dlg, 201);
+    const std::string partial = dlg.DownloadFolder() + "/big.bin.upg";
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(partial) && fs::file_size(partial) == 3000; }));
+    EXPECT_TRUE(dlg.Busy());
+    EXPECT_FALSE(IsWindowEnabled(dlg.Control(201)));
+    platform::SetMessageBoxAnswers({IDOK});
+    Click(dlg, 202);
+    EXPECT_TRUE(dlg.Ended());
+    EXPECT_FALSE(fs::exists(dlg.DownloadFolder()));
+    EXPECT_EQ(std::vector<std::string>{"安装尚未完成，您是否确认需要退出？"}, Boxes());
+}
+
+TEST_F(DownloadDialog, SetupRefusals) {
+    struct Case {
+        const char* base;
+        const char* list;
+        const char* box;
+    } cases[] = {
+        {"ftp://127.0.0.1/", "http://x/a,A;http://y/b,B", "版本文件URL应一http://开头!"},
+        {"http://127.0.0.1:9/", "http://x/a,A", "下载失败,请退出重新打开，或使用手动下载安装的方式"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        platform::ClearMessageBoxLog();
+        SetBase(c.base);
+        skellan::CDlgMain dlg(m_program.Path());
+        dlg.SetServerList(c.list);
+        EXPECT_FALSE(dlg.Create());
+        EXPECT_EQ(std::vector<std::string>{c.box}, Boxes());
+    }
+}
+
+TEST(GradientButton, ColoursAtTheEndsAndMiddle) {
+    struct Case {
+        int i;
+        bool hovered, down;
+        COLORREF colour;
+    } cases[] = {
+        {0, false, false, RGB(255, 255, 255)},  {63, false, false, RGB(234, 234, 243)},
+        {63, false, true, RGB(234, 234, 240)},  {63, true, false, RGB(240, 240, 243)},
+        {63, true, true, RGB(240, 240, 234)},   {31, false, false, RGB(245, 245, 249)},
+        {31, true, true, RGB(248, 248, 245)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.colour, skellan::GradientColor(c.i, c.hovered, c.down)) << c.i << c.hovered << c.down;
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// The updater's hidden window: the close, wait, unpack and restart timers.
+#include "UpdaterDlg.h"
+
+#include "PatchInstaller.h"
+
+#include "platform/Windows.h"
+#include "platform/classlib/Image.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace updater {
+
+namespace {
+
+constexpr UINT_PTR kTimerClose = 1;
+constexpr UINT_PTR kTimerRestart = 2;
+constexpr UINT_PTR kTimerUnpack = 3;
+constexpr UINT kExitDelayMs = 3000;
+constexpr UINT kCloseDelayMs = 600;
+constexpr UINT kWaitStepMs = 500;
+constexpr uint64_t kWaitLimitMs = 60000;
+constexpr int kAttempts = 4;
+
+void Log(const std::string& line) { std::fprintf(stderr, "lunthe: %s\n", line.c_str()); }
+
+std::string RealPath(const std::string& path) {
+    char buf[PATH_MAX];
+    return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+class Updater {
+public:
+    explicit Updater(const UpdaterOptions& options)
+        : m_line(options.commandLine), m_dir(options.installDir),
+          m_exitMode(options.commandLine.find("+exithall") != std::string::npos) {
+        m_hall = ResolveCaseInsensitive(m_dir, "hall");
+    }
+
+    int Run() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &Updater::Proc;
+        wc.lpszClassName = u"LuntheUpdater";
+        RegisterClassW(&wc);
+        m_hwnd = CreateWindowExW(0, u"LuntheUpdater", u"lunthe", WS_POPUP, 0, 0, 293, 102, nullptr, nullptr, nullptr,
+                                 this);
+        if (!m_hwnd) {
+            Log("cannot make the window");
+            return 1;
+        }
+        SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        m_picture = LoadBitmapW(nullptr, MAKEINTRESOURCEW(130));
+        if (m_exitMode) {
+            m_status = u"正在退出大厅!";
+            SetTimer(m_hwnd, kTimerClose, kExitDelayMs, nullptr);
+        } else {
+            m_status = u"正在关闭大厅!";
+            SetTimer(m_hwnd, kTimerClose, kCloseDelayMs, nullptr);
+        }
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (m_picture) DeleteObject(m_picture);
+        return m_exitCode;
+    }
+
+private:
+    static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<Updater*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (self) {
+            switch (msg) {
+            case WM_TIMER: self->OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
+            case WM_PAINT: self->OnPaint(); return 0;
+            case WM_CLOSE: DestroyWindow(hwnd); return 0;
+            case WM_DESTROY: PostQuitMessage(0); return 0;
+            default: break;
+            }
+        }
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+
+    void OnPaint() {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(m_hwnd, &ps);
+        if (m_picture) {
+            HDC mem = CreateCompatibleDC(dc);
+            HGDIOBJ old = SelectObject(mem, m_picture);
+            BitBlt(dc, 0, 0, 293, 102, mem, 0, 0, SRCCOPY);
+            SelectObject(mem, old);
+            DeleteDC(mem);
+        }
+        HFONT font = CreateFontW(12, 0, 0, 0, 900, FALSE, FALSE, FALSE, 134, 0, 0, 0, 0, u"宋体");
+        HGDIOBJ oldFont = SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        TextOutW(dc, 100, 78, reinterpret_cast<LPCWSTR>(m_status.c_str()), static_cast<int>(m_status.size()));
+        SelectObject(dc, oldFont);
+        DeleteObject(font);
+        EndPaint(m_hwnd, &ps);
+    }
+
+    void SetStatus(const char16_t* text) {
+        m_status = text;
+        InvalidateRect(m_hwnd, nullptr, TRUE);
+    }
+
+    void Close() { PostMessageW(m_hwnd, WM_CLOSE, 0, 0); }
+
+    // Whether a process of this user still runs the installation's lobby.
+    bool LobbyRunning() const {
+        const std::string hall = RealPath(m_hall);
+        if (hall.empty()) return false;
+        for (const platform::ProcessEntry& p : platform::ListUserProcesses()) {
+            if (p.pid != static_cast<DWORD>(getpid()) && !p.executable.empty() && RealPath(p.executable) == hall)
+                return true;
+        }
+        return false;
+    }
+
+    bool IsLobbyProcess(DWORD pid) const {
+        const std::string hall = RealPath(m_hall);
+        if (hall.empty() || pid == 0) return false;
+        return RealPath("/proc/" + std::to_string(pid) + "/exe") == hall;
+    }
+
+    void OnTimer(UINT_PTR id) {
+        switch (id) {
+        case kTimerClose:
+            KillTimer(m_hwnd, kTimerClose);
+            if (m_exitMode) {
+                int ended = platform::EndUserProcessesRunning(RealPath(m_hall));
+                Log("ended " + std::to_string(ended) + " lobby process(es)");
+                Close();
+                return;
+            }
+            SetStatus(u"正在解压文件!");
+            CloseLobbyWindow();
+            m_waitStart = platform::CurrentClock().MonotonicMs();
+            SetTimer(m_hwnd, kTimerUnpack, kWaitStepMs, nullptr);
+            return;
+        case kTimerUnpack:
+            if (LobbyRunning() && platform::CurrentClock().MonotonicMs() - m_waitStart < kWaitLimitMs) return;
+            KillTimer(m_hwnd, kTimerUnpack);  // no second attempt runs while this one or its box is up
+            Unpack();
+            return;
+        case kTimerRestart:
+            KillTimer(m_hwnd, kTimerRestart);
+            StartLobby();
+            Sleep(1000);
+            Close();
+            return;
+        default: return;
+        }
+    }
+
+    void CloseLobbyWindow() {
+        if (m_line.size() <= 1) return;
+        std::u16string title = platform::Utf8ToUtf16(m_line);
+        HWND lobby = FindWindowW(nullptr, reinterpret_cast<LPCWSTR>(title.c_str()));
+        if (!lobby) {
+            Log("no lobby window titled \"" + m_line + "\"");
+            return;
+        }
+        DWORD pid = 0;
+        GetWindowThreadProcessId(lobby, &pid);
+        if (!IsLobbyProcess(pid)) {
+            Log("the window titled \"" + m_line + "\" is not this installation's lobby; left alone");
+            return;
+        }
+        SendMessageW(lobby, WM_CLOSE, 0, 0);
+    }
+
+    void Unpack() {
+        for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+            PatchReport report = InstallPatch(m_dir);
+            if (report.ok) {
+                Log("patch installed (" + std::to_string(report.written.size()) + " files)");
+                SetStatus(u"正在重起大厅!");
+                SetTimer(m_hwnd, kTimerRestart, 500, nullptr);
+                return;
+            }
+            Log("attempt " + std::to_string(attempt) + ": " + report.error);
+            if (attempt < kAttempts) Sleep(500);
+        }
+        MessageBoxW(m_hwnd, u"解压失败！请重新登录后再试!!!", u"大厅补丁包更新失败", MB_OK);
+        m_exitCode = 2;
+        StartLobby();  // the unchanged lobby, so the user is not left without one
+        Close();
+    }
+
+    void StartLobby() {
+        std::string program = m_hall;
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessA(program.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, m_dir.c_str(), &si, &pi)) {
+            Log("cannot start " + program);
+            if (!m_exitCode) m_exitCode = 3;
+            return;
+        }
+        CloseHandle(pi.hProcess);
+    }
+
+    std::string m_line;
+    std::string m_dir;
+    std::string m_hall;
+    bool m_exitMode;
+    HWND m_hwnd = nullptr;
+    HBITMAP m_picture = nullptr;
+    std::u16string m_status;
+    uint64_t m_waitStart = 0;
+    int m_exitCode = 0;
+};
+
+}  // namespace
+
+int RunUpdater(const UpdaterOptions& options) {
+    Updater updater(options);
+    return updater.Run();
+}
+
+}  // namespace updater

@@ -1,0 +1,18 @@
+// lunthe: patches the lobby from "hallpack.zip" and starts it again, or
+// ends it ("+exithall"). See UpdaterDlg.h.
+#include "UpdaterDlg.h"
+
+#include <climits>
+#include <string>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    updater::UpdaterOptions options;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) options.commandLine += ' ';
+        options.commandLine += argv[i];
+    }
+    char cwd[PATH_MAX];
+    options.installDir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    return updater::RunUpdater(options);
+}

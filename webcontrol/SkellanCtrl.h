@@ -1,0 +1,62 @@
+// The web-page control: what a page may ask of the lobby's installation.
+// A Linux browser hosts no in-process controls, so the scripting interface
+// is a plain class; the driver program `skellan` calls it from its
+// arguments or from a "kestova-hall:" address the browser hands it (after
+// asking the user).
+//
+// The installation is the registry store's HKCU "Software\KestovaII\Share"
+// value "Path" (a value over 260 bytes counts as none) when it is longer
+// than 2 characters and holds the program `hall`; else the driver's own
+// folder when `hall` is beside it.
+//
+// AutoLogin hands a login to the lobby: the third text never goes on a
+// command line. A running lobby (the window titled by reslist.ini's
+// HALLDLG_NAME whose process runs the installation's `hall`) finds it in
+// the hand-over file "k7r.tmp" of the user's runtime folder (made new,
+// 0600) and is told by WM_USER+18 (1, 0); otherwise `hall` starts with the
+// arguments [first, second, "--login-file=<path>"], the path naming a fresh
+// 0600 file of the runtime folder holding the third text. Texts with
+// blanks, quotes or control characters, or over 255 bytes, are refused.
+#pragma once
+
+#include "platform/Types.h"
+
+#include <string>
+#include <vector>
+
+namespace skellan {
+
+constexpr UINT WM_HALL_AUTOLOGIN = 0x0400 + 18;
+
+class CSkellanCtrl {
+public:
+    // `programDir`: the driver's folder (host path): a `hall` beside it
+    // counts as installed, and the download dialog's key lives there.
+    explicit CSkellanCtrl(std::string programDir = {});
+
+    BOOL CheckHall();
+    void DownSetup(const char* serverList);
+    void AutoLogin(const char* first, const char* second, const char* third);
+    void AboutBox();
+
+    // The installation folder found by the last CheckHall (host path).
+    const std::string& InstallDir() const { return m_installDir; }
+
+private:
+    std::string m_programDir;
+    std::string m_installDir;
+};
+
+// The registry value "Path" (empty when missing or over 260 bytes).
+std::string ReadInstallPath();
+// Whether a page's text may be handed to the lobby.
+bool IsAcceptableLoginText(const std::string& text);
+// The hand-over file a running lobby reads.
+std::string HandOverPath();
+
+// What the control refused or could not do, newest last (also on stderr).
+std::vector<std::string> ControlLog();
+void ClearControlLog();
+void LogLine(const std::string& line);
+
+}  // namespace skellan
