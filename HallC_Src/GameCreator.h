@@ -8,7 +8,8 @@
 // (CreateWndGameFrame and ReleaseWndGameFrame before CreateClient;
 // CreateWndGame, ReleaseWndGame, CreateWndGRFrame and ReleaseWndGaemRFrame
 // after ReleaseGameServerClient) and the window steps of Release belong to
-// the room client and join this declaration there.
+// the room client and join this declaration there; CreateWndHall stays the
+// last virtual operation.
 #pragma once
 
 #include "Base/ZType.h"

@@ -1,7 +1,5 @@
 #include "HallConfig.h"
 
-#include "platform/File.h"
-#include "platform/Profile.h"
 
 #include <cctype>
 #include <cstdio>
@@ -18,17 +16,6 @@ const char* const kPartKeys[HallConfig::PART_COUNT] = {
     "URL_AVATARDL", "URL_LOGINWEB", "URL_MATCHWEB", "URL_WEBTG", "URL_BYELAW", "URL_LOSTPASS", "URL_MEMBER",
     "URL_AD1024", "URL_AGENT"};
 
-// Reads through the bound path as the control kit's INI binding does:
-// texts by length (0 for a missing or empty value), numbers by their
-// leading digits.
-DWORD Text(const char* path, const char* section, const char* key, char* out, DWORD size) {
-    return GetPrivateProfileStringA(section, key, nullptr, out, size, path);
-}
-
-int Number(const char* path, const char* section, const char* key) {
-    return static_cast<int>(GetPrivateProfileIntA(section, key, 0, path));
-}
-
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
 }  // namespace
@@ -40,68 +27,68 @@ HallConfig::~HallConfig() = default;
 bool HallConfig::ReadServer(const char* section, const char* nameKey, const char* hostKey, const char* addressKey,
                             const char* portKey, HallServerEntry& entry) {
     entry = HallServerEntry{};
-    if (!Text(m_path, section, nameKey, entry.szServerCName, sizeof entry.szServerCName)) return false;
-    if (hostKey && !Text(m_path, section, hostKey, entry.szServerEName, sizeof entry.szServerEName)) return false;
-    if (!Text(m_path, section, addressKey, entry.szServerIP, sizeof entry.szServerIP)) return false;
-    if (portKey) entry.dwServerPort = static_cast<uint32>(Number(m_path, section, portKey));
+    // A text the section lacks (or leaves empty) reads as length 0.
+    if (!m_ini.GetProfileStringW(section, nameKey, entry.szServerCName, sizeof entry.szServerCName)) return false;
+    if (hostKey && !m_ini.GetProfileStringW(section, hostKey, entry.szServerEName, sizeof entry.szServerEName))
+        return false;
+    if (!m_ini.GetProfileStringW(section, addressKey, entry.szServerIP, sizeof entry.szServerIP)) return false;
+    if (portKey) entry.dwServerPort = m_ini.GetProfileIntW(section, portKey);
     return true;
 }
 
 int HallConfig::Load(const char* path) {
-    if (!path || !*path || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return 0;
-    char directory[MAX_PATH + 1] = {};
-    const DWORD length = GetCurrentDirectoryA(sizeof directory, directory);
-    if (length == 0 || length >= sizeof directory) return 0;
-    const std::string full = std::string(directory) + "\\" + path;
-    if (full.size() + 1 > sizeof m_path) return 0;
-    std::memcpy(m_path, full.c_str(), full.size() + 1);
-
-    const char* p = m_path;
-    nDefaultSort = Number(p, kGeneral, "DefaultSort");
-    dwThemeColor = static_cast<uint32>(Number(p, kGeneral, "ThemeColor"));
-    nSoftVer = Number(p, kGeneral, "softver");
-    bExtraServerinfo = Number(p, kGeneral, "ExtraServerinfo") > 0;
-    bWebLogin = Number(p, kGeneral, "WebLogin") > 0;
-    bNormalLogin = bWebLogin && Number(p, kGeneral, "NormalLogin") > 0;
-    bWebRegister = Number(p, kGeneral, "WebRegister") > 0;
-    Text(p, kGeneral, "CopyRight", szCopyRight, sizeof szCopyRight);
-    Text(p, kGeneral, "SOFT_NAME", szSoftName, sizeof szSoftName);
-    Text(p, kGeneral, "HALLDLG_NAME", szHallDlgName, sizeof szHallDlgName);
-    Text(p, kGeneral, "GAMEDLG_NAME", szGameDlgName, sizeof szGameDlgName);
-    Text(p, kGeneral, "WELCOME", szWelcome, sizeof szWelcome);
-    Text(p, kGeneral, "TRAY_INFO_NAME", szTrayInfoName, sizeof szTrayInfoName);
-    Text(p, kGeneral, "HALL_ROOT_NAME", szHallRootName, sizeof szHallRootName);
-    Text(p, kGeneral, "urlGameClient", szUrlGameClient, sizeof szUrlGameClient);
-    Text(p, kGeneral, "defaultEName", szDefaultEName, sizeof szDefaultEName);
-    for (int i = 0; i < PART_COUNT; ++i) nPart[i] = Number(p, kGeneral, kPartKeys[i]);
-    Text(p, kGeneral, "BUGSUBMIT", szBugSubmit, sizeof szBugSubmit);
-    nLocalGameCount = Number(p, kGeneral, "LocalGameCount");
-    nServerCount = Clamp(Number(p, kGeneral, "ServerCount"), 0, kMaxServers);
+    if (!m_ini.InitINIFile(path)) return 0;
+    auto Text = [this](const char* section, const char* key, char* out, DWORD size) {
+        return m_ini.GetProfileStringW(section, key, out, size);
+    };
+    auto Number = [this](const char* section, const char* key) {
+        return static_cast<int>(m_ini.GetProfileIntW(section, key));
+    };
+    nDefaultSort = Number(kGeneral, "DefaultSort");
+    dwThemeColor = static_cast<uint32>(Number(kGeneral, "ThemeColor"));
+    nSoftVer = Number(kGeneral, "softver");
+    bExtraServerinfo = Number(kGeneral, "ExtraServerinfo") > 0;
+    bWebLogin = Number(kGeneral, "WebLogin") > 0;
+    bNormalLogin = bWebLogin && Number(kGeneral, "NormalLogin") > 0;
+    bWebRegister = Number(kGeneral, "WebRegister") > 0;
+    Text(kGeneral, "CopyRight", szCopyRight, sizeof szCopyRight);
+    Text(kGeneral, "SOFT_NAME", szSoftName, sizeof szSoftName);
+    Text(kGeneral, "HALLDLG_NAME", szHallDlgName, sizeof szHallDlgName);
+    Text(kGeneral, "GAMEDLG_NAME", szGameDlgName, sizeof szGameDlgName);
+    Text(kGeneral, "WELCOME", szWelcome, sizeof szWelcome);
+    Text(kGeneral, "TRAY_INFO_NAME", szTrayInfoName, sizeof szTrayInfoName);
+    Text(kGeneral, "HALL_ROOT_NAME", szHallRootName, sizeof szHallRootName);
+    Text(kGeneral, "urlGameClient", szUrlGameClient, sizeof szUrlGameClient);
+    Text(kGeneral, "defaultEName", szDefaultEName, sizeof szDefaultEName);
+    for (int i = 0; i < PART_COUNT; ++i) nPart[i] = Number(kGeneral, kPartKeys[i]);
+    Text(kGeneral, "BUGSUBMIT", szBugSubmit, sizeof szBugSubmit);
+    nLocalGameCount = Number(kGeneral, "LocalGameCount");
+    nServerCount = Clamp(Number(kGeneral, "ServerCount"), 0, kMaxServers);
 
     for (int i = 0; i < nServerCount; ++i) {
         char section[32];
         std::snprintf(section, sizeof section, "Server%d", i);
         if (!ReadServer(section, "ServerCName", "ServerEName", "ServerIP", "ServerPort", m_servers[i])) return 0;
     }
-    m_downServerCount = Clamp(Number(p, "DlServer", "Count"), 0, kMaxServers);
+    m_downServerCount = Clamp(Number("DlServer", "Count"), 0, kMaxServers);
     for (int i = 0; i < m_downServerCount; ++i) {
         char section[32];
         std::snprintf(section, sizeof section, "down%d", i);
         if (!ReadServer(section, "servercname", nullptr, "serverip", nullptr, m_downServers[i])) return 0;
     }
-    Text(p, kGeneral, "URL_VQLOGIN", szUrlVqLogin, sizeof szUrlVqLogin);
-    Text(p, kGeneral, "LOGIN_VQSERVER", szLoginVqServer, sizeof szLoginVqServer);
-    Text(p, kGeneral, "REG_SERVER", szRegServer, sizeof szRegServer);
+    Text(kGeneral, "URL_VQLOGIN", szUrlVqLogin, sizeof szUrlVqLogin);
+    Text(kGeneral, "LOGIN_VQSERVER", szLoginVqServer, sizeof szLoginVqServer);
+    Text(kGeneral, "REG_SERVER", szRegServer, sizeof szRegServer);
     m_loaded = true;
     return 1;
 }
 
 void HallConfig::SetThemeColor(uint32 colour) {
     dwThemeColor = colour;
-    if (!m_path[0]) return;
+    if (!m_ini.GetPath()[0]) return;
     char text[16];
     std::snprintf(text, sizeof text, "%u", colour);
-    WritePrivateProfileStringA(kGeneral, "ThemeColor", text, m_path);
+    m_ini.SetProfileString(kGeneral, "ThemeColor", text);
 }
 
 const HallServerEntry* HallConfig::GetDownServer(int index) const {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Base/ZType.h"
+#include "controls/CODINIScript.h"
 
 #include <string>
 #include <vector>
@@ -110,7 +111,7 @@ private:
     bool ReadServer(const char* section, const char* nameKey, const char* hostKey, const char* addressKey,
                     const char* portKey, HallServerEntry& entry);
 
-    char m_path[255] = {};
+    COD::CODINIScript m_ini;
     bool m_loaded = false;
     HallServerEntry m_servers[kMaxServers] = {};
     int m_downServerCount = 0;

@@ -304,7 +304,7 @@ ZipHandle* OpenZipGeneral(const void* source, unsigned length, int kind, const c
         // A regular file is mapped: minizip's many small reads become copies.
         struct stat st {};
         if (fstat(s.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            void* map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, s.fd, 0);
+            void* map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, s.fd, 0);
             if (map != MAP_FAILED) {
                 reader->mapped = map;
                 reader->mappedSize = static_cast<size_t>(st.st_size);

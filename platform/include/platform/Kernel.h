@@ -6,6 +6,9 @@
 #include "platform/Clock.h"
 #include "platform/Types.h"
 
+#include <string>
+#include <vector>
+
 // ---- Last error -----------------------------------------------------------
 // Per thread, as on Windows. Winsock's WSAGetLastError reads the same slot.
 DWORD GetLastError();
@@ -144,3 +147,30 @@ LONG InterlockedExchangeAdd(volatile LONG* target, LONG value);
 LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG comparand);
 PVOID InterlockedExchangePointer(PVOID volatile* target, PVOID value);
 PVOID InterlockedCompareExchangePointer(PVOID volatile* target, PVOID exchange, PVOID comparand);
+
+// ---- System version and debugger output -----------------------------------
+#define VER_PLATFORM_WIN32s 0
+#define VER_PLATFORM_WIN32_WINDOWS 1
+#define VER_PLATFORM_WIN32_NT 2
+struct OSVERSIONINFOW {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    WCHAR szCSDVersion[128];
+};
+static_assert(sizeof(OSVERSIONINFOW) == 276, "OSVERSIONINFOW is 276 bytes");
+using LPOSVERSIONINFOW = OSVERSIONINFOW*;
+// Reports an NT-family system (5.1, platform id 2). Fails with
+// ERROR_INVALID_PARAMETER unless dwOSVersionInfoSize is 276.
+BOOL GetVersionExW(LPOSVERSIONINFOW info);
+// Writes the text to standard error and keeps it in a log tests read.
+void OutputDebugStringA(LPCSTR text);
+
+namespace platform {
+// The texts given to OutputDebugStringA so far (oldest first, the last
+// 1,000 kept), and forgetting them.
+std::vector<std::string> DebugOutputLog();
+void ClearDebugOutputLog();
+}  // namespace platform

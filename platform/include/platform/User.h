@@ -415,8 +415,10 @@ namespace platform {
 bool CaretShape(HWND hwnd, RECT* rect);
 
 // ---- Test and presenter hooks ------------------------------------------------------
-// The virtual screen's size and work area (the whole screen when `workArea` is null).
-void SetVirtualScreen(int width, int height, const RECT* workArea = nullptr);
+// The virtual screen's size and work area (the whole screen when `workArea` is null),
+// and the depth it reports (8, 16, 24 or 32 bits per pixel; device bitmaps made
+// for it, such as pictures loaded without LR_CREATEDIBSECTION, take that depth).
+void SetVirtualScreen(int width, int height, const RECT* workArea = nullptr, int bitsPerPixel = 32);
 
 enum class MouseAction { Move, LeftDown, LeftUp, RightDown, RightUp, MiddleDown, MiddleUp, Wheel };
 // Moves the cursor to `screen` and posts what that does: WM_MOUSEMOVE (and

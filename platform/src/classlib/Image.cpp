@@ -283,6 +283,32 @@ std::map<HINSTANCE, std::string>& Folders() {
     return *folders;
 }
 
+// Without LR_CREATEDIBSECTION Windows gives a device bitmap in the
+// screen's format: skins tint and blit pixels of the screen's depth.
+// Monochrome pictures stay as they are (Windows keeps them two-colour).
+HBITMAP ToDeviceBitmap(HBITMAP dib) {
+    BITMAP bm{};
+    if (!GetObjectW(dib, sizeof bm, &bm) || bm.bmBitsPixel <= 1) return dib;
+    HDC screen = GetDC(nullptr);
+    HBITMAP device = CreateCompatibleBitmap(screen, bm.bmWidth, bm.bmHeight);
+    bool done = false;
+    if (device) {
+        BITMAPINFO info{};
+        info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), bm.bmWidth, -bm.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        std::vector<uint32_t> pixels(size_t(bm.bmWidth) * size_t(bm.bmHeight));
+        const UINT lines = static_cast<UINT>(bm.bmHeight);
+        done = GetDIBits(screen, dib, 0, lines, pixels.data(), &info, DIB_RGB_COLORS) == int(lines) &&
+               SetDIBits(screen, device, 0, lines, pixels.data(), &info, DIB_RGB_COLORS) == int(lines);
+    }
+    ReleaseDC(nullptr, screen);
+    if (!done) {
+        if (device) DeleteObject(device);
+        return dib;
+    }
+    DeleteObject(dib);
+    return device;
+}
+
 std::string ModuleFile(HINSTANCE module, const char* kind, UINT id, const char* extension) {
     std::string folder = "res";
     {
@@ -315,7 +341,10 @@ namespace platform::classlib {
 HANDLE LoadImageFromMemory(const void* data, size_t size, UINT type, int cx, int cy, UINT flags) {
     if (!data) return nullptr;
     const auto* bytes = static_cast<const uint8_t*>(data);
-    if (type == IMAGE_BITMAP) return DecodeBmp(bytes, size, flags);
+    if (type == IMAGE_BITMAP) {
+        HBITMAP dib = DecodeBmp(bytes, size, flags);
+        return dib && !(flags & LR_CREATEDIBSECTION) ? ToDeviceBitmap(dib) : dib;
+    }
     if (type == IMAGE_ICON || type == IMAGE_CURSOR) return DecodeIcon(bytes, size, type, cx, cy, flags);
     return nullptr;
 }

@@ -88,7 +88,11 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
     DcRef dc = Dc_Get(hdc);
     if (!dc) return nullptr;
     if (width == 0 || height == 0) return static_cast<HBITMAP>(Bitmap_Default()->Handle());
-    return CreateBitmap(width, height, 1, dc->IsMono() ? 1 : 32, nullptr);
+    // As on Windows: a memory DC gives the format of the bitmap selected
+    // there, any other DC the screen's.
+    UINT bpp = UINT(Screen_Depth());
+    if (dc->kind == DcKind::Memory && dc->surface) bpp = UINT(dc->surface->Bpp());
+    return CreateBitmap(width, height, 1, bpp, nullptr);
 }
 
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,

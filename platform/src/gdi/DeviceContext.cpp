@@ -7,6 +7,7 @@
 #include "platform/Kernel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <utility>
@@ -63,6 +64,14 @@ void Screen_Resize(int width, int height) {
     s.width = std::clamp(width, 1, 16384);
     s.height = std::clamp(height, 1, 16384);
 }
+
+namespace {
+std::atomic<int> g_screenDepth{32};
+}
+
+int Screen_Depth() { return g_screenDepth.load(std::memory_order_relaxed); }
+
+void Screen_SetDepth(int bitsPerPixel) { g_screenDepth.store(bitsPerPixel, std::memory_order_relaxed); }
 
 DeviceContext::~DeviceContext() {
     if (state.bitmap) --state.bitmap->surface->selectedCount;
@@ -282,7 +291,7 @@ int GetDeviceCaps(HDC hdc, int index) {
     case DESKTOPHORZRES: return screen.cx;
     case VERTRES:
     case DESKTOPVERTRES: return screen.cy;
-    case BITSPIXEL: return 32;  // the device's depth, for memory DCs too
+    case BITSPIXEL: return Screen_Depth();  // the device's depth, for memory DCs too
     case PLANES: return 1;
     case NUMBRUSHES:
     case NUMPENS:

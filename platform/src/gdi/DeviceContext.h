@@ -100,5 +100,9 @@ DcRef Dc_CreateScreen();
 SurfaceRef Screen_Surface();
 SIZE Screen_Size();
 void Screen_Resize(int width, int height);
+// The depth the screen reports (GetDeviceCaps BITSPIXEL) and gives device
+// bitmaps made for it; its own surface stays 32-bit.
+int Screen_Depth();
+void Screen_SetDepth(int bitsPerPixel);
 
 }  // namespace platform::gdi

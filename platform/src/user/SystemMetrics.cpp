@@ -36,8 +36,10 @@ RECT User_WorkArea() {
 
 namespace platform {
 
-void SetVirtualScreen(int width, int height, const RECT* workArea) {
+void SetVirtualScreen(int width, int height, const RECT* workArea, int bitsPerPixel) {
     gdi::Screen_Resize(width, height);
+    if (bitsPerPixel == 8 || bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32)
+        gdi::Screen_SetDepth(bitsPerPixel);
     user::WorkArea& a = user::TheWorkArea();
     std::lock_guard<std::mutex> guard(a.lock);
     a.custom = workArea != nullptr;

@@ -68,6 +68,28 @@ TEST(LoadImageTest, BitmapsOfEveryDepthMatchImageMagicksReading) {
     }
 }
 
+TEST(LoadImageTest, BitmapsBecomeDeviceBitmapsOfTheScreensDepthUnlessASectionIsAsked) {
+    CString path(platform::Utf8ToUtf16(Fixture("b24.bmp")));
+    struct Case { int screen; UINT flags; int bpp; bool section; };
+    const Case cases[] = {{32, LR_LOADFROMFILE, 32, false}, {16, LR_LOADFROMFILE, 16, false},
+                          {24, LR_LOADFROMFILE, 24, false}, {16, LR_LOADFROMFILE | LR_CREATEDIBSECTION, 24, true}};
+    for (Case c : cases) {
+        platform::SetVirtualScreen(1024, 768, nullptr, c.screen);
+        auto bitmap = static_cast<HBITMAP>(LoadImageW(nullptr, path, IMAGE_BITMAP, 0, 0, c.flags));
+        ASSERT_NE(bitmap, nullptr) << c.screen;
+        DIBSECTION ds{};
+        const int got = GetObjectW(bitmap, sizeof ds, &ds);
+        EXPECT_EQ(ds.dsBm.bmBitsPixel, c.bpp) << c.screen;
+        EXPECT_EQ(got == int(sizeof ds), c.section) << c.screen;
+        if (c.screen != 16) {
+            int w = 0, h = 0;
+            EXPECT_EQ(Pixels(bitmap, &w, &h), Reference("b24.bmp")) << c.screen;
+        }
+        DeleteObject(bitmap);
+    }
+    platform::SetVirtualScreen(1024, 768);
+}
+
 TEST(LoadImageTest, IconsTakeTheNearestSizeAndCursorsKeepTheirHotSpot) {
     CString path(platform::Utf8ToUtf16(Fixture("two.ico")));
     struct Case { int asked; int expected; };

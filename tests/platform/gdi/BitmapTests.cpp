@@ -193,6 +193,36 @@ TEST(Bitmap, CompatibleBitmapsFollowTheSelectedBitmap) {
     DeleteDC(fresh);
 }
 
+TEST(Bitmap, CompatibleBitmapsTakeTheSelectedDepthOrTheScreens) {
+    struct Case { int screen; UINT selected; int fromMemory; int fromScreen; };
+    const Case cases[] = {{32, 16, 16, 32}, {32, 24, 24, 32}, {16, 32, 32, 16}, {24, 8, 8, 24}, {16, 1, 1, 16}};
+    for (const Case& c : cases) {
+        platform::SetVirtualScreen(1024, 768, nullptr, c.screen);
+        HDC screen = GetDC(nullptr);
+        EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), c.screen);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP selected = CreateBitmap(3, 3, 1, c.selected, nullptr);
+        HGDIOBJ old = SelectObject(memory, selected);
+        HBITMAP fromMemory = CreateCompatibleBitmap(memory, 5, 5);
+        HBITMAP fromScreen = CreateCompatibleBitmap(screen, 5, 5);
+        BITMAP info{};
+        GetObject(fromMemory, sizeof info, &info);
+        EXPECT_EQ(info.bmBitsPixel, c.fromMemory) << c.screen << "/" << c.selected;
+        GetObject(fromScreen, sizeof info, &info);
+        EXPECT_EQ(info.bmBitsPixel, c.fromScreen) << c.screen;
+        SelectObject(memory, old);
+        DeleteObject(selected);
+        DeleteObject(fromMemory);
+        DeleteObject(fromScreen);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+    }
+    platform::SetVirtualScreen(1024, 768);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32) << "the depth goes back to 32 by default";
+    ReleaseDC(nullptr, screen);
+}
+
 TEST(Dib, RefusesHeadersItCannotDraw) {
     BITMAPINFO bi = Header24(4, 4);
     void* bits = reinterpret_cast<void*>(1);

@@ -1,0 +1,347 @@
+// Draws the kit's own skin files into the installation folder at build
+// time: the default skin INI with its title, frame, caption-button and
+// message-box button strips, the message box icon, the combo box arrow, the
+// progress bar, and the lobby's hand cursor (resource 148).
+//
+// Colours: accents are greens of hue byte ~80 (inside the tinted band), so
+// they follow the user's theme; magenta 0xFF00FF marks pixels cut away by
+// colour keys; the progress bar holds neither, so it never tints.
+//
+// Usage: kit_skins <installation folder>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kKey = 0xFF00FF;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+struct Picture {
+    int width, height;
+    std::vector<uint32_t> pixels;  // 0x00RRGGBB, rows top first
+
+    Picture(int w, int h, uint32_t fill) : width(w), height(h), pixels(size_t(w) * size_t(h), fill) {}
+    uint32_t& at(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    void Fill(int x0, int y0, int x1, int y1, uint32_t c) {
+        for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(width, x1); ++x) at(x, y) = c;
+    }
+    void Each(const std::function<uint32_t(int, int, uint32_t)>& f) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) at(x, y) = f(x, y, at(x, y));
+    }
+};
+
+uint32_t Rgb(int r, int g, int b) { return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
+
+// Blends two colours, t in 0..255.
+uint32_t Mix(uint32_t a, uint32_t b, int t) {
+    auto ch = [&](int s) { return ((int(a >> s & 0xFF) * (255 - t) + int(b >> s & 0xFF) * t) / 255) << s; };
+    return uint32_t(ch(16) | ch(8) | ch(0));
+}
+
+// Accent greens: hue byte about 80 at every lightness used here.
+const uint32_t kAccentDark = Rgb(38, 110, 48), kAccent = Rgb(64, 168, 76), kAccentLight = Rgb(150, 214, 156);
+
+bool WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    FILE* f = std::fopen(path.string().c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    out[at] = uint8_t(v);
+    out[at + 1] = uint8_t(v >> 8);
+}
+void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    Put16(out, at, v & 0xFFFF);
+    Put16(out, at + 2, v >> 16);
+}
+
+// An uncompressed bottom-up 24-bit BMP.
+bool WriteBmp(const std::filesystem::path& path, const Picture& p) {
+    const uint32_t row = (uint32_t(p.width) * 3 + 3) & ~3u, bits = row * uint32_t(p.height);
+    std::vector<uint8_t> out(54 + bits, 0);
+    out[0] = 'B';
+    out[1] = 'M';
+    Put32(out, 2, uint32_t(out.size()));
+    Put32(out, 10, 54);
+    Put32(out, 14, 40);
+    Put32(out, 18, uint32_t(p.width));
+    Put32(out, 22, uint32_t(p.height));
+    Put16(out, 26, 1);
+    Put16(out, 28, 24);
+    Put32(out, 34, bits);
+    for (int y = 0; y < p.height; ++y) {
+        size_t at = 54 + size_t(p.height - 1 - y) * row;
+        for (int x = 0; x < p.width; ++x) {
+            const uint32_t c = p.pixels[size_t(y) * size_t(p.width) + size_t(x)];
+            out[at++] = uint8_t(c);
+            out[at++] = uint8_t(c >> 8);
+            out[at++] = uint8_t(c >> 16);
+        }
+    }
+    return WriteBytes(path, out);
+}
+
+// A 32 x 32 cursor (32-bit colour with an AND mask) with its hot spot.
+bool WriteCursor(const std::filesystem::path& path, const Picture& p, const std::vector<bool>& opaque, int hotX,
+                 int hotY) {
+    const int w = 32, h = 32;
+    const uint32_t maskRow = 4, colourBytes = uint32_t(w * h * 4), maskBytes = maskRow * uint32_t(h);
+    const uint32_t dibBytes = 40 + colourBytes + maskBytes;
+    std::vector<uint8_t> out(6 + 16 + dibBytes, 0);
+    Put16(out, 2, 2);  // cursor
+    Put16(out, 4, 1);
+    out[6] = uint8_t(w);
+    out[7] = uint8_t(h);
+    Put16(out, 10, uint32_t(hotX));
+    Put16(out, 12, uint32_t(hotY));
+    Put32(out, 14, dibBytes);
+    Put32(out, 18, 22);
+    size_t at = 22;
+    Put32(out, at, 40);
+    Put32(out, at + 4, uint32_t(w));
+    Put32(out, at + 8, uint32_t(h * 2));
+    Put16(out, at + 12, 1);
+    Put16(out, at + 14, 32);
+    Put32(out, at + 20, colourBytes + maskBytes);
+    at += 40;
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * size_t(w) + size_t(x);
+            const uint32_t c = opaque[i] ? p.pixels[i] : 0;
+            Put32(out, at, c | (opaque[i] ? 0xFF000000u : 0));
+            at += 4;
+        }
+    }
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = 0; x < w; ++x)
+            if (!opaque[size_t(y) * size_t(w) + size_t(x)]) out[at + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        at += maskRow;
+    }
+    return WriteBytes(path, out);
+}
+
+// The title: a vertical accent gradient with a light top line; its left
+// cap [0, T1) and right cap [T2, width) have rounded magenta corners.
+Picture Title(int width, int height) {
+    Picture p(width, height, 0);
+    p.Each([&](int x, int y, uint32_t) {
+        uint32_t c = Mix(kAccent, kAccentDark, y * 255 / (height - 1));
+        if (y == 0) c = kAccentLight;
+        return c;
+    });
+    // Corner cut-outs of radius 4.
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            if ((4 - x) * (4 - x) + (4 - y) * (4 - y) > 16) {
+                p.at(x, y) = kKey;
+                p.at(width - 1 - x, y) = kKey;
+            }
+    return p;
+}
+
+// The frame: a dark accent outer line, a light inner one, white inside.
+Picture Frame(int size) {
+    Picture p(size, size, kWhite);
+    p.Each([&](int x, int y, uint32_t c) {
+        const int edge = std::min(std::min(x, y), std::min(size - 1 - x, size - 1 - y));
+        if (edge == 0) return kAccentDark;
+        if (edge == 1) return kAccent;
+        if (edge == 2) return kAccentLight;
+        return c;
+    });
+    return p;
+}
+
+enum class Glyph { Close, Max, Min, Restore };
+
+// A caption button strip: four cells (normal, over, pressed, disabled),
+// each a rounded square on magenta with a white glyph.
+Picture CaptionStrip(int cell, Glyph glyph) {
+    Picture p(cell * 4, cell, kKey);
+    const uint32_t faces[] = {kAccent, kAccentLight, kAccentDark, Rgb(160, 160, 160)};
+    for (int i = 0; i < 4; ++i) {
+        const int ox = i * cell, shift = i == 2 ? 1 : 0;
+        for (int y = 1; y < cell - 1; ++y)
+            for (int x = 1; x < cell - 1; ++x) {
+                const bool corner = (x == 1 || x == cell - 2) && (y == 1 || y == cell - 2);
+                if (!corner) p.at(ox + x, y) = faces[i];
+            }
+        const uint32_t ink = i == 3 ? Rgb(220, 220, 220) : kWhite;
+        const int a = cell / 4 + shift, b = cell - 1 - cell / 4 + shift;
+        for (int t = a; t <= b; ++t) {
+            switch (glyph) {
+            case Glyph::Close:
+                p.at(ox + t, t) = ink;
+                p.at(ox + t, cell - 1 - t + 2 * shift) = ink;
+                if (t + 1 <= b) p.at(ox + t + 1, t) = ink, p.at(ox + t + 1, cell - 1 - t + 2 * shift) = ink;
+                break;
+            case Glyph::Max:
+                p.at(ox + t, a) = p.at(ox + t, a + 1) = p.at(ox + t, b) = ink;
+                p.at(ox + a, t) = p.at(ox + b, t) = ink;
+                break;
+            case Glyph::Min:
+                p.at(ox + t, b - 1) = p.at(ox + t, b) = ink;
+                break;
+            case Glyph::Restore:
+                break;  // drawn below: two overlapping windows
+            }
+        }
+        if (glyph == Glyph::Restore) {
+            // The front window (lower left) and the back one peeking out above right.
+            const int fx0 = a, fy0 = a + 3, fx1 = b - 3, fy1 = b;
+            for (int x = fx0; x <= fx1; ++x) p.at(ox + x, fy0) = p.at(ox + x, fy0 + 1) = p.at(ox + x, fy1) = ink;
+            for (int y = fy0; y <= fy1; ++y) p.at(ox + fx0, y) = p.at(ox + fx1, y) = ink;
+            const int bx0 = a + 3, by0 = a, bx1 = b, by1 = b - 3;
+            for (int x = bx0; x <= bx1; ++x) p.at(ox + x, by0) = ink;
+            for (int y = by0; y <= by1; ++y) p.at(ox + bx1, y) = ink;
+            for (int y = by0; y < fy0; ++y) p.at(ox + bx0, y) = ink;
+            for (int x = fx1 + 1; x <= bx1; ++x) p.at(ox + x, by1) = ink;
+        }
+    }
+    return p;
+}
+
+// The message box button strip: four cells of a rounded push button.
+Picture ButtonStrip(int cellW, int cellH) {
+    Picture p(cellW * 4, cellH, kKey);
+    const uint32_t tops[] = {Rgb(250, 250, 250), kAccentLight, kAccent, Rgb(225, 225, 225)};
+    const uint32_t bottoms[] = {Rgb(214, 214, 214), kAccent, kAccentDark, Rgb(200, 200, 200)};
+    for (int i = 0; i < 4; ++i) {
+        for (int y = 0; y < cellH; ++y)
+            for (int x = 0; x < cellW; ++x) {
+                const bool corner = (x == 0 || x == cellW - 1) && (y == 0 || y == cellH - 1);
+                if (corner) continue;
+                const bool border = x == 0 || y == 0 || x == cellW - 1 || y == cellH - 1;
+                p.at(i * cellW + x, y) = border ? (i == 3 ? Rgb(170, 170, 170) : kAccentDark)
+                                                : Mix(tops[i], bottoms[i], y * 255 / (cellH - 1));
+            }
+    }
+    return p;
+}
+
+// The message box icon: a blue disc with a white "i" on white.
+Picture Info() {
+    Picture p(32, 32, kWhite);
+    p.Each([](int x, int y, uint32_t c) {
+        const double dx = x - 15.5, dy = y - 15.5, d = std::sqrt(dx * dx + dy * dy);
+        if (d > 15) return c;
+        uint32_t disc = Mix(Rgb(80, 140, 230), Rgb(30, 80, 180), int(d * 255 / 15));
+        const bool dot = (x - 15.5) * (x - 15.5) + (y - 9.5) * (y - 9.5) < 6.5;
+        const bool stem = x >= 14 && x <= 17 && y >= 13 && y <= 24;
+        return dot || stem ? kWhite : disc;
+    });
+    return p;
+}
+
+// The combo box arrow: four 16 x 16 cells (normal, over, pressed, disabled).
+Picture DropArrow() {
+    Picture p(64, 16, kWhite);
+    const uint32_t faces[] = {Rgb(236, 236, 236), kAccentLight, kAccent, Rgb(240, 240, 240)};
+    for (int i = 0; i < 4; ++i) {
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const bool border = x == 0 || y == 0 || x == 15 || y == 15;
+                p.at(i * 16 + x, y) = border ? Rgb(170, 170, 170) : faces[i];
+            }
+        const uint32_t ink = i == 3 ? Rgb(180, 180, 180) : Rgb(40, 40, 40);
+        for (int r = 0; r < 4; ++r)
+            for (int x = 4 + r; x <= 11 - r; ++x) p.at(i * 16 + x, 6 + r) = ink;
+    }
+    return p;
+}
+
+// The progress bar: the track over the bar, two stacked halves; blues and
+// greys only (no magenta, nothing in the tinted hue band).
+Picture Progress() {
+    Picture p(16, 24, 0);
+    p.Each([](int, int y, uint32_t) {
+        if (y < 12) return y == 0 || y == 11 ? Rgb(180, 180, 180) : Rgb(236, 236, 236);
+        const int t = (y - 12) * 255 / 11;
+        return Mix(Rgb(120, 180, 250), Rgb(30, 100, 200), t);
+    });
+    return p;
+}
+
+// The hand cursor: a pointing hand, hot spot at the fingertip.
+void Hand(Picture& p, std::vector<bool>& opaque) {
+    auto fill = [&](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) opaque[size_t(y) * 32 + size_t(x)] = true, p.at(x, y) = kWhite;
+    };
+    fill(6, 0, 9, 12);    // index finger
+    fill(9, 6, 12, 12);   // other fingers
+    fill(12, 7, 15, 12);
+    fill(15, 8, 18, 13);
+    fill(2, 9, 6, 13);    // thumb
+    fill(4, 12, 18, 19);  // palm
+    fill(6, 19, 16, 21);
+    // A black outline around the white hand.
+    std::vector<bool> inside = opaque;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            if (inside[size_t(y) * 32 + size_t(x)]) continue;
+            bool near = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < 32 && ny < 32 && inside[size_t(ny) * 32 + size_t(nx)]) near = true;
+                }
+            if (near) opaque[size_t(y) * 32 + size_t(x)] = true, p.at(x, y) = 0;
+        }
+}
+
+const char kDefaultIni[] =
+    "[GeneralInfo]\r\n"
+    "TitlePath=common\\title.bmp\r\n"
+    "FramePath=common\\frame.bmp\r\n"
+    "IsTitleRect=1\r\n"
+    "T1=40\r\n"
+    "T2=60\r\n"
+    "IsButtonCloseExist=1\r\n"
+    "IsButtonMaxExist=1\r\n"
+    "IsButtonMinExist=1\r\n"
+    "ButtonClosePath=common\\close.bmp\r\n"
+    "ButtonMaxPath=common\\max.bmp\r\n"
+    "ButtonMinPath=common\\min.bmp\r\n"
+    "ButtonRstPath=common\\restore.bmp\r\n"
+    "ButtondefaultPath=common\\button.bmp\r\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: kit_skins <installation folder>\n");
+        return 2;
+    }
+    const std::filesystem::path root(argv[1]), common = root / "common";
+    bool ok = WriteBytes(common / "default.ini", std::vector<uint8_t>(kDefaultIni, kDefaultIni + sizeof kDefaultIni - 1));
+    ok = ok && WriteBmp(common / "title.bmp", Title(100, 28));
+    ok = ok && WriteBmp(common / "frame.bmp", Frame(40));
+    ok = ok && WriteBmp(common / "close.bmp", CaptionStrip(18, Glyph::Close));
+    ok = ok && WriteBmp(common / "max.bmp", CaptionStrip(18, Glyph::Max));
+    ok = ok && WriteBmp(common / "min.bmp", CaptionStrip(18, Glyph::Min));
+    ok = ok && WriteBmp(common / "restore.bmp", CaptionStrip(18, Glyph::Restore));
+    ok = ok && WriteBmp(common / "button.bmp", ButtonStrip(64, 22));
+    ok = ok && WriteBmp(common / "info.bmp", Info());
+    ok = ok && WriteBmp(common / "droparrow.bmp", DropArrow());
+    ok = ok && WriteBmp(common / "progress.bmp", Progress());
+    Picture hand(32, 32, 0);
+    std::vector<bool> opaque(32 * 32, false);
+    Hand(hand, opaque);
+    ok = ok && WriteCursor(root / "res" / "cursor" / "148.cur", hand, opaque, 7, 0);
+    if (!ok) {
+        std::fprintf(stderr, "kit_skins: cannot write into %s\n", root.string().c_str());
+        return 1;
+    }
+    return 0;
+}
