@@ -361,12 +361,19 @@ int CODThemeBitmap::GetBitmapRgn(CRgn& rgn) {
     // One pass over the pixels as GetPixel reads them (0x00RRGGBB rows,
     // top first), instead of a GetPixel call per pixel.
     std::vector<uint32_t> pixels(size_t(m_width) * size_t(m_height));
-    BITMAPINFO info{};
-    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), m_width, -m_height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    HDC screen = ::GetDC(nullptr);
-    const int got = ::GetDIBits(screen, themed, 0, UINT(m_height), pixels.data(), &info, DIB_RGB_COLORS);
-    ::ReleaseDC(nullptr, screen);
-    if (got != m_height) return 1;
+    const BITMAP bm = HeaderOf(themed);
+    if (bm.bmBitsPixel == 32 && bm.bmWidthBytes == m_width * 4) {
+        // A 32-bit device bitmap already holds its rows this way.
+        const LONG bytes = LONG(pixels.size() * 4);
+        if (::GetBitmapBits(themed, bytes, pixels.data()) != bytes) return 1;
+    } else {
+        BITMAPINFO info{};
+        info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), m_width, -m_height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        HDC screen = ::GetDC(nullptr);
+        const int got = ::GetDIBits(screen, themed, 0, UINT(m_height), pixels.data(), &info, DIB_RGB_COLORS);
+        ::ReleaseDC(nullptr, screen);
+        if (got != m_height) return 1;
+    }
     const uint32_t key = (m_key & 0xFF) << 16 | (m_key & 0xFF00) | (m_key >> 16 & 0xFF);
 
     // Runs of non-key pixels per row; a row with the same runs as the one
@@ -396,27 +403,19 @@ int CODThemeBitmap::GetBitmapRgn(CRgn& rgn) {
     flush(m_height);
     if (rects.empty()) return 1;
 
-    // The rectangles are disjoint: join them pairwise, halving the list
-    // each round, so no join grows with the size of the whole shape.
-    std::vector<HRGN> parts;
-    parts.reserve(rects.size());
-    for (const RECT& r : rects) parts.push_back(::CreateRectRgnIndirect(&r));
-    while (parts.size() > 1) {
-        size_t out = 0;
-        for (size_t i = 0; i < parts.size(); i += 2) {
-            if (i + 1 < parts.size()) {
-                ::CombineRgn(parts[i], parts[i], parts[i + 1], RGN_OR);
-                ::DeleteObject(parts[i + 1]);
-            }
-            parts[out++] = parts[i];
-        }
-        parts.resize(out);
-    }
+    // One region from all the rectangles at once.
+    std::vector<uint8_t> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
+    RGNDATAHEADER header{sizeof(RGNDATAHEADER), RDH_RECTANGLES, DWORD(rects.size()), DWORD(rects.size() * sizeof(RECT)),
+                         RECT{0, 0, m_width, m_height}};
+    std::memcpy(data.data(), &header, sizeof header);
+    std::memcpy(data.data() + sizeof header, rects.data(), rects.size() * sizeof(RECT));
+    HRGN shape = ::ExtCreateRegion(nullptr, DWORD(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
+    if (!shape) return 1;
     if (rgn.GetSafeHandle()) {
-        ::CombineRgn(static_cast<HRGN>(rgn.GetSafeHandle()), static_cast<HRGN>(rgn.GetSafeHandle()), parts[0], RGN_OR);
-        ::DeleteObject(parts[0]);
+        ::CombineRgn(static_cast<HRGN>(rgn.GetSafeHandle()), static_cast<HRGN>(rgn.GetSafeHandle()), shape, RGN_OR);
+        ::DeleteObject(shape);
     } else {
-        rgn.Attach(parts[0]);
+        rgn.Attach(shape);
     }
     return 1;
 }

@@ -14,17 +14,6 @@ LPCWSTR Wide(const std::u16string& s) { return reinterpret_cast<LPCWSTR>(s.c_str
 
 }  // namespace
 
-int NormalButtonCell(bool disabled, bool pressed, bool hover, bool selected) {
-    if (disabled) return 3;
-    if (hover) return pressed ? 2 : 1;
-    return selected ? 3 : 0;
-}
-
-int CheckButtonCell(bool checked, bool disabled) {
-    if (disabled) return checked ? 2 : 3;
-    return checked ? 1 : 0;
-}
-
 // ---- CODButton ----------------------------------------------------------------------------------
 
 CODButton::CODButton() : m_hCursor(::LoadCursorW(nullptr, IDC_ARROW)) {}

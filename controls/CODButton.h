@@ -13,17 +13,13 @@
 #pragma once
 
 #include "controls/CODBitmap.h"
+#include "controls/CODButtonCell.h"
 #include "controls/CODFont.h"
 
 #include <memory>
 #include <string>
 
 namespace COD {
-
-// The strip cell a normal button shows.
-int NormalButtonCell(bool disabled, bool pressed, bool hover, bool selected);
-// The strip cell a check or radio button shows.
-int CheckButtonCell(bool checked, bool disabled);
 
 class CODButton : public CButton {
 public:

@@ -46,7 +46,7 @@ uint32_t Mix(uint32_t a, uint32_t b, int t) {
 }
 
 // Accent greens: hue byte about 80 at every lightness used here.
-const uint32_t kAccentDark = Rgb(38, 110, 48), kAccent = Rgb(64, 168, 76), kAccentLight = Rgb(150, 214, 156);
+const uint32_t kAccentDark = Rgb(48, 110, 38), kAccent = Rgb(76, 168, 64), kAccentLight = Rgb(156, 214, 150);
 
 bool WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(path.parent_path());

@@ -627,6 +627,23 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRectRgnIndirect(const RECT* rect);
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
+#define RDH_RECTANGLES 1
+struct RGNDATAHEADER {
+    DWORD dwSize;  // 32
+    DWORD iType;   // RDH_RECTANGLES
+    DWORD nCount;  // rectangles in Buffer
+    DWORD nRgnSize;
+    RECT rcBound;
+};
+struct RGNDATA {
+    RGNDATAHEADER rdh;
+    char Buffer[1];  // nCount RECTs
+};
+static_assert(sizeof(RGNDATAHEADER) == 32, "RGNDATAHEADER is 32 bytes");
+struct XFORM;
+// The union of the rectangles of `data` (`size` bytes in all; the header,
+// then nCount RECTs in any order). Transforms are not supported (null only).
+HRGN ExtCreateRegion(const XFORM* transform, DWORD size, const RGNDATA* data);
 // `dest` must exist; returns the result's complexity or ERROR.
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
 BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom);

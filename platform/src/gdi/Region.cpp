@@ -113,6 +113,50 @@ Region Region::Combine(const Region& a, const Region& b, int mode) {
     return out;
 }
 
+Region Region::FromRects(const RECT* rects, size_t count) {
+    std::vector<RECT> in;
+    in.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const RECT r{Coord_Pin(rects[i].left), Coord_Pin(rects[i].top), Coord_Pin(rects[i].right),
+                     Coord_Pin(rects[i].bottom)};
+        if (!Rect_Empty(r)) in.push_back(r);
+    }
+    std::sort(in.begin(), in.end(), [](const RECT& a, const RECT& b) { return a.top < b.top; });
+    std::vector<LONG> ys;
+    ys.reserve(in.size() * 2);
+    for (const RECT& r : in) ys.insert(ys.end(), {r.top, r.bottom});
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+
+    // Sweep the bands between consecutive edges, keeping the rectangles
+    // that cover the current band.
+    Region out;
+    size_t lastBand = SIZE_MAX, next = 0;
+    std::vector<RECT> active;
+    std::vector<Span> spans;
+    for (size_t i = 0; i + 1 < ys.size(); ++i) {
+        const LONG y = ys[i];
+        active.erase(std::remove_if(active.begin(), active.end(), [y](const RECT& r) { return r.bottom <= y; }),
+                     active.end());
+        while (next < in.size() && in[next].top <= y) active.push_back(in[next++]);
+        if (active.empty()) continue;
+        spans.clear();
+        for (const RECT& r : active) spans.push_back(Span{r.left, r.right});
+        std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.left < b.left; });
+        size_t kept = 0;
+        for (size_t k = 1; k < spans.size(); ++k) {
+            if (spans[k].left <= spans[kept].right) {
+                spans[kept].right = std::max(spans[kept].right, spans[k].right);
+            } else {
+                spans[++kept] = spans[k];
+            }
+        }
+        spans.resize(kept + 1);
+        AppendBand(&out.m_rects, &lastBand, y, ys[i + 1], spans);
+    }
+    return out;
+}
+
 Region Region::RoundRect(int left, int top, int right, int bottom, int width, int height) {
     // Corners beyond +-2^20 are pinned: no surface is that large, and the
     // rows of the corner ellipses stay bounded.

@@ -26,6 +26,9 @@ public:
     explicit Region(const RECT& rect);
 
     static Region RoundRect(int left, int top, int right, int bottom, int width, int height);
+    // The union of `count` rectangles in any order (empty ones ignored),
+    // built in one sweep down their edges.
+    static Region FromRects(const RECT* rects, size_t count);
     // mode is RGN_AND, RGN_OR, RGN_XOR or RGN_DIFF.
     static Region Combine(const Region& a, const Region& b, int mode);
 

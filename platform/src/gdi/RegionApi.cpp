@@ -7,6 +7,8 @@
 #include "platform/Kernel.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace platform::gdi {
 
@@ -30,6 +32,19 @@ RECT Normalised(int left, int top, int right, int bottom) {
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
     return Region_Insert(Region(Normalised(left, top, right, bottom)));
+}
+
+HRGN ExtCreateRegion(const XFORM* transform, DWORD size, const RGNDATA* data) {
+    if (transform || !data || size < sizeof(RGNDATAHEADER) || data->rdh.dwSize < sizeof(RGNDATAHEADER) ||
+        data->rdh.dwSize > size || data->rdh.iType != RDH_RECTANGLES ||
+        data->rdh.nCount > (size - data->rdh.dwSize) / sizeof(RECT)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::vector<RECT> rects(data->rdh.nCount);
+    if (!rects.empty())
+        std::memcpy(rects.data(), reinterpret_cast<const uint8_t*>(data) + data->rdh.dwSize, rects.size() * sizeof(RECT));
+    return Region_Insert(Region::FromRects(rects.data(), rects.size()));
 }
 
 HRGN CreateRectRgnIndirect(const RECT* rect) {

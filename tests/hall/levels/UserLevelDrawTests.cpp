@@ -3,6 +3,7 @@
 #include "UserLevel.h"
 #include "platform/classlib/ClassLib.h"
 #include "support/DibCanvas.h"
+#include "support/ImageCompare.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,33 @@ TEST_F(LevelDrawTest, BadgeIsTheMemberTypesCell) {
             EXPECT_EQ(canvas.CountNot(kWhite), 16 * 16) << type;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The pictures the build draws into the installation: a card's bar at
+// level 23, half full, and the eight badges, saved for people to look at.
+TEST(ShippedLevelPicturesTest, DrawTheBarAndBadges) {
+    ScratchDir dir("shipped", ScratchDir::Enter::Yes);
+    for (const char* name : {"WinMain/levelprocess.bmp", "WinMain/levelchar.bmp", "res/bitmap/142.bmp"}) {
+        std::filesystem::create_directories(std::filesystem::path(dir.Path(name)).parent_path());
+        std::filesystem::copy_file(std::string(HALL_INSTALL_DIR) + "/" + name, dir.Path(name));
+    }
+    ResetLevelArtForTests();
+    DibCanvas canvas(300, 48, kWhite);
+    CDC* dc = CDC::FromHandle(canvas.dc());
+    UserLevel::DrawExpBar(dc, 10, 8, 0, 2000, 1000, 23);
+    for (int type = 1; type <= 8; ++type) UserLevel::DrawLevelChar(dc, 10 + (type - 1) * 20, 26, type);
+    ResetLevelArtForTests();
+    // Half the bar is full (accent green), the other half empty.
+    EXPECT_EQ(canvas.rgb(10 + 50, 8 + 7), 0x40A84Cu);
+    EXPECT_EQ(canvas.rgb(10 + 200, 8 + 7), 0xE2E2E2u);
+    // Badges keep their keyed corners white.
+    EXPECT_EQ(canvas.rgb(10, 26), kWhite);
+    EXPECT_NE(canvas.rgb(10 + 7, 26 + 7), kWhite);
+    testsupport::WritePng(testsupport::FailureFolder() + "/level_bar.png", canvas.ToImage());
 }
 
 }  // namespace

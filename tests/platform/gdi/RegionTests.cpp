@@ -1,7 +1,9 @@
 // Region algebra against set logic on a grid.
 #include "GdiTestSupport.h"
 
+#include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -46,6 +48,36 @@ TEST(Region, CombineMatchesSetLogicEverywhere) {
     EXPECT_EQ(OffsetRgn(whole, 10, 0), SIMPLEREGION);
     EXPECT_TRUE(PtInRegion(whole, 10, 0));
     for (HRGN r : {a, b, extra, out, left, right, whole}) DeleteObject(r);
+}
+
+TEST(Region, ExtCreateRegionIsTheUnionOfItsRectanglesInAnyOrder) {
+    // Overlapping, touching, unordered and empty rectangles.
+    const std::vector<RECT> rects = {{4, 3, 9, 6}, {0, 0, 3, 2}, {3, 0, 5, 2}, {2, 1, 6, 4}, {7, 7, 7, 9}, {8, 8, 10, 10}};
+    std::vector<uint8_t> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
+    RGNDATAHEADER header{sizeof(RGNDATAHEADER), RDH_RECTANGLES, DWORD(rects.size()), 0, {0, 0, 0, 0}};
+    std::memcpy(data.data(), &header, sizeof header);
+    std::memcpy(data.data() + sizeof header, rects.data(), rects.size() * sizeof(RECT));
+    HRGN made = ExtCreateRegion(nullptr, DWORD(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
+    ASSERT_NE(made, nullptr);
+    HRGN expected = CreateRectRgn(0, 0, 0, 0);
+    for (const RECT& r : rects) {
+        HRGN part = CreateRectRgnIndirect(&r);
+        CombineRgn(expected, expected, part, RGN_OR);
+        DeleteObject(part);
+    }
+    EXPECT_TRUE(EqualRgn(made, expected));
+    for (int y = -1; y < 11; ++y)
+        for (int x = -1; x < 11; ++x) {
+            bool inside = false;
+            for (const RECT& r : rects) inside |= x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+            EXPECT_EQ(bool(PtInRegion(made, x, y)), inside) << x << "," << y;
+        }
+    // A count beyond the bytes given, a short header or a transform is refused.
+    reinterpret_cast<RGNDATAHEADER*>(data.data())->nCount = DWORD(rects.size() + 1);
+    EXPECT_EQ(ExtCreateRegion(nullptr, DWORD(data.size()), reinterpret_cast<const RGNDATA*>(data.data())), nullptr);
+    EXPECT_EQ(ExtCreateRegion(nullptr, 16, reinterpret_cast<const RGNDATA*>(data.data())), nullptr);
+    DeleteObject(made);
+    DeleteObject(expected);
 }
 
 }  // namespace
