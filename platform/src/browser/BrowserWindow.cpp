@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 #include <unistd.h>
 
 namespace platform::browser {
@@ -27,6 +28,14 @@ Host* HostOf(HWND hwnd) {
     char16_t name[32] = {};
     if (GetClassNameW(hwnd, name, 32) <= 0 || std::u16string(name) != WC_BROWSERW) return nullptr;
     return reinterpret_cast<Host*>(GetWindowLongPtrW(hwnd, 0));
+}
+
+// Every host, so one whose window is still open when the process ends stays
+// reachable (the window table goes with the layer's statics).
+std::mutex g_hostsLock;
+std::unordered_set<Host*>& Hosts() {
+    static auto* hosts = new std::unordered_set<Host*>;
+    return *hosts;
 }
 
 std::atomic<BrowserBackend> g_backend{BrowserBackend::Litehtml};
@@ -65,6 +74,10 @@ LRESULT BrowserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_NCCREATE: {
         auto* created = new Host;
+        {
+            std::lock_guard<std::mutex> guard(g_hostsLock);
+            Hosts().insert(created);
+        }
         SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(created));
         created->backend = g_backend.load() == BrowserBackend::Recording ? CreateRecordingBackend(hwnd)
                                                                           : CreateLitehtmlBackend(hwnd);
@@ -72,6 +85,10 @@ LRESULT BrowserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCDESTROY:
         SetWindowLongPtrW(hwnd, 0, 0);
+        if (host) {
+            std::lock_guard<std::mutex> guard(g_hostsLock);
+            Hosts().erase(host);
+        }
         delete host;
         return 0;
     default:

@@ -203,7 +203,7 @@ void ChatPage::Resize(int width, int height) {
 }
 
 void ChatPage::Paint(HDC dc, const RECT& client) {
-    Fill(dc, client, RGB(255, 255, 255));
+    Fill(dc, client, CanvasColor(m_shell));
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, 0, ViewTop(), std::max(0, m_width - kScrollBar), m_height);
     const int origin = ViewTop() - m_scroll;

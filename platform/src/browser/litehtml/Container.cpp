@@ -20,20 +20,31 @@ COLORREF ColorOf(const litehtml::web_color& c) { return RGB(c.red, c.green, c.bl
 
 std::u16string Wide(const char* text) { return text ? Utf8ToUtf16(text) : std::u16string(); }
 
-// The first family of a CSS font-family list, as the font layer knows it.
+// The face for a CSS font-family list: its first family, mapped onto the
+// few faces the font layer has (pages name fonts this machine lacks; any
+// other name takes the lobby's SimSun).
 std::u16string FaceOf(const char* list) {
     std::string faces = list ? list : "";
     std::string first = faces.substr(0, faces.find(','));
-    first.erase(std::remove(first.begin(), first.end(), '"'), first.end());
-    first.erase(std::remove(first.begin(), first.end(), '\''), first.end());
-    while (!first.empty() && std::isspace(static_cast<unsigned char>(first.front()))) first.erase(0, 1);
-    while (!first.empty() && std::isspace(static_cast<unsigned char>(first.back()))) first.pop_back();
     std::string lower;
-    for (char c : first) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.empty() || lower == "serif" || lower == "sans-serif" || lower == "cursive" || lower == "fantasy")
-        return u"宋体";
-    if (lower == "monospace") return u"Courier New";
-    return Utf8ToUtf16(first);
+    for (char c : first)
+        if (c != '"' && c != '\'' && !std::isspace(static_cast<unsigned char>(c)))
+            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static const struct {
+        const char* name;
+        const char16_t* face;
+    } kFaces[] = {
+        {"arial", u"Arial"},         {"tahoma", u"Arial"},
+        {"verdana", u"Arial"},       {"helvetica", u"Arial"},
+        {"sans-serif", u"Arial"},    {"timesnewroman", u"Times New Roman"},
+        {"times", u"Times New Roman"}, {"couriernew", u"Courier New"},
+        {"courier", u"Courier New"}, {"monospace", u"Courier New"},
+        {"黑体", u"黑体"},           {"simhei", u"黑体"},
+        {"微软雅黑", u"黑体"},       {"microsoftyahei", u"黑体"},
+    };
+    for (const auto& f : kFaces)
+        if (lower == f.name) return f.face;
+    return u"宋体";
 }
 
 }  // namespace
@@ -178,7 +189,10 @@ void Container::draw_background(litehtml::uint_ptr hdc, const litehtml::backgrou
     if (!canvas || !canvas->dc) return;
     const int saved = EnterClip(canvas->dc);
     const litehtml::position& clip = bg.clip_box;
-    if (bg.color.alpha > 0)
+    // The root's colour fills the whole view, as a browser's canvas does.
+    if (bg.color.alpha > 0 && bg.is_root)
+        FillBox(canvas->dc, RECT{0, 0, m_viewWidth, m_viewHeight}, ColorOf(bg.color));
+    else if (bg.color.alpha > 0)
         FillBox(canvas->dc, RECT{clip.x, clip.y, clip.x + clip.width, clip.y + clip.height}, ColorOf(bg.color));
     if (!bg.image.empty()) {
         const Picture* picture = m_pictures->PictureAt(Resolve(bg.image.c_str(), bg.baseurl.c_str()));
@@ -277,6 +291,17 @@ void Container::get_media_features(litehtml::media_features& media) const {
 void Container::get_language(litehtml::tstring& language, litehtml::tstring& culture) const {
     language = "zh";
     culture = "CN";
+}
+
+COLORREF CanvasColor(const litehtml::document::ptr& doc) {
+    litehtml::element::ptr root = doc ? doc->root() : nullptr;
+    if (!root) return RGB(255, 255, 255);
+    for (const litehtml::element::ptr& el : {root, root->select_one("body")}) {
+        if (!el) continue;
+        const litehtml::background* bg = el->get_background(true);
+        if (bg && bg->m_color.alpha > 0) return ColorOf(bg->m_color);
+    }
+    return RGB(255, 255, 255);
 }
 
 std::string Container::Resolve(const char* src, const char* baseurl) const {

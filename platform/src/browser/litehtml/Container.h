@@ -133,6 +133,10 @@ private:
     std::vector<litehtml::position> m_clips;
 };
 
+// The colour a browser fills its whole view with: the root element's
+// background colour, else the body's, else white.
+COLORREF CanvasColor(const litehtml::document::ptr& doc);
+
 // The default look of HTML elements, shared by every document.
 const char* MasterStylesheet();
 

@@ -127,9 +127,9 @@ public:
             m_chat->Paint(dc, client);
             return;
         }
-        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-        FillRect(dc, &client, white);
-        DeleteObject(white);
+        HBRUSH canvasBrush = CreateSolidBrush(CanvasColor(m_doc));
+        FillRect(dc, &client, canvasBrush);
+        DeleteObject(canvasBrush);
         if (!m_doc) return;
         m_container.SetViewport(m_width, m_height);
         Canvas canvas;

@@ -11,7 +11,7 @@ h1, h2, h3, h4, h5, h6, noframes, ol, p, ul, center, dir, hr, menu, pre, header,
 nav, section, article, aside, main, figure, figcaption, legend { display: block; }
 head, script, style, title, meta, link, base, noscript, template, iframe, object, embed,
 param, area, map, input[type="hidden"] { display: none; }
-html { background-color: #ffffff; color: #000000; }
+html { color: #000000; }
 body { margin: 8px; font-family: SimSun; font-size: 12px; line-height: normal; }
 li { display: list-item; }
 ul, ol, menu, dir { margin: 1em 0; padding-left: 40px; }
