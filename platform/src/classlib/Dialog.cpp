@@ -1,6 +1,7 @@
 // CDialog, data exchange, dialog keys and the nested modal loop.
 #include "platform/classlib/Dialog.h"
 
+#include "platform/CommCtrl.h"
 #include "platform/Gdi.h"
 #include "platform/classlib/App.h"
 #include "platform/classlib/DC.h"
@@ -318,10 +319,42 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate) {
 
 LRESULT CDialog::OnInitDialogMessage(WPARAM, LPARAM) { return OnInitDialog(); }
 
+namespace {
+
+// Push buttons (owner-drawn ones too) answer these dialog codes.
+UINT PushButtonCode(HWND hwnd) {
+    return hwnd ? static_cast<UINT>(::SendMessageW(hwnd, WM_GETDLGCODE, 0, 0)) &
+                      (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)
+                : 0;
+}
+
+}  // namespace
+
+DWORD CDialog::GetDefID() const {
+    if (m_defId) return MAKELONG(m_defId, DC_HASDEFID);
+    if (!m_hWnd) return 0;
+    for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+        if (PushButtonCode(c) & DLGC_DEFPUSHBUTTON)
+            return MAKELONG(static_cast<UINT>(::GetWindowLongPtrW(c, GWLP_ID)), DC_HASDEFID);
+    return 0;
+}
+
+void CDialog::SetDefID(UINT id) {
+    if (m_hWnd) {
+        const DWORD old = GetDefID();
+        HWND before = HIWORD(old) == DC_HASDEFID ? ::GetDlgItem(m_hWnd, LOWORD(old)) : nullptr;
+        HWND after = ::GetDlgItem(m_hWnd, static_cast<int>(id));
+        if (before && before != after && PushButtonCode(before))
+            ::SendMessageW(before, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        if (after && PushButtonCode(after)) ::SendMessageW(after, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    }
+    m_defId = id;
+}
+
 LRESULT CDialog::OnGetDefId(WPARAM, LPARAM) { return static_cast<LRESULT>(GetDefID()); }
 
 LRESULT CDialog::OnSetDefId(WPARAM id, LPARAM) {
-    m_defId = static_cast<UINT>(id);
+    SetDefID(static_cast<UINT>(id));
     return TRUE;
 }
 
@@ -374,6 +407,12 @@ bool CDialog::HandleDialogKey(MSG* msg) {
     };
     switch (msg->wParam) {
     case VK_RETURN: {
+        // A focused push button takes Enter itself; otherwise the default one.
+        if (msg->hwnd != m_hWnd && (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) &&
+            ::IsWindowEnabled(msg->hwnd)) {
+            command(static_cast<UINT>(::GetWindowLongPtrW(msg->hwnd, GWLP_ID)));
+            return true;
+        }
         DWORD def = static_cast<DWORD>(SendMessage(DM_GETDEFID));
         command(HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK);
         return true;

@@ -17,6 +17,11 @@ bool RegisterControl(const char16_t* name, WNDPROC proc, UINT style, int backgro
 namespace {
 
 bool RegisterAll() {
+    RegisterControl(WC_BUTTONW, ButtonProc, CS_DBLCLKS, COLOR_BTNFACE);
+    RegisterControl(WC_STATICW, StaticProc, CS_DBLCLKS, COLOR_BTNFACE);
+    RegisterControl(WC_COMBOBOXW, ComboBoxProc, CS_DBLCLKS, COLOR_WINDOW);
+    RegisterControl(WC_COMBOLBOXW, ComboListProc, CS_DBLCLKS | CS_SAVEBITS, COLOR_WINDOW);
+    RegisterControl(WC_IPADDRESSW, IpAddressProc, CS_DBLCLKS, COLOR_WINDOW);
     RegisterControl(WC_HEADERW, HeaderProc, CS_DBLCLKS, COLOR_BTNFACE);
     RegisterControl(WC_LISTVIEWW, ListViewProc, CS_DBLCLKS, COLOR_WINDOW);
     RegisterControl(PROGRESS_CLASSW, ProgressProc, 0, COLOR_BTNFACE);

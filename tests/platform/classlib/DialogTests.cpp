@@ -13,27 +13,11 @@ namespace {
 using platform::classlib::DialogItem;
 using platform::classlib::DialogTemplate;
 
-// A push button of the test: a click sends BN_CLICKED to its parent.
-LRESULT PushProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-    if (msg == WM_LBUTTONUP) {
-        UINT id = static_cast<UINT>(GetWindowLongPtrW(hwnd, GWLP_ID));
-        SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
-        return 0;
-    }
-    if (msg == WM_GETDLGCODE) return DLGC_BUTTON;
-    return DefWindowProcW(hwnd, msg, w, l);
-}
-
 constexpr UINT kDialog = 131, kBroken = 132, kChecked = 133;
 constexpr UINT kButton = 1001, kName = 1002, kCount = 1003;
 
 void RegisterFixtures() {
     static const bool done = [] {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = PushProc;
-        wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        wc.lpszClassName = u"TestPush";
-        RegisterClassW(&wc);
         DialogTemplate dialog;
         dialog.caption = u"Room settings";
         dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
@@ -42,17 +26,17 @@ void RegisterFixtures() {
         dialog.fontFace = u"宋体";
         dialog.pointSize = 9;
         dialog.items = {
-            DialogItem{u"TestPush", u"Apply", kButton, WS_VISIBLE | WS_TABSTOP, 10, 10, 50, 14},
-            DialogItem{u"TestPush", u"OK", IDOK, WS_VISIBLE | WS_TABSTOP, 90, 60, 50, 14},
-            DialogItem{u"TestPush", u"Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 145, 60, 50, 14},
+            DialogItem{u"Button", u"Apply", kButton, WS_VISIBLE | WS_TABSTOP, 10, 10, 50, 14},
+            DialogItem{u"Button", u"OK", IDOK, WS_VISIBLE | WS_TABSTOP, 90, 60, 50, 14},
+            DialogItem{u"Button", u"Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 145, 60, 50, 14},
         };
         platform::classlib::RegisterDialogTemplate(nullptr, kDialog, dialog);
         DialogTemplate broken = dialog;
         broken.items.push_back(DialogItem{u"NoSuchControlClass", u"", 77, WS_VISIBLE, 0, 0, 5, 5});
         platform::classlib::RegisterDialogTemplate(nullptr, kBroken, broken);
         DialogTemplate checked = dialog;
-        checked.items.push_back(DialogItem{u"TestPush", u"", kName, WS_VISIBLE, 10, 30, 80, 12});
-        checked.items.push_back(DialogItem{u"TestPush", u"", kCount, WS_VISIBLE, 100, 30, 40, 12});
+        checked.items.push_back(DialogItem{u"Edit", u"", kName, WS_VISIBLE | WS_BORDER, 10, 30, 80, 12});
+        checked.items.push_back(DialogItem{u"Edit", u"", kCount, WS_VISIBLE | WS_BORDER, 100, 30, 40, 12});
         platform::classlib::RegisterDialogTemplate(nullptr, kChecked, checked);
         return true;
     }();
@@ -103,7 +87,9 @@ TEST_F(ModalTest, AClickArrivesAsACommandAndKeysEndTheDialog) {
              HWND apply = GetDlgItem(dlg, kButton), ok = GetDlgItem(dlg, IDOK);
              platform::InjectClick(CenterOf(step++ == 0 ? apply : ok));
          }, IDOK, {"apply"}},
-        {"enter gives IDOK", [](HWND, int&) { PressKey(VK_RETURN); }, IDOK, {}},
+        {"enter gives IDOK", [](HWND dlg, int&) { SetFocus(dlg); PressKey(VK_RETURN); }, IDOK, {}},
+        {"enter on a focused button clicks it", [](HWND, int& step) { PressKey(step++ == 0 ? VK_RETURN : VK_ESCAPE); },
+         IDCANCEL, {"apply"}},
         {"escape gives IDCANCEL", [](HWND, int&) { PressKey(VK_ESCAPE); }, IDCANCEL, {}},
         {"enter gives the default id", [](HWND dlg, int& step) {
              if (step++ == 0) SendMessageW(dlg, DM_SETDEFID, kButton, 0);
@@ -234,6 +220,7 @@ TEST_F(ModalTest, DataExchangeFillsControlsAndReadsThemBack) {
         invalidAccepted = dlg.UpdateData(TRUE);
         SetWindowTextW(GetDlgItem(modal, kName), u"\u5927\u5385");
         SetWindowTextW(GetDlgItem(modal, kCount), u" 12 ");
+        SetFocus(GetDlgItem(modal, kCount));
         PressKey(VK_RETURN);
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);

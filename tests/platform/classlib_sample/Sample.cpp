@@ -41,81 +41,6 @@ void Snapshot(const char* name) {
     Check(platform::SnapshotScreenPng(path), path.c_str());
 }
 
-// A push button drawn by itself: a click sends BN_CLICKED to the parent.
-class SampleButton : public CWnd {
-public:
-    void OnPaint() {
-        CPaintDC dc(this);
-        CRect r;
-        GetClientRect(r);
-        dc.FillSolidRect(r, GetSysColor(COLOR_BTNFACE));
-        if (GetDlgCtrlID() == IDOK) {
-            dc.Draw3dRect(r, RGB(0, 0, 0), RGB(0, 0, 0));
-            r.DeflateRect(1, 1);
-        }
-        CRect edge = r;
-        dc.DrawEdge(edge, EDGE_RAISED, BF_RECT);
-        CString text;
-        GetWindowText(text);
-        dc.SetBkMode(TRANSPARENT);
-        HGDIOBJ old = dc.SelectObject(reinterpret_cast<HGDIOBJ>(GetParent()->SendMessage(WM_GETFONT)));
-        dc.DrawText(text, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        dc.SelectObject(old);
-    }
-    void OnLButtonUp(UINT, CPoint) {
-        GetParent()->SendMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), BN_CLICKED), reinterpret_cast<LPARAM>(m_hWnd));
-    }
-    UINT OnGetDlgCode() { return DLGC_BUTTON; }
-
-protected:
-    void PostNcDestroy() override { delete this; }
-    DECLARE_MESSAGE_MAP()
-};
-BEGIN_MESSAGE_MAP(SampleButton, CWnd)
-    ON_WM_PAINT()
-    ON_WM_LBUTTONUP()
-    ON_WM_GETDLGCODE()
-END_MESSAGE_MAP()
-
-// A static text drawn in the dialog's font.
-class SampleLabel : public CWnd {
-public:
-    void OnPaint() {
-        CPaintDC dc(this);
-        CRect r;
-        GetClientRect(r);
-        dc.FillSolidRect(r, GetSysColor(COLOR_BTNFACE));
-        CString text;
-        GetWindowText(text);
-        dc.SetBkMode(TRANSPARENT);
-        HGDIOBJ old = dc.SelectObject(reinterpret_cast<HGDIOBJ>(GetParent()->SendMessage(WM_GETFONT)));
-        dc.DrawText(text, r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-        dc.SelectObject(old);
-    }
-    // A label repaints when its text changes, as a static control does.
-    LRESULT OnSetText(WPARAM, LPARAM) {
-        LRESULT r = Default();
-        Invalidate();
-        return r;
-    }
-
-protected:
-    void PostNcDestroy() override { delete this; }
-    DECLARE_MESSAGE_MAP()
-};
-BEGIN_MESSAGE_MAP(SampleLabel, CWnd)
-    ON_WM_PAINT()
-    ON_MESSAGE(WM_SETTEXT, OnSetText)
-END_MESSAGE_MAP()
-
-// Window procedures for the two control classes of the template: each
-// control gets its object when created, which deletes itself when it goes.
-template <typename Control>
-LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) (new Control)->Attach(hwnd);
-    return AfxWndProc(hwnd, message, wParam, lParam);
-}
-
 class SettingsDialog : public CDialog {
 public:
     explicit SettingsDialog(CWnd* parent) : CDialog(kSettingsDialog, parent) {}
@@ -170,15 +95,6 @@ BEGIN_MESSAGE_MAP(MainWnd, CWnd)
 END_MESSAGE_MAP()
 
 void RegisterResources() {
-    WNDCLASSW button{};
-    button.lpfnWndProc = ControlProc<SampleButton>;
-    button.lpszClassName = u"SampleButton";
-    RegisterClassW(&button);
-    WNDCLASSW label{};
-    label.lpfnWndProc = ControlProc<SampleLabel>;
-    label.lpszClassName = u"SampleLabel";
-    RegisterClassW(&label);
-
     DialogTemplate settings;
     settings.caption = u"房间设置";
     settings.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
@@ -187,10 +103,10 @@ void RegisterResources() {
     settings.fontFace = u"宋体";
     settings.pointSize = 9;
     settings.items = {
-        DialogItem{u"SampleLabel", u"房间名称：欢乐斗地主", kNameLabel, WS_VISIBLE, 10, 10, 180, 12},
-        DialogItem{u"SampleButton", u"应用(&A)", kApply, WS_VISIBLE | WS_TABSTOP, 10, 62, 50, 16},
-        DialogItem{u"SampleButton", u"确定", IDOK, WS_VISIBLE | WS_TABSTOP, 90, 62, 50, 16},
-        DialogItem{u"SampleButton", u"取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 145, 62, 50, 16},
+        DialogItem{u"Static", u"房间名称：欢乐斗地主", kNameLabel, WS_VISIBLE | SS_LEFT, 10, 10, 180, 12},
+        DialogItem{u"Button", u"应用(&A)", kApply, WS_VISIBLE | WS_TABSTOP, 10, 62, 50, 16},
+        DialogItem{u"Button", u"确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 90, 62, 50, 16},
+        DialogItem{u"Button", u"取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 145, 62, 50, 16},
     };
     platform::classlib::RegisterDialogTemplate(nullptr, kSettingsDialog, settings);
 
@@ -247,6 +163,8 @@ public:
             case 1:
                 Settle();
                 Snapshot("classlib_dialog.png");
+                // The click left the focus on Apply, which would take Enter itself.
+                ::SetFocus(GetDlgItem(modal, IDOK));
                 platform::InjectKey(VK_RETURN, true);
                 platform::InjectKey(VK_RETURN, false);
                 break;

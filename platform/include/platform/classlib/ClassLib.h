@@ -5,6 +5,7 @@
 
 #include "platform/classlib/App.h"
 #include "platform/classlib/ColorDialog.h"
+#include "platform/classlib/CommonControls.h"
 #include "platform/classlib/DC.h"
 #include "platform/classlib/Dialog.h"
 #include "platform/classlib/File.h"

@@ -86,8 +86,12 @@ public:
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
     virtual void DoDataExchange(CDataExchange*) {}
 
-    DWORD GetDefID() const { return m_defId ? MAKELONG(m_defId, DC_HASDEFID) : 0; }
-    void SetDefID(UINT id) { m_defId = id; }
+    // The default button's id: the one set, else the first push button
+    // created as BS_DEFPUSHBUTTON.
+    DWORD GetDefID() const;
+    // Makes `id` the default: the old default button draws as a plain one,
+    // the new one with the default frame (owner-drawn ones get ODS_DEFAULT).
+    void SetDefID(UINT id);
     void NextDlgCtrl() const;
     void PrevDlgCtrl() const;
     void GotoDlgCtrl(CWnd* control);
