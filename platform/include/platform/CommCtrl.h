@@ -93,7 +93,19 @@ int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF key);
 int ImageList_GetImageCount(HIMAGELIST list);
 BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
 BOOL ImageList_Remove(HIMAGELIST list, int index);  // -1 removes all
+// ILD_NORMAL draws the transparent pixels of an image in the list's
+// background colour, or leaves them when that is CLR_NONE (the default);
+// ILD_TRANSPARENT always leaves them.
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC hdc, int x, int y, UINT style);
+// Replaces image `index` with the bitmap's first slice (mask as for Add).
+BOOL ImageList_Replace(HIMAGELIST list, int index, HBITMAP image, HBITMAP mask);
+// Replaces image `index` with the icon (scaled to the list's size); -1
+// appends. Answers the image's index, or -1.
+int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon);
+inline int ImageList_AddIcon(HIMAGELIST list, HICON icon) { return ImageList_ReplaceIcon(list, -1, icon); }
+// Answers the previous background colour (CLR_NONE on failure).
+COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF colour);
+COLORREF ImageList_GetBkColor(HIMAGELIST list);
 
 // ---- Header ("SysHeader32") --------------------------------------------------
 

@@ -493,6 +493,9 @@ struct ICONINFO {
 #define GMEM_FIXED 0x0000
 #define GMEM_MOVEABLE 0x0002
 #define GMEM_ZEROINIT 0x0040
+// Clipboard data: any block may be handed over, the flag is accepted as is.
+#define GMEM_DDESHARE 0x2000
+#define GMEM_SHARE GMEM_DDESHARE
 #define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
 #define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
 

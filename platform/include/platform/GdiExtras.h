@@ -1,6 +1,6 @@
 // Drawing calls the class library and the lobby's dialogs use beyond the
 // core set: ellipses and rounded rectangles (with the current pen and
-// brush), icons on a DC, and FlashWindow (recorded: there is no task bar).
+// brush), icons on a DC, DrawState, and FlashWindow (recorded: there is no task bar).
 #pragma once
 
 #include "platform/Gdi.h"
@@ -22,6 +22,33 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidt
 // icons; an image with an alpha channel is blended instead.
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker, UINT flags);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
+// DrawState: text (with '&' prefixes for DST_PREFIXTEXT), a bitmap, an
+// icon or what a callback draws, as is (DSS_NORMAL), embossed as a disabled
+// item (DSS_DISABLED: the shape in the 3-D highlight one pixel right and
+// down, then in the 3-D shadow), or as a shape in the brush's colour
+// (DSS_MONO). Text goes in the DC's font, text colour and transparently.
+// For text, lData is the text and wData its length (0: up to the NUL);
+// for bitmaps and icons lData is the handle. cx/cy 0 take the natural size.
+#ifndef DST_COMPLEX
+#define DST_COMPLEX 0x0000
+#define DST_TEXT 0x0001
+#define DST_PREFIXTEXT 0x0002
+#define DST_ICON 0x0003
+#define DST_BITMAP 0x0004
+#define DSS_NORMAL 0x0000
+#define DSS_UNION 0x0010
+#define DSS_DISABLED 0x0020
+#define DSS_MONO 0x0080
+#define DSS_HIDEPREFIX 0x0200
+#define DSS_PREFIXONLY 0x0400
+#define DSS_RIGHT 0x8000
+#endif
+using DRAWSTATEPROC = BOOL (*)(HDC hdc, LPARAM lData, WPARAM wData, int cx, int cy);
+BOOL DrawStateA(HDC hdc, HBRUSH fore, DRAWSTATEPROC proc, LPARAM lData, WPARAM wData, int x, int y, int cx, int cy,
+                UINT flags);
+BOOL DrawStateW(HDC hdc, HBRUSH fore, DRAWSTATEPROC proc, LPARAM lData, WPARAM wData, int x, int y, int cx, int cy,
+                UINT flags);
+
 // Answers whether the window was active before; each call is recorded.
 BOOL FlashWindow(HWND hwnd, BOOL invert);
 

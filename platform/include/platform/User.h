@@ -73,6 +73,34 @@
 #define HTBORDER 18
 #define HTCLOSE 20
 
+// WM_SYSCOMMAND commands (the low four bits carry the hit code of a move or
+// size started with the mouse).
+#define SC_SIZE 0xF000
+#define SC_MOVE 0xF010
+#define SC_MINIMIZE 0xF020
+#define SC_MAXIMIZE 0xF030
+#define SC_CLOSE 0xF060
+#define SC_KEYMENU 0xF100
+#define SC_RESTORE 0xF120
+
+// Moving and sizing a window with the mouse.
+#define WM_GETICON 0x007F
+#define WM_SIZING 0x0214
+#define WM_MOVING 0x0216
+#define WM_ENTERSIZEMOVE 0x0231
+#define WM_EXITSIZEMOVE 0x0232
+#define WMSZ_LEFT 1
+#define WMSZ_RIGHT 2
+#define WMSZ_TOP 3
+#define WMSZ_TOPLEFT 4
+#define WMSZ_TOPRIGHT 5
+#define WMSZ_BOTTOM 6
+#define WMSZ_BOTTOMLEFT 7
+#define WMSZ_BOTTOMRIGHT 8
+#ifndef ICON_SMALL2
+#define ICON_SMALL2 2
+#endif
+
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
 #define CS_DBLCLKS 0x0008
@@ -165,6 +193,10 @@
 #define SM_SWAPBUTTON 23
 #define SM_CXMIN 28
 #define SM_CYMIN 29
+#define SM_CXMINTRACK 34
+#define SM_CYMINTRACK 35
+#define SM_CXMAXTRACK 59
+#define SM_CYMAXTRACK 60
 #define SM_CXSIZE 30
 #define SM_CYSIZE 31
 #define SM_CXFRAME 32
@@ -237,6 +269,8 @@ struct TRACKMOUSEEVENT {
 #define VK_INSERT 0x2D
 #define VK_DELETE 0x2E
 #define VK_F1 0x70
+#define VK_F10 0x79
+#define VK_APPS 0x5D
 
 // Message boxes.
 #define MB_OK 0x00000000L

@@ -1,12 +1,16 @@
 // Image lists: equal-sized images kept as 32-bit pixels with a mask.
 #include "commctrl/Common.h"
 
+#include "platform/GdiExtras.h"
+
+#include <algorithm>
 #include <vector>
 
 struct ImageListRecord {
     int cx = 16;
     int cy = 16;
     UINT flags = 0;
+    COLORREF bk = CLR_NONE;
     // Image i holds cx*cy pixels; a pixel with the top byte 0 is transparent.
     std::vector<std::vector<uint32_t>> images;
 };
@@ -36,13 +40,18 @@ bool ReadPixels(HBITMAP bitmap, int* width, int* height, std::vector<uint32_t>* 
     return true;
 }
 
-int AddSlices(HIMAGELIST list, HBITMAP image, const std::vector<uint32_t>* mask, bool keyed, COLORREF key) {
+// Cuts the bitmap into images; with `replace` >= 0 only the first slice,
+// put in place of that image.
+int AddSlices(HIMAGELIST list, HBITMAP image, const std::vector<uint32_t>* mask, bool keyed, COLORREF key,
+              int replace = -1) {
     int w = 0, h = 0;
     std::vector<uint32_t> pixels;
     if (!Usable(list) || !ReadPixels(image, &w, &h, &pixels)) return -1;
     int slices = w / list->cx;
     if (slices <= 0) return -1;
-    int first = static_cast<int>(list->images.size());
+    if (replace >= static_cast<int>(list->images.size())) return -1;
+    if (replace >= 0) slices = 1;
+    int first = replace >= 0 ? replace : static_cast<int>(list->images.size());
     for (int s = 0; s < slices; ++s) {
         std::vector<uint32_t> img(static_cast<size_t>(list->cx) * static_cast<size_t>(list->cy), 0);
         for (int y = 0; y < list->cy && y < h; ++y) {
@@ -57,9 +66,53 @@ int AddSlices(HIMAGELIST list, HBITMAP image, const std::vector<uint32_t>* mask,
                     clear ? 0U : (p | 0xFF000000U);
             }
         }
-        list->images.push_back(std::move(img));
+        if (replace >= 0) list->images[static_cast<size_t>(replace)] = std::move(img);
+        else list->images.push_back(std::move(img));
     }
     return first;
+}
+
+// The icon at the list's size: its colours where its mask is clear (or,
+// for an icon with an alpha channel, where it is at least half opaque).
+bool IconPixels(HIMAGELIST list, HICON icon, std::vector<uint32_t>* out) {
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info)) return false;
+    const int cx = list->cx, cy = list->cy;
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    HDC dc = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP canvas = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!canvas || !bits) {
+        if (canvas) DeleteObject(canvas);
+        DeleteDC(dc);
+        return false;
+    }
+    HGDIOBJ old = SelectObject(dc, canvas);
+    const size_t n = static_cast<size_t>(cx) * static_cast<size_t>(cy);
+    auto* px = static_cast<uint32_t*>(bits);
+    // On black and on white: a pixel that stays put is the icon's own.
+    std::vector<uint32_t> onBlack(n), onWhite(n);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::fill(px, px + n, pass ? 0x00FFFFFFU : 0U);
+        DrawIconEx(dc, 0, 0, icon, cx, cy, 0, nullptr, DI_NORMAL);
+        std::copy(px, px + n, pass ? onWhite.begin() : onBlack.begin());
+    }
+    SelectObject(dc, old);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+    out->assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t b = onBlack[i] & 0x00FFFFFFU, w = onWhite[i] & 0x00FFFFFFU;
+        // How much of the background shows through, from the green channel.
+        const int through = static_cast<int>((w >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
+        if (b == w || through < 128) {
+            // DIB pixels are 0x00RRGGBB; the list keeps COLORREFs.
+            const uint32_t rgb = ((b & 0xFF) << 16) | (b & 0xFF00) | ((b >> 16) & 0xFF);
+            (*out)[i] = rgb | 0xFF000000U;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -117,16 +170,46 @@ BOOL ImageList_Remove(HIMAGELIST list, int index) {
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC hdc, int x, int y, UINT style) {
     if (!list || !hdc || index < 0 || index >= static_cast<int>(list->images.size())) return FALSE;
     const std::vector<uint32_t>& img = list->images[static_cast<size_t>(index)];
-    const bool transparent = (style & ILD_TRANSPARENT) || (list->flags & ILC_MASK);
+    const bool listBk = list->bk != CLR_NONE && !(style & ILD_TRANSPARENT);
+    const bool transparent = !listBk && ((style & ILD_TRANSPARENT) || (list->flags & ILC_MASK));
     for (int j = 0; j < list->cy; ++j) {
         for (int i = 0; i < list->cx; ++i) {
             uint32_t p = img[static_cast<size_t>(j) * static_cast<size_t>(list->cx) + static_cast<size_t>(i)];
             if (!(p & 0xFF000000U)) {
                 if (transparent) continue;
-                p = GetBkColor(hdc);
+                p = listBk ? list->bk : GetBkColor(hdc);
             }
             SetPixelV(hdc, x + i, y + j, p & 0x00FFFFFFU);
         }
     }
     return TRUE;
 }
+
+BOOL ImageList_Replace(HIMAGELIST list, int index, HBITMAP image, HBITMAP mask) {
+    if (!list || index < 0 || index >= static_cast<int>(list->images.size())) return FALSE;
+    std::vector<uint32_t> bits;
+    int w = 0, h = 0;
+    bool hasMask = mask && (list->flags & ILC_MASK) && ReadPixels(mask, &w, &h, &bits);
+    return AddSlices(list, image, hasMask ? &bits : nullptr, false, 0, index) == index ? TRUE : FALSE;
+}
+
+int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon) {
+    if (!list || index < -1 || index >= static_cast<int>(list->images.size())) return -1;
+    std::vector<uint32_t> img;
+    if (!IconPixels(list, icon, &img)) return -1;
+    if (index == -1) {
+        list->images.push_back(std::move(img));
+        return static_cast<int>(list->images.size()) - 1;
+    }
+    list->images[static_cast<size_t>(index)] = std::move(img);
+    return index;
+}
+
+COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF colour) {
+    if (!list) return CLR_NONE;
+    COLORREF old = list->bk;
+    list->bk = colour == CLR_NONE ? CLR_NONE : (colour & 0x00FFFFFFU);
+    return old;
+}
+
+COLORREF ImageList_GetBkColor(HIMAGELIST list) { return list ? list->bk : CLR_NONE; }

@@ -1,10 +1,12 @@
 // DefWindowProc for drawing, input and window-state messages.
+#include "user/SizeMove.h"
 #include "user/UserHooks.h"
 #include "user/UserWindow.h"
 
 #include "gdi/DeviceContext.h"
 #include "platform/Kernel.h"
 #include "platform/User.h"
+#include "platform/WindowRecords.h"
 #include "window/WindowClass.h"
 
 namespace platform::user {
@@ -12,8 +14,6 @@ namespace platform::user {
 using namespace platform::window;
 
 namespace {
-
-constexpr UINT kScMinimize = 0xF020, kScMaximize = 0xF030, kScClose = 0xF060, kScRestore = 0xF120;
 
 LRESULT HitTest(HWND hwnd, POINT screen) {
     WindowRef w = Window_Get(hwnd);
@@ -28,9 +28,47 @@ LRESULT HitTest(HWND hwnd, POINT screen) {
     if (in(c)) return HTCLIENT;
     const RECT insets = User_Insets(w->style, w->exStyle);
     const int frame = insets.left;
+    if ((w->style & WS_THICKFRAME) && !(w->style & WS_MAXIMIZE)) {
+        // The sizing frame; its corners reach a caption's height along each edge.
+        const int corner = GetSystemMetrics(SM_CYCAPTION);
+        const bool left = screen.x < r.left + frame, right = screen.x >= r.right - frame;
+        const bool top = screen.y < r.top + frame, bottom = screen.y >= r.bottom - frame;
+        const bool nearLeft = screen.x < r.left + corner, nearRight = screen.x >= r.right - corner;
+        const bool nearTop = screen.y < r.top + corner, nearBottom = screen.y >= r.bottom - corner;
+        if (top || bottom) {
+            if (nearLeft) return top ? HTTOPLEFT : HTBOTTOMLEFT;
+            if (nearRight) return top ? HTTOPRIGHT : HTBOTTOMRIGHT;
+            return top ? HTTOP : HTBOTTOM;
+        }
+        if (left || right) {
+            if (nearTop) return left ? HTTOPLEFT : HTTOPRIGHT;
+            if (nearBottom) return left ? HTBOTTOMLEFT : HTBOTTOMRIGHT;
+            return left ? HTLEFT : HTRIGHT;
+        }
+    }
     if ((w->style & WS_CAPTION) == WS_CAPTION && screen.y >= r.top + frame && screen.y < c.top) return HTCAPTION;
     return HTBORDER;
 }
+
+// WM_SETICON / WM_GETICON.
+LRESULT Icon(HWND hwnd, UINT message, WPARAM which, HICON icon) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return 0;
+    WindowLockGuard guard(Window_Lock());
+    WindowUser& data = User_DataLocked(*w);
+    if (message == WM_GETICON) {
+        if (which == ICON_BIG) return reinterpret_cast<LRESULT>(data.bigIcon);
+        if (which == ICON_SMALL) return reinterpret_cast<LRESULT>(data.smallIcon);
+        // ICON_SMALL2: the small one, else the big one.
+        return reinterpret_cast<LRESULT>(data.smallIcon ? data.smallIcon : data.bigIcon);
+    }
+    HICON& slot = which == ICON_BIG ? data.bigIcon : data.smallIcon;
+    HICON old = slot;
+    slot = icon;
+    return reinterpret_cast<LRESULT>(old);
+}
+
+LPARAM PackScreenPoint(POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
 
 // The frame, caption and client edge of a window with a non-client area.
 void PaintFrame(HWND hwnd) {
@@ -51,6 +89,9 @@ void PaintFrame(HWND hwnd) {
     if (!dc) return;
     RECT all{0, 0, r.right - r.left, r.bottom - r.top};
     const RECT client{c.left - r.left, c.top - r.top, c.right - r.left, c.bottom - r.top};
+    // The frame never draws over the client area (a window may have answered
+    // WM_NCCALCSIZE with a client area bigger than its style's).
+    ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
     RECT edge = all;
     if (style & (WS_THICKFRAME | WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME)) {
         DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT | BF_ADJUST);
@@ -127,6 +168,61 @@ LRESULT User_DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool
         return 0;
     case WM_NCHITTEST:
         return HitTest(hwnd, UnpackPoint(lParam));
+    case WM_NCCALCSIZE: {
+        // The client area is the window less its style's frame and caption.
+        auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam);
+        if (!params) return 0;
+        const RECT in = User_Insets(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)),
+                                    static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)));
+        RECT& r = params->rgrc[0];
+        r = RECT{r.left + in.left, r.top + in.top, r.right - in.right, r.bottom - in.bottom};
+        if (r.right < r.left) r.right = r.left;
+        if (r.bottom < r.top) r.bottom = r.top;
+        return 0;
+    }
+    case WM_GETMINMAXINFO:
+        return 0;  // the defaults are filled in before the message is sent
+    case WM_NCLBUTTONDOWN:
+        // A press on the caption moves the window, one on a sizing border sizes it.
+        if (wParam == HTCAPTION) {
+            SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+        } else if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT) {
+            SendMessageW(hwnd, WM_SYSCOMMAND, SC_SIZE + (wParam - HTLEFT + 1), lParam);
+        }
+        return 0;
+    case WM_NCLBUTTONDBLCLK:
+        // A double click on the caption maximises or restores a window that can be.
+        if (wParam == HTCAPTION && (GetWindowLongW(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX)) {
+            SendMessageW(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+        }
+        return 0;
+    case WM_SETICON:
+    case WM_GETICON:
+        return Icon(hwnd, message, wParam, reinterpret_cast<HICON>(lParam));
+    case WM_RBUTTONUP: {
+        POINT p = UnpackPoint(lParam);
+        ClientToScreen(hwnd, &p);
+        SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), PackScreenPoint(p));
+        return 0;
+    }
+    case WM_NCRBUTTONUP:
+        SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), lParam);
+        return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        // Shift+F10 asks for the context menu at the keyboard's place (-1, -1).
+        if (wParam == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000)) {
+            SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
+        }
+        return 0;
+    case WM_CONTEXTMENU: {
+        // Unanswered, it goes up to the parent.
+        HWND parent = GetParent(hwnd);
+        if (parent && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) SendMessageW(parent, message, wParam, lParam);
+        return 0;
+    }
+    case WM_GETDLGCODE:
+        return 0;
     case WM_SETCURSOR:
         if (LOWORD(lParam) == HTCLIENT) {
             HCURSOR cursor = ClassCursor(hwnd);
@@ -145,10 +241,12 @@ LRESULT User_DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool
     }
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
-        case kScMinimize: ShowWindow(hwnd, SW_MINIMIZE); break;
-        case kScMaximize: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
-        case kScRestore: ShowWindow(hwnd, SW_RESTORE); break;
-        case kScClose: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
+        case SC_MOVE:
+        case SC_SIZE: User_SizeMove(hwnd, static_cast<UINT>(wParam)); break;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
         default: break;
         }
         return 0;

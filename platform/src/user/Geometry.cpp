@@ -1,5 +1,6 @@
 // Window geometry, visibility, enabling, z-order and window regions.
 #include "shell/RemoteWindow.h"
+#include "user/SizeMove.h"
 #include "user/UserHooks.h"
 #include "user/UserWindow.h"
 
@@ -77,20 +78,26 @@ BOOL Reposition(HWND hwnd, const RECT& target, bool redraw) {
     RECT before, clientBefore, clientAfter;
     bool shown;
     HWND parent;
+    bool sized;
     {
         WindowLockGuard guard(Window_Lock());
         before = w->rect;
         clientBefore = User_ClientScreenLocked(*w);
         w->rect = target;
-        clientAfter = User_ClientScreenLocked(*w);
-        shown = User_ShownLocked(*w);
-        parent = w->parent;
-        const bool resized = (before.right - before.left) != (target.right - target.left) ||
-                             (before.bottom - before.top) != (target.bottom - target.top);
-        if (resized) {
+        sized = (before.right - before.left) != (target.right - target.left) ||
+                (before.bottom - before.top) != (target.bottom - target.top);
+        if (sized) {
             User_DataLocked(*w).frameDirty = true;
             if (!w->parent) User_SurfaceLocked(w);
         }
+    }
+    // A new size may give a new client area: the window says which.
+    if (sized) User_CalcClient(hwnd, true);
+    {
+        WindowLockGuard guard(Window_Lock());
+        clientAfter = User_ClientScreenLocked(*w);
+        shown = User_ShownLocked(*w);
+        parent = w->parent;
     }
     const bool moved = clientBefore.left != clientAfter.left || clientBefore.top != clientAfter.top;
     const bool resized = (clientBefore.right - clientBefore.left) != (clientAfter.right - clientAfter.left) ||
@@ -298,6 +305,20 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     const RECT target = Window_PinnedRect(move ? x : current.left, move ? y : current.top,
                                           size ? width : current.right - current.left,
                                           size ? height : current.bottom - current.top);
+    if (flags & SWP_FRAMECHANGED) {
+        // The frame changed (a style, or what the window answers for its
+        // client area): ask again before placing the window.
+        RECT clientBefore{};
+        GetClientRect(hwnd, &clientBefore);
+        User_CalcClient(hwnd, true);
+        RECT clientAfter{};
+        GetClientRect(hwnd, &clientAfter);
+        const bool sameSize = target.right - target.left == current.right - current.left &&
+                              target.bottom - target.top == current.bottom - current.top;
+        if (sameSize && (clientAfter.right != clientBefore.right || clientAfter.bottom != clientBefore.bottom)) {
+            Send(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(clientAfter.right, clientAfter.bottom));
+        }
+    }
     if (!Reposition(hwnd, target, !(flags & SWP_NOREDRAW))) return FALSE;
     if (flags & SWP_FRAMECHANGED) RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
     if (flags & SWP_SHOWWINDOW) SetVisible(hwnd, true);
@@ -350,11 +371,9 @@ BOOL ShowWindow(HWND hwnd, int command) {
         break;
     case SW_SHOWMAXIMIZED: {
         remember();
-        RECT area = User_WorkArea();
-        if (!topLevel) {
-            HWND parent = GetParent(hwnd);
-            GetClientRect(parent, &area);
-        }
+        // Where the window's limits (WM_GETMINMAXINFO) put it.
+        const RECT area = User_MaximizedRect(hwnd);
+        if (!IsWindow(hwnd)) return was;
         {
             WindowLockGuard guard(Window_Lock());
             w->style = (w->style | WS_MAXIMIZE) & ~static_cast<DWORD>(WS_MINIMIZE);

@@ -86,8 +86,12 @@ int GetSystemMetrics(int index) {
     case SM_CYMENU: return 19;
     case SM_CXSIZE:
     case SM_CYSIZE: return 18;
-    case SM_CXMIN: return 112;
-    case SM_CYMIN: return 27;
+    case SM_CXMIN:
+    case SM_CXMINTRACK: return 112;
+    case SM_CYMIN:
+    case SM_CYMINTRACK: return 27;
+    case SM_CXMAXTRACK: return screen.cx + 12;
+    case SM_CYMAXTRACK: return screen.cy + 12;
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK: return 4;
     case SM_MOUSEPRESENT:

@@ -20,6 +20,11 @@ BOOL User_TranslateMessage(const MSG* msg);
 // The cursor position (screen coordinates) messages are stamped with.
 POINT User_CursorPos();
 
+// Asks the window its client area for its current rectangle (WM_NCCALCSIZE)
+// and keeps the answer: after WM_NCCREATE, on each change of size and on
+// SWP_FRAMECHANGED. `validRects` is the message's wParam. Holding no lock.
+void User_CalcClient(HWND hwnd, bool validRects);
+
 // A window finished creating: a visible one gets painted (and activated
 // when it is a top-level window).
 void User_WindowCreated(HWND hwnd);

@@ -3,6 +3,7 @@
 
 #include "gdi/DeviceContext.h"
 #include "platform/User.h"
+#include "platform/WindowRecords.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,9 +45,54 @@ RECT User_ScreenRectLocked(const WindowRecord& window) {
     return r;
 }
 
+RECT User_WindowInsetsLocked(const WindowRecord& window) {
+    if (window.backend) {
+        const auto& data = static_cast<const WindowUser&>(*window.backend);
+        if (data.ncInsets) return *data.ncInsets;
+    }
+    return User_Insets(window.style, window.exStyle);
+}
+
+void User_CalcClient(HWND hwnd, bool validRects) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return;
+    NCCALCSIZE_PARAMS params{};
+    WINDOWPOS pos{};
+    {
+        WindowLockGuard guard(Window_Lock());
+        const RECT r = w->rect;  // parent client coordinates
+        const RECT in = User_WindowInsetsLocked(*w);
+        params.rgrc[0] = r;
+        params.rgrc[1] = r;
+        params.rgrc[2] = RECT{r.left + in.left, r.top + in.top, r.right - in.right, r.bottom - in.bottom};
+        pos = WINDOWPOS{hwnd, nullptr, int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top), 0};
+        params.lppos = &pos;
+    }
+    const RECT proposed = params.rgrc[0];
+    SendMessageW(hwnd, WM_NCCALCSIZE, validRects ? TRUE : FALSE, reinterpret_cast<LPARAM>(&params));
+    WindowLockGuard guard(Window_Lock());
+    if (w->state != WindowState::Alive) return;
+    // The answer is kept as widths, so moving the window keeps its client
+    // area; an answer outside the window is pinned to it.
+    const RECT c = params.rgrc[0];
+    const LONG width = std::max<LONG>(proposed.right - proposed.left, 0);
+    const LONG height = std::max<LONG>(proposed.bottom - proposed.top, 0);
+    RECT in{std::clamp<LONG>(c.left - proposed.left, 0, width), std::clamp<LONG>(c.top - proposed.top, 0, height),
+            std::clamp<LONG>(proposed.right - c.right, 0, width), std::clamp<LONG>(proposed.bottom - c.bottom, 0, height)};
+    if (in.left + in.right > width) in.right = width - in.left;
+    if (in.top + in.bottom > height) in.bottom = height - in.top;
+    const RECT byStyle = User_Insets(w->style, w->exStyle);
+    const bool sameAsStyle = in.left == byStyle.left && in.top == byStyle.top && in.right == byStyle.right &&
+                             in.bottom == byStyle.bottom;
+    WindowUser& data = User_DataLocked(*w);
+    // An answer equal to the style's widths follows later style changes.
+    if (sameAsStyle) data.ncInsets.reset();
+    else data.ncInsets = in;
+}
+
 RECT User_ClientScreenLocked(const WindowRecord& window) {
     RECT r = User_ScreenRectLocked(window);
-    RECT in = User_Insets(window.style, window.exStyle);
+    RECT in = User_WindowInsetsLocked(window);
     RECT c{r.left + in.left, r.top + in.top, r.right - in.right, r.bottom - in.bottom};
     if (c.right < c.left) c.right = c.left;
     if (c.bottom < c.top) c.bottom = c.top;

@@ -27,6 +27,11 @@ public:
     std::optional<gdi::Region> windowRegion;  // SetWindowRgn, window coordinates
     RECT restoreRect{};       // before maximising or minimising
     bool hasRestoreRect = false;
+    // The non-client widths the window answered to WM_NCCALCSIZE, when they
+    // differ from those of its style.
+    std::optional<RECT> ncInsets;
+    HICON bigIcon = nullptr;    // WM_SETICON
+    HICON smallIcon = nullptr;
 };
 
 // The layer's data of a window, created on first use. Lock held.
@@ -34,6 +39,10 @@ WindowUser& User_DataLocked(WindowRecord& window);
 
 // Width of the frame, edge and caption on each side for a style.
 RECT User_Insets(DWORD style, DWORD exStyle);
+
+// The non-client widths of a window: its WM_NCCALCSIZE answer, else its
+// style's. Lock held.
+RECT User_WindowInsetsLocked(const WindowRecord& window);
 
 // The window rectangle in screen coordinates. Lock held.
 RECT User_ScreenRectLocked(const WindowRecord& window);

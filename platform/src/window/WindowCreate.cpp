@@ -121,6 +121,8 @@ HWND Create(DWORD exStyle, const Char* className, const Char* windowName, DWORD 
         return nullptr;
     }
     if (StateOf(window) != WindowState::Alive) return nullptr;
+    platform::user::User_CalcClient(hwnd, false);
+    if (StateOf(window) != WindowState::Alive) return nullptr;
     if (Window_CallProc(window, WM_CREATE, 0, lParam, charSet) == -1) {
         DestroyWindow(hwnd);
         return nullptr;

@@ -134,9 +134,10 @@ TEST_F(Input, DoubleClicksFollowTheClockAndTheClass) {
     EXPECT_EQ(pa.Count(WM_LBUTTONDOWN), 2);
 
     // On a caption every class gets its non-client double clicks, each
-    // button its own message.
+    // button its own message (no maximise box: a double click leaves it in place).
     Probe framed;
-    HWND w = Make(&framed, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 100, 200, 100, nullptr, u"UiProbeSingle");
+    HWND w = Make(&framed, (WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX) | WS_VISIBLE, 400, 100, 200, 100, nullptr,
+                  u"UiProbeSingle");
     const POINT caption{500, 110};
     const struct {
         platform::MouseAction down, up;

@@ -171,6 +171,17 @@ TEST_F(WindowState, ClipboardConvertsBetweenTextForms) {
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    // The chat's copy: a shareable movable block of 8-bit text.
+    const std::string chat = platform::Utf8ToGbk("你好");
+    HGLOBAL shared = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, chat.size() + 1);
+    ASSERT_NE(shared, nullptr);
+    std::memcpy(GlobalLock(shared), chat.c_str(), chat.size() + 1);
+    GlobalUnlock(shared);
+    ASSERT_EQ(SetClipboardData(CF_TEXT, shared), shared);
+    HANDLE wide = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(wide))), u"你好");
+    GlobalUnlock(wide);
     CloseClipboard();
 }
 

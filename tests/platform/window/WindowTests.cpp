@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include "platform/User.h"
+
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -84,7 +86,7 @@ struct RefusalCase {
 TEST_F(WindowCore, CreationRefusedByTheProcedureDestroysTheWindow) {
     const RefusalCase cases[] = {
         {"WM_NCCREATE FALSE", WM_NCCREATE, FALSE, {WM_NCCREATE, WM_NCDESTROY}},
-        {"WM_CREATE -1", WM_CREATE, -1, {WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}},
+        {"WM_CREATE -1", WM_CREATE, -1, {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,7 +130,7 @@ TEST_F(WindowCore, CreateSendsACreateStructAndSizeAndMove) {
     HWND h = MakeWindow(&handler, u"title");
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(createStructRight);
-    EXPECT_EQ(seen, (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE}));
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE}));
     DestroyWindow(h);
 }
 

@@ -11,6 +11,8 @@
 #include "platform/classlib/File.h"
 #include "platform/classlib/Geometry.h"
 #include "platform/classlib/Image.h"
+#include "platform/classlib/ImageList.h"
+#include "platform/classlib/Internet.h"
 #include "platform/classlib/Menu.h"
 #include "platform/classlib/MessageMap.h"
 #include "platform/classlib/Object.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/CommCtrl.h"
+#include "platform/classlib/ImageList.h"
 #include "platform/classlib/Wnd.h"
 
 #include <cstring>
@@ -302,6 +303,10 @@ public:
     HIMAGELIST SetImageList(HIMAGELIST list, int which) {
         return reinterpret_cast<HIMAGELIST>(SendMessage(LVM_SETIMAGELIST, which, reinterpret_cast<LPARAM>(list)));
     }
+    // The control borrows the list; answers the object holding the one it had, if any.
+    CImageList* SetImageList(CImageList* list, int which) {
+        return CImageList::FromHandle(SetImageList(list ? list->GetSafeHandle() : nullptr, which));
+    }
     BOOL SetColumnOrderArray(int count, int* order) { return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNORDERARRAY, count, reinterpret_cast<LPARAM>(order))); }
     BOOL GetColumnOrderArray(int* order, int count) const { return static_cast<BOOL>(SendMessage(LVM_GETCOLUMNORDERARRAY, count, reinterpret_cast<LPARAM>(order))); }
     HWND GetHeaderCtrl() const { return reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER)); }
@@ -383,6 +388,10 @@ public:
     }
     HIMAGELIST SetImageList(HIMAGELIST list, int which) {
         return reinterpret_cast<HIMAGELIST>(SendMessage(TVM_SETIMAGELIST, which, reinterpret_cast<LPARAM>(list)));
+    }
+    // The control borrows the list; answers the object holding the one it had, if any.
+    CImageList* SetImageList(CImageList* list, int which) {
+        return CImageList::FromHandle(SetImageList(list ? list->GetSafeHandle() : nullptr, which));
     }
     BOOL EnsureVisible(HTREEITEM item) { return static_cast<BOOL>(SendMessage(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item))); }
 };

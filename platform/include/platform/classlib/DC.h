@@ -221,6 +221,26 @@ public:
         return ::DrawTextW(m_hDC, text, text.GetLength(), rect, format);
     }
     int DrawText(LPCWSTR text, int length, LPRECT rect, UINT format) { return ::DrawTextW(m_hDC, text, length, rect, format); }
+    // Text (prefix text by default), a bitmap or an icon, plain or greyed
+    // (DSS_DISABLED); a zero size takes the natural one.
+    BOOL DrawState(POINT pt, SIZE size, LPCWSTR text, UINT flags, BOOL prefixText = TRUE, int textLength = 0,
+                   HBRUSH brush = nullptr) {
+        return ::DrawStateW(m_hDC, brush, nullptr, reinterpret_cast<LPARAM>(text), static_cast<WPARAM>(textLength),
+                            pt.x, pt.y, size.cx, size.cy, flags | (prefixText ? DST_PREFIXTEXT : DST_TEXT));
+    }
+    BOOL DrawState(POINT pt, SIZE size, const CString& text, UINT flags, BOOL prefixText = TRUE, int textLength = 0,
+                   HBRUSH brush = nullptr) {
+        return DrawState(pt, size, static_cast<LPCWSTR>(text), flags, prefixText,
+                         textLength ? textLength : text.GetLength(), brush);
+    }
+    BOOL DrawState(POINT pt, SIZE size, HBITMAP bitmap, UINT flags, HBRUSH brush = nullptr) {
+        return ::DrawStateW(m_hDC, brush, nullptr, reinterpret_cast<LPARAM>(bitmap), 0, pt.x, pt.y, size.cx, size.cy,
+                            flags | DST_BITMAP);
+    }
+    BOOL DrawState(POINT pt, SIZE size, HICON icon, UINT flags, HBRUSH brush = nullptr) {
+        return ::DrawStateW(m_hDC, brush, nullptr, reinterpret_cast<LPARAM>(icon), 0, pt.x, pt.y, size.cx, size.cy,
+                            flags | DST_ICON);
+    }
     CSize GetTextExtent(const CString& text) const {
         CSize size;
         ::GetTextExtentPoint32W(m_hDC, text, text.GetLength(), &size);
