@@ -78,7 +78,9 @@ size_t ReadDibHeader(const uint8_t* data, size_t size, size_t at, InfoBuffer& ou
         if (!ReadAt(data, size, at, &h)) return 0;
         h.biSize = sizeof(BITMAPINFOHEADER);
         next = at + headerSize;
+        if (h.biBitCount > 8) h.biClrUsed = 0;  // no colour table is kept for these depths
         if (h.biCompression == BI_BITFIELDS) {
+            if (h.biBitCount != 16 && h.biBitCount != 32) return 0;
             // Masks follow a 40-byte header; larger headers hold them at 40.
             size_t masksAt = headerSize == sizeof(BITMAPINFOHEADER) ? next : at + sizeof(BITMAPINFOHEADER);
             if (masksAt > size || size - masksAt < 12) return 0;
@@ -112,7 +114,8 @@ void Map3dColors(InfoBuffer& buffer) {
     if (h.biBitCount > 8) return;
     struct Map { BYTE grey; int index; };
     const Map maps[] = {{128, COLOR_3DSHADOW}, {192, COLOR_3DFACE}, {223, COLOR_3DLIGHT}};
-    for (DWORD i = 0; i < h.biClrUsed; ++i) {
+    const DWORD entries = std::min<DWORD>(h.biClrUsed, 256);
+    for (DWORD i = 0; i < entries; ++i) {
         RGBQUAD& q = buffer.colors()[i];
         for (const Map& m : maps) {
             if (q.rgbRed == m.grey && q.rgbGreen == m.grey && q.rgbBlue == m.grey) {
