@@ -1,6 +1,7 @@
 // The class library's Internet classes: AfxParseURL, and a download through
 // a session, a connection and a request against nginx on loopback.
 #include "platform/CodePage.h"
+#include "platform/TestHooks.h"
 #include "platform/classlib/ClassLib.h"
 #include "platform/inet/LoopbackNginx.h"
 
