@@ -758,7 +758,11 @@ void Key(HWND hwnd, ListView& lv, UINT vk) {
 // Changes to rows past the visible ones need no repaint (a busy room fills
 // thousands of rows below the window).
 void InvalidateRow(HWND hwnd, const ListView& lv, int i) {
-    if (IsReport(hwnd) && i > lv.top + VisibleRows(hwnd, lv)) return;
+    if (i > lv.top && IsReport(hwnd)) {
+        RECT client;
+        GetClientRect(hwnd, &client);
+        if (i > lv.top + std::max(1, static_cast<int>((client.bottom - lv.headerHeight) / lv.rowHeight))) return;
+    }
     Invalidate(hwnd);
 }
 
@@ -795,15 +799,16 @@ bool MovesBars(UINT msg) {
     }
 }
 
-LRESULT ListViewMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ListViewMessage(HWND hwnd, ListView* lv, UINT msg, WPARAM wParam, LPARAM lParam);
 
 }  // namespace
 
 LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    ListView* lv = StateOf<ListView>(hwnd);
     if (msg == WM_PAINT) {
         // A view changed through the style alone shows at the next paint,
         // from its start: positions of one view mean nothing in another.
-        if (ListView* lv = StateOf<ListView>(hwnd)) {
+        if (lv) {
             const DWORD style = StyleOf(hwnd) & (LVS_TYPEMASK | LVS_NOSCROLL);
             if (style != lv->barsStyle) {
                 if ((style & LVS_TYPEMASK) != (lv->barsStyle & LVS_TYPEMASK) && lv->barsStyle != kNoBarsYet) {
@@ -816,9 +821,9 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
         }
     }
-    const LRESULT result = ListViewMessage(hwnd, msg, wParam, lParam);
+    const LRESULT result = ListViewMessage(hwnd, lv, msg, wParam, lParam);
     if (msg == WM_NCDESTROY) return result;
-    ListView* lv = StateOf<ListView>(hwnd);
+    if (msg == WM_NCCREATE) lv = StateOf<ListView>(hwnd);
     if (!lv) return result;
     if (MovesBars(msg)) lv->barsDirty = true;
     SyncBars(hwnd, *lv);
@@ -827,8 +832,7 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
-LRESULT ListViewMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    ListView* lv = StateOf<ListView>(hwnd);
+LRESULT ListViewMessage(HWND hwnd, ListView* lv, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!lv && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
     const int count = lv ? static_cast<int>(lv->items.size()) : 0;
     const int index = static_cast<int>(static_cast<intptr_t>(wParam));
