@@ -149,6 +149,96 @@ Picture Coin() {
     return p;
 }
 
+
+// A 16 x 16 icon file: one 32-bit image with its AND mask; key-coloured
+// pixels are transparent.
+bool WriteIcon(const std::filesystem::path& path, const Picture& p) {
+    std::filesystem::create_directories(path.parent_path());
+    const uint32_t xorBytes = 16 * 16 * 4, andBytes = 16 * 4, imageBytes = 40 + xorBytes + andBytes;
+    std::vector<uint8_t> out(6 + 16 + imageBytes, 0);
+    auto put = [&out](size_t at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    put(2, 1, 2);   // icon
+    put(4, 1, 2);   // one image
+    out[6] = 16;
+    out[7] = 16;
+    put(10, 1, 2);  // planes
+    put(12, 32, 2);
+    put(14, imageBytes, 4);
+    put(18, 22, 4);
+    put(22, 40, 4);
+    put(26, 16, 4);
+    put(30, 32, 4);  // XOR and AND halves
+    put(34, 1, 2);
+    put(36, 32, 2);
+    put(42, xorBytes + andBytes, 4);
+    const size_t bits = 22 + 40, mask = bits + xorBytes;
+    for (int y = 0; y < 16; ++y) {
+        const int row = 15 - y;
+        for (int x = 0; x < 16; ++x) {
+            const uint32_t c = p.pixels[size_t(y) * 16 + size_t(x)];
+            const bool clear = c == kKey;
+            const size_t at = bits + (size_t(row) * 16 + size_t(x)) * 4;
+            put(at, clear ? 0 : (c | 0xFF000000u), 4);
+            if (clear) out[mask + size_t(row) * 4 + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        }
+    }
+    FILE* f = std::fopen(path.string().c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+enum class Shape { Disc, Ring, Folder, Cup, Square, Diamond };
+
+// The tree's icons: a shape in a colour, optionally with a mark.
+Picture TreeIcon(Shape shape, uint32_t colour, char mark, bool redRim) {
+    Picture p(16, 16, kKey);
+    const uint32_t dark = Mix(colour, 0, 110);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const int dx = 2 * x - 15, dy = 2 * y - 15, d = dx * dx + dy * dy;
+            switch (shape) {
+            case Shape::Disc:
+            case Shape::Ring:
+                if (d <= 110) p.Set(x, y, d > 72 ? (redRim ? Rgb(220, 30, 30) : dark) : Mix(colour, kWhite, 60 - y * 4));
+                if (shape == Shape::Ring && d <= 20) p.Set(x, y, kWhite);
+                break;
+            case Shape::Folder:
+                if ((y >= 3 && y <= 4 && x >= 1 && x <= 6) || (y >= 5 && y <= 13 && x >= 1 && x <= 14))
+                    p.Set(x, y, (y == 5 || y == 13 || x == 1 || x == 14) ? dark : colour);
+                break;
+            case Shape::Cup:
+                if ((y >= 2 && y <= 8 && x >= 3 && x <= 12) || (y >= 9 && y <= 11 && x >= 7 && x <= 8) ||
+                    (y >= 12 && y <= 13 && x >= 4 && x <= 11) || (y >= 3 && y <= 5 && (x == 1 || x == 14)))
+                    p.Set(x, y, y == 2 || y == 13 ? dark : colour);
+                break;
+            case Shape::Square:
+                if (x >= 1 && x <= 14 && y >= 1 && y <= 14)
+                    p.Set(x, y, (x == 1 || x == 14 || y == 1 || y == 14) ? dark : colour);
+                break;
+            case Shape::Diamond:
+                if (std::abs(x - 7) + std::abs(y - 7) <= 7)
+                    p.Set(x, y, std::abs(x - 7) + std::abs(y - 7) == 7 ? dark : colour);
+                break;
+            }
+        }
+    if (mark >= '1' && mark <= '9') {
+        static const char* const kSmall[9][5] = {
+            {" # ", "## ", " # ", " # ", "###"}, {"## ", "  #", " # ", "#  ", "###"}, {"## ", "  #", " # ", "  #", "## "},
+            {"# #", "# #", "###", "  #", "  #"}, {"###", "#  ", "## ", "  #", "## "}, {" ##", "#  ", "###", "# #", "###"},
+            {"###", "  #", " # ", " # ", " # "}, {"###", "# #", "###", "# #", "###"}, {"###", "# #", "###", "  #", "## "},
+        };
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 3; ++c)
+                if (kSmall[mark - '1'][r][c] == '#') p.Set(6 + c, 5 + r, kWhite);
+    } else if (mark != ' ') {
+        Text(p, std::string(1, mark), 5, 4, kWhite, false);
+    }
+    return p;
+}
+
 }  // namespace
 
 bool WritePaneSkins(const std::filesystem::path& root) {
@@ -186,6 +276,44 @@ bool WritePaneSkins(const std::filesystem::path& root) {
     ok = ok && WriteBmp(win / "webframe.bmp", WebFrame());
     ok = ok && WriteBmp(common / "separate.bmp", Separator(6, 40));
     ok = ok && WriteBmp(root / "res" / "bitmap" / "141.bmp", Coin());
+    // The tree's image list, in its order (resource ids of WndMain_TreeCtrl).
+    struct Icon {
+        unsigned id;
+        Shape shape;
+        uint32_t colour;
+        char mark;
+        bool redRim;
+    };
+    const uint32_t blue = Rgb(60, 120, 210), yellow = Rgb(236, 188, 60), green = Rgb(60, 170, 70);
+    const Icon icons[] = {
+        {144, Shape::Disc, blue, ' ', false},                 // root
+        {153, Shape::Square, Rgb(70, 130, 200), '1', false},  // second-level kinds 1-8
+        {154, Shape::Square, Rgb(60, 160, 90), '2', false},
+        {155, Shape::Square, Rgb(210, 130, 40), '3', false},
+        {156, Shape::Square, Rgb(170, 80, 190), '4', false},
+        {157, Shape::Square, Rgb(200, 60, 60), '5', false},
+        {158, Shape::Square, Rgb(40, 160, 170), '6', false},
+        {159, Shape::Square, Rgb(120, 120, 120), '7', false},
+        {160, Shape::Square, Rgb(150, 110, 60), '8', false},
+        {152, Shape::Folder, Rgb(240, 150, 60), ' ', false},  // recent games
+        {136, Shape::Folder, yellow, ' ', false},             // directory or area
+        {165, Shape::Cup, Rgb(230, 180, 30), ' ', false},     // match
+        {135, Shape::Disc, green, ' ', false},                // room states
+        {137, Shape::Disc, blue, ' ', false},
+        {149, Shape::Disc, Rgb(230, 140, 30), ' ', false},
+        {150, Shape::Disc, Rgb(150, 150, 150), ' ', false},
+        {166, Shape::Ring, Rgb(50, 150, 200), ' ', false},    // service
+        {161, Shape::Disc, blue, ' ', true},                  // room states, flag 0x80
+        {162, Shape::Disc, green, ' ', true},
+        {163, Shape::Disc, Rgb(230, 140, 30), ' ', true},
+        {164, Shape::Disc, Rgb(150, 150, 150), ' ', true},
+        {167, Shape::Ring, Rgb(50, 150, 200), ' ', true},
+        {138, Shape::Diamond, Rgb(150, 80, 200), ' ', false},  // game
+        {134, Shape::Diamond, Rgb(120, 120, 120), ' ', false},
+    };
+    for (const Icon& icon : icons)
+        ok = ok && WriteIcon(root / "res" / "icon" / (std::to_string(icon.id) + ".ico"),
+                             TreeIcon(icon.shape, icon.colour, icon.mark, icon.redRim));
     return ok;
 }
 

@@ -47,6 +47,8 @@ LRESULT NotifyHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (browser->url) event.url = browser->url;
         }
         events.push_back(event);
+    } else if (message >= WM_USER && message < 0x8000) {
+        posted.push_back({message, wParam, lParam});
         return 0;
     }
     return CWnd::WindowProc(message, wParam, lParam);

@@ -31,7 +31,9 @@ protected:
     std::unique_ptr<CWnd> m_host;
 };
 
-// Records WM_NOTIFY codes and ids that reach it.
+// Records the WM_NOTIFY codes and ids that reach it (then handles them as
+// any window, so controls get their reflected notifications) and the
+// lobby's own messages (WM_USER and above).
 class NotifyHost : public CWnd {
 public:
     struct Event {
@@ -39,7 +41,14 @@ public:
         UINT code;
         std::u16string url;
     };
+    struct Posted {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        bool operator==(const Posted& o) const { return message == o.message && wParam == o.wParam && lParam == o.lParam; }
+    };
     std::vector<Event> events;
+    std::vector<Posted> posted;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
