@@ -7,6 +7,7 @@
 #include "platform/File.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -45,7 +46,10 @@ BOOL WndMain_TreeCtrl::CreateTree(const RECT& rect, CWnd* parent, UINT id) {
     if (!Create(style, rect, parent, id)) return FALSE;
     if (!m_images.Create(16, 16, ILC_COLOR24 | ILC_MASK, kIconCount, 8)) return FALSE;
     for (UINT resource : kIconResources) {
-        HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(resource));
+        // The program's icon resources are its "res\icon\<id>.ico" files.
+        char path[32];
+        std::snprintf(path, sizeof path, "res\\icon\\%u.ico", resource);
+        HICON icon = static_cast<HICON>(LoadImageA(nullptr, path, IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
         // A missing picture keeps the indexes of the others.
         if (!icon || m_images.Add(icon) < 0) {
             CBitmap blank;
@@ -151,7 +155,7 @@ void WndMain_TreeCtrl::MarkInstalled(Entry& game, HTREEITEM item) {
     if (!config.loaded) return;
     game.data.bInstalled = 1;
     if (config.icon.empty() || !FileThere(config.icon)) return;
-    HICON icon = static_cast<HICON>(LoadImageA(nullptr, config.icon.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+    HICON icon = static_cast<HICON>(LoadImageA(nullptr, config.icon.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
     if (!icon) return;
     const int index = m_images.Add(icon);
     DestroyIcon(icon);
