@@ -12,9 +12,11 @@
 
 namespace {
 
+// Copies text into a field of `size` bytes, cut and terminated.
 void CopyText(char* dst, size_t size, const char* text) {
-    std::strncpy(dst, text ? text : "", size - 1);
-    dst[size - 1] = '\0';
+    size_t n = 0;
+    for (; text && n + 1 < size && text[n]; ++n) dst[n] = text[n];
+    dst[n] = '\0';
 }
 
 bool FileThere(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -360,9 +362,9 @@ int WndMain_TreeCtrl::UpdateServiceList() {
     return 1;
 }
 
-void WndMain_TreeCtrl::SetShown(HTREEITEM item, Entry& entry, std::u16string text) {
+void WndMain_TreeCtrl::SetShown(HTREEITEM item, Entry& entry, const std::u16string& text) {
     if (text == entry.shown) return;
-    entry.shown = std::move(text);
+    entry.shown = text;
     TVITEMW it{};
     it.mask = TVIF_TEXT;
     it.hItem = item;
@@ -380,13 +382,18 @@ uint32 WndMain_TreeCtrl::Visit(HTREEITEM item, unsigned* visited) {
     Entry& entry = found->second;
     const bool room = entry.data.dwType == TYPE_ROOM && entry.node;
     if (room) users = entry.node->GetUsers();
+    // One scratch text for the whole visit: no allocation per item.
+    std::u16string& text = m_scratch;
     if (!m_showUsers) {
-        if (room) SetShown(item, entry, entry.name + GetRoomUserDes(entry.node->GetMaxUsers(), users));
+        if (!room) return users;
+        text.assign(entry.name);
+        text.append(GetRoomUserDes(entry.node->GetMaxUsers(), users));
+        SetShown(item, entry, text);
         return users;
     }
-    std::u16string text = WithCount(entry.name, users);
+    text = WithCount(entry.name, users);
     if (room && users >= entry.node->GetMaxUsers()) text += u"<满>";
-    SetShown(item, entry, std::move(text));
+    SetShown(item, entry, text);
     return users;
 }
 

@@ -112,7 +112,7 @@ private:
                       int icon, HTREEITEM parent, HTREEITEM after);
     void MarkInstalled(Entry& game, HTREEITEM item);
     uint32 Visit(HTREEITEM item, unsigned* visited);
-    void SetShown(HTREEITEM item, Entry& entry, std::u16string text);
+    void SetShown(HTREEITEM item, Entry& entry, const std::u16string& text);
     void OnSelChanged();
     void OnDoubleClick();
     void OnRightClick();
@@ -131,6 +131,7 @@ private:
     NetCore2::ServerData m_special;  // the recent-games folder's own node
     GameListData m_current{};
     std::string m_url;
+    std::u16string m_scratch;
     RecentGames m_recent;
     CImageList m_images;
     CFont m_boldFont;
