@@ -12,6 +12,7 @@ public:
 
     // Loads `url` (code page 936); null or empty addresses are ignored.
     void Navigate(const char* url);
+    using CWebBrowser2::Navigate;
 
     // Calls the page's function `function` with `args` (args[0] is its first
     // parameter). 1 when it ran, its result in *result when given; 0 when no

@@ -244,6 +244,30 @@ TEST_F(MainPaneTest, LoginLogoutAndTheStockAvatar) {
     EXPECT_FALSE(pane->HasAvatar());
 }
 
+TEST_F(MainPaneTest, SwitchesBetweenGameAndServiceLists) {
+    NetCore2::ServerDataList list;
+    panetest::AddDir(list, 0, 1, 0, 0, "大厅");
+    panetest::AddDir(list, 1, 2, 201, 0, "棋牌游戏");
+    panetest::AddDir(list, 1, 20, 5, 0x400, "客服中心");
+    Make();
+    pane->UpdateGameList(&list);
+    WndMain_TreeCtrl* tree = pane->GetTreeCtrl();
+    EXPECT_EQ(panetest::DumpTree(*tree), (std::vector<std::string>{"Kestova游戏列表 #0", "  棋牌游戏 #2"}));
+    Click(WndMain::IDC_GAMELIST);  // already shown: nothing changes
+    EXPECT_FALSE(pane->IsServiceListShown());
+    Click(WndMain::IDC_SERVICELIST);
+    EXPECT_TRUE(pane->IsServiceListShown());
+    EXPECT_EQ(panetest::DumpTree(*tree), (std::vector<std::string>{"Kestova服务列表 #0", "  客服中心 #16"}));
+    // A new list while the services show rebuilds the service list.
+    pane->UpdateGameList(&list);
+    EXPECT_EQ(tree->GetShownList(), WndMain_TreeCtrl::ShownList::Service);
+    Click(WndMain::IDC_GAMELIST);
+    EXPECT_FALSE(pane->IsServiceListShown());
+    EXPECT_EQ(panetest::DumpTree(*tree)[0], "Kestova游戏列表 #0");
+    pane->ClearList();
+    EXPECT_EQ(tree->GetCount(), 0u);
+}
+
 TEST(MainPaneRules, AvatarAddressSplitsAtTheFirstSlash) {
     struct Case {
         const char* address;

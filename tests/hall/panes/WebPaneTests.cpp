@@ -156,7 +156,7 @@ protected:
 
 TEST_F(WebExplorerTest, NavigatesToNonEmptyAddressesOnly) {
     explorer.Navigate("");
-    explorer.Navigate(nullptr);
+    explorer.Navigate(static_cast<const char*>(nullptr));
     EXPECT_TRUE(recorder->Navigations().empty());
     explorer.Navigate("http://127.0.0.1/a.htm");
     explorer.Navigate("http://127.0.0.1/a.htm");
