@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,14 +63,19 @@ protected:
     }
 };
 
-class Frame : public ::testing::Test {
+class HallFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         namespace fs = std::filesystem;
         for (const char* item : {"WinMain", "common", "res", "Reslist.ini"})
             fs::copy(fs::path(HALL_INSTALL_DIR) / item, fs::path(m_dir.Path()) / item, fs::copy_options::recursive);
-        // No balance server and no listed server answer here.
+        // No balance server and no listed server here.
         ASSERT_TRUE(testsupport::WriteFile(m_dir.Path("client.ini"), "[bserver]\n"));
+        std::string reslist = testsupport::ReadFile(m_dir.Path("Reslist.ini"));
+        const size_t at = reslist.find("ServerCount=");
+        ASSERT_NE(std::string::npos, at);
+        reslist.replace(at, reslist.find('\n', at) - at, "ServerCount=0");
+        ASSERT_TRUE(testsupport::WriteFile(m_dir.Path("Reslist.ini"), reslist));
         ASSERT_EQ(1, GetHallConfig()->Load("Reslist.ini"));
         WndHallFrame::NoticeShown() = false;
     }
@@ -88,7 +94,7 @@ protected:
     FakeParts m_parts;
 };
 
-TEST_F(Frame, FirstStatesWithAndWithoutCommandLineAccount) {
+TEST_F(HallFrameTest, FirstStatesWithAndWithoutCommandLineAccount) {
     struct Case {
         std::string account;
         std::string password;
@@ -109,7 +115,7 @@ TEST_F(Frame, FirstStatesWithAndWithoutCommandLineAccount) {
     }
 }
 
-TEST_F(Frame, MissingSkinPictureFailsCreationWithABox) {
+TEST_F(HallFrameTest, MissingSkinPictureFailsCreationWithABox) {
     std::filesystem::remove(m_dir.Path("WinMain/btn_bbs.bmp"));
     RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
     EXPECT_FALSE(Create(frame));
@@ -119,7 +125,7 @@ TEST_F(Frame, MissingSkinPictureFailsCreationWithABox) {
     EXPECT_TRUE(platform::TrayIcons().empty());
 }
 
-TEST_F(Frame, ModuleNoticesShowTheirTextsOnce) {
+TEST_F(HallFrameTest, ModuleNoticesShowTheirTextsOnce) {
     RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
     ASSERT_TRUE(Create(frame));
     platform::PumpMessages();
@@ -151,7 +157,7 @@ TEST_F(Frame, ModuleNoticesShowTheirTextsOnce) {
     frame.DestroyWindow();
 }
 
-TEST_F(Frame, ServerNoticeOpensOnlyWebAddresses) {
+TEST_F(HallFrameTest, ServerNoticeOpensOnlyWebAddresses) {
     RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
     ASSERT_TRUE(Create(frame));
     platform::PumpMessages();
@@ -177,7 +183,7 @@ TEST_F(Frame, ServerNoticeOpensOnlyWebAddresses) {
     frame.DestroyWindow();
 }
 
-TEST_F(Frame, UnknownServerIdNamesTheId) {
+TEST_F(HallFrameTest, UnknownServerIdNamesTheId) {
     RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
     ASSERT_TRUE(Create(frame));
     platform::PumpMessages();
@@ -188,7 +194,7 @@ TEST_F(Frame, UnknownServerIdNamesTheId) {
     frame.DestroyWindow();
 }
 
-TEST_F(Frame, TrayIconAndBossKeyLiveWithTheFrame) {
+TEST_F(HallFrameTest, TrayIconAndBossKeyLiveWithTheFrame) {
     RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
     ASSERT_TRUE(Create(frame));
     frame.ShowWindow(SW_SHOW);
@@ -211,7 +217,7 @@ TEST_F(Frame, TrayIconAndBossKeyLiveWithTheFrame) {
     EXPECT_FALSE(platform::InjectHotKey(MOD_ALT, 'G'));
 }
 
-TEST_F(Frame, CloseRequestWithoutServerOpensTheCloseDialogThenEnds) {
+TEST_F(HallFrameTest, CloseRequestWithoutServerOpensTheCloseDialogThenEnds) {
     for (int answer : {IDCANCEL, IDOK}) {
         RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
         ASSERT_TRUE(Create(frame));
@@ -227,7 +233,7 @@ TEST_F(Frame, CloseRequestWithoutServerOpensTheCloseDialogThenEnds) {
     }
 }
 
-TEST_F(Frame, LayoutAndSnapshot) {
+TEST_F(HallFrameTest, LayoutAndSnapshot) {
     RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
     ASSERT_TRUE(Create(frame));
     frame.ShowWindow(SW_SHOW);
@@ -265,6 +271,61 @@ TEST_F(Frame, LayoutAndSnapshot) {
     frame.MoveWindow(0, 0, 800, 600);
     platform::PumpMessages();
     EXPECT_EQ(GetHallConfig()->GetAdUrl(false), m_parts.adUrls.back());
+    frame.DestroyWindow();
+}
+
+// A running game: its tab, a second game refused while it runs, then a
+// close request that only asks the room to leave, and a second one that
+// opens the close dialog.
+TEST_F(HallFrameTest, CloseWhileAGameRunsOnlyAsksTheRoomToLeave) {
+    namespace fs = std::filesystem;
+    fs::create_directories(m_dir.Path("cards"));
+    fs::copy_file(FAKE_MODULE, m_dir.Path("cards/cards.dll"));
+    for (const char* f : {"cards.ico", "level.txt", "table.txt", "playing.txt"})
+        ASSERT_TRUE(testsupport::WriteFile(m_dir.Path(std::string("cards/") + f), "x"));
+    ASSERT_TRUE(testsupport::WriteFile(m_dir.Path("cards/config.txt"),
+                                       "icon\tcards\\cards.ico\r\nSoftVer\t7\r\nmain\tcards\\cards.dll\r\n"
+                                       "level\tcards\\level.txt\r\ntable_data\tcards\\table.txt\r\n"
+                                       "playing\tcards\\playing.txt\r\n"));
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    frame.SetCommandLineAccount("player", "secret");
+    ASSERT_TRUE(Create(frame));
+    frame.ShowWindow(SW_SHOW);
+    platform::PumpMessages();
+
+    GameListData game{};
+    std::strcpy(game.szGameDir, "cards");
+    std::strcpy(game.szName, "Cards");
+    game.dwGameID = 12;
+    game.dwServerIP = 0x7F000001;
+    game.wServerPort = 6000;
+    game.dwType = 5;
+    frame.StartGame(game);
+    ASSERT_EQ(1, frame.GetModuleTable().GetCount());
+    EXPECT_EQ(0, frame.GetRuningModule());
+    EXPECT_TRUE(frame.GetButton(IDC_HALL_MODULETAB).IsWindowVisible());
+
+    // Another game server while one runs: a box naming the running game, nothing opened.
+    GameListData other = game;
+    other.wServerPort = 6001;
+    frame.GetSession()->SetChosenGame(other);
+    m_parts.boxes.clear();
+    frame.SendMessage(WM_HALL_WNDMAINMSG, 1, 0);
+    ASSERT_EQ(1u, m_parts.boxes.size());
+    EXPECT_NE(std::string::npos, m_parts.boxes[0].find("Cards"));
+    EXPECT_EQ(1, frame.GetModuleTable().GetCount());
+
+    m_parts.closeUrls.clear();
+    frame.SendMessage(WM_COMMAND, IDC_HALL_EXIT, 0);
+    EXPECT_TRUE(m_parts.closeUrls.empty());
+    platform::PumpMessages();  // the room answers with module notice 1
+    EXPECT_EQ(0, frame.GetModuleTable().GetCount());
+    EXPECT_EQ(-1, frame.GetRuningModule());
+    EXPECT_FALSE(frame.GetButton(IDC_HALL_MODULETAB).IsWindowVisible());
+
+    m_parts.closeAnswer = IDCANCEL;
+    frame.SendMessage(WM_COMMAND, IDC_HALL_EXIT, 0);
+    EXPECT_EQ(1u, m_parts.closeUrls.size());
     frame.DestroyWindow();
 }
 

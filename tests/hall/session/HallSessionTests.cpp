@@ -144,16 +144,16 @@ int RunTool(const std::vector<std::string>& argv) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class Session;
-Session* g_current = nullptr;
+class HallSessionTest;
+HallSessionTest* g_current = nullptr;
 
-class Session : public ::testing::Test {
+class HallSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(0, m_threads.Init());
         static bool registered = [] {
             WNDCLASSA wc{};
-            wc.lpfnWndProc = &Session::Proc;
+            wc.lpfnWndProc = &HallSessionTest::Proc;
             wc.lpszClassName = "HallSessionTest";
             return RegisterClassA(&wc) != 0;
         }();
@@ -188,7 +188,7 @@ protected:
     }
 
     static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-        Session* self = g_current;
+        HallSessionTest* self = g_current;
         if (!self || !self->m_session) return DefWindowProcA(h, m, w, l);
         switch (m) {
         case WM_HALL_STATEMSG:
@@ -253,7 +253,7 @@ struct FallbackCase {
     int attempts;              // main-server attempts (state 12)
 };
 
-TEST_F(Session, FallbackOrderOverAnswerAndList) {
+TEST_F(HallSessionTest, FallbackOrderOverAnswerAndList) {
     const FallbackCase cases[] = {
         {"no balance, no servers", FallbackCase::NoBalance, {}, -2, 0},
         {"no balance, one dead", FallbackCase::NoBalance, {false}, -2, 1},
@@ -316,7 +316,7 @@ TEST_F(Session, FallbackOrderOverAnswerAndList) {
     }
 }
 
-TEST_F(Session, ChosenServerIsTriedFirstAndTheListContinuesAfterIt) {
+TEST_F(HallSessionTest, ChosenServerIsTriedFirstAndTheListContinuesAfterIt) {
     vpeer::LobbyServer first(vpeer::MainScript({}));
     vpeer::LobbyServer third(vpeer::MainScript({}));
     Configure({first.Port(), DeadPort(), third.Port()}, 0);
@@ -331,7 +331,7 @@ TEST_F(Session, ChosenServerIsTriedFirstAndTheListContinuesAfterIt) {
 
 // ---- the chain to a logged-in lobby ----------------------------------------------
 
-TEST_F(Session, LobbyVersionThenPatchThenLoginThenTree) {
+TEST_F(HallSessionTest, LobbyVersionThenPatchThenLoginThenTree) {
     vpeer::MainOptions options;
     options.userCounts = {{100, 5}};
     vpeer::LobbyServer server(vpeer::MainScript(options));
@@ -359,7 +359,7 @@ TEST_F(Session, LobbyVersionThenPatchThenLoginThenTree) {
     }
 }
 
-TEST_F(Session, NoPasswordNoConnection) {
+TEST_F(HallSessionTest, NoPasswordNoConnection) {
     vpeer::LobbyServer server(vpeer::MainScript({}));
     Configure({server.Port()}, 0);
     struct Case {
@@ -379,7 +379,7 @@ TEST_F(Session, NoPasswordNoConnection) {
 
 // ---- refusals -------------------------------------------------------------------------
 
-TEST_F(Session, LoginRefusalsWithAndWithoutTokenCheck) {
+TEST_F(HallSessionTest, LoginRefusalsWithAndWithoutTokenCheck) {
     struct Case {
         const char* refusal;
         int dialogAnswer;
@@ -419,7 +419,7 @@ TEST_F(Session, LoginRefusalsWithAndWithoutTokenCheck) {
 
 // ---- a cut, then a new login ----------------------------------------------------------
 
-TEST_F(Session, CutThenGameChoiceLogsInAgain) {
+TEST_F(HallSessionTest, CutThenGameChoiceLogsInAgain) {
     vpeer::LobbyServer server(vpeer::MainScript({}));
     Configure({server.Port()}, 0);
     m_session->Login();
@@ -435,7 +435,7 @@ TEST_F(Session, CutThenGameChoiceLogsInAgain) {
 
 // ---- the balance server's proxy ---------------------------------------------------------
 
-TEST_F(Session, AnswerProxyIsAdoptedWhenTheUserHasNone) {
+TEST_F(HallSessionTest, AnswerProxyIsAdoptedWhenTheUserHasNone) {
     // The named proxy does not exist: the record switches to it, and the
     // main server is then out of reach.
     vpeer::LobbyServer server(vpeer::MainScript({}));
@@ -454,7 +454,7 @@ TEST_F(Session, AnswerProxyIsAdoptedWhenTheUserHasNone) {
 
 // Through a real SOCKS5 proxy (dante on loopback): the user's proxy carries
 // both connections, and the one the balance server names is not taken.
-TEST_F(Session, UsersSocks5ProxyCarriesBothConnectionsAndWins) {
+TEST_F(HallSessionTest, UsersSocks5ProxyCarriesBothConnectionsAndWins) {
     ASSERT_EQ(0, chmod(m_dir.Path().c_str(), 0711));
     auto script = [&](const std::string& args) {
         std::string cmd = "bash '" + std::string(OSTREL_SOURCE_DIR) + "/scripts/proxies.sh' " + args;
@@ -488,7 +488,7 @@ TEST_F(Session, UsersSocks5ProxyCarriesBothConnectionsAndWins) {
 
 // ---- updates ---------------------------------------------------------------------------------
 
-TEST_F(Session, UpdateAddressTakesHostFromConfigAndPathFromServer) {
+TEST_F(HallSessionTest, UpdateAddressTakesHostFromConfigAndPathFromServer) {
     Configure({}, 0);
     struct Case {
         const char* url;
@@ -503,7 +503,7 @@ TEST_F(Session, UpdateAddressTakesHostFromConfigAndPathFromServer) {
     for (const Case& c : cases) EXPECT_EQ(c.expected, HallSession::UpdateAddress(*GetHallConfig(), c.url)) << c.url;
 }
 
-TEST_F(Session, NewerLobbyRunsOnlyASignedPackage) {
+TEST_F(HallSessionTest, NewerLobbyRunsOnlyASignedPackage) {
     const std::string key = m_dir.Path("test.key");
     ASSERT_EQ(0, RunTool({"openssl", "genpkey", "-algorithm", "ed25519", "-out", key}));
     ASSERT_EQ(0, mkdir(m_dir.Path("keys").c_str(), 0700));
@@ -560,7 +560,7 @@ TEST_F(Session, NewerLobbyRunsOnlyASignedPackage) {
     }
 }
 
-TEST_F(Session, NewerPatchStartsTheUpdaterWithTheLobbyTitle) {
+TEST_F(HallSessionTest, NewerPatchStartsTheUpdaterWithTheLobbyTitle) {
     const std::string key = m_dir.Path("test.key");
     ASSERT_EQ(0, RunTool({"openssl", "genpkey", "-algorithm", "ed25519", "-out", key}));
     ASSERT_EQ(0, mkdir(m_dir.Path("keys").c_str(), 0700));
