@@ -6,6 +6,7 @@
 #include "UrlParamCodec.h"
 
 #include "Base/ZDebug.h"
+#include "Download/DownloadFile.h"
 #include "controls/CODBBMsg.h"
 #include "platform/CodePage.h"
 #include "platform/Process.h"
@@ -299,6 +300,11 @@ int WndHallFrame::OnCreate() {
     if (!m_mainPane || !m_adPane) return -1;
     if (m_threads.Init() != 0) return -1;
     m_threadsUp = true;
+    Ostrel3::DownloadFile& downloader = Ostrel3::DownloadFile::Instance();
+    if (!downloader.IsRunning()) {
+        downloader.SetThreadSystem(&m_threads);
+        m_downloaderStarted = downloader.CreateThread(0, nullptr, nullptr, 0) == 0;
+    }
     if (!m_trayMenu.LoadMenu(HALL_TRAY_MENU)) return -1;
     m_session.reset(new HallSession(*this, m_login, GetSafeHwnd(), &m_threads));
     SendToTray();
@@ -345,6 +351,10 @@ void WndHallFrame::OnDestroy() {
     if (m_modules) m_modules->ReleaseGameModule(nullptr);
     if (m_session) m_session->Shutdown();
     m_parts->ShowPopupText(nullptr);
+    if (m_downloaderStarted) {
+        Ostrel3::DownloadFile::Instance().Shutdown();
+        m_downloaderStarted = false;
+    }
     if (m_threadsUp) {
         m_threads.Release();
         m_threadsUp = false;
@@ -494,8 +504,15 @@ void WndHallFrame::OnStateMsg(WPARAM code, LPARAM value) {
         }
         break;
     }
+    case HALLSTATE_POPUP:
+        // The popup shows its lines from now on (the popup window is its own).
+        break;
     case HALLSTATE_MSGPOP:
-        m_parts->ShowPopupText(nullptr);
+        m_parts->ShowWebDialog(HallWebDialog::Notice,
+                               "http://" + ServiceHost() + "/MsgPop?UserID=" + std::to_string(static_cast<uint32>(value)));
+        break;
+    case HALLSTATE_DOWNLOADAD:
+        DownloadAD();
         break;
     case HALLSTATE_CMDLINELOGIN:
         if (m_login.IsValid())
@@ -511,6 +528,24 @@ void WndHallFrame::OnStateMsg(WPARAM code, LPARAM value) {
         m_session->OnStateMsg(code, value);
         break;
     }
+}
+
+void WndHallFrame::DownloadAD() {
+    // "host/path": the host ends at the first '/' within the first 20 characters.
+    const std::string url = GetHallConfig()->GetAdListUrl();
+    const size_t slash = url.find('/');
+    if (slash == std::string::npos || slash >= 20 || slash == 0) return;
+    const std::string host = url.substr(0, slash), path = url.substr(slash);
+    Ostrel3::DownloadFile::Instance().Task_Append(1001, host.c_str(), path.c_str(), "hall\\urllist.ini", nullptr, 0,
+                                                  false);
+}
+
+void WndHallFrame::OnBtnChangeSkin() {
+    POINT at{};
+    GetCursorPos(&at);
+    at.x += 5;
+    at.y += 5;
+    m_parts->RunColorPicker(*this, at, GetThemeColor());
 }
 
 void WndHallFrame::OnWndMainMsg(WPARAM request, LPARAM value) {
@@ -562,6 +597,19 @@ void WndHallFrame::OnWndMainMsg(WPARAM request, LPARAM value) {
                 CheckGameVer(GetPortID(chosen.dwGameID), 0);
             }
         }
+        break;
+    }
+    case 3:
+        OnBtnChangeSkin();
+        break;
+    case 5: {
+        NetCore2::MainServerClient* ms = m_session->GetMainServer();
+        if (!ms || !m_session->IsLoggedIn()) break;
+        NetCore2::MS_BaseUserData user;
+        ms->CopyMyBaseData(user);
+        m_parts->ShowWebDialog(HallWebDialog::History, "http://" + ServiceHost() +
+                                                           "/msgpop/msgHistory.aspx?userid=" +
+                                                           std::to_string(user.dwUserID));
         break;
     }
     case 4: {
@@ -727,12 +775,41 @@ bool WndHallFrame::OnCommand(UINT id) {
     switch (id) {
     case IDC_HALL_WEBMAIN:
         RunGameModule(-1);
+        m_parts->NavigateMainWeb(GetHallConfig()->GetIndexUrl());
         return true;
     case IDC_HALL_BBS:
         RunGameModule(-1);
+        m_parts->NavigateMainWeb(GetHallConfig()->GetBbsUrl());
         return true;
+    case IDC_HALL_CHANGESKIN:
+        OnBtnChangeSkin();
+        return true;
+    case IDC_HALL_EXTEND: {
+        NetCore2::MainServerClient* ms = m_session ? m_session->GetMainServer() : nullptr;
+        if (ms && m_session->IsLoggedIn()) {
+            NetCore2::MS_BaseUserData user;
+            ms->CopyMyBaseData(user);
+            m_parts->ShowWebDialog(HallWebDialog::Promoter,
+                                   GetHallConfig()->GetWebTgUrl(static_cast<int>(user.dwUserID)));
+        }
+        return true;
+    }
+    case ID_TRAY_ABOUT:
+        m_parts->RunAbout(*this, GetThemeColor());
+        return true;
+    case ID_TRAY_BOSSKEY: {
+        wchar_t key = m_bossKey;
+        if (m_parts->RunBossKey(*this, key, GetThemeColor()) == IDOK && key != 0) {
+            if (m_hotKey) UnregisterHotKey(GetSafeHwnd(), HALL_HOTKEY_ID);
+            m_bossKey = key;
+            m_hotKey = RegisterHotKey(GetSafeHwnd(), HALL_HOTKEY_ID, MOD_ALT, static_cast<UINT>(m_bossKey)) != FALSE;
+        }
+        return true;
+    }
     case IDC_HALL_FILLMONEY:
-        if (m_shownModule >= 0) {
+        if (m_shownModule < 0) {
+            m_parts->NavigateMainWeb(GetHallConfig()->GetEpayUrl());
+        } else {
             GameCreator* creator = m_modules->GetRunningCreator();
             if (creator && creator->GetWndHall() && creator->GetWndHall()->GetSafeHwnd())
                 creator->GetWndHall()->PostMessage(WM_ROOM_STATEMSG, 133, 0);
@@ -750,11 +827,6 @@ bool WndHallFrame::OnCommand(UINT id) {
         return true;
     case ID_TRAY_SHOWHALL:
         if (IsWindowVisible()) SetForegroundWindow();
-        return true;
-    case IDC_HALL_CHANGESKIN:
-    case IDC_HALL_EXTEND:
-    case ID_TRAY_BOSSKEY:
-    case ID_TRAY_ABOUT:
         return true;
     default:
         return false;
@@ -816,6 +888,15 @@ LRESULT WndHallFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         if (HIWORD(wParam) == 0 && OnCommand(LOWORD(wParam))) return 0;
         break;
+    case WM_HALL_INSTALLMSG:
+        // From the web control after it installed a game: one game or the whole list.
+        if (wParam == 0) {
+            if (lParam > 0)
+                m_parts->UpdateOneGameNode(static_cast<int>(lParam));
+            else
+                m_parts->RefreshGameList();
+        }
+        return 0;
     default:
         break;
     }

@@ -58,6 +58,9 @@ enum : UINT {
 // Options of the close dialog.
 enum HallCloseOption { HALLCLOSE_LOBBY = 0, HALLCLOSE_SWITCHACCOUNT = 1, HALLCLOSE_GAME = 2 };
 
+// The frame's three web dialogs.
+enum class HallWebDialog { Promoter, Notice, History };
+
 // The windows other parts of the lobby build, as the frame meets them.
 class HallFrameParts {
 public:
@@ -96,6 +99,19 @@ public:
     virtual void UpdateGameList(NetCore2::ServerDataList& tree) = 0;
     virtual void UpdateGameUser() = 0;
     virtual void PushRecentGame(uint16 gameId) = 0;
+    // The main pane's web page.
+    virtual void NavigateMainWeb(const std::string& url) = 0;
+    // The game tree after an installation (WM_USER+17): one game, or the whole list.
+    virtual void UpdateOneGameNode(int gameId) = 0;
+    virtual void RefreshGameList() = 0;
+    // The three web dialogs (`DlgWebInside`), created on first use.
+    virtual void ShowWebDialog(HallWebDialog which, const std::string& url) = 0;
+    // The colour picker at a screen point with the current colour; it posts
+    // WM_HALL_COLORPICKERMSG (2028, colour) to the frame when one is chosen.
+    virtual void RunColorPicker(WndHallFrame& frame, POINT at, DWORD theme) = 0;
+    virtual void RunAbout(WndHallFrame& frame, DWORD theme) = 0;
+    // `DlgBossKey`: IDOK with the new key.
+    virtual int RunBossKey(WndHallFrame& frame, wchar_t& key, DWORD theme) = 0;
 };
 
 // What stands in for parts not there: kit message boxes, programs and
@@ -123,6 +139,13 @@ public:
     void UpdateGameList(NetCore2::ServerDataList&) override {}
     void UpdateGameUser() override {}
     void PushRecentGame(uint16) override {}
+    void NavigateMainWeb(const std::string&) override {}
+    void UpdateOneGameNode(int) override {}
+    void RefreshGameList() override {}
+    void ShowWebDialog(HallWebDialog, const std::string&) override {}
+    void RunColorPicker(WndHallFrame&, POINT, DWORD) override {}
+    void RunAbout(WndHallFrame&, DWORD) override {}
+    int RunBossKey(WndHallFrame&, wchar_t&, DWORD) override { return IDCANCEL; }
 
 private:
     CWnd m_main;
@@ -236,6 +259,8 @@ private:
     void OnColorPicker(WPARAM id, LPARAM colour);
     bool OnCommand(UINT id);
     void OnTimer(UINT_PTR id);
+    void OnBtnChangeSkin();
+    void DownloadAD();
     // Releases the module of `creator` now, or retries on the timer while its room is busy.
     bool ReleaseWhenIdle(GameCreator* creator);
     void SendToTray();
@@ -270,4 +295,5 @@ private:
     GameCreator* m_pendingRelease = nullptr;
     bool m_pendingAll = false;
     bool m_hidden = false;
+    bool m_downloaderStarted = false;
 };

@@ -42,12 +42,18 @@ public:
     }
     void NavigateAdPane(const std::string& url) override { adUrls.push_back(url); }
     void ShowPopupText(const char* text) override { popup.push_back(text ? text : "<hidden>"); }
+    void NavigateMainWeb(const std::string& url) override { calls.push_back("main " + url); }
+    void ShowWebDialog(HallWebDialog which, const std::string& url) override {
+        calls.push_back("dialog " + std::to_string(static_cast<int>(which)) + " " + url);
+    }
+    void UpdateOneGameNode(int id) override { calls.push_back("node " + std::to_string(id)); }
+    void RefreshGameList() override { calls.push_back("list"); }
 
     int loginAnswer = 0;
     int logins = 0;
     int closeAnswer = IDOK;
     int closeOption = HALLCLOSE_LOBBY;
-    std::vector<std::string> boxes, opened, closeUrls, adUrls, popup;
+    std::vector<std::string> boxes, opened, closeUrls, adUrls, popup, calls;
 };
 
 // Records the state codes the frame posts itself.
@@ -271,6 +277,52 @@ TEST_F(HallFrameTest, LayoutAndSnapshot) {
     frame.MoveWindow(0, 0, 800, 600);
     platform::PumpMessages();
     EXPECT_EQ(GetHallConfig()->GetAdUrl(false), m_parts.adUrls.back());
+    frame.DestroyWindow();
+}
+
+TEST_F(HallFrameTest, ButtonsStatesAndInstallNoticesReachTheirPanes) {
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    ASSERT_TRUE(Create(frame));
+    platform::PumpMessages();
+    const HallConfig& config = *GetHallConfig();
+    struct Case {
+        UINT message;
+        WPARAM w;
+        LPARAM l;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {WM_COMMAND, IDC_HALL_WEBMAIN, 0, {"main " + config.GetIndexUrl()}},
+        {WM_COMMAND, IDC_HALL_BBS, 0, {"main " + config.GetBbsUrl()}},
+        {WM_COMMAND, IDC_HALL_FILLMONEY, 0, {"main " + config.GetEpayUrl()}},
+        {WM_COMMAND, IDC_HALL_EXTEND, 0, {}},  // nobody logged in
+        {WM_HALL_STATEMSG, HALLSTATE_MSGPOP, 77, {"dialog 1 http://127.0.0.1/MsgPop?UserID=77"}},
+        {WM_HALL_STATEMSG, 2, 0, {}},
+        {WM_HALL_STATEMSG, 15, 0, {}},
+        {WM_HALL_WNDMAINMSG, 5, 0, {}},  // history: nobody logged in
+        {WM_HALL_INSTALLMSG, 0, 12, {"node 12"}},
+        {WM_HALL_INSTALLMSG, 0, 0, {"list"}},
+        {WM_HALL_INSTALLMSG, 0, -3, {"list"}},
+        {WM_HALL_INSTALLMSG, 1, 12, {}},
+    };
+    for (const Case& c : cases) {
+        m_parts.calls.clear();
+        frame.SendMessage(c.message, c.w, c.l);
+        EXPECT_EQ(c.calls, m_parts.calls) << c.message << " " << c.w << " " << c.l;
+    }
+    frame.DestroyWindow();
+}
+
+TEST_F(HallFrameTest, ChosenColourIsStoredOnlyFromThePicker) {
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    ASSERT_TRUE(Create(frame));
+    frame.ShowWindow(SW_SHOW);
+    platform::PumpMessages();
+    frame.SendMessage(WM_HALL_COLORPICKERMSG, 2027, 0x00FF00);
+    EXPECT_EQ(0u, frame.GetThemeColor());
+    frame.SendMessage(WM_HALL_COLORPICKERMSG, HALL_COLORPICKER_ID, 16711680);
+    EXPECT_EQ(16711680u, frame.GetThemeColor());
+    EXPECT_TRUE(frame.IsWindowVisible());
+    EXPECT_NE(std::string::npos, testsupport::ReadFile(m_dir.Path("Reslist.ini")).find("ThemeColor=16711680"));
     frame.DestroyWindow();
 }
 
