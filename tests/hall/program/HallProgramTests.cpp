@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <chrono>
@@ -103,7 +104,19 @@ TEST(HallProgram, FoundByTitleRaisedBySecondStartAndClosed) {
     ASSERT_GT(first, 0);
     const std::u16string wideTitle = platform::GbkToUtf16(title);
     HWND window = FindByTitle(wideTitle);
-    ASSERT_NE(nullptr, window) << "the lobby's window did not appear";
+    if (!window) {
+        int status = 0;
+        const pid_t ended = waitpid(first, &status, WNOHANG);
+        ADD_FAILURE() << "the lobby's window did not appear; "
+                      << (ended == first ? "the program ended with status " + std::to_string(status)
+                                         : std::string("the program still runs"))
+                      << "; its log:\n" << testsupport::ReadFile(install.Path("debug.log"));
+        if (ended != first) {
+            kill(first, SIGKILL);
+            waitpid(first, nullptr, 0);
+        }
+        return;
+    }
 
     // The installation folder is told to the user's other programs.
     HKEY key = nullptr;
