@@ -9,6 +9,9 @@
 #include "platform/Shell.h"
 #include "platform/User.h"
 #include "support/Scratch.h"
+#if __has_include("platform/TestHooks.h")
+#include "platform/TestHooks.h"
+#endif
 
 #include <gtest/gtest.h>
 
