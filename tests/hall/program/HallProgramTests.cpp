@@ -99,8 +99,11 @@ TEST(HallProgram, FoundByTitleRaisedBySecondStartAndClosed) {
     ASSERT_TRUE(testsupport::WriteFile(install.Path("Reslist.ini"), reslist));
     ASSERT_TRUE(testsupport::WriteFile(install.Path("client.ini"), "[bserver]\n"));
 
-    // Started from elsewhere: the program works in its own folder.
-    const pid_t first = Start(install.Path("hall"), {});
+    // Started from elsewhere: the program works in its own folder. The
+    // password (too long to log in with, so the lobby waits at its login)
+    // leaves the process list once read.
+    const std::string secret(48, 's');
+    const pid_t first = Start(install.Path("hall"), {"player", secret});
     ASSERT_GT(first, 0);
     const std::u16string wideTitle = platform::GbkToUtf16(title);
     HWND window = FindByTitle(wideTitle);
@@ -117,6 +120,10 @@ TEST(HallProgram, FoundByTitleRaisedBySecondStartAndClosed) {
         }
         return;
     }
+
+    const std::string commandLine = testsupport::ReadFile("/proc/" + std::to_string(first) + "/cmdline");
+    EXPECT_NE(std::string::npos, commandLine.find("player"));
+    EXPECT_EQ(std::string::npos, commandLine.find(secret));
 
     // The installation folder is told to the user's other programs.
     HKEY key = nullptr;
