@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -329,6 +331,22 @@ TEST_F(HallFrameTest, ChosenColourIsStoredOnlyFromThePicker) {
     frame.DestroyWindow();
 }
 
+// A child of the room that, when the room forwards it a command, asks the
+// frame to release the module: the room's handler is then on the stack.
+class ReleasingChild : public CWnd {
+public:
+    HWND frame = nullptr;
+    GameCreator* creator = nullptr;
+    int released = -1;  // modules still running right after the notice
+
+protected:
+    BOOL OnChildNotify(UINT message, WPARAM, LPARAM, LRESULT*) override {
+        if (message != WM_COMMAND) return FALSE;
+        ::SendMessageW(frame, WM_HALL_GAMEMODULEMSG, 1, reinterpret_cast<LPARAM>(creator));
+        return TRUE;
+    }
+};
+
 // A running game: its tab, a second game refused while it runs, then a
 // close request that only asks the room to leave, and a second one that
 // opens the close dialog.
@@ -381,6 +399,28 @@ TEST_F(HallFrameTest, CloseWhileAGameRunsOnlyAsksTheRoomToLeave) {
     m_parts.closeAnswer = IDCANCEL;
     frame.SendMessage(WM_COMMAND, IDC_HALL_EXIT, 0);
     EXPECT_EQ(1u, m_parts.closeUrls.size());
+
+    // Asked from inside one of the room's handlers, the release waits for
+    // the frame's retry timer instead of deleting the room under itself.
+    frame.StartGame(game);
+    ASSERT_EQ(1, frame.GetModuleTable().GetCount());
+    GameCreator* creator = frame.GetModuleTable().GetRunningCreator();
+    WndGameHall* room = creator->GetWndHall();
+    ASSERT_NE(nullptr, room);
+    ReleasingChild child;
+    child.frame = frame.GetSafeHwnd();
+    child.creator = creator;
+    ASSERT_TRUE(child.Create(nullptr, u"child", WS_CHILD, CRect(0, 0, 10, 10), room, 99));
+    room->SendMessage(WM_COMMAND, MAKEWPARAM(99, BN_CLICKED), reinterpret_cast<LPARAM>(child.GetSafeHwnd()));
+    EXPECT_EQ(1, frame.GetModuleTable().GetCount());
+    child.DestroyWindow();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (frame.GetModuleTable().GetCount() > 0 && std::chrono::steady_clock::now() < limit) {
+        platform::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(0, frame.GetModuleTable().GetCount());
+    EXPECT_EQ(-1, frame.GetRuningModule());
     frame.DestroyWindow();
 }
 
