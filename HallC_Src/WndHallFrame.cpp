@@ -771,7 +771,7 @@ void WndHallFrame::OnColorPicker(WPARAM id, LPARAM colour) {
     Invalidate();
 }
 
-bool WndHallFrame::OnCommand(UINT id) {
+bool WndHallFrame::OnFrameCommand(UINT id) {
     switch (id) {
     case IDC_HALL_WEBMAIN:
         RunGameModule(-1);
@@ -886,7 +886,7 @@ LRESULT WndHallFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnColorPicker(wParam, lParam);
         return 0;
     case WM_COMMAND:
-        if (HIWORD(wParam) == 0 && OnCommand(LOWORD(wParam))) return 0;
+        if (HIWORD(wParam) == 0 && OnFrameCommand(LOWORD(wParam))) return 0;
         break;
     case WM_HALL_INSTALLMSG:
         // From the web control after it installed a game: one game or the whole list.

@@ -257,7 +257,7 @@ private:
     void OnTrayMsg(WPARAM id, LPARAM mouse);
     void OnHotKey(WPARAM id);
     void OnColorPicker(WPARAM id, LPARAM colour);
-    bool OnCommand(UINT id);
+    bool OnFrameCommand(UINT id);
     void OnTimer(UINT_PTR id);
     void OnBtnChangeSkin();
     void DownloadAD();
