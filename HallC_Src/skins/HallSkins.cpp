@@ -3,7 +3,8 @@
 // levelchar.bmp of the folder WinMain), the member badges (bitmap resource
 // 142), and the main frame's skin ("WinMain\WndMain.ini": title bar, status
 // bar, site logo, caption buttons and tabs, drawn from the table of button
-// rows below). Magenta 0xFF00FF is the colour key.
+// rows below); PaneSkins.cpp draws the main pane's pictures. Magenta
+// 0xFF00FF is the colour key.
 //
 // Usage: hall_skins <installation folder>
 #include <cstdint>
@@ -12,6 +13,10 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+namespace hallskins {
+bool WritePaneSkins(const std::filesystem::path& root);
+}
 
 namespace {
 
@@ -279,7 +284,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path root(argv[1]);
     const bool ok = WriteBmp(root / "WinMain" / "levelprocess.bmp", LevelProcess()) &&
                     WriteBmp(root / "WinMain" / "levelchar.bmp", LevelChars()) &&
-                    WriteBmp(root / "res" / "bitmap" / "142.bmp", Badges()) && WriteFrameSkin(root);
+                    WriteBmp(root / "res" / "bitmap" / "142.bmp", Badges()) && WriteFrameSkin(root) &&
+                    hallskins::WritePaneSkins(root);
     if (!ok) std::fprintf(stderr, "hall_skins: cannot write into %s\n", argv[1]);
     return ok ? 0 : 1;
 }
