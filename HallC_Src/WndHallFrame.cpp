@@ -3,7 +3,10 @@
 #include "HallResources.h"
 #include "HallText.h"
 #include "MachineCode.h"
+#include "ColorPickerPopup.h"
 #include "UrlParamCodec.h"
+#include "WndMain.h"
+#include "WndWebExplorer.h"
 
 #include "Base/ZDebug.h"
 #include "Download/DownloadFile.h"
@@ -81,12 +84,91 @@ bool HallFrameDefaults::OpenUrl(const std::string& url) {
     return reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, u"open", wide.c_str(), nullptr, nullptr, SW_SHOW)) > 32;
 }
 
+HallFrameDefaults::HallFrameDefaults() = default;
+
+HallFrameDefaults::~HallFrameDefaults() {
+    if (m_ad && m_ad->GetSafeHwnd()) m_ad->DestroyWindow();
+    if (m_main && m_main->GetSafeHwnd()) m_main->DestroyWindow();
+}
+
 CWnd* HallFrameDefaults::CreateMainPane(WndHallFrame& frame, const CRect& rect, UINT id) {
-    return m_main.Create(nullptr, u"MainWindow", WS_CHILD | WS_VISIBLE, rect, &frame, id) ? &m_main : nullptr;
+    m_main.reset(new WndMain(&frame.GetThreadSystem()));
+    if (!m_main->CreatePane(&frame, rect, id)) {
+        m_main.reset();
+        return nullptr;
+    }
+    return m_main.get();
 }
 
 CWnd* HallFrameDefaults::CreateAdPane(WndHallFrame& frame, const CRect& rect, UINT id) {
-    return m_ad.Create(nullptr, u"Advertisement", WS_CHILD | WS_VISIBLE, rect, &frame, id) ? &m_ad : nullptr;
+    m_ad.reset(new WndWebExplorer());
+    if (!m_ad->Create(nullptr, u"Advertisement", WS_CHILD | WS_VISIBLE, rect, &frame, id)) {
+        m_ad.reset();
+        return nullptr;
+    }
+    return m_ad.get();
+}
+
+void HallFrameDefaults::NavigateAdPane(const std::string& url) {
+    if (m_ad) m_ad->Navigate(url.c_str());
+}
+
+void HallFrameDefaults::LoginUser(const NetCore2::MS_BaseUserData& user) {
+    if (m_main) m_main->LoginUser(user);
+}
+
+void HallFrameDefaults::LogoutUser() {
+    if (!m_main) return;
+    m_main->LogoutUser();
+    m_main->ClearList();
+}
+
+void HallFrameDefaults::ChangeBtnBindAccount(int showBind) {
+    if (m_main) m_main->ChangeBtnBindAccount(showBind);
+}
+
+void HallFrameDefaults::ChangeUserExperienceLevel(const NetCore2::MS_BaseUserData& user) {
+    if (m_main) m_main->ChangeUserExperienceLevel(user);
+}
+
+void HallFrameDefaults::LoadRecentGames(const char* account) {
+    if (m_main) m_main->GetTreeCtrl()->LoadRecentGame(account);
+}
+
+void HallFrameDefaults::SaveRecentGames() {
+    if (m_main) m_main->GetTreeCtrl()->WriteRecentGame();
+}
+
+void HallFrameDefaults::UpdateGameList(NetCore2::ServerDataList& tree) {
+    if (m_main) m_main->UpdateGameList(&tree);
+}
+
+void HallFrameDefaults::UpdateGameUser() {
+    if (m_main) m_main->GetTreeCtrl()->UpdateGameUser();
+}
+
+void HallFrameDefaults::PushRecentGame(uint16 gameId) {
+    if (m_main) m_main->GetTreeCtrl()->PushRecentGame(gameId);
+}
+
+void HallFrameDefaults::NavigateMainWeb(const std::string& url) {
+    if (m_main) m_main->Navigate(url.c_str());
+}
+
+void HallFrameDefaults::UpdateOneGameNode(int gameId) {
+    if (m_main) m_main->GetTreeCtrl()->UpdateOneGameNode(static_cast<uint16>(gameId));
+}
+
+void HallFrameDefaults::RefreshGameList() {
+    if (m_main) m_main->GetTreeCtrl()->UpdateGameList();
+}
+
+void HallFrameDefaults::RunColorPicker(WndHallFrame& frame, POINT at, DWORD theme) {
+    ColorPickerPopup::Open(at.x, at.y, theme, &frame);
+}
+
+bool HallFrameDefaults::GetChosenGame(GameListData& out) {
+    return m_main && m_main->GetTreeCtrl()->GetGameListData(&out) != 0;
 }
 
 // ---- login fields ----------------------------------------------------------------------
@@ -550,6 +632,11 @@ void WndHallFrame::OnBtnChangeSkin() {
 
 void WndHallFrame::OnWndMainMsg(WPARAM request, LPARAM value) {
     if (!m_session) return;
+    if (request == 1 || request == 2) {
+        // The entry the main pane's tree chose.
+        GameListData chosen;
+        if (m_parts->GetChosenGame(chosen)) m_session->SetChosenGame(chosen);
+    }
     switch (request) {
     case 0:
         PostStateMsg(HALLSTATE_LOGIN, 0);

@@ -23,6 +23,8 @@
 #include <string>
 
 class WndHallFrame;
+class WndMain;
+class WndWebExplorer;
 
 // Further frame messages.
 constexpr UINT WM_HALL_INSTALLMSG = WM_USER + 17;
@@ -112,13 +114,18 @@ public:
     virtual void RunAbout(WndHallFrame& frame, DWORD theme) = 0;
     // `DlgBossKey`: IDOK with the new key.
     virtual int RunBossKey(WndHallFrame& frame, wchar_t& key, DWORD theme) = 0;
+    // The game entry the main pane's tree last chose; false when there is none.
+    virtual bool GetChosenGame(GameListData& out) = 0;
 };
 
-// What stands in for parts not there: kit message boxes, programs and
-// addresses through the platform's launcher, plain child windows as panes,
-// no login dialog.
+// The lobby's own panes (`WndMain`, the advertisement `WndWebExplorer`,
+// the colour picker) and, where a dialog is not there, what stands in for
+// it: kit message boxes, programs and addresses through the platform's
+// launcher, no login dialog.
 class HallFrameDefaults : public HallFrameParts {
 public:
+    HallFrameDefaults();
+    ~HallFrameDefaults() override;
     int RunLogin(WndHallFrame&, HallLoginRecord&, DWORD) override { return 0; }
     int RunClose(WndHallFrame& frame, const std::string& url, DWORD theme, int& option) override;
     int RunLoginFail(WndHallFrame& frame, const char* text, DWORD theme) override;
@@ -129,27 +136,30 @@ public:
     bool OpenUrl(const std::string& url) override;
     CWnd* CreateMainPane(WndHallFrame& frame, const CRect& rect, UINT id) override;
     CWnd* CreateAdPane(WndHallFrame& frame, const CRect& rect, UINT id) override;
-    void NavigateAdPane(const std::string&) override {}
-    void LoginUser(const NetCore2::MS_BaseUserData&) override {}
-    void LogoutUser() override {}
-    void ChangeBtnBindAccount(int) override {}
-    void ChangeUserExperienceLevel(const NetCore2::MS_BaseUserData&) override {}
-    void LoadRecentGames(const char*) override {}
-    void SaveRecentGames() override {}
-    void UpdateGameList(NetCore2::ServerDataList&) override {}
-    void UpdateGameUser() override {}
-    void PushRecentGame(uint16) override {}
-    void NavigateMainWeb(const std::string&) override {}
-    void UpdateOneGameNode(int) override {}
-    void RefreshGameList() override {}
+    void NavigateAdPane(const std::string& url) override;
+    void LoginUser(const NetCore2::MS_BaseUserData& user) override;
+    void LogoutUser() override;
+    void ChangeBtnBindAccount(int showBind) override;
+    void ChangeUserExperienceLevel(const NetCore2::MS_BaseUserData& user) override;
+    void LoadRecentGames(const char* account) override;
+    void SaveRecentGames() override;
+    void UpdateGameList(NetCore2::ServerDataList& tree) override;
+    void UpdateGameUser() override;
+    void PushRecentGame(uint16 gameId) override;
+    void NavigateMainWeb(const std::string& url) override;
+    void UpdateOneGameNode(int gameId) override;
+    void RefreshGameList() override;
     void ShowWebDialog(HallWebDialog, const std::string&) override {}
-    void RunColorPicker(WndHallFrame&, POINT, DWORD) override {}
+    void RunColorPicker(WndHallFrame& frame, POINT at, DWORD theme) override;
     void RunAbout(WndHallFrame&, DWORD) override {}
     int RunBossKey(WndHallFrame&, wchar_t&, DWORD) override { return IDCANCEL; }
+    bool GetChosenGame(GameListData& out) override;
+
+    WndMain* GetMainPane() const { return m_main.get(); }
 
 private:
-    CWnd m_main;
-    CWnd m_ad;
+    std::unique_ptr<WndMain> m_main;
+    std::unique_ptr<WndWebExplorer> m_ad;
 };
 
 // The session's login record until the login dialog's record is there.
