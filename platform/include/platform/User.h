@@ -388,3 +388,6 @@ namespace platform {
 bool CaretShape(HWND hwnd, RECT* rect);
 
 }  // namespace platform
+
+// Scroll bars and ScrollWindow(Ex).
+#include "platform/Scroll.h"
