@@ -1,6 +1,7 @@
 // The login dialog, its on-screen keyboard and the login-failure box.
 #include "DlgLogin.h"
 
+#include "DlgRegister.h"
 #include "HallConfig.h"
 #include "WebClosingAddress.h"
 
@@ -361,7 +362,14 @@ void DlgLogin::ShowMessage(const std::string& text) {
     COD::BBMessage(text.c_str(), Gbk("提示").c_str(), GetThemeColor(), 0, COD::BBMSG_BTN_OK, COD::BBMSG_DEFAULT_OK);
 }
 
-int DlgLogin::RunRegister(std::string& /*account*/, std::string& /*password*/) { return IDCANCEL; }
+int DlgLogin::RunRegister(std::string& account, std::string& password) {
+    DlgRegister dialog(this, GetThemeColor());
+    const INT_PTR answer = dialog.DoModal();
+    if (answer != IDOK) return int(answer);
+    account = dialog.GetUserNameW();
+    password = dialog.GetUserPassword();
+    return IDOK;
+}
 
 void DlgLogin::OpenAddress(const std::string& url) {
     if (!url.empty()) ::ShellExecuteA(m_hWnd, "open", url.c_str(), nullptr, nullptr, SW_SHOW);
