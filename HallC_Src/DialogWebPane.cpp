@@ -1,5 +1,7 @@
 #include "DialogWebPane.h"
 
+#include "HallConfig.h"
+
 #include "platform/CodePage.h"
 
 DialogWebPane::~DialogWebPane() {
@@ -31,4 +33,10 @@ std::string DialogWebPane::EventAddress(const NMHDR* header, UINT code) const {
     if (!header || !m_hwnd || header->hwndFrom != m_hwnd || header->code != code) return {};
     const auto* event = reinterpret_cast<const NMBROWSER*>(header);
     return event->url ? platform::Utf16ToGbk(event->url) : std::string();
+}
+
+std::string ServiceHostUrl(const std::string& pathAndQuery) {
+    std::string scheme, host, path;
+    if (!SplitHttpUrl(GetHallConfig()->szUrlGameClient, scheme, host, path)) return {};
+    return scheme + "://" + host + pathAndQuery;
 }

@@ -9,6 +9,10 @@
 
 #include <string>
 
+// `pathAndQuery` ("/jump/...") on the service web host, the host of the
+// configuration's web-jump template; empty when the template has none.
+std::string ServiceHostUrl(const std::string& pathAndQuery);
+
 class DialogWebPane {
 public:
     DialogWebPane() = default;

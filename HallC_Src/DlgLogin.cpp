@@ -284,11 +284,8 @@ int DlgLogin::CreateContent() {
     m_webLogin.Navigate(config->GetWebLoginUrl());
     const int h = GetTitleBitmap().GetBitmapH();
     if (!m_advert.Create(this, kIdLoginAdPane, CRect(2, h, 338, h + 60), true)) return -1;
-    // The login advertisement, on the service web host of the jump template.
-    std::string scheme, host, path;
-    if (SplitHttpUrl(config->szUrlGameClient, scheme, host, path))
-        m_advert.Navigate(scheme + "://" + host + "/jump/GameClient.aspx?sort=" + std::to_string(config->nDefaultSort) +
-                          "&part=33&userid=0&nameid=0");
+    m_advert.Navigate(ServiceHostUrl("/jump/GameClient.aspx?sort=" + std::to_string(config->nDefaultSort) +
+                                     "&part=33&userid=0&nameid=0"));
 
     SetWindowPos(nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     SetDefaultButton(kIdLoginOk);
