@@ -14,7 +14,12 @@ namespace {
 
 constexpr UINT kShowText = WM_APP + 1;  // lParam: a heap ShowRequest the pop-up takes over
 constexpr UINT kClose = WM_APP + 2;
-constexpr UINT kFlush = WM_APP + 3;     // lParam: a std::promise<std::string> to fulfil with the text
+constexpr UINT kRun = WM_APP + 3;       // lParam: a RunRequest to run and answer
+
+struct RunRequest {
+    std::function<void(HWND)> work;
+    std::promise<void> done;
+};
 
 struct ShowRequest {
     std::string text;
@@ -47,9 +52,10 @@ LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (!::IsWindowVisible(hwnd)) ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
         return 0;
     }
-    case kFlush: {
-        auto* done = reinterpret_cast<std::promise<std::string>*>(lParam);
-        done->set_value(::IsWindowVisible(hwnd) ? t_state->text : std::string());
+    case kRun: {
+        auto* request = reinterpret_cast<RunRequest*>(lParam);
+        request->work(hwnd);
+        request->done.set_value();
         return 0;
     }
     case kClose:
@@ -134,14 +140,21 @@ void WndInfoPopup::ShowText(const char* text) {
     if (::PostMessageW(m_hwnd, kShowText, 0, reinterpret_cast<LPARAM>(request.get()))) request.release();
 }
 
-void WndInfoPopup::Flush() { ShownText(); }
+bool WndInfoPopup::RunOnThread(const std::function<void(HWND)>& work) {
+    if (!m_hwnd) return false;
+    RunRequest request{work, {}};
+    std::future<void> done = request.done.get_future();
+    if (!::PostMessageW(m_hwnd, kRun, 0, reinterpret_cast<LPARAM>(&request))) return false;
+    done.get();
+    return true;
+}
 
 std::string WndInfoPopup::ShownText() {
-    if (!m_hwnd) return {};
-    std::promise<std::string> done;
-    std::future<std::string> text = done.get_future();
-    if (!::PostMessageW(m_hwnd, kFlush, 0, reinterpret_cast<LPARAM>(&done))) return {};
-    return text.get();
+    std::string text;
+    RunOnThread([&text](HWND hwnd) {
+        if (::IsWindowVisible(hwnd)) text = t_state->text;
+    });
+    return text;
 }
 
 void WndInfoPopup::Destroy() {

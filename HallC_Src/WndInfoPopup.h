@@ -7,6 +7,7 @@
 
 #include "platform/Types.h"
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -27,10 +28,10 @@ public:
     void Destroy();
 
     HWND GetSafeHwnd() const { return m_hwnd; }
-    // Waits until the pop-up's thread has handled what was handed to it so
-    // far (for callers that read the window's state next).
-    void Flush();
-    // The text the pop-up shows now (read on its thread).
+    // Runs `work` with the window on the pop-up's thread, after what was
+    // handed to it before, and waits for it; false without a window.
+    bool RunOnThread(const std::function<void(HWND)>& work);
+    // The text the pop-up shows now (empty while hidden).
     std::string ShownText();
 
 private:

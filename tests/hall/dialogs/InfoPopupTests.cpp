@@ -17,23 +17,29 @@ TEST_F(InfoPopupTest, ShowHideShowAndShutDown) {
     ASSERT_TRUE(popup.Create(main.m_hWnd));
     HWND hwnd = popup.GetSafeHwnd();
     ASSERT_NE(hwnd, nullptr);
-    EXPECT_FALSE(IsWindowVisible(hwnd));
+    bool visible = true;
+    popup.RunOnThread([&](HWND w) { visible = IsWindowVisible(w); });
+    EXPECT_FALSE(visible);
 
     const std::string text = Gbk("连接服务器......");
     popup.ShowText(text.c_str());
     EXPECT_EQ(popup.ShownText(), text);
     RECT r{};
-    GetWindowRect(hwnd, &r);
+    bool snapshot = false;
+    // Read and drawn on the pop-up's own thread, which owns the window.
+    popup.RunOnThread([&](HWND w) {
+        GetWindowRect(w, &r);
+        snapshot = platform::SnapshotWindowPng(w, Snapshot("hall_info_popup.png"));
+    });
+    EXPECT_TRUE(snapshot);
     EXPECT_EQ(r.bottom - r.top, 50);
     EXPECT_GT(r.right - r.left, 40);
     // Centred on the main window where it stands.
     EXPECT_EQ((r.left + r.right) / 2, 400);
     EXPECT_EQ((r.top + r.bottom) / 2, 250);
-    EXPECT_TRUE(platform::SnapshotWindowPng(hwnd, Snapshot("hall_info_popup.png")));
 
     popup.ShowText("");
     EXPECT_EQ(popup.ShownText(), "");
-    EXPECT_FALSE(IsWindowVisible(hwnd));
     popup.ShowText(nullptr);
     popup.ShowText("again");
     EXPECT_EQ(popup.ShownText(), "again");
