@@ -110,6 +110,34 @@ TEST_F(ServiceDialogTest, WebDialogClosesWhenThePageSaysSo) {
              IDCANCEL);
 }
 
+// Pages drawn by the built-in browser, as a user sees the dialogs.
+TEST_F(ServiceDialogTest, DialogsWithTheirPagesDrawn) {
+    platform::SetBrowserBackend(platform::BrowserBackend::Litehtml);
+    testsupport::WriteFile(m_dir.Path("lucky.html"),
+                           "<html><body style='font-family:sans-serif;background:#fff7e0'>"
+                           "<h3 style='color:#c03020;text-align:center'>Lucky draw</h3>"
+                           "<p style='text-align:center'>Come back tomorrow for another draw.</p>"
+                           "<p style='text-align:center;color:#206020'>Today's prize: 500 silver</p></body></html>");
+    const std::string page = "file://" + m_dir.Path("lucky.html");
+    DlgClose close(nullptr, 0, page.c_str());
+    RunSteps(close,
+             {[](HWND) { platform::PumpMessages(); },
+              [](HWND d) {
+                  EXPECT_TRUE(platform::SnapshotWindowPng(d, Snapshot("hall_close_page.png")));
+                  EndModal(d, IDCANCEL);
+              }},
+             IDCANCEL);
+    DlgWebInside web(Gbk("银行").c_str(), nullptr, CRect(0, 0, 320, 200), 0);
+    web.Navigate(page.c_str());
+    RunSteps(web,
+             {[](HWND) { platform::PumpMessages(); },
+              [](HWND d) {
+                  EXPECT_TRUE(platform::SnapshotWindowPng(d, Snapshot("hall_web_inside_page.png")));
+                  EndModal(d, IDCANCEL);
+              }},
+             IDCANCEL);
+}
+
 TEST_F(ServiceDialogTest, AboutBox) {
     DlgAbout dialog(nullptr, 0);
     RunSteps(dialog,
