@@ -100,15 +100,22 @@ void DlgDownload::StartDownload() {
     if (!m_backend) m_backend = MakeEngineDownloadBackend(m_system);
     const int chosen = m_servers.m_hWnd ? m_servers.GetNextItem(-1, LVNI_SELECTED) : -1;
     if (chosen < 0 || chosen >= int(m_serverList.size()) || m_path.empty()) return;
-    const DownloadServer& server = m_serverList[size_t(chosen)];
-    if (m_single) {
-        m_backend->RunSingle(server.prefix + m_path, GetLocalFile(), m_hWnd, WM_HALL_DOWNLOAD);
-    } else {
-        m_backend->Append(server.host, m_path, GetLocalFile(), m_hWnd, WM_HALL_DOWNLOAD);
-    }
+    m_server = size_t(chosen);
+    m_fetchingSignature = false;
+    Fetch();
     m_btnDownload.EnableWindow(FALSE);
     m_downloading = true;
     RepaintStatus();
+}
+
+void DlgDownload::Fetch() {
+    const DownloadServer& server = m_serverList[m_server];
+    const std::string path = m_fetchingSignature ? m_path + ".sig" : m_path;
+    const std::string file = m_fetchingSignature ? GetSignatureFile() : std::string(GetLocalFile());
+    if (m_single)
+        m_backend->RunSingle(server.prefix + path, file, m_hWnd, WM_HALL_DOWNLOAD);
+    else
+        m_backend->Append(server.host, path, file, m_hWnd, WM_HALL_DOWNLOAD);
 }
 
 void DlgDownload::Failed(const char* utf8Message) {
@@ -138,6 +145,12 @@ void DlgDownload::OnDownloadMessage(WPARAM code, LPARAM value) {
         m_progressText = text;
         break;
     case 4:
+        if (m_withSignature && !m_fetchingSignature) {
+            // The package is only of use with its signature beside it.
+            m_fetchingSignature = true;
+            Fetch();
+            break;
+        }
         m_downloading = false;
         m_btnDownload.EnableWindow(TRUE);
         m_percent = 100;
@@ -155,7 +168,7 @@ void DlgDownload::OnDownloadMessage(WPARAM code, LPARAM value) {
         }
         Debug("%s", Gbk("Ostrel3::DownloadFile::DOWNLOAD_UNKNOWNSTATUS 采用原始下载方式尝试...").c_str());
         m_single = true;
-        StartDownload();
+        Fetch();
         break;
     case 64:
         Failed("原始文件无法删除，您可以尝试通过网页下载游戏客户端");

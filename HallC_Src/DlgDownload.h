@@ -1,5 +1,5 @@
-// The download dialog: fetches a game package or the lobby's patch from a
-// chosen download server with progress. It queues the download with the
+// The download dialog: fetches a game package or the lobby's patch, and
+// the signature beside it, from a chosen download server with progress. It queues the download with the
 // process's downloader; a server answering with an unexpected status is
 // tried once more with the single-file downloader, and a failure offers
 // the download web page.
@@ -56,7 +56,12 @@ public:
     void SetPatch(bool patch) { m_patch = patch; }
     void SetBackend(std::unique_ptr<DownloadBackend> backend) { m_backend = std::move(backend); }
 
+    // Also fetch "<path>.sig" into "<file>.sig" before answering OK (on by
+    // default: what the package runs is checked against it).
+    void SetWithSignature(bool with) { m_withSignature = with; }
+
     const char* GetLocalFile() const { return m_patch ? "hallpack.zip" : "setup.exe"; }
+    std::string GetSignatureFile() const { return std::string(GetLocalFile()) + ".sig"; }
     bool IsDownloading() const { return m_downloading; }
     bool UsesSingleFile() const { return m_single; }
     int GetPercent() const { return m_percent; }
@@ -76,6 +81,7 @@ protected:
     virtual void OpenAddress(const std::string& url);
 
 private:
+    void Fetch();
     void Failed(const char* utf8Message);
     void RepaintStatus();
 
@@ -90,6 +96,9 @@ private:
     bool m_patch = false;
     bool m_single = false;
     int m_gameId = 0;
+    bool m_withSignature = true;
+    bool m_fetchingSignature = false;
+    size_t m_server = 0;
     CListCtrl m_servers;
     CImageList m_images;
     CProgressCtrl m_progress;

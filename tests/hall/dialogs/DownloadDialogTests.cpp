@@ -85,23 +85,29 @@ TEST_F(DownloadDialogTest, ReportsOfTheDownloader) {
         WPARAM code;
         LPARAM value;
     };
+    const std::string queued = "127.0.0.1:8080|/games/chess.exe|", single = "http://127.0.0.1:8080/files/games/chess.exe";
     struct Case {
         const char* what;
         int gameId;
         bool patch;
         std::vector<Report> reports;
         INT_PTR answer;
-        size_t appended, single;
-        std::vector<std::string> messages, opened;
+        std::vector<std::string> appended, singles, messages, opened;
         bool downloading;
     } cases[] = {
-        {"done", 12, false, {{1, 4096}, {2, 2048}, {4, 1009}}, IDOK, 1, 0, {}, {}, false},
-        {"failed with a game", 12, false, {{16, 1009}}, -5, 1, 0, {failed}, {page}, false},
-        {"failed without a game", 0, false, {{16, 1009}}, -5, 1, 0, {failed}, {}, false},
-        {"old file kept", 12, true, {{64, 1009}}, -5, 1, 0, {replace}, {page}, false},
-        {"unexpected status, then done", 0, true, {{32, 1009}, {1, 10}, {4, 0}}, IDOK, 1, 1, {}, {}, false},
-        {"unexpected status twice", 0, false, {{32, 1009}, {32, 0}}, -5, 1, 1, {failed}, {}, false},
-        {"other codes ignored", 0, false, {{8, 0}, {128, 0}}, -5, 1, 0, {}, {}, true},
+        {"package and signature",
+         12, false, {{1, 4096}, {2, 2048}, {4, 1009}, {1, 64}, {4, 1009}}, IDOK,
+         {queued + "setup.exe", "127.0.0.1:8080|/games/chess.exe.sig|setup.exe.sig"}, {}, {}, {}, false},
+        {"failed with a game", 12, false, {{16, 1009}}, -5, {queued + "setup.exe"}, {}, {failed}, {page}, false},
+        {"failed without a game", 0, false, {{16, 1009}}, -5, {queued + "setup.exe"}, {}, {failed}, {}, false},
+        {"signature missing", 0, false, {{4, 1009}, {16, 1009}}, -5,
+         {queued + "setup.exe", "127.0.0.1:8080|/games/chess.exe.sig|setup.exe.sig"}, {}, {failed}, {}, false},
+        {"old file kept", 12, true, {{64, 1009}}, -5, {queued + "hallpack.zip"}, {}, {replace}, {page}, false},
+        {"unexpected status, then done", 0, true, {{32, 1009}, {1, 10}, {4, 0}, {4, 0}}, IDOK, {queued + "hallpack.zip"},
+         {single + "|hallpack.zip", single + ".sig|hallpack.zip.sig"}, {}, {}, false},
+        {"unexpected status twice", 0, false, {{32, 1009}, {32, 0}}, -5, {queued + "setup.exe"},
+         {single + "|setup.exe"}, {failed}, {}, false},
+        {"other codes ignored", 0, false, {{8, 0}, {128, 0}}, -5, {queued + "setup.exe"}, {}, {}, {}, true},
     };
     for (const Case& c : cases) {
         Calls calls;
@@ -113,14 +119,9 @@ TEST_F(DownloadDialogTest, ReportsOfTheDownloader) {
         std::vector<std::function<void(HWND)>> steps{[](HWND d) { ClickChild(d, DlgDownload::kIdDownload); }};
         for (const Report& r : c.reports) steps.push_back([r](HWND d) { PostMessageW(d, WM_HALL_DOWNLOAD, r.code, r.value); });
         RunSteps(dialog, steps, c.answer);
-        const std::string file = c.patch ? "hallpack.zip" : "setup.exe";
-        ASSERT_EQ(calls.appended.size(), c.appended) << c.what;
-        EXPECT_EQ(calls.appended[0], "127.0.0.1:8080|/games/chess.exe|" + file) << c.what;
-        ASSERT_EQ(calls.single.size(), c.single) << c.what;
-        if (c.single) {
-            // The same server and path, through the single-file downloader.
-            EXPECT_EQ(calls.single[0], "http://127.0.0.1:8080/files/games/chess.exe|" + file) << c.what;
-        }
+        EXPECT_EQ(calls.appended, c.appended) << c.what;
+        // A fallback fetches from the same server and path.
+        EXPECT_EQ(calls.single, c.singles) << c.what;
         EXPECT_EQ(dialog.messages, c.messages) << c.what;
         EXPECT_EQ(dialog.opened, c.opened) << c.what;
         EXPECT_EQ(dialog.IsDownloading(), c.downloading) << c.what;
@@ -182,6 +183,7 @@ TEST_F(DownloadDialogTest, RealDownloadFromNginx) {
     std::filesystem::create_directories(root.path() + "/games");
     const std::string body = inet_test::Pattern(200000, 5);
     inet_test::WriteFile(root.path() + "/games/setup.exe", body);
+    inet_test::WriteFile(root.path() + "/games/setup.exe.sig", std::string(64, 'S'));
     inet_test::LoopbackNginx nginx;
     std::string error;
     ASSERT_TRUE(nginx.Start(root.path(), &error)) << error;
@@ -213,6 +215,7 @@ TEST_F(DownloadDialogTest, RealDownloadFromNginx) {
     system.Release();
     EXPECT_TRUE(testsupport::ReadFile(m_dir.Path("setup.exe")) == body);
     EXPECT_FALSE(testsupport::FileExists(m_dir.Path("setup.exe.dl")));
+    EXPECT_EQ(testsupport::ReadFile(m_dir.Path("setup.exe.sig")), std::string(64, 'S'));
 }
 
 }  // namespace
