@@ -1,7 +1,11 @@
 // Draws the lobby shell's own skin pictures into the installation folder at
 // build time: the experience bar and its level strip (levelprocess.bmp and
-// levelchar.bmp of the folder WinMain) and the member badges
-// (bitmap resource 142). Magenta 0xFF00FF is the colour key.
+// levelchar.bmp of the folder WinMain), the member badges (bitmap resource
+// 142), and the main frame's skin ("WinMain\WndMain.ini": title bar, status
+// bar, site logo, caption buttons and tabs, drawn from the table of button
+// rows below); PaneSkins.cpp draws the main pane's pictures and
+// DialogSkins.cpp the login and service dialogs'. Magenta
+// 0xFF00FF is the colour key.
 //
 // Usage: hall_skins <installation folder>
 #include <cstdint>
@@ -10,6 +14,11 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+namespace hallskins {
+bool WritePaneSkins(const std::filesystem::path& root);
+bool WriteDialogSkins(const std::filesystem::path& root);
+}
 
 namespace {
 
@@ -118,127 +127,153 @@ Picture Badges() {
     return p;
 }
 
-// ---- The login, registration and service dialogs --------------------------
+// ---- the main frame ---------------------------------------------------------------
 
 uint32_t Mix(uint32_t a, uint32_t b, int t) {  // t 0..255 from a to b
-    auto ch = [&](int shift) { return ((int(a >> shift & 255) * (255 - t) + int(b >> shift & 255) * t) / 255) << shift; };
-    return uint32_t(ch(16) | ch(8) | ch(0));
+    auto ch = [&](int s) { return uint32_t((int((a >> s) & 0xFF) * (255 - t) + int((b >> s) & 0xFF) * t) / 255); };
+    return ch(16) << 16 | ch(8) << 8 | ch(0);
 }
 
-// A strip of four button cells (normal, hover, pressed, disabled) with a
-// vertical gradient from `top` to `bottom`, rounded corners keyed out.
-Picture ButtonStrip(int cellW, int h, uint32_t top, uint32_t bottom, uint32_t border) {
-    Picture p(cellW * 4, h, kKey);
-    for (int cell = 0; cell < 4; ++cell) {
-        uint32_t t = top, b = bottom;
-        if (cell == 1) t = Mix(top, 0xFFFFFF, 90), b = Mix(bottom, 0xFFFFFF, 60);
-        if (cell == 2) t = bottom, b = top;
-        if (cell == 3) t = Rgb(230, 230, 230), b = Rgb(200, 200, 200);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < cellW; ++x) {
-                const bool corner = (x == 0 || x == cellW - 1) && (y == 0 || y == h - 1);
-                if (corner) continue;
-                const bool edge = x == 0 || y == 0 || x == cellW - 1 || y == h - 1;
-                p.Set(cell * cellW + x, y, edge ? (cell == 3 ? Rgb(170, 170, 170) : border) : Mix(t, b, y * 255 / (h - 1)));
-            }
+// The title bar: 72 high (logo, caption buttons and advertisement inside),
+// caps [0, 40) and [60, 100) with rounded top corners, the middle stretched.
+Picture FrameTitle() {
+    Picture p(100, 72, 0);
+    for (int y = 0; y < 72; ++y)
+        for (int x = 0; x < 100; ++x) p.Set(x, y, Mix(Rgb(118, 170, 236), Rgb(36, 92, 172), y * 255 / 71));
+    for (int y = 68; y < 72; ++y)
+        for (int x = 0; x < 100; ++x) p.Set(x, y, Rgb(26, 70, 140));
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4 - i; ++j) {
+            p.Set(j, i, kKey);
+            p.Set(99 - j, i, kKey);
+        }
+    return p;
+}
+
+// The status bar: 28 high, B1 20 and B2 100 (the middle stretches).
+Picture StatusBar() {
+    Picture p(120, 28, 0);
+    for (int y = 0; y < 28; ++y)
+        for (int x = 0; x < 120; ++x) p.Set(x, y, Mix(Rgb(214, 228, 246), Rgb(160, 190, 228), y * 255 / 27));
+    for (int x = 0; x < 120; ++x) p.Set(x, 0, Rgb(90, 130, 190));
+    for (int y = 4; y < 24; ++y) {
+        p.Set(18, y, Rgb(120, 150, 200));
+        p.Set(101, y, Rgb(120, 150, 200));
     }
     return p;
 }
 
-// The check box strip: unchecked, checked, checked disabled, unchecked disabled.
-Picture CheckStrip() {
-    constexpr int s = 13;
-    Picture p(s * 4, s, kKey);
-    for (int cell = 0; cell < 4; ++cell) {
-        const bool disabled = cell >= 2, checked = cell == 1 || cell == 2;
-        const uint32_t border = disabled ? Rgb(170, 170, 170) : Rgb(60, 110, 170);
-        p.Fill(cell * s, 0, cell * s + s, s, border);
-        p.Fill(cell * s + 1, 1, cell * s + s - 1, s - 1, disabled ? Rgb(236, 236, 236) : 0xFFFFFF);
-        if (!checked) continue;
-        const uint32_t ink = disabled ? Rgb(150, 150, 150) : Rgb(20, 120, 40);
-        const int tick[][2] = {{3, 6}, {4, 7}, {5, 8}, {6, 7}, {7, 6}, {8, 5}, {9, 4}};
-        for (const auto& t : tick) {
-            p.Set(cell * s + t[0], t[1], ink);
-            p.Set(cell * s + t[0], t[1] + 1, ink);
+// The site logo: a card-suit badge and the "K" of the lobby on magenta.
+Picture SiteLogo() {
+    Picture p(180, 62, kKey);
+    for (int y = 4; y < 58; ++y)
+        for (int x = 6; x < 60; ++x) {
+            const int dx = x - 33, dy = y - 31;
+            if (dx * dx + dy * dy <= 26 * 26) p.Set(x, y, Mix(Rgb(255, 214, 90), Rgb(232, 140, 20), (y - 4) * 255 / 54));
         }
-    }
-    return p;
-}
-
-// A tab page's background: a pale panel with a line along its top.
-Picture TabPage(int w, int h, uint32_t tint) {
-    Picture p(w, h, 0xFFFFFF);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) p.Set(x, y, Mix(Mix(tint, 0xFFFFFF, 200), 0xFFFFFF, y * 255 / (h - 1)));
-    p.Fill(0, 0, w, 1, tint);
-    p.Fill(0, 0, 1, h, Mix(tint, 0xFFFFFF, 120));
-    p.Fill(w - 1, 0, w, h, Mix(tint, 0xFFFFFF, 120));
-    p.Fill(0, h - 1, w, h, Mix(tint, 0xFFFFFF, 120));
-    return p;
-}
-
-// The on-screen keyboard: 15 x 5 keys of 19 pixels; the wide keys on the
-// right (delete, an empty key, the login key) span their cells.
-Picture Keyboard(bool lit) {
-    Picture p(285, 95, Rgb(214, 226, 240));
-    const uint32_t face = lit ? Rgb(255, 214, 120) : Rgb(246, 249, 253);
-    const uint32_t edge = lit ? Rgb(200, 130, 30) : Rgb(130, 155, 190);
-    auto key = [&](int x0, int y0, int x1, int y1) {
-        p.Fill(x0 + 1, y0 + 1, x1 - 1, y1 - 1, edge);
-        p.Fill(x0 + 2, y0 + 2, x1 - 2, y1 - 2, face);
-    };
-    for (int row = 0; row < 5; ++row)
-        for (int col = 0; col < 15; ++col) {
-            const int cell = col + 15 * row;
-            if (cell == 13 || cell == 14 || cell == 28 || cell == 29 || cell == 44 || cell == 58 || cell == 59) continue;
-            key(col * 19, row * 19, col * 19 + 19, row * 19 + 19);
+    // A spade in the disc.
+    for (int y = 14; y < 42; ++y)
+        for (int x = 18; x < 50; ++x) {
+            const int dx = std::abs(x - 33), dy = y - 14;
+            const bool top = dy < 18 && dx <= dy * 3 / 4 + 2;
+            const bool lobes = dy >= 12 && dy < 24 && ((x - 27) * (x - 27) + (y - 30) * (y - 30) <= 36 ||
+                                                       (x - 39) * (x - 39) + (y - 30) * (y - 30) <= 36);
+            const bool stem = dx <= 1 && dy >= 20 && dy < 27;
+            const bool foot = dy >= 26 && dx <= 5;
+            if (top || lobes || stem || foot) p.Set(x, y, Rgb(40, 40, 60));
         }
-    key(247, 0, 285, 19);
-    key(247, 19, 285, 38);
-    key(266, 38, 285, 57);
-    key(247, 57, 285, 76);
-    p.Fill(268, 55, 283, 59, face);  // the login key's two parts are one key
+    // Three bars beside it, the lobby's name plate.
+    p.Fill(70, 18, 170, 24, Rgb(255, 255, 255));
+    p.Fill(70, 30, 150, 35, Rgb(210, 228, 250));
+    p.Fill(70, 41, 130, 45, Rgb(210, 228, 250));
     return p;
 }
 
-// The about box's picture: the lobby's mark over a soft band.
-Picture Adver() {
-    Picture p(260, 60, 0xFFFFFF);
-    for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 260; ++x) p.Set(x, y, Mix(Rgb(40, 110, 190), Rgb(120, 190, 240), x * 255 / 259));
+// 9 x 9 pictograms of the caption buttons, '#' set.
+const char* const kHome[9] = {"    #    ", "   ###   ", "  #####  ", " ####### ", "#########",
+                              " ##   ## ", " ## # ## ", " ## # ## ", " ####### "};
+const char* const kPerson[9] = {"   ###   ", "  #####  ", "  #####  ", "   ###   ", "         ",
+                                " ####### ", "#########", "#########", "#########"};
+const char* const kCoin[9] = {"  #####  ", " ##   ## ", "##  #  ##", "## ### ##", "##  #  ##",
+                              "## ### ##", "##  #  ##", " ##   ## ", "  #####  "};
+const char* const kBubble[9] = {" ####### ", "#########", "#       #", "# ## ## #", "#       #",
+                                "#########", " ####### ", "  ##     ", "  #      "};
+const char* const kDoor[9] = {"######   ", "#    #   ", "#    # # ", "#  # ### ", "#    ####",
+                              "#    # # ", "#    #   ", "#    #   ", "######   "};
+const char* const kPalette[9] = {"  #####  ", " #     # ", "# ## #  #", "#      ##", "# #   ## ",
+                                 "#   ##   ", "#  #     ", " #  #    ", "  ##     "};
+
+struct ButtonRow {
+    const char* file;
+    int cellWidth, cellHeight;
+    uint32_t face;
+    const char* const* pictogram;  // null: a plain tab face
+};
+
+// A strip of four cells (normal, over, pressed, disabled): a rounded face
+// shaded from light to `face`, the pictogram in white at the centre.
+Picture ButtonStrip(const ButtonRow& row) {
+    const int w = row.cellWidth, h = row.cellHeight;
+    Picture p(w * 4, h, kKey);
+    const uint32_t faces[4] = {row.face, Mix(row.face, Rgb(255, 255, 255), 70), Mix(row.face, 0, 60),
+                               Rgb(170, 170, 170)};
     for (int i = 0; i < 4; ++i) {
-        const int cx = 30 + i * 14, cy = 30;
-        for (int y = -10; y <= 10; ++y)
-            for (int x = -10; x <= 10; ++x)
-                if (std::abs(x) + std::abs(y) <= 10) p.Set(cx + x, cy + y, i % 2 ? Rgb(250, 210, 60) : Rgb(255, 255, 255));
+        const int ox = i * w;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool corner = (x < 2 || x >= w - 2) && (y < 2 || y >= h - 2) &&
+                                    !((x == 1 || x == w - 2) && (y == 1 || y == h - 2));
+                if (corner) continue;
+                const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+                p.Set(ox + x, y, edge ? Mix(faces[i], 0, 90) : Mix(Mix(faces[i], Rgb(255, 255, 255), 110), faces[i], y * 255 / (h - 1)));
+            }
+        if (!row.pictogram) continue;
+        const int px = ox + (w - 9) / 2 + (i == 2 ? 1 : 0), py = (h - 9) / 2 + (i == 2 ? 1 : 0);
+        for (int r = 0; r < 9; ++r)
+            for (int c = 0; c < 9; ++c)
+                if (row.pictogram[r][c] == '#') p.Set(px + c, py + r, i == 3 ? Rgb(220, 220, 220) : Rgb(255, 255, 255));
     }
     return p;
 }
 
-// The download dialog's server icon (16 x 16): a small globe.
-Picture ServerIcon() {
-    Picture p(16, 16, kKey);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const int dx = 2 * x - 15, dy = 2 * y - 15;
-            if (dx * dx + dy * dy <= 196) p.Set(x, y, (x == 7 || y == 7 || dx * dx + dy * dy > 150) ? Rgb(20, 90, 160) : Rgb(110, 180, 240));
-        }
-    return p;
-}
+const ButtonRow kFrameButtons[] = {
+    {"btn_changeskin.bmp", 18, 18, Rgb(150, 90, 200), kPalette},
+    {"btn_webmain.bmp", 30, 26, Rgb(40, 150, 90), kHome},
+    {"btn_extend.bmp", 30, 26, Rgb(230, 140, 30), kPerson},
+    {"btn_fillmoney.bmp", 30, 26, Rgb(220, 170, 20), kCoin},
+    {"btn_bbs.bmp", 30, 26, Rgb(40, 130, 210), kBubble},
+    {"btn_exit.bmp", 30, 26, Rgb(200, 60, 50), kDoor},
+    {"btn_selectmodule.bmp", 90, 22, Rgb(250, 250, 250), nullptr},
+    {"btn_unselectmodule.bmp", 90, 22, Rgb(176, 196, 222), nullptr},
+};
 
-bool WriteDialogSkins(const std::filesystem::path& root) {
-    const uint32_t blue = Rgb(40, 120, 200), blueTop = Rgb(150, 200, 245), blueEdge = Rgb(30, 80, 150);
-    const std::filesystem::path login = root / "login", common = root / "common";
-    return WriteBmp(common / "check.bmp", CheckStrip()) &&
-           WriteBmp(login / "btn_setproxy.bmp", ButtonStrip(72, 22, blueTop, blue, blueEdge)) &&
-           WriteBmp(login / "btn_register.bmp", ButtonStrip(72, 22, Rgb(255, 220, 150), Rgb(240, 150, 40), Rgb(190, 110, 20))) &&
-           WriteBmp(login / "btn_normal1.bmp", ButtonStrip(80, 24, 0xFFFFFF, Rgb(220, 235, 250), blueEdge)) &&
-           WriteBmp(login / "btn_normal2.bmp", ButtonStrip(80, 24, Rgb(200, 220, 240), Rgb(160, 190, 225), blueEdge)) &&
-           WriteBmp(login / "btn_kd1.bmp", ButtonStrip(80, 24, 0xFFFFFF, Rgb(220, 235, 250), blueEdge)) &&
-           WriteBmp(login / "btn_kd2.bmp", ButtonStrip(80, 24, Rgb(200, 220, 240), Rgb(160, 190, 225), blueEdge)) &&
-           WriteBmp(login / "tab1.bmp", TabPage(328, 170, blue)) && WriteBmp(login / "tab2.bmp", TabPage(328, 170, blue)) &&
-           WriteBmp(login / "keyboard.bmp", Keyboard(false)) && WriteBmp(login / "keyboard1.bmp", Keyboard(true)) &&
-           WriteBmp(common / "adver.bmp", Adver()) && WriteBmp(common / "server.bmp", ServerIcon());
+const char kWndMainIni[] =
+    "[GeneralInfo]\r\n"
+    "TitlePath=WinMain\\title.bmp\r\n"
+    "FramePath=common\\frame.bmp\r\n"
+    "IsTitleRect=1\r\n"
+    "T1=40\r\n"
+    "T2=60\r\n"
+    "IsButtonCloseExist=1\r\n"
+    "IsButtonMaxExist=1\r\n"
+    "IsButtonMinExist=1\r\n"
+    "ButtonClosePath=common\\close.bmp\r\n"
+    "ButtonMaxPath=common\\max.bmp\r\n"
+    "ButtonMinPath=common\\min.bmp\r\n"
+    "ButtonRstPath=common\\restore.bmp\r\n"
+    "B1=20\r\n"
+    "B2=100\r\n";
+
+bool WriteFrameSkin(const std::filesystem::path& root) {
+    const std::filesystem::path dir = root / "WinMain";
+    bool ok = WriteBmp(dir / "title.bmp", FrameTitle()) && WriteBmp(dir / "statusbar.bmp", StatusBar()) &&
+              WriteBmp(dir / "sitelogo.bmp", SiteLogo());
+    for (const ButtonRow& row : kFrameButtons) ok = ok && WriteBmp(dir / row.file, ButtonStrip(row));
+    if (!ok) return false;
+    FILE* f = std::fopen((dir / "WndMain.ini").string().c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(kWndMainIni, 1, sizeof kWndMainIni - 1, f) == sizeof kWndMainIni - 1;
+    return std::fclose(f) == 0 && written;
 }
 
 }  // namespace
@@ -251,8 +286,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path root(argv[1]);
     const bool ok = WriteBmp(root / "WinMain" / "levelprocess.bmp", LevelProcess()) &&
                     WriteBmp(root / "WinMain" / "levelchar.bmp", LevelChars()) &&
-                    WriteBmp(root / "res" / "bitmap" / "142.bmp", Badges()) &&
-                    WriteDialogSkins(root);
+                    WriteBmp(root / "res" / "bitmap" / "142.bmp", Badges()) && WriteFrameSkin(root) &&
+                    hallskins::WritePaneSkins(root) && hallskins::WriteDialogSkins(root);
     if (!ok) std::fprintf(stderr, "hall_skins: cannot write into %s\n", argv[1]);
     return ok ? 0 : 1;
 }
