@@ -228,18 +228,32 @@ TEST_F(HallFrameTest, TrayIconAndBossKeyLiveWithTheFrame) {
     EXPECT_FALSE(platform::InjectHotKey(MOD_ALT, 'G'));
 }
 
-TEST_F(HallFrameTest, CloseRequestWithoutServerOpensTheCloseDialogThenEnds) {
-    for (int answer : {IDCANCEL, IDOK}) {
+TEST_F(HallFrameTest, CloseRequestWithoutServerOpensTheCloseDialog) {
+    struct Case {
+        int answer;
+        int option;
+        bool ends;
+        int logins;  // login dialogs shown after the close dialog
+    } cases[] = {
+        {IDCANCEL, HALLCLOSE_LOBBY, false, 0},
+        {IDOK, HALLCLOSE_LOBBY, true, 0},
+        {IDOK, HALLCLOSE_SWITCHACCOUNT, false, 1},
+        {IDOK, HALLCLOSE_GAME, false, 0},
+    };
+    for (const Case& c : cases) {
         RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
         ASSERT_TRUE(Create(frame));
         platform::PumpMessages();
         m_parts.closeUrls.clear();
-        m_parts.closeAnswer = answer;
+        m_parts.closeAnswer = c.answer;
+        m_parts.closeOption = c.option;
+        const int loginsBefore = m_parts.logins;
         frame.SendMessage(WM_COMMAND, IDC_HALL_EXIT, 0);
         platform::PumpMessages();
         ASSERT_EQ(1u, m_parts.closeUrls.size());
         EXPECT_EQ("", m_parts.closeUrls[0]);  // no server: no farewell page
-        EXPECT_EQ(answer == IDOK, frame.GetSafeHwnd() == nullptr);
+        EXPECT_EQ(c.ends, frame.GetSafeHwnd() == nullptr) << c.answer << " " << c.option;
+        EXPECT_EQ(c.logins, m_parts.logins - loginsBefore) << c.answer << " " << c.option;
         if (frame.GetSafeHwnd()) frame.DestroyWindow();
     }
 }
