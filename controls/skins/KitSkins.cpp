@@ -1,7 +1,8 @@
 // Draws the kit's own skin files into the installation folder at build
 // time: the default skin INI with its title, frame, caption-button and
 // message-box button strips, the message box icon, the combo box arrow, the
-// progress bar, and the lobby's hand cursor (resource 148).
+// progress bar, the list header cell and sort arrows, the slider's channel
+// and thumb, and the lobby's hand cursor (resource 148).
 //
 // Colours: accents are greens of hue byte ~80 (inside the tinted band), so
 // they follow the user's theme; magenta 0xFF00FF marks pixels cut away by
@@ -272,6 +273,53 @@ Picture Progress() {
     return p;
 }
 
+// The list header cell: a vertical accent gradient, stretched over every
+// item; its last column is a light separator.
+Picture HeaderCell() {
+    Picture p(60, 22, 0);
+    p.Each([](int x, int y, uint32_t) {
+        if (x == 59) return kAccentLight;
+        if (y == 0) return kAccentLight;
+        return Mix(kAccent, kAccentDark, y * 255 / 21);
+    });
+    return p;
+}
+
+// The header's sort arrows on magenta: ascending (pointing up), then
+// descending; white, so they show on the accent.
+Picture SortArrow() {
+    Picture p(14, 5, kKey);
+    for (int r = 0; r < 4; ++r)
+        for (int x = 3 - r; x <= 3 + r; ++x) {
+            p.at(x, r) = kWhite;
+            p.at(7 + x, 3 - r) = kWhite;
+        }
+    return p;
+}
+
+// The slider channel: a thin sunken groove with an accent fill.
+Picture SliderChannel() {
+    Picture p(120, 4, 0);
+    p.Each([](int x, int y, uint32_t) {
+        if (y == 0 || x == 0) return Rgb(150, 150, 150);
+        if (y == 3 || x == 119) return kWhite;
+        return kAccentLight;
+    });
+    return p;
+}
+
+// The slider thumb: a rounded accent knob on magenta, 11 x 16.
+Picture SliderThumb() {
+    Picture p(11, 16, kKey);
+    p.Each([](int x, int y, uint32_t c) {
+        const bool corner = (x == 0 || x == 10) && (y == 0 || y == 15);
+        if (corner) return c;
+        if (x == 0 || y == 0 || x == 10 || y == 15) return kAccentDark;
+        return Mix(kAccentLight, kAccent, y * 255 / 15);
+    });
+    return p;
+}
+
 // The hand cursor: a pointing hand, hot spot at the fingertip.
 void Hand(Picture& p, std::vector<bool>& opaque) {
     auto fill = [&](int x0, int y0, int x1, int y1) {
@@ -335,6 +383,10 @@ int main(int argc, char** argv) {
     ok = ok && WriteBmp(common / "info.bmp", Info());
     ok = ok && WriteBmp(common / "droparrow.bmp", DropArrow());
     ok = ok && WriteBmp(common / "progress.bmp", Progress());
+    ok = ok && WriteBmp(common / "header.bmp", HeaderCell());
+    ok = ok && WriteBmp(common / "sortarrow.bmp", SortArrow());
+    ok = ok && WriteBmp(common / "channel.bmp", SliderChannel());
+    ok = ok && WriteBmp(common / "thumb.bmp", SliderThumb());
     Picture hand(32, 32, 0);
     std::vector<bool> opaque(32 * 32, false);
     Hand(hand, opaque);
