@@ -244,10 +244,12 @@ Picture Info() {
     return p;
 }
 
-// The combo box arrow: four 16 x 16 cells (normal, over, pressed, disabled).
+// The combo box arrow: four 16 x 16 cells. The box always shows the one
+// at x = 16 and never tints it, so that cell is a neutral grey that sits
+// with any theme.
 Picture DropArrow() {
     Picture p(64, 16, kWhite);
-    const uint32_t faces[] = {Rgb(236, 236, 236), kAccentLight, kAccent, Rgb(240, 240, 240)};
+    const uint32_t faces[] = {Rgb(236, 236, 236), Rgb(232, 232, 232), Rgb(214, 214, 214), Rgb(240, 240, 240)};
     for (int i = 0; i < 4; ++i) {
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) {
@@ -264,9 +266,9 @@ Picture DropArrow() {
 // The progress bar: the track over the bar, two stacked halves; blues and
 // greys only (no magenta, nothing in the tinted hue band).
 Picture Progress() {
-    Picture p(16, 24, 0);
-    p.Each([](int, int y, uint32_t) {
-        if (y < 12) return y == 0 || y == 11 ? Rgb(180, 180, 180) : Rgb(236, 236, 236);
+    Picture p(200, 24, 0);
+    p.Each([](int x, int y, uint32_t) {
+        if (y < 12) return y == 0 || y == 11 || x == 0 || x == 199 ? Rgb(180, 180, 180) : Rgb(236, 236, 236);
         const int t = (y - 12) * 255 / 11;
         return Mix(Rgb(120, 180, 250), Rgb(30, 100, 200), t);
     });

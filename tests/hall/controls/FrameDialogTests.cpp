@@ -336,3 +336,89 @@ TEST_F(KitWindows, AMaximisedFrameFillsTheWorkAreaShowsTheRestoreStripAndCannotB
 }
 
 }  // namespace
+
+namespace {
+
+// Lobby windows map WM_CREATE, WM_SIZE and WM_ERASEBKGND themselves and
+// call the kit's handler first: the skin must be there when it returns.
+class MappedFrame : public CODWndFrame {
+public:
+    MappedFrame() : CODWndFrame("skin.ini") {}
+    bool closeButtonAtCreate = false;
+    int titleHeightAtCreate = -1;
+    int sizes = 0;
+    int erases = 0;
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs) {
+        if (CODWndFrame::OnCreate(cs) == -1) return -1;
+        closeButtonAtCreate = GetCaptionButton(COD::kIdCaptionClose) && GetCaptionButton(COD::kIdCaptionClose)->GetSafeHwnd();
+        titleHeightAtCreate = GetTitleRect().Height();
+        return 0;
+    }
+    void OnSize(UINT type, int cx, int cy) {
+        CODWndFrame::OnSize(type, cx, cy);
+        ++sizes;
+    }
+    BOOL OnEraseBkgnd(CDC* dc) {
+        ++erases;
+        return CODWndFrame::OnEraseBkgnd(dc);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(MappedFrame, CODWndFrame)
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+class MappedDialog : public CODDialog {
+public:
+    MappedDialog() : CODDialog("skin.ini", "mapped", COD::kTemplateEmptyPopup, nullptr, 0) {}
+    bool closeButtonAtCreate = false;
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs) {
+        if (CODDialog::OnCreate(cs) == -1) return -1;
+        closeButtonAtCreate = GetCaptionButton(COD::kIdCaptionClose) && GetCaptionButton(COD::kIdCaptionClose)->GetSafeHwnd();
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(MappedDialog, CODDialog)
+ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST_F(KitWindows, WindowsThatMapTheirOwnHandlersGetTheSkinFromTheKitsHandlers) {
+    COD::RegisterKitResources();
+    SkinFolder folder;
+    folder.WriteIni("skin.ini", kFullSkin);
+    MappedFrame frame;
+    ASSERT_TRUE(frame.Create("mapped", CRect(10, 10, 900, 700), nullptr, 0, 0));
+    EXPECT_TRUE(frame.closeButtonAtCreate);
+    EXPECT_GT(frame.GetTitleRect().Height(), 0);
+    frame.ShowWindow(SW_SHOW);
+    frame.MoveWindow(0, 0, 850, 650);
+    frame.RedrawWindow();
+    platform::PumpMessages();
+    EXPECT_GT(frame.sizes, 0);
+    EXPECT_GT(frame.erases, 0);
+    RECT below{};
+    frame.GetClientRect(&below);
+    EXPECT_EQ(below.top, frame.GetTitleRect().Height()) << "the area below the title";
+    frame.DestroyWindow();
+
+    MappedDialog dlg;
+    ASSERT_TRUE(dlg.Create(COD::kTemplateEmptyPopup, nullptr));
+    EXPECT_TRUE(dlg.closeButtonAtCreate);
+    dlg.DestroyWindow();
+
+    // A dialog whose skin is broken still fails through the mapped handler.
+    folder.WriteIni("skin.ini", Replace(kFullSkin, "close.bmp", "gone.bmp"));
+    MappedDialog broken;
+    EXPECT_FALSE(broken.Create(COD::kTemplateEmptyPopup, nullptr));
+}
