@@ -15,6 +15,7 @@
 #include "support/Scratch.h"
 
 #include "platform/Clock.h"
+#include "platform/TestHooks.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "controls/CODWndFrame.h"
 #include "controls/KitResources.h"
 
+#include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Kernel.h"
 #include "platform/User.h"
@@ -421,4 +422,53 @@ TEST_F(KitWindows, WindowsThatMapTheirOwnHandlersGetTheSkinFromTheKitsHandlers) 
     folder.WriteIni("skin.ini", Replace(kFullSkin, "close.bmp", "gone.bmp"));
     MappedDialog broken;
     EXPECT_FALSE(broken.Create(COD::kTemplateEmptyPopup, nullptr));
+}
+
+TEST_F(KitWindows, CaptionButtonsShowTheirTooltipsUnderTheMouse) {
+    COD::RegisterKitResources();
+    SkinFolder folder;
+    folder.WriteIni("skin.ini", kFullSkin);
+    platform::ScopedManualClock clock;
+    CODWndFrame frame("skin.ini");
+    ASSERT_TRUE(frame.Create("tips", CRect(10, 10, 900, 700), nullptr, 0, 0));
+    frame.ShowWindow(SW_SHOW);
+    platform::PumpMessages();
+
+    auto hover = [&](COD::CODCaptionButton* button) {
+        CRect r;
+        button->GetWindowRect(&r);
+        platform::InjectMouse(platform::MouseAction::Move, r.CenterPoint());
+        platform::PumpMessages();
+        clock->Advance(600);  // past the tooltip's initial delay
+        platform::PumpMessages();
+    };
+    const POINT away{450, 400};
+    struct Case {
+        UINT id;
+        const char* tip;
+    };
+    for (const Case& c : {Case{COD::kIdCaptionClose, "关闭"}, Case{COD::kIdCaptionMin, "最小化"},
+                          Case{COD::kIdCaptionMax, "最大化"}}) {
+        SCOPED_TRACE(c.tip);
+        COD::CODCaptionButton* button = frame.GetCaptionButton(c.id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetToolTipText(), platform::Utf8ToGbk(c.tip));
+        ASSERT_NE(button->GetToolTip(), nullptr);
+        EXPECT_FALSE(button->GetToolTip()->IsWindowVisible());
+        hover(button);
+        EXPECT_TRUE(button->GetToolTip()->IsWindowVisible()) << "shown after resting on the button";
+        platform::InjectMouse(platform::MouseAction::Move, away);
+        platform::PumpMessages();
+        EXPECT_FALSE(button->GetToolTip()->IsWindowVisible()) << "hidden when the mouse leaves";
+    }
+
+    // Maximised, the maximise button's one tool says "向下还原".
+    frame.SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
+    platform::PumpMessages();
+    COD::CODCaptionButton* max = frame.GetCaptionButton(COD::kIdCaptionMax);
+    EXPECT_EQ(max->GetToolTipText(), platform::Utf8ToGbk("向下还原"));
+    EXPECT_EQ(max->GetToolTip()->GetToolCount(), 1);
+    hover(max);
+    EXPECT_TRUE(max->GetToolTip()->IsWindowVisible());
+    frame.DestroyWindow();
 }
