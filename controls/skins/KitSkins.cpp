@@ -131,22 +131,16 @@ bool WriteCursor(const std::filesystem::path& path, const Picture& p, const std:
     return WriteBytes(path, out);
 }
 
-// The title: a vertical accent gradient with a light top line; its left
-// cap [0, T1) and right cap [T2, width) have rounded magenta corners.
+// The title: a vertical accent gradient with a light top line. It has no
+// magenta: frames draw it without a colour key (their 3-pixel border frames
+// it), and dialogs round their top corners with their window region.
 Picture Title(int width, int height) {
     Picture p(width, height, 0);
-    p.Each([&](int x, int y, uint32_t) {
+    p.Each([&](int, int y, uint32_t) {
         uint32_t c = Mix(kAccent, kAccentDark, y * 255 / (height - 1));
         if (y == 0) c = kAccentLight;
         return c;
     });
-    // Corner cut-outs of radius 4.
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            if ((4 - x) * (4 - x) + (4 - y) * (4 - y) > 16) {
-                p.at(x, y) = kKey;
-                p.at(width - 1 - x, y) = kKey;
-            }
     return p;
 }
 

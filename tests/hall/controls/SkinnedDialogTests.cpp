@@ -12,6 +12,7 @@
 #include "controls/CODProgCtrl.h"
 #include "controls/CODSliderCtrl.h"
 #include "controls/CODTreeCtrl.h"
+#include "controls/CODWndFrame.h"
 #include "controls/KitResources.h"
 
 #include "KitFixtures.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -192,7 +194,24 @@ TEST(KitDialog, EveryControlDrawsFromTheSkinAndFollowsATheme) {
     EXPECT_EQ(dlg.m_edit.GetThemeColor(), kBlue);
     EXPECT_EQ(dlg.m_combo.GetThemeColor(), kBlue);
     EXPECT_TRUE(COD::CODListCtrl::IsRowSelected(dlg.m_list, 1));
+    EXPECT_EQ(std::count(green.pixels.begin(), green.pixels.end(), 0xFF00FFu), 0) << "no key colour shows";
+    EXPECT_EQ(std::count(blue.pixels.begin(), blue.pixels.end(), 0xFF00FFu), 0);
     dlg.DestroyWindow();
+}
+
+// Frames draw the title without a colour key: the shipped skin must not
+// show its key colour at the title's ends or the border's corners.
+TEST(KitDialog, AFrameFromTheShippedSkinShowsNoKeyColour) {
+    InstallFolder folder;
+    platform::ScopedManualClock clock;
+    COD::CODWndFrame frame("common\\default.ini");
+    ASSERT_TRUE(frame.Create("frame", CRect(20, 20, 820, 620), nullptr, 0, kBlue));
+    frame.ShowWindow(SW_SHOW);
+    const testsupport::Image shot = Shot(frame.m_hWnd, "kit_frame_shipped_skin.png");
+    EXPECT_GT(frame.GetTitleRect().Height(), 0);
+    EXPECT_EQ(std::count(shot.pixels.begin(), shot.pixels.end(), 0xFF00FFu), 0);
+    EXPECT_TRUE(Bluish(shot.at(shot.width / 2, frame.GetTitleRect().Height() / 2 + 3)));
+    frame.DestroyWindow();
 }
 
 }  // namespace
