@@ -21,7 +21,6 @@
 #include "support/Scratch.h"
 
 #include "platform/Clock.h"
-#include "platform/TestHooks.h"
 
 #include <gtest/gtest.h>
 
