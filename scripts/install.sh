@@ -21,7 +21,7 @@ jobs=$(nproc)
 # The suites whose code runs threads: kernel objects and threads, the
 # transport and tunnel, the downloader, the protocol clients. A new threaded
 # suite is added here.
-tsan_suites="platform/kernel;platform/socket;platform/inet;Ostrel/base_threads;Ostrel/download;OstrelNet21;Cormish;Varnick25;hall/session"
+tsan_suites="platform/kernel;platform/socket;platform/inet;Ostrel/base_threads;Ostrel/download;OstrelNet21;Cormish;Varnick25;hall/session;hall/dialogs"
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" -DCMAKE_C_FLAGS="-O1 -g" \
       -DOSTREL_SANITIZE=ON -DOSTREL_BENCH=OFF

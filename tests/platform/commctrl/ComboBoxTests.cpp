@@ -245,6 +245,7 @@ TEST_F(ComboTest, ALongDropListScrollsByItsBarAndStaysOpen) {
     EXPECT_TRUE(Dropped(combo));
     EXPECT_EQ(SendMessageW(combo, CB_GETTOPINDEX, 0, 0), 2);
     EXPECT_EQ(GetScrollPos(list, SB_VERT), 2);
+    Snapshot(list, "combo-drop-bar.png");
     // Rows are picked where they show now.
     Click(RowOf(combo, 1));
     EXPECT_FALSE(Dropped(combo));
