@@ -5,32 +5,30 @@
 #include "platform/CodePage.h"
 
 DialogWebPane::~DialogWebPane() {
-    if (m_hwnd && ::IsWindow(m_hwnd)) ::DestroyWindow(m_hwnd);
+    if (m_explorer.m_hWnd) m_explorer.DestroyWindow();
 }
 
-bool DialogWebPane::Create(CWnd* parent, UINT id, const RECT& rect, bool visible) {
+bool DialogWebPane::Create(CWnd* parent, UINT id, const RECT& rect, bool visible, const char16_t* name) {
     if (!parent || !parent->m_hWnd) return false;
-    m_hwnd = platform::CreateBrowserWindow(parent->m_hWnd, id, rect, visible ? WS_VISIBLE : 0);
-    return m_hwnd != nullptr;
+    return m_explorer.Create(nullptr, reinterpret_cast<LPCWSTR>(name), visible ? WS_VISIBLE : 0, rect, parent, id) != FALSE;
 }
 
 void DialogWebPane::Navigate(const std::string& url) {
-    if (!m_hwnd || url.empty()) return;
-    platform::BrowserNavigate(m_hwnd, platform::GbkToUtf16(url));
+    if (m_explorer.m_hWnd && !url.empty()) m_explorer.Navigate(url.c_str());
 }
 
 void DialogWebPane::Show(bool visible) {
-    if (m_hwnd) ::ShowWindow(m_hwnd, visible ? SW_SHOW : SW_HIDE);
+    if (m_explorer.m_hWnd) m_explorer.ShowWindow(visible ? SW_SHOW : SW_HIDE);
 }
 
 void DialogWebPane::Move(const RECT& rect) {
-    if (m_hwnd) ::MoveWindow(m_hwnd, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+    if (m_explorer.m_hWnd) m_explorer.MoveWindow(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
 }
 
-bool DialogWebPane::IsVisible() const { return m_hwnd && ::IsWindowVisible(m_hwnd); }
+bool DialogWebPane::IsVisible() const { return m_explorer.m_hWnd && m_explorer.IsWindowVisible(); }
 
 std::string DialogWebPane::EventAddress(const NMHDR* header, UINT code) const {
-    if (!header || !m_hwnd || header->hwndFrom != m_hwnd || header->code != code) return {};
+    if (!header || !m_explorer.m_hWnd || header->hwndFrom != m_explorer.m_hWnd || header->code != code) return {};
     const auto* event = reinterpret_cast<const NMBROWSER*>(header);
     return event->url ? platform::Utf16ToGbk(event->url) : std::string();
 }

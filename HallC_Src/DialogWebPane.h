@@ -1,8 +1,10 @@
-// A web page inside one of the lobby's dialogs: the platform's browser
-// window as a child, navigated with 8-bit (code page 936) addresses. Its
+// A web page inside one of the lobby's dialogs: a WndWebExplorer child,
+// navigated with 8-bit (code page 936) addresses. Its
 // navigate- and document-complete events reach the dialog as WM_NOTIFY
 // (NMBROWSER, code DISPID_NAVIGATECOMPLETE2 / DISPID_DOCUMENTCOMPLETE).
 #pragma once
+
+#include "WndWebExplorer.h"
 
 #include "platform/Browser.h"
 #include "platform/classlib/ClassLib.h"
@@ -20,13 +22,14 @@ public:
     DialogWebPane(const DialogWebPane&) = delete;
     DialogWebPane& operator=(const DialogWebPane&) = delete;
 
-    // False when the browser window cannot be made.
-    bool Create(CWnd* parent, UINT id, const RECT& rect, bool visible);
+    // False when the browser window cannot be made; `name` is its window text.
+    bool Create(CWnd* parent, UINT id, const RECT& rect, bool visible, const char16_t* name = u"");
     // Ignores an empty address.
     void Navigate(const std::string& url);
     void Show(bool visible);
     void Move(const RECT& rect);
-    HWND GetSafeHwnd() const { return m_hwnd; }
+    HWND GetSafeHwnd() const { return m_explorer.m_hWnd; }
+    WndWebExplorer& GetExplorer() { return m_explorer; }
     bool IsVisible() const;
 
     // The address an NMBROWSER notification carries, in code page 936;
@@ -34,5 +37,5 @@ public:
     std::string EventAddress(const NMHDR* header, UINT code) const;
 
 private:
-    HWND m_hwnd = nullptr;
+    WndWebExplorer m_explorer;
 };

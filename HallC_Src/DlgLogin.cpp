@@ -280,10 +280,10 @@ int DlgLogin::CreateContent() {
     if (!m_tab1.Init("login\\tab1.bmp", theme, kKey) || !m_tab2.Init("login\\tab2.bmp", theme, kKey)) return -1;
 
     const HallConfig* config = GetHallConfig();
-    if (!m_webLogin.Create(this, kIdLoginWebPane, CRect(12, 114, 326, 250), false)) return -1;
+    if (!m_webLogin.Create(this, kIdLoginWebPane, CRect(12, 114, 326, 250), false, u"WebLogin")) return -1;
     m_webLogin.Navigate(config->GetWebLoginUrl());
     const int h = GetTitleBitmap().GetBitmapH();
-    if (!m_advert.Create(this, kIdLoginAdPane, CRect(2, h, 338, h + 60), true)) return -1;
+    if (!m_advert.Create(this, kIdLoginAdPane, CRect(2, h, 338, h + 60), true, u"Advertisement1")) return -1;
     m_advert.Navigate(ServiceHostUrl("/jump/GameClient.aspx?sort=" + std::to_string(config->nDefaultSort) +
                                      "&part=33&userid=0&nameid=0"));
 

@@ -59,7 +59,7 @@ LRESULT DlgRegister::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE: {
         if (CODDialog::WindowProc(message, wParam, lParam) == -1) return -1;
         ModifyStyleEx(WS_EX_APPWINDOW, 0);
-        if (!m_pane.Create(this, kIdRegisterPane, CRect(14, 38, 324, 276), true)) return -1;
+        if (!m_pane.Create(this, kIdRegisterPane, CRect(14, 38, 324, 276), true, u"WebRegister")) return -1;
         SetWindowPos(nullptr, 0, 0, 340, 300, SWP_NOZORDER | SWP_NOACTIVATE);
         ::GetPrivateProfileStringA("RegisterSetting", "Recommend", "", m_recommender, sizeof m_recommender,
                                    "common\\recommend.ini");

@@ -37,8 +37,7 @@ LRESULT DlgClose::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         ModifyStyleEx(WS_EX_APPWINDOW, 0);
         m_font.CreateFontW();
         const int top = GetTitleBitmap().GetBitmapH() + 12;
-        if (!m_pane.Create(this, kIdPane, CRect(12, top, 12 + 277, top + 278), true)) return -1;
-        ::SetWindowTextW(m_pane.GetSafeHwnd(), u"WebLuckyDraw");
+        if (!m_pane.Create(this, kIdPane, CRect(12, top, 12 + 277, top + 278), true, u"WebLuckyDraw")) return -1;
         m_pane.Navigate(m_url);
         const struct {
             UINT id;
@@ -196,8 +195,7 @@ LRESULT DlgWebInside::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         ModifyStyleEx(WS_EX_APPWINDOW, 0);
         const int title = GetTitleBitmap().GetBitmapH();
         const int w = m_page.Width(), h = m_page.Height();
-        if (!m_pane.Create(this, kIdPane, CRect(12, title + 12, 12 + w, title + 12 + h), true)) return -1;
-        ::SetWindowTextW(m_pane.GetSafeHwnd(), u"WebInside");
+        if (!m_pane.Create(this, kIdPane, CRect(12, title + 12, 12 + w, title + 12 + h), true, u"WebInside")) return -1;
         FitWindow(this, w + 24, h + 24 + title);
         CenterWindow();
         if (!m_pending.empty()) {

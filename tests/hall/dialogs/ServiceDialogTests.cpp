@@ -36,6 +36,9 @@ TEST_F(ServiceDialogTest, CloseDialogAnswersWithTheChosenOption) {
                      ASSERT_EQ(browser->Navigations().size(), 1u);
                      EXPECT_EQ(browser->Navigations()[0], u"http://127.0.0.1/jump/GameClient.aspx?sort=3&part=29");
                      EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, DlgClose::kIdCloseRoom)));
+                     CString name;
+                     dialog.GetPane().GetExplorer().GetWindowText(name);
+                     EXPECT_EQ(std::u16string(name.GetString()), u"WebLuckyDraw");
                      if (c.button == DlgClose::kIdCloseHall) {
                          EXPECT_TRUE(platform::SnapshotWindowPng(d, Snapshot("hall_close.png")));
                      }

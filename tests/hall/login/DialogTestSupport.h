@@ -9,6 +9,9 @@
 #include "platform/Browser.h"
 #include "platform/CodePage.h"
 #include "platform/User.h"
+#if __has_include("platform/TestHooks.h")
+#include "platform/TestHooks.h"  // injected input and snapshots, where the layer keeps them apart
+#endif
 
 #include "support/Scratch.h"
 
