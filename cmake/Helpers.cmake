@@ -1,3 +1,27 @@
+# ostrel_test_code_options(<target>)
+# GCC 12 at -O2 and above reports std::vector<uint8_t>::insert of a few
+# bytes (the way tests build wire images and fixtures) as reading or
+# writing out of bounds, a known false report of its inliner. Test code runs under
+# AddressSanitizer in the checked tree, which catches real overruns.
+function(ostrel_test_code_options target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE
+      $<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
+  endif()
+endfunction()
+
+# ostrel_test_peer(NAME <name> SOURCES <files...> [LIBS <targets...>] [INCLUDES <dirs...>])
+# Test-peer sources that several suites share, compiled once per tree into a
+# small static library. It is left out of the default build: only a suite
+# built in the tree that links it gets it built.
+function(ostrel_test_peer)
+  cmake_parse_arguments(P "" "NAME" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  add_library(${P_NAME} STATIC EXCLUDE_FROM_ALL ${P_SOURCES})
+  target_link_libraries(${P_NAME} PUBLIC ${P_LIBS} Threads::Threads)
+  target_include_directories(${P_NAME} PUBLIC ${P_INCLUDES})
+  ostrel_test_code_options(${P_NAME})
+endfunction()
+
 # ostrel_test(NAME <name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest binary per test folder; every test in it becomes a CTest case.
 function(ostrel_test)
@@ -6,14 +30,7 @@ function(ostrel_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
                         Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  # GCC 12 at -O2 and above reports std::vector<uint8_t>::insert of a few
-  # bytes (the way tests build wire images and fixtures) as reading or
-  # writing out of bounds, a known false report of its inliner. Test code runs under
-  # AddressSanitizer in the checked tree, which catches real overruns.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${T_NAME} PRIVATE
-      $<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
-  endif()
+  ostrel_test_code_options(${T_NAME})
   target_compile_definitions(${T_NAME} PRIVATE
     OSTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" OSTREL_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60

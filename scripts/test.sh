@@ -10,10 +10,25 @@ top=$PWD
 start=$(date +%s)
 jobs=$(nproc)
 status=0
+failures=()
 lsan_supp="$top/scripts/sanitizer/lsan.supp"
 tsan_supp="$top/scripts/sanitizer/tsan.supp"
 
 stage_start=$start
+# Runs ctest on a tree; on failure notes the failed tests for the summary at the end.
+run_ctest() {
+    local tree=$1
+    shift
+    if ! ctest --test-dir "$tree" -j "$jobs" --output-on-failure --timeout 600 "$@" | tee "$tree/ctest-output.log"; then
+        status=1
+        local list="$tree/Testing/Temporary/LastTestsFailed.log"
+        if [ -s "$list" ]; then
+            while read -r line; do failures+=("$tree: $line"); done <"$list"
+        else
+            failures+=("$tree: ctest failed")
+        fi
+    fi
+}
 stage() {
     local now
     now=$(date +%s)
@@ -27,15 +42,15 @@ stage "tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
 LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$lsan_supp} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-    ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600 || status=1
+    run_ctest build
 
 stage "tests (optimised)"
-ctest --test-dir build-release -j "$jobs" --output-on-failure --timeout 600 || status=1
+run_ctest build-release
 
 stage "tests (ThreadSanitizer)"
 if [ -d build-tsan ]; then
     TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$tsan_supp} \
-        ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 600 || status=1
+        run_ctest build-tsan
 fi
 
 stage "benchmarks"
@@ -45,6 +60,7 @@ if [ -d build-release/bench-bin ]; then
         echo "-- $(basename "$b")"
         if ! OSTREL_BENCH_QUICK=1 "$b"; then
             echo "benchmark $(basename "$b") failed"
+            failures+=("benchmark $(basename "$b")")
             status=1
         fi
     done
@@ -75,11 +91,22 @@ if [ -f "$targets" ]; then
         else
             echo "fuzz ${names[$i]}: FAILED"
             tail -40 "build-fuzz/fuzz/${names[$i]}.log"
+            failures+=("fuzzer ${names[$i]}")
             status=1
         fi
     done
 fi
 stage ""
+
+# The failures again at the end, so that the last lines of a long log say what failed.
+if [ "${#failures[@]}" -gt 0 ]; then
+    echo "== failed:"
+    printf '   %s\n' "${failures[@]}"
+    for tree in build build-release build-tsan; do
+        [ -f "$tree/ctest-output.log" ] || continue
+        grep -E -A40 '\*\*\*(Failed|Exception|Timeout)' "$tree/ctest-output.log" | head -120
+    done
+fi
 
 echo "== wall time: $(( $(date +%s) - start )) s"
 exit $status

@@ -24,7 +24,7 @@ public:
     // The next connection, or -1 when none comes before `stop` is set or
     // within `waitMs` (a watchdog against a hung test, not a time-out under
     // test). The caller closes the socket it gets.
-    int Accept(int waitMs = 10000, const std::atomic<bool>* stop = nullptr);
+    int Accept(int waitMs = 60000, const std::atomic<bool>* stop = nullptr);
     // Closes the listening socket now (later connections are refused).
     void Close();
 

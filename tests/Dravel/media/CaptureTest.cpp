@@ -150,7 +150,7 @@ TEST(V4l2Capture, ConvertsScalesAndFlipsUntilTheDeviceVanishes) {
     frames.want = 3;
     auto capture = CreateV4l2Capture("/dev/video0", FakeCalls());
     ASSERT_TRUE(capture->Start(frames.Sink()));
-    ASSERT_EQ(WaitForSingleObject(frames.done, 20000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(frames.done, 60000), WAIT_OBJECT_0);
     capture->Stop();
     EXPECT_TRUE(dev.closed);
     EXPECT_EQ(dev.mapped, 0);

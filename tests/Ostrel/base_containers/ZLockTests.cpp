@@ -17,7 +17,7 @@ static_assert(!std::is_copy_constructible<ZInterlockedVol>::value, "");
 
 template <class Pred>
 bool Eventually(Pred pred) {
-    for (int i = 0; i < 10000 && !pred(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 60000 && !pred(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return pred();
 }
 

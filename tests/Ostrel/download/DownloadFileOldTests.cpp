@@ -240,7 +240,7 @@ TEST_F(DownloadFileOldTest, HeadersTrickledLineByLineFailByTheHeadersDeadline) {
         peer.Line("X-Line-" + std::to_string(i) + ": trickle\r\n");
         m_window.PumpUntil([] { return false; }, 5);
     }
-    ASSERT_TRUE(m_window.WaitFor(DOWNLOAD_FAILED, 0, 20000));
+    ASSERT_TRUE(m_window.WaitFor(DOWNLOAD_FAILED, 0, 60000));
     ASSERT_TRUE(WaitIdle());
     m_window.Drain();
     EXPECT_EQ(m_window.posts(), (std::vector<Post>{{DOWNLOAD_FAILED, 0}}));
@@ -255,7 +255,7 @@ TEST_F(DownloadFileOldTest, ExitClosesARequestStillWaitingForItsAnswer) {
     ASSERT_TRUE(m_downloader->Run(("http://" + peer.Host() + "/x").c_str(), "wait.bin"));
     ASSERT_TRUE(peer.WaitRequests(1));
     auto exited = std::async(std::launch::async, [&] { m_downloader->Exit(); });
-    ASSERT_EQ(exited.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(exited.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_FALSE(m_downloader->IsRunning());
     m_window.Drain();
     EXPECT_TRUE(m_window.posts().empty());

@@ -2,12 +2,14 @@
 // operations' definitions, plus their fixed cases.
 #include "GraphicsTestUtil.h"
 
+#include "Base/ZDebugInternal.h"
 #include "graphics/SpriteOps.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <random>
 
@@ -373,6 +375,15 @@ TEST(SpriteOps, ZoomMapping) {
 TEST(SpriteOps, ClippedToNothingReportsOnce) {
     gfxtest::TempDir dir;
     Buffer dst = MakeBuffer(8, 8), src = MakeBuffer(8, 8);
+    // What other tests in this process logged must not matter: each
+    // operation's last clipped call (kept per thread) is made a different
+    // one, and the process log starts afresh, rate limits included.
+    SpriteOps::Blt(dst.get(), -100, 0, src.get(), 0, 0, 4, 4);
+    SpriteOps::BltAlpha(dst.get(), -100, 0, src.get(), 0, 0, 4, 4, 9);
+    SpriteOps::BltAlphaCk(dst.get(), -100, 0, src.get(), 0, 0, 4, 4, 9);
+    SpriteOps::BltAdditive(dst.get(), -100, 0, src.get(), 0, 0, 4, 4, 9);
+    Ostrel3::detail::ResetProcessLog();
+    std::remove("debug.log");
     gfxtest::LogMark mark;
     EXPECT_EQ(2, SpriteOps::Blt(dst.get(), 8, 0, src.get(), 0, 0, 4, 4));
     std::vector<std::string> lines = mark.Added();

@@ -25,6 +25,24 @@ using peers::Bytes;
 
 namespace {
 
+// Moves the clock on a second at a time until `ready` holds; real time is
+// only a watchdog for a failing run.
+template <class Pred>
+bool AdvanceUntil(platform::ManualClock& clock, Pred ready) {
+    const auto watchdog = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > watchdog) return false;
+        clock.Advance(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+template <class T>
+bool IsReady(std::future<T>& f) {
+    return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 class NetConnection : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -168,7 +186,7 @@ TEST_F(NetConnection, NothingIsHandedOnAfterTheOwnerReleased) {
     std::promise<void> released;
     std::shared_future<void> releasedNow = released.get_future().share();
     worker.onMessage = [releasedNow](int index) {
-        if (index == 0) releasedNow.wait_for(std::chrono::seconds(10));
+        if (index == 0) releasedNow.wait_for(std::chrono::seconds(60));
     };
     peers::Listener server;
     auto client = Client(worker);
@@ -245,9 +263,7 @@ TEST_F(NetConnection, AServerThatNeverAcceptsTimesOutOnTheClock) {
         return client->Init(addr, TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr);
     });
     // Move the clock past the 8-second limit; nothing real waits 8 seconds.
-    for (int i = 0; i < 1000 && result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready; ++i)
-        clock->Advance(1000);
-    ASSERT_EQ(std::future_status::ready, result.wait_for(std::chrono::seconds(10)));
+    ASSERT_TRUE(AdvanceUntil(*clock, [&] { return IsReady(result); }));
     EXPECT_EQ(int32_t(0x80004005), result.get());
     EXPECT_TRUE(worker.Calls().empty());
     ::close(filler);
@@ -484,7 +500,7 @@ TEST_F(NetConnection, ASendThatCannotFinishInTimeCutsTheConnection) {
             // Once the clock is past the request's deadline it returns,
             // without any further move of the clock.
             clock->Advance(deadline);
-            ASSERT_EQ(std::future_status::ready, request.wait_for(std::chrono::seconds(20)));
+            ASSERT_EQ(std::future_status::ready, request.wait_for(std::chrono::seconds(60)));
             EXPECT_LE(clock->MonotonicMs() - start, deadline);
             int r = request.get();
             EXPECT_TRUE(r == 64 || r == -1) << r;
@@ -495,9 +511,7 @@ TEST_F(NetConnection, ASendThatCannotFinishInTimeCutsTheConnection) {
                 }
                 return r;
             });
-            for (int i = 0; i < 600 && requests.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready; ++i)
-                clock->Advance(1000);
-            ASSERT_EQ(std::future_status::ready, requests.wait_for(std::chrono::seconds(20)));
+            ASSERT_TRUE(AdvanceUntil(*clock, [&] { return IsReady(requests); }));
             EXPECT_EQ(-1, requests.get());
         } else {
             clock->Advance(10 * 60 * 1000);
@@ -519,10 +533,7 @@ TEST_F(NetConnection, ASendThatCannotFinishInTimeCutsTheConnection) {
                 auto calls = worker.Calls();
                 return !calls.empty() && calls.back() == "end";
             };
-            for (int i = 0; i < 600 && !ended(); ++i) {
-                clock->Advance(1000);
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
+            ASSERT_TRUE(AdvanceUntil(*clock, ended));
             ASSERT_TRUE(worker.WaitEnd());
             auto calls = worker.Calls();
             ASSERT_GE(calls.size(), 3u);

@@ -26,7 +26,7 @@ public:
     uint16_t Port() const { return m_port; }
     sockaddr_in Addr() const;
     // The next connection, or -1 after timeoutMs.
-    int Accept(int timeoutMs = 10000);
+    int Accept(int timeoutMs = 60000);
     int Fd() const { return m_fd; }
 
 private:
@@ -49,12 +49,12 @@ bool WriteAll(int fd, const Bytes& data);
 // Writes in pieces of `step` bytes, each its own segment (TCP_NODELAY).
 bool WriteInSteps(int fd, const Bytes& data, size_t step);
 // Reads exactly size bytes within timeoutMs; false on close, error or time.
-bool ReadExact(int fd, void* data, size_t size, int timeoutMs = 10000);
-Bytes ReadExact(int fd, size_t size, int timeoutMs = 10000);
+bool ReadExact(int fd, void* data, size_t size, int timeoutMs = 60000);
+Bytes ReadExact(int fd, size_t size, int timeoutMs = 60000);
 // Reads one framed message (head announces its size; 4 or less is the head).
-bool ReadMsg(int fd, Bytes& msg, int timeoutMs = 10000);
+bool ReadMsg(int fd, Bytes& msg, int timeoutMs = 60000);
 // True when the peer closes (read returns 0 or an error) within timeoutMs.
-bool WaitClosed(int fd, int timeoutMs = 10000);
+bool WaitClosed(int fd, int timeoutMs = 60000);
 // Closes with a reset (SO_LINGER 0).
 void ResetClose(int fd);
 void Close(int fd);

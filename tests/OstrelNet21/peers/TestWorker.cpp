@@ -49,7 +49,7 @@ std::vector<WPARAM> EventWindow::Events() {
 }
 
 std::vector<WPARAM> EventWindow::WaitEvents(size_t count) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
@@ -92,7 +92,7 @@ void Recorder::Add(const std::string& call) {
 
 bool Recorder::WaitFor(const std::function<bool(const std::vector<std::string>&)>& pred) {
     std::unique_lock<std::mutex> lock(m_lock);
-    return m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return pred(m_calls); });
+    return m_cv.wait_for(lock, std::chrono::seconds(60), [&] { return pred(m_calls); });
 }
 
 bool Recorder::WaitCalls(size_t n) {

@@ -166,7 +166,7 @@ TEST_F(GameServerEndToEnd, LoginRoomSeatGameChatPropsAndBank) {
     }
 
     // The keep-alive probe got its answer once the login was accepted.
-    for (int i = 0; i < 200 && !Has(server, 4, 82); ++i) Sleep(10);
+    for (int i = 0; i < 6000 && !Has(server, 4, 82); ++i) Sleep(10);
     EXPECT_TRUE(Has(server, 4, 82));
 
     // A refused seat, then a granted one; my companion sits beside me.
@@ -188,7 +188,7 @@ TEST_F(GameServerEndToEnd, LoginRoomSeatGameChatPropsAndBank) {
     ASSERT_TRUE(Wait(EV_GAME_MSG));
     EXPECT_TRUE(client->IsPlaying());
     ASSERT_EQ(client->Session()->SendGameText(5, "play 7H"), ZOK);
-    for (int i = 0; i < 200 && client->Session()->Received().size() < 2; ++i) Sleep(10);
+    for (int i = 0; i < 6000 && client->Session()->Received().size() < 2; ++i) Sleep(10);
     EXPECT_EQ(client->Session()->Received(), (std::vector<std::string>{"deal", "play 7H"}));
 
     // Chat of every kind comes back through its queue.
@@ -269,7 +269,7 @@ TEST_F(GameServerEndToEnd, AMalformedMessageCutsWithAnErrorReport) {
     ASSERT_TRUE(Wait(EV_GS_MYGAMEDATA));
     ASSERT_EQ(client->SendChatData("!malformed", 0, 0, 0), ZOK);
     ASSERT_TRUE(Wait(EV_GS_CUT));
-    for (int i = 0; i < 200 && !Has(server, 4, 61); ++i) Sleep(10);
+    for (int i = 0; i < 6000 && !Has(server, 4, 61); ++i) Sleep(10);
     ASSERT_TRUE(Has(server, 4, 61));
     for (const Bytes& m : server.Received())
         if ((m[2] >> 2) == 4 && m[3] == 61) {

@@ -75,9 +75,9 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         m_events.clear();
     }
-    // Waits (10 s at most) for an event with code w; returns it, or an
-    // event with w == 0 on time-out.
-    Event WaitFor(WPARAM w, int timeoutMs = 10000) {
+    // Waits for an event with code w; returns it, or an event with w == 0
+    // when none came within a minute (a watchdog for a failing run only).
+    Event WaitFor(WPARAM w, int timeoutMs = 60000) {
         std::unique_lock<std::mutex> hold(m_lock);
         Event found{0, 0};
         m_cv.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {

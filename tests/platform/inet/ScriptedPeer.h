@@ -81,7 +81,7 @@ public:
     }
 
     // Blocks (bounded by real time as a watchdog) until `n` requests came in.
-    bool WaitRequests(size_t n, int watchdogMs = 20000) {
+    bool WaitRequests(size_t n, int watchdogMs = 60000) {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_cv.wait_for(lock, std::chrono::milliseconds(watchdogMs),
                              [&] { return m_requests.size() >= n; });

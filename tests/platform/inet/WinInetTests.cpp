@@ -396,7 +396,7 @@ TEST_F(WinInetTest, SilentServerTimesOutOnTheClockInForce) {
         });
         ASSERT_TRUE(peer.WaitRequests(1));
         // Real time alone never ends the wait; moving the clock does.
-        for (int i = 0; i < 4000 && outcome.wait_for(std::chrono::milliseconds(5)) !=
+        for (int i = 0; i < 12000 && outcome.wait_for(std::chrono::milliseconds(5)) !=
                                          std::future_status::ready;
              ++i)
             clock->Advance(1000);

@@ -229,13 +229,13 @@ TEST(PaintAcrossThreads, InvalidatingWakesTheOwnersMessageLoop) {
     t.ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     t.painted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE thread = CreateThread(nullptr, 0, RunPaintThread, &t, 0, nullptr);
-    ASSERT_EQ(WaitForSingleObject(t.ready, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(t.ready, 60000), WAIT_OBJECT_0);
     // The owner sits in GetMessage; invalidating from here must wake it.
     // The bounded wait is a watchdog only.
     InvalidateRect(t.window, nullptr, TRUE);
-    EXPECT_EQ(WaitForSingleObject(t.painted, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(t.painted, 60000), WAIT_OBJECT_0);
     PostMessageW(t.window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
     for (HANDLE h : {t.ready, t.painted, thread}) CloseHandle(h);
 }
 

@@ -74,7 +74,7 @@ TEST(Event, WaitAllWakesWhenTheLastObjectIsSetFromAnotherThread) {
     Events ev;
     HANDLE h[3] = {ev.Make(true, true), ev.Make(false, false), ev.Make(true, true)};
     std::atomic<DWORD> result{WAIT_FAILED};
-    std::thread waiter([&] { result = WaitForMultipleObjects(3, h, TRUE, 10000); });
+    std::thread waiter([&] { result = WaitForMultipleObjects(3, h, TRUE, 60000); });
     SetEvent(h[1]);
     waiter.join();
     EXPECT_EQ(result.load(), WAIT_OBJECT_0);

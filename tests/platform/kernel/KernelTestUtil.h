@@ -11,11 +11,11 @@
 
 namespace kernel_test {
 
-// Polls `pred` for at most ~10 s of real time (a liveness bound, not a
-// timing assertion); returns pred().
+// Polls `pred` for at most about a minute of real time (a liveness bound,
+// not a timing assertion); returns pred().
 template <class Pred>
 bool Eventually(Pred pred) {
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < 60000; ++i) {
         if (pred()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

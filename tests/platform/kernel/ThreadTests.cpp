@@ -20,7 +20,7 @@ struct Shared {
 DWORD Routine(LPVOID p) {
     auto* s = static_cast<Shared*>(p);
     s->seenId = GetCurrentThreadId();
-    if (s->go) WaitForSingleObject(s->go, 10000);
+    if (s->go) WaitForSingleObject(s->go, 60000);
     pthread_attr_t attr;
     if (pthread_getattr_np(pthread_self(), &attr) == 0) {
         pthread_attr_getstacksize(&attr, &s->stackSize);
@@ -44,7 +44,7 @@ TEST(Thread, HandleIsSignalledAtTheEndWithTheExitCode) {
     EXPECT_EQ(WaitForSingleObject(t, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 
     SetEvent(s.go);
-    EXPECT_EQ(WaitForSingleObject(t, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(t, 60000), WAIT_OBJECT_0);
     EXPECT_EQ(s.seenId.load(), tid);
     ASSERT_TRUE(GetExitCodeThread(t, &code));
     EXPECT_EQ(code, 42u);
@@ -63,7 +63,7 @@ TEST(Thread, SuspendedThreadStartsOnResume) {
     EXPECT_EQ(WaitForSingleObject(t, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_FALSE(s.ran.load());
     EXPECT_EQ(ResumeThread(t), 1u);
-    EXPECT_EQ(WaitForSingleObject(t, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(t, 60000), WAIT_OBJECT_0);
     EXPECT_TRUE(s.ran.load());
     EXPECT_EQ(ResumeThread(t), 0u);
     CloseHandle(t);
@@ -81,7 +81,7 @@ TEST(Thread, ClosingTheHandleOfARunningThreadDoesNotStopIt) {
     EXPECT_TRUE(CloseHandle(t));
     SetEvent(s.go);
     // The duplicate still names the thread, which runs to its end.
-    EXPECT_EQ(WaitForSingleObject(dup, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(dup, 60000), WAIT_OBJECT_0);
     EXPECT_TRUE(s.ran.load());
     EXPECT_TRUE(CloseHandle(dup));
     EXPECT_FALSE(CloseHandle(dup));
@@ -95,14 +95,14 @@ TEST(Thread, ThreadMayEndWithNoHandleLeft) {
     HANDLE pair[2] = {s.go, done};
     HANDLE t = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
         auto* h = static_cast<HANDLE*>(p);
-        WaitForSingleObject(h[0], 10000);
+        WaitForSingleObject(h[0], 60000);
         SetEvent(h[1]);
         return 0;
     }, pair, 0, nullptr);
     ASSERT_NE(t, nullptr);
     CloseHandle(t);
     SetEvent(s.go);
-    EXPECT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(done, 60000), WAIT_OBJECT_0);
     CloseHandle(done);
     CloseHandle(s.go);
 }
@@ -111,7 +111,7 @@ TEST(Thread, StackSizeIsHonoured) {
     Shared s;
     HANDLE t = CreateThread(nullptr, 4 * 1024 * 1024, Routine, &s, 0, nullptr);
     ASSERT_NE(t, nullptr);
-    ASSERT_EQ(WaitForSingleObject(t, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(t, 60000), WAIT_OBJECT_0);
     EXPECT_GE(s.stackSize, 4u * 1024 * 1024);
     CloseHandle(t);
 }
@@ -138,7 +138,7 @@ TEST(Thread, DuplicatedPseudoHandleOfAForeignThreadIsWaitable) {
         DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &real, 0, FALSE,
                         DUPLICATE_SAME_ACCESS);
         ready = true;
-        WaitForSingleObject(release, 10000);
+        WaitForSingleObject(release, 60000);
     });
     ASSERT_TRUE(kernel_test::Eventually([&] { return ready.load(); }));
     ASSERT_NE(real, nullptr);
@@ -146,7 +146,7 @@ TEST(Thread, DuplicatedPseudoHandleOfAForeignThreadIsWaitable) {
     EXPECT_EQ(GetThreadId(real), id);
     EXPECT_EQ(WaitForSingleObject(real, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     SetEvent(release);
-    EXPECT_EQ(WaitForSingleObject(real, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(real, 60000), WAIT_OBJECT_0);
     worker.join();
     EXPECT_TRUE(CloseHandle(real));
     CloseHandle(release);

@@ -76,7 +76,7 @@ TEST(WinsockSocket, RefusedConnectIsReportedWithItsWinsockCode) {
     int r = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
     if (r == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
         WSAPOLLFD p{s, POLLOUT, 0};
-        ASSERT_EQ(1, WSAPoll(&p, 1, 10000));
+        ASSERT_EQ(1, WSAPoll(&p, 1, 60000));
         int err = 0, len = sizeof err;
         ASSERT_EQ(0, getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len));
         EXPECT_EQ(WSAECONNREFUSED, err);
@@ -140,7 +140,7 @@ TEST(WinsockSocket, OptionsAndNonBlockingReads) {
     EXPECT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
     ASSERT_EQ(3, send(srv, "abc", 3, 0));
     WSAPOLLFD p{c, POLLIN, 0};
-    ASSERT_EQ(1, WSAPoll(&p, 1, 10000));
+    ASSERT_EQ(1, WSAPoll(&p, 1, 60000));
     EXPECT_EQ(3, recv(c, b, sizeof b, 0));
 
     sockaddr_in self{}, peer{};

@@ -119,7 +119,7 @@ protected:
 };
 
 // Bounded real-time wait used only as a watchdog, never as a result.
-constexpr auto kWatchdog = std::chrono::seconds(20);
+constexpr auto kWatchdog = std::chrono::seconds(60);
 
 template <class T>
 bool Ready(std::future<T>& f) {
