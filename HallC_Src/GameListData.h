@@ -6,7 +6,7 @@
 #include "Base/ZType.h"
 #include "platform/Types.h"
 
-struct _TREEITEM;
+struct TreeItemRecord;  // the tree item (HTREEITEM of platform/CommCtrl.h)
 
 struct GameListData {
     char szName[128];        // the item's name (a room's: the room's name)
@@ -20,7 +20,7 @@ struct GameListData {
     uint16 wFlags;           // the node's flags word
     uint32 dwType;           // 1 root, 2 service/directory, 3 match/area, 4 game, 5 room
     uint16 wHighlight;       // bit 0 bold, bit 1 red, bit 2 green
-    _TREEITEM* hItem;
+    TreeItemRecord* hItem;
     uint32 bInstalled;       // the game's "config.txt" exists
     uint32 bNewGame;         // bit 0x800 of the flags: runs on the shared module
 };

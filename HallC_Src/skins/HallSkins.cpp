@@ -1,7 +1,8 @@
 // Draws the lobby shell's own skin pictures into the installation folder at
 // build time: the experience bar and its level strip (levelprocess.bmp and
 // levelchar.bmp of the folder WinMain) and the member badges
-// (bitmap resource 142). Magenta 0xFF00FF is the colour key.
+// (bitmap resource 142); PaneSkins.cpp draws the main pane's pictures.
+// Magenta 0xFF00FF is the colour key.
 //
 // Usage: hall_skins <installation folder>
 #include <cstdint>
@@ -10,6 +11,10 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+namespace hallskins {
+bool WritePaneSkins(const std::filesystem::path& root);
+}
 
 namespace {
 
@@ -128,7 +133,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path root(argv[1]);
     const bool ok = WriteBmp(root / "WinMain" / "levelprocess.bmp", LevelProcess()) &&
                     WriteBmp(root / "WinMain" / "levelchar.bmp", LevelChars()) &&
-                    WriteBmp(root / "res" / "bitmap" / "142.bmp", Badges());
+                    WriteBmp(root / "res" / "bitmap" / "142.bmp", Badges()) && hallskins::WritePaneSkins(root);
     if (!ok) std::fprintf(stderr, "hall_skins: cannot write into %s\n", argv[1]);
     return ok ? 0 : 1;
 }
