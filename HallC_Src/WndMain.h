@@ -67,6 +67,8 @@ public:
     void Navigate(const char* url) { m_web.Navigate(url); }
 
     WebMainWnd& GetWebPane() { return m_web; }
+    // The thread system given at construction (the frame's).
+    ZThreadSystem* GetThreadSystem() const { return m_threads; }
     bool IsExpanded() const { return m_expanded; }
     bool IsServiceListShown() const { return m_serviceShown; }
     bool HasAvatar() const { return m_avatar.IsValidate() != 0; }

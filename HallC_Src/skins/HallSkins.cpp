@@ -1,8 +1,10 @@
 // Draws the lobby shell's own skin pictures into the installation folder at
 // build time: the experience bar and its level strip (levelprocess.bmp and
-// levelchar.bmp of the folder WinMain) and the member badges
-// (bitmap resource 142); PaneSkins.cpp draws the main pane's pictures.
-// Magenta 0xFF00FF is the colour key.
+// levelchar.bmp of the folder WinMain), the member badges (bitmap resource
+// 142), and the main frame's skin ("WinMain\WndMain.ini": title bar, status
+// bar, site logo, caption buttons and tabs, drawn from the table of button
+// rows below); PaneSkins.cpp draws the main pane's pictures. Magenta
+// 0xFF00FF is the colour key.
 //
 // Usage: hall_skins <installation folder>
 #include <cstdint>
@@ -123,6 +125,155 @@ Picture Badges() {
     return p;
 }
 
+// ---- the main frame ---------------------------------------------------------------
+
+uint32_t Mix(uint32_t a, uint32_t b, int t) {  // t 0..255 from a to b
+    auto ch = [&](int s) { return uint32_t((int((a >> s) & 0xFF) * (255 - t) + int((b >> s) & 0xFF) * t) / 255); };
+    return ch(16) << 16 | ch(8) << 8 | ch(0);
+}
+
+// The title bar: 72 high (logo, caption buttons and advertisement inside),
+// caps [0, 40) and [60, 100) with rounded top corners, the middle stretched.
+Picture FrameTitle() {
+    Picture p(100, 72, 0);
+    for (int y = 0; y < 72; ++y)
+        for (int x = 0; x < 100; ++x) p.Set(x, y, Mix(Rgb(118, 170, 236), Rgb(36, 92, 172), y * 255 / 71));
+    for (int y = 68; y < 72; ++y)
+        for (int x = 0; x < 100; ++x) p.Set(x, y, Rgb(26, 70, 140));
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4 - i; ++j) {
+            p.Set(j, i, kKey);
+            p.Set(99 - j, i, kKey);
+        }
+    return p;
+}
+
+// The status bar: 28 high, B1 20 and B2 100 (the middle stretches).
+Picture StatusBar() {
+    Picture p(120, 28, 0);
+    for (int y = 0; y < 28; ++y)
+        for (int x = 0; x < 120; ++x) p.Set(x, y, Mix(Rgb(214, 228, 246), Rgb(160, 190, 228), y * 255 / 27));
+    for (int x = 0; x < 120; ++x) p.Set(x, 0, Rgb(90, 130, 190));
+    for (int y = 4; y < 24; ++y) {
+        p.Set(18, y, Rgb(120, 150, 200));
+        p.Set(101, y, Rgb(120, 150, 200));
+    }
+    return p;
+}
+
+// The site logo: a card-suit badge and the "K" of the lobby on magenta.
+Picture SiteLogo() {
+    Picture p(180, 62, kKey);
+    for (int y = 4; y < 58; ++y)
+        for (int x = 6; x < 60; ++x) {
+            const int dx = x - 33, dy = y - 31;
+            if (dx * dx + dy * dy <= 26 * 26) p.Set(x, y, Mix(Rgb(255, 214, 90), Rgb(232, 140, 20), (y - 4) * 255 / 54));
+        }
+    // A spade in the disc.
+    for (int y = 14; y < 42; ++y)
+        for (int x = 18; x < 50; ++x) {
+            const int dx = std::abs(x - 33), dy = y - 14;
+            const bool top = dy < 18 && dx <= dy * 3 / 4 + 2;
+            const bool lobes = dy >= 12 && dy < 24 && ((x - 27) * (x - 27) + (y - 30) * (y - 30) <= 36 ||
+                                                       (x - 39) * (x - 39) + (y - 30) * (y - 30) <= 36);
+            const bool stem = dx <= 1 && dy >= 20 && dy < 27;
+            const bool foot = dy >= 26 && dx <= 5;
+            if (top || lobes || stem || foot) p.Set(x, y, Rgb(40, 40, 60));
+        }
+    // Three bars beside it, the lobby's name plate.
+    p.Fill(70, 18, 170, 24, Rgb(255, 255, 255));
+    p.Fill(70, 30, 150, 35, Rgb(210, 228, 250));
+    p.Fill(70, 41, 130, 45, Rgb(210, 228, 250));
+    return p;
+}
+
+// 9 x 9 pictograms of the caption buttons, '#' set.
+const char* const kHome[9] = {"    #    ", "   ###   ", "  #####  ", " ####### ", "#########",
+                              " ##   ## ", " ## # ## ", " ## # ## ", " ####### "};
+const char* const kPerson[9] = {"   ###   ", "  #####  ", "  #####  ", "   ###   ", "         ",
+                                " ####### ", "#########", "#########", "#########"};
+const char* const kCoin[9] = {"  #####  ", " ##   ## ", "##  #  ##", "## ### ##", "##  #  ##",
+                              "## ### ##", "##  #  ##", " ##   ## ", "  #####  "};
+const char* const kBubble[9] = {" ####### ", "#########", "#       #", "# ## ## #", "#       #",
+                                "#########", " ####### ", "  ##     ", "  #      "};
+const char* const kDoor[9] = {"######   ", "#    #   ", "#    # # ", "#  # ### ", "#    ####",
+                              "#    # # ", "#    #   ", "#    #   ", "######   "};
+const char* const kPalette[9] = {"  #####  ", " #     # ", "# ## #  #", "#      ##", "# #   ## ",
+                                 "#   ##   ", "#  #     ", " #  #    ", "  ##     "};
+
+struct ButtonRow {
+    const char* file;
+    int cellWidth, cellHeight;
+    uint32_t face;
+    const char* const* pictogram;  // null: a plain tab face
+};
+
+// A strip of four cells (normal, over, pressed, disabled): a rounded face
+// shaded from light to `face`, the pictogram in white at the centre.
+Picture ButtonStrip(const ButtonRow& row) {
+    const int w = row.cellWidth, h = row.cellHeight;
+    Picture p(w * 4, h, kKey);
+    const uint32_t faces[4] = {row.face, Mix(row.face, Rgb(255, 255, 255), 70), Mix(row.face, 0, 60),
+                               Rgb(170, 170, 170)};
+    for (int i = 0; i < 4; ++i) {
+        const int ox = i * w;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool corner = (x < 2 || x >= w - 2) && (y < 2 || y >= h - 2) &&
+                                    !((x == 1 || x == w - 2) && (y == 1 || y == h - 2));
+                if (corner) continue;
+                const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+                p.Set(ox + x, y, edge ? Mix(faces[i], 0, 90) : Mix(Mix(faces[i], Rgb(255, 255, 255), 110), faces[i], y * 255 / (h - 1)));
+            }
+        if (!row.pictogram) continue;
+        const int px = ox + (w - 9) / 2 + (i == 2 ? 1 : 0), py = (h - 9) / 2 + (i == 2 ? 1 : 0);
+        for (int r = 0; r < 9; ++r)
+            for (int c = 0; c < 9; ++c)
+                if (row.pictogram[r][c] == '#') p.Set(px + c, py + r, i == 3 ? Rgb(220, 220, 220) : Rgb(255, 255, 255));
+    }
+    return p;
+}
+
+const ButtonRow kFrameButtons[] = {
+    {"btn_changeskin.bmp", 18, 18, Rgb(150, 90, 200), kPalette},
+    {"btn_webmain.bmp", 30, 26, Rgb(40, 150, 90), kHome},
+    {"btn_extend.bmp", 30, 26, Rgb(230, 140, 30), kPerson},
+    {"btn_fillmoney.bmp", 30, 26, Rgb(220, 170, 20), kCoin},
+    {"btn_bbs.bmp", 30, 26, Rgb(40, 130, 210), kBubble},
+    {"btn_exit.bmp", 30, 26, Rgb(200, 60, 50), kDoor},
+    {"btn_selectmodule.bmp", 90, 22, Rgb(250, 250, 250), nullptr},
+    {"btn_unselectmodule.bmp", 90, 22, Rgb(176, 196, 222), nullptr},
+};
+
+const char kWndMainIni[] =
+    "[GeneralInfo]\r\n"
+    "TitlePath=WinMain\\title.bmp\r\n"
+    "FramePath=common\\frame.bmp\r\n"
+    "IsTitleRect=1\r\n"
+    "T1=40\r\n"
+    "T2=60\r\n"
+    "IsButtonCloseExist=1\r\n"
+    "IsButtonMaxExist=1\r\n"
+    "IsButtonMinExist=1\r\n"
+    "ButtonClosePath=common\\close.bmp\r\n"
+    "ButtonMaxPath=common\\max.bmp\r\n"
+    "ButtonMinPath=common\\min.bmp\r\n"
+    "ButtonRstPath=common\\restore.bmp\r\n"
+    "B1=20\r\n"
+    "B2=100\r\n";
+
+bool WriteFrameSkin(const std::filesystem::path& root) {
+    const std::filesystem::path dir = root / "WinMain";
+    bool ok = WriteBmp(dir / "title.bmp", FrameTitle()) && WriteBmp(dir / "statusbar.bmp", StatusBar()) &&
+              WriteBmp(dir / "sitelogo.bmp", SiteLogo());
+    for (const ButtonRow& row : kFrameButtons) ok = ok && WriteBmp(dir / row.file, ButtonStrip(row));
+    if (!ok) return false;
+    FILE* f = std::fopen((dir / "WndMain.ini").string().c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(kWndMainIni, 1, sizeof kWndMainIni - 1, f) == sizeof kWndMainIni - 1;
+    return std::fclose(f) == 0 && written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,7 +284,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path root(argv[1]);
     const bool ok = WriteBmp(root / "WinMain" / "levelprocess.bmp", LevelProcess()) &&
                     WriteBmp(root / "WinMain" / "levelchar.bmp", LevelChars()) &&
-                    WriteBmp(root / "res" / "bitmap" / "142.bmp", Badges()) && hallskins::WritePaneSkins(root);
+                    WriteBmp(root / "res" / "bitmap" / "142.bmp", Badges()) && WriteFrameSkin(root) &&
+                    hallskins::WritePaneSkins(root);
     if (!ok) std::fprintf(stderr, "hall_skins: cannot write into %s\n", argv[1]);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,128 @@
+#include "HallApp.h"
+
+#include "HallConfig.h"
+#include "HallText.h"
+#include "WndHallFrame.h"
+
+#include "Base/ZDebug.h"
+#include "platform/CodePage.h"
+#include "platform/CommCtrl.h"
+#include "platform/File.h"
+#include "platform/Kernel.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
+#include "platform/User.h"
+
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+constexpr const char16_t* kInstanceName = u"KESTOVA_HALL_C";
+
+std::string Trim(const std::string& text) {
+    size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) return {};
+    size_t end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1);
+}
+
+void Wipe(std::string& secret) {
+    volatile char* p = secret.empty() ? nullptr : &secret[0];
+    for (size_t i = 0; p && i < secret.size(); ++i) p[i] = 0;
+    secret.clear();
+}
+
+}  // namespace
+
+void SplitHallCommandLine(const std::string& line, std::string& account, std::string& password) {
+    const std::string text = Trim(line);
+    account.clear();
+    password.clear();
+    size_t blank = text.find(' ');
+    if (blank == std::string::npos) return;
+    account = text.substr(0, blank);
+    std::string rest = text.substr(blank + 1);
+    size_t next = rest.find(' ');
+    password = next == std::string::npos ? rest : rest.substr(0, next);
+    Wipe(rest);
+}
+
+CHallApp::CHallApp(int argc, char** argv) : CWinApp(u"hall"), m_argc(argc), m_argv(argv) {}
+
+CHallApp::~CHallApp() {
+    m_frame.reset();
+    if (m_instanceLock) CloseHandle(m_instanceLock);
+}
+
+void CHallApp::WipeArguments(const std::string& secret) {
+    if (!m_argv || secret.empty()) return;
+    for (int i = 1; i < m_argc; ++i)
+        if (m_argv[i] && secret == m_argv[i]) std::memset(m_argv[i], 0, std::strlen(m_argv[i]));
+}
+
+BOOL CHallApp::InitInstance() {
+    InitCommonControls();
+
+    // One lobby per user: a second start raises the first and ends.
+    m_instanceLock = CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(kInstanceName));
+    if (!m_instanceLock || GetLastError() == ERROR_ALREADY_EXISTS) {
+        std::u16string title = platform::GbkToUtf16(GetHallConfig()->szHallDlgName);
+        HWND running = FindWindowW(nullptr, reinterpret_cast<LPCWSTR>(title.c_str()));
+        if (running) {
+            ShowWindow(running, SW_RESTORE);
+            SetForegroundWindow(running);
+        }
+        return FALSE;
+    }
+
+    OSVERSIONINFOW version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    if (GetVersionExW(&version) && version.dwPlatformId != 2) {
+        MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(platform::GbkToUtf16(HallGbk("很抱歉，此版客户端已经不支持windows 98或更早期的操作系统！")).c_str()),
+                    nullptr, MB_OK);
+        return FALSE;
+    }
+    if (!AfxSocketInit() || !AfxOleInit()) return FALSE;
+    AfxEnableControlContainer();
+    SetRegistryKey(reinterpret_cast<LPCWSTR>(u"Harlowen"));
+
+    // Where the lobby is installed, for the updater and the web control.
+    WCHAR directory[256] = {};
+    DWORD length = GetCurrentDirectoryW(255, directory);
+    HKEY key = nullptr;
+    if (length > 0 && RegCreateKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(u"Software\\KestovaII\\Share"), 0,
+                                      nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+        RegSetValueExW(key, reinterpret_cast<LPCWSTR>(u"Path"), 0, REG_SZ, reinterpret_cast<const BYTE*>(directory),
+                       (length + 1) * sizeof(WCHAR));
+        RegCloseKey(key);
+    }
+
+    m_frame.reset(new WndHallFrame("WinMain\\WndMain.ini"));
+    std::string line = m_lpCmdLine ? platform::Utf16ToGbk(reinterpret_cast<const char16_t*>(m_lpCmdLine)) : "";
+    std::string account, password;
+    SplitHallCommandLine(line, account, password);
+    WipeArguments(password);
+    Wipe(line);
+    if (password == "-") {
+        // The password comes through the standard input.
+        std::getline(std::cin, password);
+        if (!password.empty() && password.back() == '\r') password.pop_back();
+    }
+    m_frame->SetCommandLineAccount(account.c_str(), password.c_str());
+    Wipe(password);
+
+    if (!m_frame->Create(GetHallConfig()->szHallDlgName, CRect(0, 0, 0, 0), nullptr, 0,
+                         GetHallConfig()->dwThemeColor)) {
+        m_frame.reset();
+        return FALSE;
+    }
+    m_pMainWnd = m_frame.get();
+    m_frame->ShowWindow(SW_SHOWMAXIMIZED);
+    return TRUE;
+}
+
+int CHallApp::ExitInstance() {
+    m_frame.reset();
+    return CWinApp::ExitInstance();
+}

@@ -1,0 +1,43 @@
+// The lobby program's application object: single instance, start-up checks,
+// the installation path for the user's other programs, and the main frame
+// shown maximised with the account the command line may carry.
+//
+// The command line is "<account> <password>" (the web control starts the
+// lobby so). A password given as "-" is read from the first line of the
+// standard input instead, so it never shows in the process list; a
+// password given on the command line is wiped from the process's argument
+// memory once read. Neither is ever logged.
+#pragma once
+
+#include "platform/classlib/ClassLib.h"
+
+#include <memory>
+#include <string>
+
+class WndHallFrame;
+
+// The command line trimmed at both ends and split at its first blank: the
+// account before it (empty when there is none), the password after it up
+// to its next blank (the whole rest when there is none).
+void SplitHallCommandLine(const std::string& line, std::string& account, std::string& password);
+
+class CHallApp : public CWinApp {
+public:
+    // `argv` (may be null) lets the application wipe the password from the
+    // process's argument memory once it has been read.
+    CHallApp(int argc = 0, char** argv = nullptr);
+    ~CHallApp() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    WndHallFrame* GetFrame() const { return m_frame.get(); }
+
+private:
+    void WipeArguments(const std::string& secret);
+
+    int m_argc;
+    char** m_argv;
+    HANDLE m_instanceLock = nullptr;
+    std::unique_ptr<WndHallFrame> m_frame;
+};

@@ -1,0 +1,991 @@
+#include "WndHallFrame.h"
+
+#include "HallResources.h"
+#include "HallText.h"
+#include "MachineCode.h"
+#include "ColorPickerPopup.h"
+#include "UrlParamCodec.h"
+#include "WndMain.h"
+#include "WndWebExplorer.h"
+
+#include "Base/ZDebug.h"
+#include "Download/DownloadFile.h"
+#include "controls/CODBBMsg.h"
+#include "platform/CodePage.h"
+#include "platform/Process.h"
+#include "platform/Shell.h"
+#include "platform/User.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr DWORD kKey = 0xFF00FF;
+
+struct CaptionButtonRes {
+    UINT id;
+    const char* file;
+    const char* tip;  // UTF-8
+};
+const CaptionButtonRes kCaptionButtons[6] = {
+    {IDC_HALL_CHANGESKIN, "WinMain\\btn_changeskin.bmp", "更换色调"},
+    {IDC_HALL_WEBMAIN, "WinMain\\btn_webmain.bmp", "大厅主页"},
+    {IDC_HALL_EXTEND, "WinMain\\btn_extend.bmp", "推广员系统"},
+    {IDC_HALL_FILLMONEY, "WinMain\\btn_fillmoney.bmp", "多种充值方式"},
+    {IDC_HALL_BBS, "WinMain\\btn_bbs.bmp", "玩家论坛"},
+    {IDC_HALL_EXIT, "WinMain\\btn_exit.bmp", "离开大厅"},
+};
+constexpr const char* kTabSelected = "WinMain\\btn_selectmodule.bmp";
+constexpr const char* kTabUnselected = "WinMain\\btn_unselectmodule.bmp";
+
+// The score record of module notice 9.
+struct ScoreRecord {
+    uint32 a;
+    uint16 b, c, d;
+    uint32 e;
+    uint32 f;
+};
+
+bool IsWebAddress(const std::string& url) {
+    return url.compare(0, 7, "http://") == 0 || url.compare(0, 8, "https://") == 0;
+}
+
+}  // namespace
+
+// ---- defaults ----------------------------------------------------------------------
+
+int HallFrameDefaults::RunClose(WndHallFrame&, const std::string&, DWORD theme, int& option) {
+    option = HALLCLOSE_LOBBY;
+    return COD::BBMessage(HallGbk("您确定要离开游戏大厅吗？"), HallGbk("提示"), theme, 0, COD::BBMSG_BTN_OKCANCEL,
+                          COD::BBMSG_DEFAULT_OK) == 1
+               ? IDOK
+               : IDCANCEL;
+}
+
+int HallFrameDefaults::RunLoginFail(WndHallFrame&, const char* text, DWORD theme) {
+    return COD::BBMessage(text, HallGbk("登录失败"), theme, 0, COD::BBMSG_BTN_OKCANCEL, COD::BBMSG_DEFAULT_CANCEL) == 1
+               ? IDOK
+               : IDCANCEL;
+}
+
+int HallFrameDefaults::ShowBox(const char* text, const char* title, DWORD theme, bool okCancel) {
+    int answer = COD::BBMessage(text, title, theme, 0, okCancel ? COD::BBMSG_BTN_OKCANCEL : COD::BBMSG_BTN_OK,
+                                okCancel ? COD::BBMSG_DEFAULT_CANCEL : COD::BBMSG_DEFAULT_OK);
+    return answer == 1 ? IDOK : IDCANCEL;
+}
+
+bool HallFrameDefaults::RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+    return program.size() > 1 && program[0] == '/' && platform::StartProgram(program, arguments, "") != 0;
+}
+
+bool HallFrameDefaults::OpenUrl(const std::string& url) {
+    if (!IsWebAddress(url)) return false;
+    std::u16string wide = platform::GbkToUtf16(url);
+    return reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, u"open", wide.c_str(), nullptr, nullptr, SW_SHOW)) > 32;
+}
+
+HallFrameDefaults::HallFrameDefaults() = default;
+
+HallFrameDefaults::~HallFrameDefaults() {
+    if (m_ad && m_ad->GetSafeHwnd()) m_ad->DestroyWindow();
+    if (m_main && m_main->GetSafeHwnd()) m_main->DestroyWindow();
+}
+
+CWnd* HallFrameDefaults::CreateMainPane(WndHallFrame& frame, const CRect& rect, UINT id) {
+    m_main.reset(new WndMain(&frame.GetThreadSystem()));
+    if (!m_main->CreatePane(&frame, rect, id)) {
+        m_main.reset();
+        return nullptr;
+    }
+    return m_main.get();
+}
+
+CWnd* HallFrameDefaults::CreateAdPane(WndHallFrame& frame, const CRect& rect, UINT id) {
+    m_ad.reset(new WndWebExplorer());
+    if (!m_ad->Create(nullptr, u"Advertisement", WS_CHILD | WS_VISIBLE, rect, &frame, id)) {
+        m_ad.reset();
+        return nullptr;
+    }
+    return m_ad.get();
+}
+
+void HallFrameDefaults::NavigateAdPane(const std::string& url) {
+    if (m_ad) m_ad->Navigate(url.c_str());
+}
+
+void HallFrameDefaults::LoginUser(const NetCore2::MS_BaseUserData& user) {
+    if (m_main) m_main->LoginUser(user);
+}
+
+void HallFrameDefaults::LogoutUser() {
+    if (!m_main) return;
+    m_main->LogoutUser();
+    m_main->ClearList();
+}
+
+void HallFrameDefaults::ChangeBtnBindAccount(int showBind) {
+    if (m_main) m_main->ChangeBtnBindAccount(showBind);
+}
+
+void HallFrameDefaults::ChangeUserExperienceLevel(const NetCore2::MS_BaseUserData& user) {
+    if (m_main) m_main->ChangeUserExperienceLevel(user);
+}
+
+void HallFrameDefaults::LoadRecentGames(const char* account) {
+    if (m_main) m_main->GetTreeCtrl()->LoadRecentGame(account);
+}
+
+void HallFrameDefaults::SaveRecentGames() {
+    if (m_main) m_main->GetTreeCtrl()->WriteRecentGame();
+}
+
+void HallFrameDefaults::UpdateGameList(NetCore2::ServerDataList& tree) {
+    if (m_main) m_main->UpdateGameList(&tree);
+}
+
+void HallFrameDefaults::UpdateGameUser() {
+    if (m_main) m_main->GetTreeCtrl()->UpdateGameUser();
+}
+
+void HallFrameDefaults::PushRecentGame(uint16 gameId) {
+    if (m_main) m_main->GetTreeCtrl()->PushRecentGame(gameId);
+}
+
+void HallFrameDefaults::NavigateMainWeb(const std::string& url) {
+    if (m_main) m_main->Navigate(url.c_str());
+}
+
+void HallFrameDefaults::UpdateOneGameNode(int gameId) {
+    if (m_main) m_main->GetTreeCtrl()->UpdateOneGameNode(static_cast<uint16>(gameId));
+}
+
+void HallFrameDefaults::RefreshGameList() {
+    if (m_main) m_main->GetTreeCtrl()->UpdateGameList();
+}
+
+void HallFrameDefaults::RunColorPicker(WndHallFrame& frame, POINT at, DWORD theme) {
+    ColorPickerPopup::Open(at.x, at.y, theme, &frame);
+}
+
+bool HallFrameDefaults::GetChosenGame(GameListData& out) {
+    return m_main && m_main->GetTreeCtrl()->GetGameListData(&out) != 0;
+}
+
+// ---- login fields ----------------------------------------------------------------------
+
+void HallLoginFields::SetAccount(const char* text) {
+    std::memset(account, 0, sizeof account);
+    if (text) std::strncpy(account, text, sizeof account - 1);
+}
+
+void HallLoginFields::SetProxy(uint32 ip, uint32 port, uint32 type) {
+    useProxy = 1;
+    proxyIp = ip;
+    proxyPort = port;
+    socksType = type;
+}
+
+bool HallLoginFields::IsValid() const {
+    size_t a = strnlen(account, sizeof account), p = strnlen(password, sizeof password);
+    return a >= 1 && a <= 47 && p >= 1 && p <= 47;
+}
+
+void HallLoginFields::Clear() {
+    volatile char* secret = password;
+    for (size_t i = 0; i < sizeof password; ++i) secret[i] = 0;
+    *this = HallLoginFields();
+}
+
+// ---- frame ----------------------------------------------------------------------------------
+
+WndHallFrame::WndHallFrame(const char* skinIniPath, HallFrameParts* parts)
+    : COD::CODWndFrame(skinIniPath), m_parts(parts ? parts : &m_defaults) {
+    RegisterHallResources();
+    m_modules.reset(new GameModuleTable(*this));
+}
+
+WndHallFrame::~WndHallFrame() {
+    if (GetSafeHwnd()) DestroyWindow();
+    m_session.reset();
+    m_modules.reset();
+    m_login.Clear();
+}
+
+bool& WndHallFrame::NoticeShown() {
+    static bool shown = false;
+    return shown;
+}
+
+void WndHallFrame::SetCommandLineAccount(const char* account, const char* password) {
+    size_t a = account ? std::strlen(account) : 0, p = password ? std::strlen(password) : 0;
+    if (a < 1 || a > 47 || p < 1 || p > 47) {
+        m_login.Clear();
+        return;
+    }
+    m_login.SetAccount(account);
+    std::memset(m_login.password, 0, sizeof m_login.password);
+    std::memcpy(m_login.password, password, p);
+    m_login.server = 0;
+}
+
+void WndHallFrame::PostStateMsg(WPARAM code, LPARAM value) { PostMessage(WM_HALL_STATEMSG, code, value); }
+
+uint32 WndHallFrame::GetPortID(uint32 n) const { return HallSession::GetPortID(n); }
+
+void WndHallFrame::ShowInfomation(const char* text) { m_parts->ShowPopupText(text); }
+
+COD::CODNormalButton& WndHallFrame::GetButton(UINT id) {
+    if (id == IDC_HALL_LOBBYTAB) return m_lobbyTab;
+    if (id == IDC_HALL_MODULETAB) return m_moduleTab;
+    return m_buttons[id >= IDC_HALL_CHANGESKIN && id <= IDC_HALL_EXIT ? id - IDC_HALL_CHANGESKIN : 0];
+}
+
+std::string WndHallFrame::ServiceHost() const {
+    // The host of the web-jump template.
+    std::string url = GetHallConfig()->szUrlGameClient;
+    size_t start = url.find("://");
+    start = start == std::string::npos ? 0 : start + 3;
+    size_t end = url.find('/', start);
+    return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+void WndHallFrame::Box(const char* utf8Text) { ShowBox(HallGbk(utf8Text), HallGbk("提示"), false); }
+
+int WndHallFrame::ShowBox(const char* text, const char* title, bool okCancel) {
+    return m_parts->ShowBox(text, title, GetThemeColor(), okCancel);
+}
+
+int WndHallFrame::ShowLoginFail(const char* text) { return m_parts->RunLoginFail(*this, text, GetThemeColor()); }
+
+int WndHallFrame::DownloadItem(const char* name, const std::string& url, uint32 id, int flag, std::string& package) {
+    if (!name || !*name) return 0;
+    return m_parts->DownloadItem(*this, name, url, id, flag, package);
+}
+
+bool WndHallFrame::RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+    return m_parts->RunProgram(program, arguments);
+}
+
+// ---- resources and layout --------------------------------------------------------------------
+
+int WndHallFrame::LoadMainRes(DWORD theme) {
+    const char* failed = nullptr;
+    if (!m_statusBar.Init("WinMain\\statusbar.bmp", theme, 0)) failed = "WinMain\\statusbar.bmp";
+    if (!failed && !m_siteLogo.Init("WinMain\\sitelogo.bmp", kKey)) failed = "WinMain\\sitelogo.bmp";
+    for (int i = 0; !failed && i < 6; ++i) {
+        const CaptionButtonRes& b = kCaptionButtons[i];
+        if (!m_buttons[i].LoadButton(b.file, 0, 0, this, b.id, theme, kKey, 1)) failed = b.file;
+        else m_buttons[i].SetToolTipText(HallGbk(b.tip));
+    }
+    if (!failed) {
+        if (!m_lobbyTab.LoadButton(kTabSelected, 0, 0, this, IDC_HALL_LOBBYTAB, theme, kKey, 1)) failed = kTabSelected;
+        else m_lobbyTab.SetBtnText(HallGbk("游戏大厅"));
+    }
+    if (!failed && !m_moduleTab.LoadButton(kTabUnselected, 0, 0, this, IDC_HALL_MODULETAB, theme, kKey, 0))
+        failed = kTabUnselected;
+    if (failed) {
+        OutputLog("load file <%s> failed!", failed);
+        return 0;
+    }
+    m_b1 = static_cast<int>(m_ini.GetProfileIntW("GeneralInfo", "B1"));
+    m_b2 = static_cast<int>(m_ini.GetProfileIntW("GeneralInfo", "B2"));
+    m_resLoaded = true;
+    return 1;
+}
+
+void WndHallFrame::GetPaneRect(CRect& rect) const {
+    CODWndFrame::GetClientRect(&rect);
+    if (m_resLoaded) rect.bottom -= m_statusBar.GetBitmapH();
+    if (rect.bottom < rect.top) rect.bottom = rect.top;
+}
+
+void WndHallFrame::ResizeGameModuleButton() {
+    if (!m_resLoaded) return;
+    CRect pane;
+    GetPaneRect(pane);
+    const int y = pane.bottom + 3;
+    m_lobbyTab.SetPlace(10, y);
+    if (m_moduleTab.IsWindowVisible()) m_moduleTab.SetPlace(m_lobbyTab.GetWidth() + 20, y);
+}
+
+void WndHallFrame::OnSize() {
+    if (!m_resLoaded) return;
+    CRect client;
+    CWnd::GetClientRect(&client);
+    const int width = client.Width();
+    // Caption buttons at y 18 from the right: exit, forum, e-pay, promoter, lobby page.
+    int x = width - 71 - m_buttons[5].GetWidth();
+    for (int i = 5; i >= 1; --i) {
+        if (i < 5) x -= 8 + m_buttons[i].GetWidth();
+        m_buttons[i].SetPlace(x, 18);
+    }
+    // Change skin at y 0 left of the frame's own caption buttons.
+    int left = width;
+    for (UINT id : {COD::kIdCaptionMin, COD::kIdCaptionMax, COD::kIdCaptionClose}) {
+        COD::CODCaptionButton* b = GetCaptionButton(id);
+        if (b && b->GetSafeHwnd()) {
+            CRect r;
+            b->GetWindowRect(&r);
+            ScreenToClient(&r);
+            left = std::min(left, static_cast<int>(r.left));
+        }
+    }
+    m_buttons[0].SetPlace(left - m_buttons[0].GetWidth() - 2, 0);
+    // The advertisement pane by width class.
+    const bool wide = width - 500 >= 480;
+    if (m_adPane && m_adPane->GetSafeHwnd()) {
+        m_adPane->SetWindowPos(nullptr, 200, 5, wide ? 460 : 240, wide ? 60 : 57, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (!m_adSized || wide != m_wideAd) m_parts->NavigateAdPane(GetHallConfig()->GetAdUrl(wide));
+        m_adSized = true;
+        m_wideAd = wide;
+    }
+    CRect pane;
+    GetPaneRect(pane);
+    if (m_mainPane && m_mainPane->GetSafeHwnd()) m_mainPane->MoveWindow(&pane);
+    if (m_shownModule >= 0 && m_modules->GetCount() > 0) {
+        GameCreator* creator = m_modules->GetRunningCreator();
+        if (creator && creator->GetWndHall() && creator->GetWndHall()->GetSafeHwnd())
+            creator->GetWndHall()->MoveWindow(&pane);
+    }
+    ResizeGameModuleButton();
+}
+
+void WndHallFrame::OnEraseBkgnd(CDC* dc) {
+    if (!m_resLoaded) return;
+    CRect client;
+    CWnd::GetClientRect(&client);
+    m_siteLogo.Draw(dc, 0, 0);
+    const int h = m_statusBar.GetBitmapH(), w = m_statusBar.GetBitmapW();
+    const int top = client.bottom - h;
+    const int b1 = std::max(0, std::min(m_b1, w)), b2 = std::max(b1, std::min(m_b2, w));
+    CRect leftDst(0, top, b1, top + h);
+    m_statusBar.Draw(dc, leftDst, 0, 0, SRCCOPY);
+    const int rightWidth = w - b2;
+    CRect rightDst(client.right - rightWidth, top, client.right, top + h);
+    m_statusBar.Draw(dc, rightDst, static_cast<UINT>(b2), 0, SRCCOPY);
+    CRect middleDst(b1, top, client.right - rightWidth, top + h);
+    CRect middleSrc(b1, 0, b2, h);
+    if (middleDst.Width() > 0 && middleSrc.Width() > 0) m_statusBar.DrawStretch(dc, middleDst, middleSrc);
+}
+
+// ---- creation and shut-down ---------------------------------------------------------------------
+
+int WndHallFrame::OnCreate() {
+    if (!LoadMainRes(GetThemeColor())) {
+        Box("加载大厅皮肤文件失败，请重新安装游戏大厅！");
+        return -1;
+    }
+    CRect pane;
+    GetPaneRect(pane);
+    m_mainPane = m_parts->CreateMainPane(*this, pane, IDC_HALL_MAINPANE);
+    m_adPane = m_parts->CreateAdPane(*this, CRect(200, 5, 440, 62), IDC_HALL_ADPANE);
+    if (!m_mainPane || !m_adPane) return -1;
+    if (m_threads.Init() != 0) return -1;
+    m_threadsUp = true;
+    Ostrel3::DownloadFile& downloader = Ostrel3::DownloadFile::Instance();
+    if (!downloader.IsRunning()) {
+        downloader.SetThreadSystem(&m_threads);
+        m_downloaderStarted = downloader.CreateThread(0, nullptr, nullptr, 0) == 0;
+    }
+    if (!m_trayMenu.LoadMenu(HALL_TRAY_MENU)) return -1;
+    m_session.reset(new HallSession(*this, m_login, GetSafeHwnd(), &m_threads));
+    SendToTray();
+    const bool commandLine = m_login.IsValid();
+    PostStateMsg(commandLine ? HALLSTATE_CMDLINELOGIN : HALLSTATE_LOGIN, 0);
+    PostStateMsg(HALLSTATE_POPUP, 0);
+    PostStateMsg(HALLSTATE_DOWNLOADAD, 0);
+    return 0;
+}
+
+void WndHallFrame::SendToTray() {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = GetSafeHwnd();
+    data.uID = HALL_TRAY_ID;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = WM_HALL_TRAYMSG;
+    data.hIcon = m_hIcon;
+    std::u16string tip = platform::GbkToUtf16(GetHallConfig()->szHallRootName);
+    tip = tip.substr(0, 127);
+    std::memcpy(data.szTip, tip.c_str(), tip.size() * sizeof(char16_t));
+    m_trayAdded = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    m_hotKey = RegisterHotKey(GetSafeHwnd(), HALL_HOTKEY_ID, MOD_ALT, static_cast<UINT>(m_bossKey)) != FALSE;
+}
+
+void WndHallFrame::DelFromTray() {
+    if (m_trayAdded) {
+        NOTIFYICONDATAW data{};
+        data.cbSize = sizeof data;
+        data.hWnd = GetSafeHwnd();
+        data.uID = HALL_TRAY_ID;
+        Shell_NotifyIconW(NIM_DELETE, &data);
+        m_trayAdded = false;
+    }
+    if (m_hotKey) {
+        UnregisterHotKey(GetSafeHwnd(), HALL_HOTKEY_ID);
+        m_hotKey = false;
+    }
+}
+
+void WndHallFrame::OnDestroy() {
+    KillTimer(HALL_TIMER_RELEASE);
+    DelFromTray();
+    if (m_modules) m_modules->ReleaseGameModule(nullptr);
+    if (m_session) m_session->Shutdown();
+    m_parts->ShowPopupText(nullptr);
+    if (m_downloaderStarted) {
+        Ostrel3::DownloadFile::Instance().Shutdown();
+        m_downloaderStarted = false;
+    }
+    if (m_threadsUp) {
+        m_threads.Release();
+        m_threadsUp = false;
+    }
+}
+
+void WndHallFrame::ExitWindow() {
+    if (m_modules->GetCount() > 0) {
+        GameCreator* creator = m_modules->GetRunningCreator();
+        if (creator && creator->GetWndHall() && creator->GetWndHall()->GetSafeHwnd())
+            creator->GetWndHall()->PostMessage(WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_LEAVE, 0);
+        return;
+    }
+    ShowInfomation(nullptr);
+    std::string url;
+    NetCore2::MainServerClient* ms = m_session ? m_session->GetMainServer() : nullptr;
+    if (ms) {
+        NetCore2::MS_BaseUserData user;
+        ms->CopyMyBaseData(user);
+        const int sort = GetHallConfig()->nDefaultSort;
+        std::string clear = std::to_string(user.dwUserID) + "[]" + std::to_string(sort) + "[]0";
+        url = "http://" + ServiceHost() + "/jump/GameClient.aspx?sort=" + std::to_string(sort) +
+              "&part=29&str=" + EncodeWebParamText(clear) +
+              "&str1=" + SignWebNumbers(static_cast<int32_t>(user.dwUserID), sort);
+    }
+    int option = HALLCLOSE_LOBBY;
+    if (m_parts->RunClose(*this, url, GetThemeColor(), option) != IDOK) return;
+    switch (option) {
+    case HALLCLOSE_LOBBY:
+        m_parts->SaveRecentGames();
+        SendMessage(WM_CLOSE);
+        break;
+    case HALLCLOSE_SWITCHACCOUNT:
+        ReleaseGameModule();
+        m_parts->SaveRecentGames();
+        m_parts->LogoutUser();
+        if (m_session) m_session->DropMainServer();
+        PostStateMsg(HALLSTATE_LOGIN, 0);
+        break;
+    case HALLCLOSE_GAME:
+        ReleaseGameModule();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- modules ---------------------------------------------------------------------------------------
+
+void WndHallFrame::CheckGameVer(uint32 portId, uint32 version) {
+    if (m_session && m_session->GetMainServer()) m_session->GetMainServer()->CheckGameVer(portId, version);
+}
+
+void WndHallFrame::SetMainStatus(int status) {
+    if (m_session) m_session->SetMainStatus(status);
+}
+
+void WndHallFrame::FillFrameParam(GameCreator::_Param& param) {
+    NetCore2::MainServerClient* ms = m_session ? m_session->GetMainServer() : nullptr;
+    if (ms) ms->CopyBaseUserData(param.userData);
+    param.pThreadSystem = &m_threads;
+    param.pHallFrame = this;
+    // The login dialog's record type is not part of the lobby library yet.
+    param.pLoginInfo = nullptr;
+}
+
+bool WndHallFrame::CreateRoomWindow(WndGameHall* room, const std::u16string& title, UINT controlId) {
+    CRect pane;
+    GetPaneRect(pane);
+    return room->Create(nullptr, title.c_str(), WS_CHILD | WS_VISIBLE, pane, this, controlId) != FALSE;
+}
+
+void WndHallFrame::ShowModuleTab(int index, const char* text, bool show) {
+    if (index != 0 || !m_resLoaded) return;
+    if (show) m_moduleTab.SetBtnText(text ? text : "");
+    m_moduleTab.ShowWindow(show ? SW_SHOW : SW_HIDE);
+    ResizeGameModuleButton();
+}
+
+void WndHallFrame::RunGameModule(int index) {
+    if (index == m_shownModule) return;
+    m_shownModule = index;
+    GameCreator* creator = m_modules->GetRunningCreator();
+    WndGameHall* room = creator ? creator->GetWndHall() : nullptr;
+    const bool roomShown = index >= 0 && room && room->GetSafeHwnd();
+    if (room && room->GetSafeHwnd()) {
+        if (roomShown) {
+            CRect pane;
+            GetPaneRect(pane);
+            room->MoveWindow(&pane);
+        }
+        room->ShowWindow(roomShown ? SW_SHOW : SW_HIDE);
+    }
+    if (m_mainPane && m_mainPane->GetSafeHwnd()) m_mainPane->ShowWindow(index < 0 ? SW_SHOW : SW_HIDE);
+    if (m_resLoaded) {
+        m_lobbyTab.ChangeBitmap(index < 0 ? kTabSelected : kTabUnselected, kKey);
+        m_moduleTab.ChangeBitmap(index < 0 ? kTabUnselected : kTabSelected, kKey);
+    }
+}
+
+void WndHallFrame::ReleaseGameModule() {
+    m_pendingRelease = nullptr;
+    m_pendingAll = false;
+    KillTimer(HALL_TIMER_RELEASE);
+    m_modules->ReleaseGameModule(nullptr);
+}
+
+bool WndHallFrame::ReleaseWhenIdle(GameCreator* creator) {
+    GameCreator* running = m_modules->GetRunningCreator();
+    if (!running || (creator && creator != running)) return true;
+    WndGameHall* room = running->GetWndHall();
+    if (room && room->IsBusy()) {
+        // The room is inside one of its handlers: releasing now would delete it under itself.
+        m_pendingRelease = running;
+        SetTimer(HALL_TIMER_RELEASE, 100, nullptr);
+        return false;
+    }
+    m_modules->ReleaseGameModule(running);
+    return true;
+}
+
+void WndHallFrame::OnTimer(UINT_PTR id) {
+    if (id != HALL_TIMER_RELEASE) return;
+    GameCreator* pending = m_pendingRelease;
+    if (!pending || m_modules->GetRunningCreator() != pending) {
+        m_pendingRelease = nullptr;
+        KillTimer(HALL_TIMER_RELEASE);
+        return;
+    }
+    if (ReleaseWhenIdle(pending)) {
+        m_pendingRelease = nullptr;
+        KillTimer(HALL_TIMER_RELEASE);
+    }
+}
+
+// ---- message handlers ------------------------------------------------------------------------------
+
+void WndHallFrame::OnStateMsg(WPARAM code, LPARAM value) {
+    if (!m_session) return;
+    switch (code) {
+    case HALLSTATE_LOGIN: {
+        int answer = m_parts->RunLogin(*this, m_login, GetThemeColor());
+        if (answer == IDCANCEL) {
+            SendMessage(WM_CLOSE);
+        } else if (answer == IDOK && m_login.IsValid()) {
+            m_session->Login();
+        }
+        break;
+    }
+    case HALLSTATE_POPUP:
+        // The popup shows its lines from now on (the popup window is its own).
+        break;
+    case HALLSTATE_MSGPOP:
+        m_parts->ShowWebDialog(HallWebDialog::Notice,
+                               "http://" + ServiceHost() + "/MsgPop?UserID=" + std::to_string(static_cast<uint32>(value)));
+        break;
+    case HALLSTATE_DOWNLOADAD:
+        DownloadAD();
+        break;
+    case HALLSTATE_CMDLINELOGIN:
+        if (m_login.IsValid())
+            m_session->ConnectBSClient();
+        else
+            PostStateMsg(HALLSTATE_LOGIN, 0);
+        break;
+    case HALLSTATE_TOKENPAGE:
+        m_parts->OpenUrl("http://" + ServiceHost() + "/jump/GameClient.aspx?sort=" +
+                         std::to_string(GetHallConfig()->nDefaultSort) + "&part=32&userid=0&nameid=0");
+        break;
+    default:
+        m_session->OnStateMsg(code, value);
+        break;
+    }
+}
+
+void WndHallFrame::DownloadAD() {
+    // "host/path": the host ends at the first '/' within the first 20 characters.
+    const std::string url = GetHallConfig()->GetAdListUrl();
+    const size_t slash = url.find('/');
+    if (slash == std::string::npos || slash >= 20 || slash == 0) return;
+    const std::string host = url.substr(0, slash), path = url.substr(slash);
+    Ostrel3::DownloadFile::Instance().Task_Append(1001, host.c_str(), path.c_str(), "hall\\urllist.ini", nullptr, 0,
+                                                  false);
+}
+
+void WndHallFrame::OnBtnChangeSkin() {
+    POINT at{};
+    GetCursorPos(&at);
+    at.x += 5;
+    at.y += 5;
+    m_parts->RunColorPicker(*this, at, GetThemeColor());
+}
+
+void WndHallFrame::OnWndMainMsg(WPARAM request, LPARAM value) {
+    if (!m_session) return;
+    if (request == 1 || request == 2) {
+        // The entry the main pane's tree chose.
+        GameListData chosen;
+        if (m_parts->GetChosenGame(chosen)) m_session->SetChosenGame(chosen);
+    }
+    switch (request) {
+    case 0:
+        PostStateMsg(HALLSTATE_LOGIN, 0);
+        break;
+    case 1: {
+        const GameListData& chosen = m_session->GetChosenGame();
+        GameCreator* running = m_modules->GetRunningCreator();
+        if (m_modules->GetCount() > 0 && running) {
+            const GameCreator::_Param& p = running->GetParam();
+            if (p.dwServerIP == chosen.dwServerIP && p.wServerPort == chosen.wServerPort) {
+                RunGameModule(0);
+            } else {
+                char name[sizeof p.szGameName + 1] = {};
+                std::memcpy(name, p.szGameName, sizeof p.szGameName);
+                std::string text = HallGbk("请您先退出%s，再尝试登录其它游戏！");
+                size_t at = text.find("%s");
+                text.replace(at, 2, name);
+                ShowBox(text.c_str(), HallGbk("提示"), false);
+            }
+        } else if (m_session->IsCut()) {
+            m_session->Reconnect();
+        } else if (chosen.bNewGame) {
+            m_modules->VerifyPublicModule(&chosen);
+            m_session->SetMainStatus(MAINSTATUS_SHAREDMODULE);
+        } else {
+            m_modules->ComeInGameHall(&chosen);
+            m_session->SetMainStatus(MAINSTATUS_GAME);
+        }
+        break;
+    }
+    case 2: {
+        const GameListData& chosen = m_session->GetChosenGame();
+        if (chosen.dwType == 1) {
+            m_session->SetMainStatus(MAINSTATUS_LOBBY);
+            CheckGameVer(GetPortID(HALL_LOBBY_PORT), 0);
+        } else if (chosen.dwType == 4 || chosen.dwType == 5) {
+            if (chosen.bNewGame) {
+                m_session->SetMainStatus(MAINSTATUS_SHAREDMODULE);
+                if (value == 1)
+                    CheckGameVer(GetPortID(GameModuleTable::kSharedModulePort), 0);
+                else
+                    m_modules->VerifyPublicModule(&chosen);
+            } else {
+                m_session->SetMainStatus(MAINSTATUS_GAME);
+                CheckGameVer(GetPortID(chosen.dwGameID), 0);
+            }
+        }
+        break;
+    }
+    case 3:
+        OnBtnChangeSkin();
+        break;
+    case 5: {
+        NetCore2::MainServerClient* ms = m_session->GetMainServer();
+        if (!ms || !m_session->IsLoggedIn()) break;
+        NetCore2::MS_BaseUserData user;
+        ms->CopyMyBaseData(user);
+        m_parts->ShowWebDialog(HallWebDialog::History, "http://" + ServiceHost() +
+                                                           "/msgpop/msgHistory.aspx?userid=" +
+                                                           std::to_string(user.dwUserID));
+        break;
+    }
+    case 4: {
+        NetCore2::MainServerClient* ms = m_session->GetMainServer();
+        if (!ms || !m_session->IsLoggedIn()) break;
+        NetCore2::MS_BaseUserData user;
+        ms->CopyMyBaseData(user);
+        if (!user.byBound)
+            ms->AccountBind(user.dwUserID, m_login.password, GetMachineCode());
+        else
+            ms->ReleaseBind(user.dwUserID, m_login.password);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void WndHallFrame::OnGameModuleMsg(WPARAM notice, LPARAM value) {
+    bool& shown = NoticeShown();
+    NetCore2::MainServerClient* ms = m_session ? m_session->GetMainServer() : nullptr;
+    switch (notice) {
+    case 1:
+        if (value) ReleaseWhenIdle(reinterpret_cast<GameCreator*>(value));
+        break;
+    case 2:
+        if (value) ReleaseWhenIdle(reinterpret_cast<GameCreator*>(value));
+        Box("无法连接到您选择的服务器，可能是网络原因或服务器正在维护中，请稍后再试，或联系网管，谢谢！");
+        break;
+    case 3:
+        if (value) ReleaseWhenIdle(reinterpret_cast<GameCreator*>(value));
+        if (!shown) Box("您与游戏服务器的连接被断开，稍后请尝试重新连接!");
+        break;
+    case 4:
+        if (value) ReleaseWhenIdle(reinterpret_cast<GameCreator*>(value));
+        Box("服务器已经人满为患，请尝试连接其它服务器，或 稍后再试！");
+        break;
+    case 5: {
+        if (!value) return;
+        std::string text(reinterpret_cast<const char*>(value));
+        std::string address;
+        size_t amp = text.find('&');
+        if (amp != std::string::npos) {
+            address = text.substr(amp + 1, 255);
+            text.resize(amp);
+        }
+        if (!text.empty()) {
+            shown = true;
+            ShowBox(text.c_str(), HallGbk("提示"), false);
+        }
+        // Only web addresses are opened; anything else the server names is ignored.
+        if (!address.empty()) {
+            if (IsWebAddress(address))
+                m_parts->OpenUrl(address);
+            else
+                OutputLog("server notice address refused (not http/https)");
+        }
+        return;
+    }
+    case 6:
+    case 7: {
+        if (!ms || !value) break;
+        const uint32 id = *reinterpret_cast<const uint32*>(value);
+        NetCore2::MS_BaseUserData user;
+        ms->CopyMyBaseData(user);
+        const bool friends = notice == 6;
+        const uint32 count = friends ? user.dwFriendCount : user.dwEnemyCount;
+        const uint32* list = friends ? user.dwFriends : user.dwEnemies;
+        const uint32 capacity = friends ? NetCore2::MAX_FRIENDS : NetCore2::MAX_ENEMIES;
+        bool found = false;
+        for (uint32 i = 0; i < count && i < capacity; ++i) found |= list[i] == id;
+        if (found)
+            friends ? ms->DelFriend(id) : ms->DelEnemy(id);
+        else if (count < 50)
+            friends ? ms->AddFriend(id) : ms->AddEnemy(id);
+        else
+            Box(friends ? "您的好友人数已经满了！" : "您的黑名单人数已经满了！");
+        break;
+    }
+    case 8: {
+        const uint16 id = static_cast<uint16>(value);
+        const char* name = nullptr;
+        if (ms) {
+            NetCore2::ServerData* server = ms->GetList().GetLeafById(id);
+            if (server) name = server->GetName();
+        }
+        std::string text;
+        if (name) {
+            text = HallGbk("登录失败：您已在服务器[%s]，请先登录此服务器并退出来解锁，或寻求客服帮助！");
+            text.replace(text.find("%s"), 2, name);
+        } else {
+            text = HallGbk("登录失败：您已在ID为[%d]的服务器，请先登录此服务器并退出来解锁，或寻求客服帮助！");
+            text.replace(text.find("%d"), 2, std::to_string(id));
+        }
+        ShowBox(text.c_str(), HallGbk("提示"), false);
+        break;
+    }
+    case 9: {
+        if (!value) break;
+        auto* record = reinterpret_cast<ScoreRecord*>(value);
+        if (ms) {
+            ms->Lock();
+            NetCore2::MS_BaseUserData& user = ms->GetMyBaseData();
+            user.dwValues64[1] = record->a;
+            user.dwValues64[2] = record->b;
+            user.dwValues64[3] = record->c;
+            user.dwValues64[4] = record->d;
+            user.dwValues64[5] = record->f;
+            if (record->e != 0) user.dwValue20 = record->e;
+            NetCore2::MS_BaseUserData copy = user;
+            ms->Unlock();
+            m_parts->ChangeUserExperienceLevel(copy);
+        }
+        std::memset(record, 0, sizeof *record);
+        break;
+    }
+    default:
+        return;
+    }
+    shown = false;
+}
+
+void WndHallFrame::OnTrayMsg(WPARAM id, LPARAM mouse) {
+    if (id != HALL_TRAY_ID) return;
+    if (mouse == WM_LBUTTONDBLCLK) {
+        if (IsWindowVisible()) SetForegroundWindow();
+    } else if (mouse == WM_RBUTTONDOWN) {
+        CMenu* sub = m_trayMenu.GetSubMenu(HALL_TRAY_SUBMENU);
+        POINT at{};
+        GetCursorPos(&at);
+        if (sub) sub->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, this, nullptr);
+    }
+}
+
+void WndHallFrame::OnHotKey(WPARAM id) {
+    if (static_cast<int>(id) != HALL_HOTKEY_ID) return;
+    const bool hide = IsWindowVisible() != FALSE;
+    ShowWindow(hide ? SW_HIDE : SW_SHOW);
+    m_hidden = hide;
+}
+
+void WndHallFrame::OnColorPicker(WPARAM id, LPARAM colour) {
+    if (id != HALL_COLORPICKER_ID) return;
+    const DWORD theme = static_cast<DWORD>(colour);
+    ShowWindow(SW_HIDE);
+    m_bmpTitle.RenderTheme(theme);
+    m_bmpFrame.RenderTheme(theme);
+    m_statusBar.RenderTheme(theme);
+    m_theme = theme;
+    EnumChildWindows(
+        GetSafeHwnd(),
+        [](HWND child, LPARAM t) -> BOOL {
+            ::SendMessageW(child, WM_RENDERTHEME, static_cast<WPARAM>(t), 0);
+            return TRUE;
+        },
+        static_cast<LPARAM>(theme));
+    ShowWindow(SW_SHOW);
+    GetHallConfig()->SetThemeColor(theme);
+    Invalidate();
+}
+
+bool WndHallFrame::OnFrameCommand(UINT id) {
+    switch (id) {
+    case IDC_HALL_WEBMAIN:
+        RunGameModule(-1);
+        m_parts->NavigateMainWeb(GetHallConfig()->GetIndexUrl());
+        return true;
+    case IDC_HALL_BBS:
+        RunGameModule(-1);
+        m_parts->NavigateMainWeb(GetHallConfig()->GetBbsUrl());
+        return true;
+    case IDC_HALL_CHANGESKIN:
+        OnBtnChangeSkin();
+        return true;
+    case IDC_HALL_EXTEND: {
+        NetCore2::MainServerClient* ms = m_session ? m_session->GetMainServer() : nullptr;
+        if (ms && m_session->IsLoggedIn()) {
+            NetCore2::MS_BaseUserData user;
+            ms->CopyMyBaseData(user);
+            m_parts->ShowWebDialog(HallWebDialog::Promoter,
+                                   GetHallConfig()->GetWebTgUrl(static_cast<int>(user.dwUserID)));
+        }
+        return true;
+    }
+    case ID_TRAY_ABOUT:
+        m_parts->RunAbout(*this, GetThemeColor());
+        return true;
+    case ID_TRAY_BOSSKEY: {
+        wchar_t key = m_bossKey;
+        if (m_parts->RunBossKey(*this, key, GetThemeColor()) == IDOK && key != 0) {
+            if (m_hotKey) UnregisterHotKey(GetSafeHwnd(), HALL_HOTKEY_ID);
+            m_bossKey = key;
+            m_hotKey = RegisterHotKey(GetSafeHwnd(), HALL_HOTKEY_ID, MOD_ALT, static_cast<UINT>(m_bossKey)) != FALSE;
+        }
+        return true;
+    }
+    case IDC_HALL_FILLMONEY:
+        if (m_shownModule < 0) {
+            m_parts->NavigateMainWeb(GetHallConfig()->GetEpayUrl());
+        } else {
+            GameCreator* creator = m_modules->GetRunningCreator();
+            if (creator && creator->GetWndHall() && creator->GetWndHall()->GetSafeHwnd())
+                creator->GetWndHall()->PostMessage(WM_ROOM_STATEMSG, 133, 0);
+        }
+        return true;
+    case IDC_HALL_EXIT:
+    case ID_TRAY_EXIT:
+        ExitWindow();
+        return true;
+    case IDC_HALL_LOBBYTAB:
+        RunGameModule(-1);
+        return true;
+    case IDC_HALL_MODULETAB:
+        RunGameModule(0);
+        return true;
+    case ID_TRAY_SHOWHALL:
+        if (IsWindowVisible()) SetForegroundWindow();
+        return true;
+    default:
+        return false;
+    }
+}
+
+LRESULT WndHallFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE: {
+        LRESULT base = CODWndFrame::WindowProc(message, wParam, lParam);
+        if (base == -1) return -1;
+        return OnCreate();
+    }
+    case WM_SIZE: {
+        LRESULT base = CODWndFrame::WindowProc(message, wParam, lParam);
+        OnSize();
+        return base;
+    }
+    case WM_ERASEBKGND: {
+        LRESULT base = CODWndFrame::WindowProc(message, wParam, lParam);
+        CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam));
+        if (dc) OnEraseBkgnd(dc);
+        return base ? base : 1;
+    }
+    case WM_DESTROY:
+        OnDestroy();
+        break;
+    case WM_TIMER:
+        if (wParam == HALL_TIMER_RELEASE) {
+            OnTimer(wParam);
+            return 0;
+        }
+        break;
+    case WM_HALL_STATEMSG:
+        OnStateMsg(wParam, lParam);
+        return 0;
+    case WM_HALL_CLIENTMSG:
+        return m_session ? m_session->OnClientMsg(wParam, lParam) : 0;
+    case WM_HALL_BSCLIENTMSG:
+        return m_session ? m_session->OnBSClientMsg(wParam, lParam) : 0;
+    case WM_HALL_CONNECTDONE:
+        if (m_session) m_session->OnConnectDone(wParam, lParam);
+        return 0;
+    case WM_HALL_WNDMAINMSG:
+        OnWndMainMsg(wParam, lParam);
+        return 0;
+    case WM_HALL_GAMEMODULEMSG:
+        OnGameModuleMsg(wParam, lParam);
+        return 0;
+    case WM_HALL_TRAYMSG:
+        OnTrayMsg(wParam, lParam);
+        return 0;
+    case WM_HOTKEY:
+        OnHotKey(wParam);
+        return 0;
+    case WM_HALL_COLORPICKERMSG:
+        OnColorPicker(wParam, lParam);
+        return 0;
+    case WM_COMMAND:
+        if (HIWORD(wParam) == 0 && OnFrameCommand(LOWORD(wParam))) return 0;
+        break;
+    case WM_HALL_INSTALLMSG:
+        // From the web control after it installed a game: one game or the whole list.
+        if (wParam == 0) {
+            if (lParam > 0)
+                m_parts->UpdateOneGameNode(static_cast<int>(lParam));
+            else
+                m_parts->RefreshGameList();
+        }
+        return 0;
+    default:
+        break;
+    }
+    return CODWndFrame::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,18 @@
+// hall: the lobby program. It runs in its own folder, the installation.
+#include "HallApp.h"
+
+#include <climits>
+#include <string>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    char self[PATH_MAX] = {};
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        std::string folder(self, static_cast<size_t>(n));
+        folder.resize(folder.rfind('/') + 1);
+        if (chdir(folder.c_str()) != 0) return 1;
+    }
+    CHallApp app(argc, argv);
+    return AfxWinMain(argc, argv);
+}

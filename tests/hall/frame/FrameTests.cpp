@@ -1,0 +1,441 @@
+// The main frame in a scratch copy of the installation: creation and its
+// first states, a skin that fails to load, module notices, the server
+// notice's address, tray icon and boss key, the close request, the layout,
+// and a snapshot of the frame.
+#include "HallText.h"
+#include "WndHallFrame.h"
+
+#include "platform/CodePage.h"
+#include "platform/Shell.h"
+#include "platform/User.h"
+#include "support/Scratch.h"
+#if __has_include("platform/TestHooks.h")
+#include "platform/TestHooks.h"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using testsupport::ScratchDir;
+
+class FakeParts : public HallFrameDefaults {
+public:
+    int RunLogin(WndHallFrame&, HallLoginRecord&, DWORD) override {
+        ++logins;
+        return loginAnswer;
+    }
+    int RunClose(WndHallFrame&, const std::string& url, DWORD, int& option) override {
+        closeUrls.push_back(url);
+        option = closeOption;
+        return closeAnswer;
+    }
+    int ShowBox(const char* text, const char*, DWORD, bool) override {
+        boxes.push_back(text);
+        return IDOK;
+    }
+    bool OpenUrl(const std::string& url) override {
+        opened.push_back(url);
+        return true;
+    }
+    void NavigateAdPane(const std::string& url) override { adUrls.push_back(url); }
+    void ShowPopupText(const char* text) override { popup.push_back(text ? text : "<hidden>"); }
+    void NavigateMainWeb(const std::string& url) override { calls.push_back("main " + url); }
+    void ShowWebDialog(HallWebDialog which, const std::string& url) override {
+        calls.push_back("dialog " + std::to_string(static_cast<int>(which)) + " " + url);
+    }
+    void UpdateOneGameNode(int id) override { calls.push_back("node " + std::to_string(id)); }
+    void RefreshGameList() override { calls.push_back("list"); }
+
+    int loginAnswer = 0;
+    int logins = 0;
+    int closeAnswer = IDOK;
+    int closeOption = HALLCLOSE_LOBBY;
+    std::vector<std::string> boxes, opened, closeUrls, adUrls, popup, calls;
+};
+
+// Records the state codes the frame posts itself.
+class RecordingFrame : public WndHallFrame {
+public:
+    using WndHallFrame::WndHallFrame;
+    std::vector<WPARAM> states;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_HALL_STATEMSG) states.push_back(wParam);
+        return WndHallFrame::WindowProc(message, wParam, lParam);
+    }
+};
+
+class HallFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        for (const char* item : {"WinMain", "common", "res", "Reslist.ini"})
+            fs::copy(fs::path(HALL_INSTALL_DIR) / item, fs::path(m_dir.Path()) / item, fs::copy_options::recursive);
+        // No balance server and no listed server here.
+        ASSERT_TRUE(testsupport::WriteFile(m_dir.Path("client.ini"), "[bserver]\n"));
+        std::string reslist = testsupport::ReadFile(m_dir.Path("Reslist.ini"));
+        const size_t at = reslist.find("ServerCount=");
+        ASSERT_NE(std::string::npos, at);
+        reslist.replace(at, reslist.find('\n', at) - at, "ServerCount=0");
+        ASSERT_TRUE(testsupport::WriteFile(m_dir.Path("Reslist.ini"), reslist));
+        ASSERT_EQ(1, GetHallConfig()->Load("Reslist.ini"));
+        WndHallFrame::NoticeShown() = false;
+    }
+
+    bool Create(RecordingFrame& frame) {
+        return frame.Create(GetHallConfig()->szHallDlgName, CRect(0, 0, 1024, 720), nullptr, 0, 0) != 0;
+    }
+    std::string Log() const {
+        std::ifstream f(m_dir.Path("debug.log"));
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+
+    ScratchDir m_dir{"hall_frame", ScratchDir::Enter::Yes};
+    FakeParts m_parts;
+};
+
+TEST_F(HallFrameTest, FirstStatesWithAndWithoutCommandLineAccount) {
+    struct Case {
+        std::string account;
+        std::string password;
+        std::vector<WPARAM> first;
+    } cases[] = {
+        {"", "", {HALLSTATE_LOGIN, HALLSTATE_POPUP, HALLSTATE_DOWNLOADAD}},
+        {"player", "secret", {HALLSTATE_CMDLINELOGIN, HALLSTATE_POPUP, HALLSTATE_DOWNLOADAD}},
+        {std::string(48, 'a'), "secret", {HALLSTATE_LOGIN, HALLSTATE_POPUP, HALLSTATE_DOWNLOADAD}},
+    };
+    for (const Case& c : cases) {
+        RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+        frame.SetCommandLineAccount(c.account.c_str(), c.password.c_str());
+        ASSERT_TRUE(Create(frame));
+        platform::PumpMessages();
+        ASSERT_GE(frame.states.size(), 3u);
+        EXPECT_EQ(c.first, std::vector<WPARAM>(frame.states.begin(), frame.states.begin() + 3)) << c.account;
+        frame.DestroyWindow();
+    }
+}
+
+TEST_F(HallFrameTest, MissingSkinPictureFailsCreationWithABox) {
+    std::filesystem::remove(m_dir.Path("WinMain/btn_bbs.bmp"));
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    EXPECT_FALSE(Create(frame));
+    EXPECT_EQ(nullptr, frame.GetSafeHwnd());
+    ASSERT_EQ(1u, m_parts.boxes.size());
+    EXPECT_NE(std::string::npos, Log().find("load file <WinMain\\btn_bbs.bmp> failed!"));
+    EXPECT_TRUE(platform::TrayIcons().empty());
+}
+
+TEST_F(HallFrameTest, ModuleNoticesShowTheirTextsOnce) {
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    ASSERT_TRUE(Create(frame));
+    platform::PumpMessages();
+    m_parts.boxes.clear();
+
+    std::string notice = "Maintenance at noon&http://127.0.0.1/notice.html";
+    struct Step {
+        WPARAM code;
+        LPARAM value;
+        std::vector<std::string> boxes;  // UTF-8
+        std::vector<std::string> opened;
+    } steps[] = {
+        {2, 0, {"无法连接到您选择的服务器，可能是网络原因或服务器正在维护中，请稍后再试，或联系网管，谢谢！"}, {}},
+        {4, 0, {"服务器已经人满为患，请尝试连接其它服务器，或 稍后再试！"}, {}},
+        // A server notice: text and address; the next cut shows no box, the one after does.
+        {5, reinterpret_cast<LPARAM>(notice.c_str()), {"Maintenance at noon"}, {"http://127.0.0.1/notice.html"}},
+        {3, 0, {}, {}},
+        {3, 0, {"您与游戏服务器的连接被断开，稍后请尝试重新连接!"}, {}},
+    };
+    for (const Step& s : steps) {
+        m_parts.boxes.clear();
+        m_parts.opened.clear();
+        frame.SendMessage(WM_HALL_GAMEMODULEMSG, s.code, s.value);
+        std::vector<std::string> expected;
+        for (const std::string& b : s.boxes) expected.push_back(HallGbk(b.c_str()));
+        EXPECT_EQ(expected, m_parts.boxes) << "notice " << s.code;
+        EXPECT_EQ(s.opened, m_parts.opened) << "notice " << s.code;
+    }
+    frame.DestroyWindow();
+}
+
+TEST_F(HallFrameTest, ServerNoticeOpensOnlyWebAddresses) {
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    ASSERT_TRUE(Create(frame));
+    platform::PumpMessages();
+    struct Case {
+        std::string notice;
+        std::vector<std::string> opened;
+        size_t boxes;
+    } cases[] = {
+        {"&https://127.0.0.1/a", {"https://127.0.0.1/a"}, 0},
+        {"text only", {}, 1},
+        {"run this&file:///bin/sh", {}, 1},
+        {"&/usr/bin/xterm", {}, 0},
+        {"two&http://127.0.0.1/x&y", {"http://127.0.0.1/x&y"}, 1},
+        {"long&http://127.0.0.1/" + std::string(300, 'a'), {"http://127.0.0.1/" + std::string(255 - 17, 'a')}, 1},
+    };
+    for (const Case& c : cases) {
+        m_parts.boxes.clear();
+        m_parts.opened.clear();
+        frame.SendMessage(WM_HALL_GAMEMODULEMSG, 5, reinterpret_cast<LPARAM>(c.notice.c_str()));
+        EXPECT_EQ(c.opened, m_parts.opened) << c.notice;
+        EXPECT_EQ(c.boxes, m_parts.boxes.size()) << c.notice;
+    }
+    frame.DestroyWindow();
+}
+
+TEST_F(HallFrameTest, UnknownServerIdNamesTheId) {
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    ASSERT_TRUE(Create(frame));
+    platform::PumpMessages();
+    m_parts.boxes.clear();
+    frame.SendMessage(WM_HALL_GAMEMODULEMSG, 8, 321);
+    ASSERT_EQ(1u, m_parts.boxes.size());
+    EXPECT_EQ(HallGbk("登录失败：您已在ID为[321]的服务器，请先登录此服务器并退出来解锁，或寻求客服帮助！"), m_parts.boxes[0]);
+    frame.DestroyWindow();
+}
+
+TEST_F(HallFrameTest, TrayIconAndBossKeyLiveWithTheFrame) {
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    ASSERT_TRUE(Create(frame));
+    frame.ShowWindow(SW_SHOW);
+    platform::PumpMessages();
+    auto icons = platform::TrayIcons();
+    ASSERT_EQ(1u, icons.size());
+    EXPECT_EQ(HALL_TRAY_ID, icons[0].id);
+    EXPECT_EQ(WM_HALL_TRAYMSG, icons[0].callbackMessage);
+    EXPECT_EQ(platform::GbkToUtf16(GetHallConfig()->szHallRootName), icons[0].tip);
+
+    ASSERT_TRUE(platform::InjectHotKey(MOD_ALT, 'G'));
+    platform::PumpMessages();
+    EXPECT_FALSE(frame.IsWindowVisible());
+    ASSERT_TRUE(platform::InjectHotKey(MOD_ALT, 'G'));
+    platform::PumpMessages();
+    EXPECT_TRUE(frame.IsWindowVisible());
+
+    frame.DestroyWindow();
+    EXPECT_TRUE(platform::TrayIcons().empty());
+    EXPECT_FALSE(platform::InjectHotKey(MOD_ALT, 'G'));
+}
+
+TEST_F(HallFrameTest, CloseRequestWithoutServerOpensTheCloseDialog) {
+    struct Case {
+        int answer;
+        int option;
+        bool ends;
+        int logins;  // login dialogs shown after the close dialog
+    } cases[] = {
+        {IDCANCEL, HALLCLOSE_LOBBY, false, 0},
+        {IDOK, HALLCLOSE_LOBBY, true, 0},
+        {IDOK, HALLCLOSE_SWITCHACCOUNT, false, 1},
+        {IDOK, HALLCLOSE_GAME, false, 0},
+    };
+    for (const Case& c : cases) {
+        RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+        ASSERT_TRUE(Create(frame));
+        platform::PumpMessages();
+        m_parts.closeUrls.clear();
+        m_parts.closeAnswer = c.answer;
+        m_parts.closeOption = c.option;
+        const int loginsBefore = m_parts.logins;
+        frame.SendMessage(WM_COMMAND, IDC_HALL_EXIT, 0);
+        platform::PumpMessages();
+        ASSERT_EQ(1u, m_parts.closeUrls.size());
+        EXPECT_EQ("", m_parts.closeUrls[0]);  // no server: no farewell page
+        EXPECT_EQ(c.ends, frame.GetSafeHwnd() == nullptr) << c.answer << " " << c.option;
+        EXPECT_EQ(c.logins, m_parts.logins - loginsBefore) << c.answer << " " << c.option;
+        if (frame.GetSafeHwnd()) frame.DestroyWindow();
+    }
+}
+
+TEST_F(HallFrameTest, LayoutAndSnapshot) {
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    ASSERT_TRUE(Create(frame));
+    frame.ShowWindow(SW_SHOW);
+    platform::PumpMessages();
+    CRect client;
+    frame.CWnd::GetClientRect(&client);
+    const int width = client.Width();
+    ASSERT_GE(width - 500, 480);
+
+    auto place = [&](CWnd& w) {
+        CRect r;
+        w.GetWindowRect(&r);
+        frame.ScreenToClient(&r);
+        return r;
+    };
+    CRect exit = place(frame.GetButton(IDC_HALL_EXIT));
+    EXPECT_EQ(18, exit.top);
+    EXPECT_EQ(width - 71 - exit.Width(), exit.left);
+    CRect bbs = place(frame.GetButton(IDC_HALL_BBS));
+    EXPECT_EQ(exit.left - 8 - bbs.Width(), bbs.left);
+    CRect pane;
+    frame.GetPaneRect(pane);
+    CRect tab = place(frame.GetButton(IDC_HALL_LOBBYTAB));
+    EXPECT_EQ(10, tab.left);
+    EXPECT_EQ(pane.bottom + 3, tab.top);
+    // Client width - 500 >= 480: the wide advertisement.
+    ASSERT_FALSE(m_parts.adUrls.empty());
+    EXPECT_EQ(GetHallConfig()->GetAdUrl(true), m_parts.adUrls.back());
+
+    // Kept in the build tree for a look.
+    const std::string folder = std::string(HALL_INSTALL_DIR) + "/../snapshots";
+    std::filesystem::create_directories(folder);
+    const std::string png = folder + "/hall_frame.png";
+    EXPECT_TRUE(platform::SnapshotWindowPng(frame.GetSafeHwnd(), png));
+    frame.MoveWindow(0, 0, 800, 600);
+    platform::PumpMessages();
+    EXPECT_EQ(GetHallConfig()->GetAdUrl(false), m_parts.adUrls.back());
+    frame.DestroyWindow();
+}
+
+TEST_F(HallFrameTest, ButtonsStatesAndInstallNoticesReachTheirPanes) {
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    ASSERT_TRUE(Create(frame));
+    platform::PumpMessages();
+    const HallConfig& config = *GetHallConfig();
+    struct Case {
+        UINT message;
+        WPARAM w;
+        LPARAM l;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {WM_COMMAND, IDC_HALL_WEBMAIN, 0, {"main " + config.GetIndexUrl()}},
+        {WM_COMMAND, IDC_HALL_BBS, 0, {"main " + config.GetBbsUrl()}},
+        {WM_COMMAND, IDC_HALL_FILLMONEY, 0, {"main " + config.GetEpayUrl()}},
+        {WM_COMMAND, IDC_HALL_EXTEND, 0, {}},  // nobody logged in
+        {WM_HALL_STATEMSG, HALLSTATE_MSGPOP, 77, {"dialog 1 http://127.0.0.1/MsgPop?UserID=77"}},
+        {WM_HALL_STATEMSG, 2, 0, {}},
+        {WM_HALL_STATEMSG, 15, 0, {}},
+        {WM_HALL_WNDMAINMSG, 5, 0, {}},  // history: nobody logged in
+        {WM_HALL_INSTALLMSG, 0, 12, {"node 12"}},
+        {WM_HALL_INSTALLMSG, 0, 0, {"list"}},
+        {WM_HALL_INSTALLMSG, 0, -3, {"list"}},
+        {WM_HALL_INSTALLMSG, 1, 12, {}},
+    };
+    for (const Case& c : cases) {
+        m_parts.calls.clear();
+        frame.SendMessage(c.message, c.w, c.l);
+        EXPECT_EQ(c.calls, m_parts.calls) << c.message << " " << c.w << " " << c.l;
+    }
+    frame.DestroyWindow();
+}
+
+TEST_F(HallFrameTest, ChosenColourIsStoredOnlyFromThePicker) {
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    ASSERT_TRUE(Create(frame));
+    frame.ShowWindow(SW_SHOW);
+    platform::PumpMessages();
+    frame.SendMessage(WM_HALL_COLORPICKERMSG, 2027, 0x00FF00);
+    EXPECT_EQ(0u, frame.GetThemeColor());
+    frame.SendMessage(WM_HALL_COLORPICKERMSG, HALL_COLORPICKER_ID, 16711680);
+    EXPECT_EQ(16711680u, frame.GetThemeColor());
+    EXPECT_TRUE(frame.IsWindowVisible());
+    EXPECT_NE(std::string::npos, testsupport::ReadFile(m_dir.Path("Reslist.ini")).find("ThemeColor=16711680"));
+    frame.DestroyWindow();
+}
+
+// A child of the room that, when the room forwards it a command, asks the
+// frame to release the module: the room's handler is then on the stack.
+class ReleasingChild : public CWnd {
+public:
+    HWND frame = nullptr;
+    GameCreator* creator = nullptr;
+    int released = -1;  // modules still running right after the notice
+
+protected:
+    BOOL OnChildNotify(UINT message, WPARAM, LPARAM, LRESULT*) override {
+        if (message != WM_COMMAND) return FALSE;
+        ::SendMessageW(frame, WM_HALL_GAMEMODULEMSG, 1, reinterpret_cast<LPARAM>(creator));
+        return TRUE;
+    }
+};
+
+// A running game: its tab, a second game refused while it runs, then a
+// close request that only asks the room to leave, and a second one that
+// opens the close dialog.
+TEST_F(HallFrameTest, CloseWhileAGameRunsOnlyAsksTheRoomToLeave) {
+    namespace fs = std::filesystem;
+    fs::create_directories(m_dir.Path("cards"));
+    fs::copy_file(FAKE_MODULE, m_dir.Path("cards/cards.dll"));
+    for (const char* f : {"cards.ico", "level.txt", "table.txt", "playing.txt"})
+        ASSERT_TRUE(testsupport::WriteFile(m_dir.Path(std::string("cards/") + f), "x"));
+    ASSERT_TRUE(testsupport::WriteFile(m_dir.Path("cards/config.txt"),
+                                       "icon\tcards\\cards.ico\r\nSoftVer\t7\r\nmain\tcards\\cards.dll\r\n"
+                                       "level\tcards\\level.txt\r\ntable_data\tcards\\table.txt\r\n"
+                                       "playing\tcards\\playing.txt\r\n"));
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    frame.SetCommandLineAccount("player", "secret");
+    ASSERT_TRUE(Create(frame));
+    frame.ShowWindow(SW_SHOW);
+    platform::PumpMessages();
+
+    GameListData game{};
+    std::strcpy(game.szGameDir, "cards");
+    std::strcpy(game.szName, "Cards");
+    game.dwGameID = 12;
+    game.dwServerIP = 0x7F000001;
+    game.wServerPort = 6000;
+    game.dwType = 5;
+    frame.StartGame(game);
+    ASSERT_EQ(1, frame.GetModuleTable().GetCount());
+    EXPECT_EQ(0, frame.GetRuningModule());
+    EXPECT_TRUE(frame.GetButton(IDC_HALL_MODULETAB).IsWindowVisible());
+
+    // Another game server while one runs: a box naming the running game, nothing opened.
+    GameListData other = game;
+    other.wServerPort = 6001;
+    frame.GetSession()->SetChosenGame(other);
+    m_parts.boxes.clear();
+    frame.SendMessage(WM_HALL_WNDMAINMSG, 1, 0);
+    ASSERT_EQ(1u, m_parts.boxes.size());
+    EXPECT_NE(std::string::npos, m_parts.boxes[0].find("Cards"));
+    EXPECT_EQ(1, frame.GetModuleTable().GetCount());
+
+    m_parts.closeUrls.clear();
+    frame.SendMessage(WM_COMMAND, IDC_HALL_EXIT, 0);
+    EXPECT_TRUE(m_parts.closeUrls.empty());
+    platform::PumpMessages();  // the room answers with module notice 1
+    EXPECT_EQ(0, frame.GetModuleTable().GetCount());
+    EXPECT_EQ(-1, frame.GetRuningModule());
+    EXPECT_FALSE(frame.GetButton(IDC_HALL_MODULETAB).IsWindowVisible());
+
+    m_parts.closeAnswer = IDCANCEL;
+    frame.SendMessage(WM_COMMAND, IDC_HALL_EXIT, 0);
+    EXPECT_EQ(1u, m_parts.closeUrls.size());
+
+    // Asked from inside one of the room's handlers, the release waits for
+    // the frame's retry timer instead of deleting the room under itself.
+    frame.StartGame(game);
+    ASSERT_EQ(1, frame.GetModuleTable().GetCount());
+    GameCreator* creator = frame.GetModuleTable().GetRunningCreator();
+    WndGameHall* room = creator->GetWndHall();
+    ASSERT_NE(nullptr, room);
+    ReleasingChild child;
+    child.frame = frame.GetSafeHwnd();
+    child.creator = creator;
+    ASSERT_TRUE(child.Create(nullptr, u"child", WS_CHILD, CRect(0, 0, 10, 10), room, 99));
+    room->SendMessage(WM_COMMAND, MAKEWPARAM(99, BN_CLICKED), reinterpret_cast<LPARAM>(child.GetSafeHwnd()));
+    EXPECT_EQ(1, frame.GetModuleTable().GetCount());
+    child.DestroyWindow();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (frame.GetModuleTable().GetCount() > 0 && std::chrono::steady_clock::now() < limit) {
+        platform::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(0, frame.GetModuleTable().GetCount());
+    EXPECT_EQ(-1, frame.GetRuningModule());
+    frame.DestroyWindow();
+}
+
+}  // namespace

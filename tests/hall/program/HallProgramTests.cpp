@@ -1,0 +1,153 @@
+// The lobby program: its command line, and the `hall` binary in a fresh
+// copy of the installation, found by title from this process, raised by a
+// second start, and ended with status 0 by WM_CLOSE.
+#include "HallApp.h"
+
+#include "platform/CodePage.h"
+#include "platform/Registry.h"
+#include "platform/User.h"
+#include "support/Scratch.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using testsupport::ScratchDir;
+
+TEST(HallCommandLine, SplitsAccountAndPassword) {
+    struct Case {
+        std::string line, account, password;
+    } cases[] = {
+        {"", "", ""},
+        {"player", "", ""},  // one word: no account, no automatic login
+        {"player secret", "player", "secret"},
+        {"player secret third", "player", "secret"},
+        {"   player secret   ", "player", "secret"},
+        {"player  secret", "player", ""},  // the password ends at the next blank
+        {"\tplayer secret\r\n", "player", "secret"},
+        {std::string(48, 'a') + " pw", std::string(48, 'a'), "pw"},
+    };
+    for (const Case& c : cases) {
+        std::string account = "x", password = "y";
+        SplitHallCommandLine(c.line, account, password);
+        EXPECT_EQ(c.account, account) << "'" << c.line << "'";
+        EXPECT_EQ(c.password, password) << "'" << c.line << "'";
+    }
+}
+
+pid_t Start(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+// The exit status, or -1 when it did not end within a minute.
+int WaitEnd(pid_t pid) {
+    auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > limit) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+HWND FindByTitle(const std::u16string& title) {
+    auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (;;) {
+        HWND found = FindWindowW(nullptr, title.c_str());
+        if (found || std::chrono::steady_clock::now() > limit) return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TEST(HallProgram, FoundByTitleRaisedBySecondStartAndClosed) {
+    // A private runtime folder (instance lock, window sockets) and profile store.
+    ScratchDir runtime("hall_runtime"), config("hall_config"), install("hall_install");
+    ASSERT_EQ(0, chmod(runtime.Path().c_str(), 0700));
+    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    unsetenv("OSTREL_WINDOWS_LOCAL");
+
+    namespace fs = std::filesystem;
+    for (const char* item : {"WinMain", "common", "res"})
+        fs::copy(fs::path(HALL_INSTALL_DIR) / item, fs::path(install.Path()) / item, fs::copy_options::recursive);
+    fs::copy_file(HALL_PROGRAM, install.Path("hall"));
+    const std::string title = "Kestova Hall " + std::to_string(getpid());
+    std::string reslist = testsupport::ReadFile(std::string(HALL_INSTALL_DIR) + "/Reslist.ini");
+    size_t at = reslist.find("HALLDLG_NAME=");
+    ASSERT_NE(std::string::npos, at);
+    reslist.replace(at, reslist.find('\n', at) - at, "HALLDLG_NAME=" + title);
+    ASSERT_TRUE(testsupport::WriteFile(install.Path("Reslist.ini"), reslist));
+    ASSERT_TRUE(testsupport::WriteFile(install.Path("client.ini"), "[bserver]\n"));
+
+    // Started from elsewhere: the program works in its own folder. The
+    // password (too long to log in with, so the lobby waits at its login)
+    // leaves the process list once read.
+    const std::string secret(48, 's');
+    const pid_t first = Start(install.Path("hall"), {"player", secret});
+    ASSERT_GT(first, 0);
+    const std::u16string wideTitle = platform::GbkToUtf16(title);
+    HWND window = FindByTitle(wideTitle);
+    if (!window) {
+        int status = 0;
+        const pid_t ended = waitpid(first, &status, WNOHANG);
+        ADD_FAILURE() << "the lobby's window did not appear; "
+                      << (ended == first ? "the program ended with status " + std::to_string(status)
+                                         : std::string("the program still runs"))
+                      << "; its log:\n" << testsupport::ReadFile(install.Path("debug.log"));
+        if (ended != first) {
+            kill(first, SIGKILL);
+            waitpid(first, nullptr, 0);
+        }
+        return;
+    }
+
+    const std::string commandLine = testsupport::ReadFile("/proc/" + std::to_string(first) + "/cmdline");
+    EXPECT_NE(std::string::npos, commandLine.find("player"));
+    EXPECT_EQ(std::string::npos, commandLine.find(secret));
+
+    // The installation folder is told to the user's other programs.
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\KestovaII\\Share", 0, KEY_READ, &key));
+    WCHAR path[512] = {};
+    DWORD size = sizeof path, type = 0;
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, u"Path", nullptr, &type, reinterpret_cast<BYTE*>(path), &size));
+    RegCloseKey(key);
+    EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
+    std::string expected = fs::canonical(install.Path()).string();
+    for (char& c : expected)
+        if (c == '/') c = '\\';
+    EXPECT_EQ(expected, platform::Utf16ToUtf8(path));
+
+    // A second start raises the first and ends; the first stays.
+    const pid_t second = Start(install.Path("hall"), {"player", "secret"});
+    ASSERT_GT(second, 0);
+    EXPECT_NE(-1, WaitEnd(second));
+    EXPECT_EQ(0, waitpid(first, nullptr, WNOHANG));
+    EXPECT_NE(nullptr, FindWindowW(nullptr, wideTitle.c_str()));
+
+    // Closed from another program: the lobby ends with status 0.
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0, WaitEnd(first));
+}
+
+}  // namespace

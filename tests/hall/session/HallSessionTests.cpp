@@ -1,0 +1,588 @@
+// The frame's way to a logged-in lobby against the fake balance and main
+// servers on loopback: the fallback orders over the balance server's answer
+// and the listed servers, the version / patch / login chain, refusals with
+// and without the token check, a cut followed by a new login, the balance
+// server's proxy, and updates that run only when their signature verifies.
+// The session runs on this thread, which pumps the frame window's queue.
+#include "HallSession.h"
+#include "HallText.h"
+
+#include "Base/ZThreadSystem.h"
+#include "LobbyServer.h"
+#include "Wire.h"
+#include "platform/Message.h"
+#include "platform/User.h"
+#include "support/Scratch.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using testsupport::ScratchDir;
+using testsupport::WriteFile;
+
+class FakeLogin : public HallLoginRecord {
+public:
+    uint32 GetServerIndex() const override { return index; }
+    void SetServerIndex(uint32 i) override { index = i; }
+    const char* GetAccount() const override { return account.c_str(); }
+    void SetAccount(const char* a) override { account = a; }
+    const char* GetPassword() const override { return password.c_str(); }
+    const char* GetToken() const override { return ""; }
+    bool UsesProxy() const override { return useProxy; }
+    uint32 GetProxyIp() const override { return proxyIp; }
+    uint32 GetProxyPort() const override { return proxyPort; }
+    uint32 GetSocksType() const override { return socksType; }
+    const char* GetProxyUser() const override { return proxyUser.c_str(); }
+    const char* GetProxyPassword() const override { return proxyPassword.c_str(); }
+    void SetProxy(uint32 ip, uint32 port, uint32 type) override {
+        useProxy = true;
+        proxyIp = ip;
+        proxyPort = port;
+        socksType = type;
+    }
+
+    uint32 index = 0;
+    std::string account = "player";
+    std::string password = "secret";
+    bool useProxy = false;
+    uint32 proxyIp = 0, proxyPort = 0, socksType = 0;
+    std::string proxyUser, proxyPassword;
+};
+
+class FakeSite : public HallSessionSite {
+public:
+    void ShowInfomation(const char* text) override { infos.push_back(text ? text : "<hidden>"); }
+    int ShowBox(const char* text, const char*, bool okCancel) override {
+        boxes.push_back(text);
+        return okCancel ? boxAnswer : IDOK;
+    }
+    int ShowLoginFail(const char* text) override {
+        loginFails.push_back(text);
+        return loginFailAnswer;
+    }
+    int DownloadItem(const char* name, const std::string& url, uint32 id, int flag, std::string& package) override {
+        downloads.push_back({name, url, id, flag});
+        if (downloadResult.empty()) return 0;
+        package = downloadResult;
+        return 1;
+    }
+    bool RunProgram(const std::string& program, const std::vector<std::string>& arguments) override {
+        runs.push_back({program, arguments});
+        return true;
+    }
+    void CloseFrame() override { ++closes; }
+    void ReleaseGameModule() override { ++releases; }
+    void StartGame(const GameListData& data) override { starts.push_back(data.dwGameID); }
+    void ComeInGameHallEx(const GameListData& data) override { sharedAccepted.push_back(data.dwGameID); }
+    void LoginUser(const NetCore2::MS_BaseUserData& user) override { users.push_back(user.dwUserID); }
+    void ChangeBtnBindAccount(int show) override { bindButtons.push_back(show); }
+    void ChangeUserExperienceLevel(const NetCore2::MS_BaseUserData&) override {}
+    void LoadRecentGames(const char* account) override { recentFor.push_back(account); }
+    void UpdateGameList(NetCore2::ServerDataList&) override { ++trees; }
+    void UpdateGameUser() override { ++userCounts; }
+
+    struct Download {
+        std::string name, url;
+        uint32 id;
+        int flag;
+    };
+    struct Run {
+        std::string program;
+        std::vector<std::string> arguments;
+    };
+    int boxAnswer = IDCANCEL;
+    int loginFailAnswer = IDOK;
+    std::string downloadResult;
+    std::vector<std::string> infos, boxes, loginFails, recentFor;
+    std::vector<Download> downloads;
+    std::vector<Run> runs;
+    std::vector<uint32> starts, sharedAccepted, users;
+    std::vector<int> bindButtons;
+    int closes = 0, releases = 0, trees = 0, userCounts = 0;
+};
+
+// A loopback port nobody listens on: connecting is refused at once.
+uint16_t DeadPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+int RunTool(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class HallSessionTest;
+HallSessionTest* g_current = nullptr;
+
+class HallSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(0, m_threads.Init());
+        static bool registered = [] {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = &HallSessionTest::Proc;
+            wc.lpszClassName = "HallSessionTest";
+            return RegisterClassA(&wc) != 0;
+        }();
+        ASSERT_TRUE(registered);
+        m_window = CreateWindowExA(0, "HallSessionTest", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, m_window);
+        g_current = this;
+    }
+    void TearDown() override {
+        m_session.reset();
+        Drain();
+        g_current = nullptr;
+        DestroyWindow(m_window);
+        m_threads.Release();
+    }
+
+    // "Reslist.ini" with these main-server ports (127.0.0.1) and "client.ini"
+    // naming the balance server (0: no port, the balance server is missing).
+    void Configure(const std::vector<uint16_t>& servers, uint16_t balancePort) {
+        std::ostringstream ini;
+        ini << "[GeneralInfo]\nDefaultSort=0\nHALLDLG_NAME=Kestova Hall\nServerCount=" << servers.size() << "\n";
+        for (size_t i = 0; i < servers.size(); ++i)
+            ini << "[Server" << i << "]\nServerCName=S" << i << "\nServerEName=localhost\nServerIP=127.0.0.1\nServerPort="
+                << servers[i] << "\n";
+        ini << "[DlServer]\nCount=1\n[down0]\nservercname=Downloads\nserverip=127.0.0.1:8080\n";
+        ASSERT_TRUE(WriteFile(m_dir.Path("Reslist.ini"), ini.str()));
+        std::string client = "[bserver]\nbaln_name=localhost\nbaln_ip=127.0.0.1\n";
+        if (balancePort) client += "baln_port=" + std::to_string(balancePort) + "\n";
+        ASSERT_TRUE(WriteFile(m_dir.Path("client.ini"), client));
+        ASSERT_EQ(1, GetHallConfig()->Load("Reslist.ini"));
+        m_session.reset(new HallSession(m_site, m_login, m_window, &m_threads));
+    }
+
+    static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+        HallSessionTest* self = g_current;
+        if (!self || !self->m_session) return DefWindowProcA(h, m, w, l);
+        switch (m) {
+        case WM_HALL_STATEMSG:
+            self->m_states.push_back(static_cast<int>(w));
+            self->m_session->OnStateMsg(w, l);
+            return 0;
+        case WM_HALL_CLIENTMSG:
+            return self->m_session->OnClientMsg(w, l);
+        case WM_HALL_BSCLIENTMSG:
+            return self->m_session->OnBSClientMsg(w, l);
+        case WM_HALL_CONNECTDONE:
+            self->m_session->OnConnectDone(w, l);
+            return 0;
+        default:
+            return DefWindowProcA(h, m, w, l);
+        }
+    }
+
+    // Runs the window's queue until `done` holds (one-minute watchdog).
+    bool PumpUntil(const std::function<bool()>& done) {
+        auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!done()) {
+            MSG msg;
+            if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                DispatchMessageA(&msg);
+                continue;
+            }
+            if (std::chrono::steady_clock::now() > limit) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    void Drain() {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
+    bool HasState(int code) const { return std::find(m_states.begin(), m_states.end(), code) != m_states.end(); }
+    int CountState(int code) const { return static_cast<int>(std::count(m_states.begin(), m_states.end(), code)); }
+    std::string Log() const {
+        std::ifstream f(m_dir.Path("debug.log"));
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+
+    ScratchDir m_dir{"hall_session", ScratchDir::Enter::Yes};
+    ZThreadSystem m_threads;
+    HWND m_window = nullptr;
+    FakeSite m_site;
+    FakeLogin m_login;
+    std::unique_ptr<HallSession> m_session;
+    std::vector<int> m_states;
+};
+
+// ---- fallback orders ---------------------------------------------------------------
+
+struct FallbackCase {
+    const char* name;
+    enum { NoBalance, AnswerDead, AnswerAlive } balance;
+    std::vector<bool> listed;  // alive or dead, in list order
+    int reached;               // index of the listed server reached; -1 the answer's; -2 none (state 3)
+    int attempts;              // main-server attempts (state 12)
+};
+
+TEST_F(HallSessionTest, FallbackOrderOverAnswerAndList) {
+    const FallbackCase cases[] = {
+        {"no balance, no servers", FallbackCase::NoBalance, {}, -2, 0},
+        {"no balance, one dead", FallbackCase::NoBalance, {false}, -2, 1},
+        {"no balance, third alive", FallbackCase::NoBalance, {false, false, true}, 2, 3},
+        {"answer dead, no servers", FallbackCase::AnswerDead, {}, -2, 1},
+        {"answer dead, first listed alive", FallbackCase::AnswerDead, {true}, 0, 2},
+        {"answer dead, list dead then alive", FallbackCase::AnswerDead, {false, false, true}, 2, 4},
+        {"answer alive first", FallbackCase::AnswerAlive, {true, true, true}, -1, 1},
+    };
+    for (const FallbackCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_states.clear();
+        m_site = FakeSite();
+        m_login = FakeLogin();
+        std::vector<std::unique_ptr<vpeer::LobbyServer>> servers;
+        std::vector<uint16_t> ports;
+        for (bool alive : c.listed) {
+            if (alive) {
+                servers.emplace_back(new vpeer::LobbyServer(vpeer::MainScript({})));
+                ports.push_back(servers.back()->Port());
+            } else {
+                servers.emplace_back();
+                ports.push_back(DeadPort());
+            }
+        }
+        std::unique_ptr<vpeer::LobbyServer> answerServer, balance;
+        uint16_t answerPort = DeadPort();
+        if (c.balance == FallbackCase::AnswerAlive) {
+            answerServer.reset(new vpeer::LobbyServer(vpeer::MainScript({})));
+            answerPort = answerServer->Port();
+        }
+        if (c.balance != FallbackCase::NoBalance)
+            balance.reset(new vpeer::LobbyServer(vpeer::BalanceScript(0x7F000001, answerPort)));
+        Configure(ports, balance ? balance->Port() : 0);
+
+        m_session->Login();
+        ASSERT_TRUE(PumpUntil([&] { return HasState(HALLSTATE_ALLFAILED) || !m_site.users.empty(); }));
+        Drain();
+        EXPECT_EQ(c.attempts, CountState(HALLSTATE_MSCONNECTING));
+        if (c.reached == -2) {
+            EXPECT_TRUE(m_site.users.empty());
+            if (c.attempts > 0) {
+                EXPECT_TRUE(HasState(HALLSTATE_LOGIN));
+            }
+        } else {
+            ASSERT_EQ(1u, m_site.users.size());
+            vpeer::LobbyServer* reached = c.reached == -1 ? answerServer.get() : servers[c.reached].get();
+            EXPECT_FALSE(reached->Received().empty());
+        }
+        if (c.balance == FallbackCase::NoBalance) {
+            EXPECT_TRUE(HasState(HALLSTATE_BSFAILED));
+            EXPECT_NE(std::string::npos, Log().find(HallGbk("未能连接负载服务器!")));
+        } else {
+            EXPECT_TRUE(HasState(HALLSTATE_BSANSWER));
+            EXPECT_EQ(c.balance == FallbackCase::AnswerDead && c.reached == -2,
+                      m_session->GetBalanceAnswer().failed);
+        }
+        m_session.reset();
+        Drain();
+    }
+}
+
+TEST_F(HallSessionTest, ChosenServerIsTriedFirstAndTheListContinuesAfterIt) {
+    vpeer::LobbyServer first(vpeer::MainScript({}));
+    vpeer::LobbyServer third(vpeer::MainScript({}));
+    Configure({first.Port(), DeadPort(), third.Port()}, 0);
+    m_login.index = 2;  // the second listed server
+    m_session->Login();
+    ASSERT_TRUE(PumpUntil([&] { return !m_site.users.empty(); }));
+    EXPECT_TRUE(first.Received().empty());
+    EXPECT_FALSE(third.Received().empty());
+    EXPECT_EQ(3u, m_login.index);
+    EXPECT_FALSE(HasState(HALLSTATE_BSCONNECTING));
+}
+
+// ---- the chain to a logged-in lobby ----------------------------------------------
+
+TEST_F(HallSessionTest, LobbyVersionThenPatchThenLoginThenTree) {
+    vpeer::MainOptions options;
+    options.userCounts = {{100, 5}};
+    vpeer::LobbyServer server(vpeer::MainScript(options));
+    Configure({server.Port()}, 0);
+    m_session->Login();
+    ASSERT_TRUE(PumpUntil([&] { return m_site.trees == 1 && m_site.userCounts >= 1; }));
+
+    const uint32 sort1 = 1u << 16;  // DefaultSort 0
+    std::vector<std::pair<uint32_t, uint32_t>> expected{{sort1 + 3, 709180}, {sort1 + 2, 812151}};
+    EXPECT_EQ(expected, vpeer::VersionChecks(server.Received()));
+    bool loginSent = false;
+    for (const auto& m : server.Received()) loginSent |= (m[2] >> 2) == 3 && m[3] == 31 && m.size() >= 45;
+    EXPECT_TRUE(loginSent);
+    EXPECT_EQ(std::vector<uint32>{4711}, m_site.users);
+    EXPECT_EQ(std::vector<std::string>{"player"}, m_site.recentFor);
+    EXPECT_EQ(std::vector<int>{1}, m_site.bindButtons);
+    EXPECT_TRUE(m_session->IsLoggedIn());
+    EXPECT_EQ(MAINSTATUS_IDLE, m_session->GetMainStatus());
+    EXPECT_NE(std::string::npos, Log().find(HallGbk("连接[127.0.0.1]成功...")));
+
+    // A second completion of the tree (props already there) changes nothing.
+    if (m_session->GetProps().GetListSize() > 0) {
+        m_session->OnClientMsg(NetCore2::EV_MS_LISTOK, 0);
+        EXPECT_EQ(1, m_site.trees);
+    }
+}
+
+TEST_F(HallSessionTest, NoPasswordNoConnection) {
+    vpeer::LobbyServer server(vpeer::MainScript({}));
+    Configure({server.Port()}, 0);
+    struct Case {
+        std::string account, password;
+    } cases[] = {{"", "secret"}, {"player", ""}, {std::string(48, 'a'), "secret"}, {"player", std::string(48, 'p')}};
+    for (const Case& c : cases) {
+        m_states.clear();
+        m_login.account = c.account;
+        m_login.password = c.password;
+        m_login.index = 1;
+        m_session->ConnectMSClient();
+        Drain();
+        EXPECT_EQ(nullptr, m_session->GetMainServer());
+        EXPECT_FALSE(HasState(HALLSTATE_MSCONNECTING));
+    }
+}
+
+// ---- refusals -------------------------------------------------------------------------
+
+TEST_F(HallSessionTest, LoginRefusalsWithAndWithoutTokenCheck) {
+    struct Case {
+        const char* refusal;
+        int dialogAnswer;
+        bool tokenDialog;
+        bool tokenPage;
+    } cases[] = {
+        {"wrong password", IDOK, false, false},
+        {"请校验密宝后再登录", IDOK, true, true},
+        {"请校验密宝后再登录", IDCANCEL, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        m_states.clear();
+        m_site = FakeSite();
+        m_site.loginFailAnswer = c.dialogAnswer;
+        m_login = FakeLogin();
+        m_login.password = "not-the-password";
+        vpeer::MainOptions options;
+        options.refusal = HallGbk(c.refusal);
+        vpeer::LobbyServer server(vpeer::MainScript(options));
+        Configure({server.Port()}, 0);
+        m_session->Login();
+        ASSERT_TRUE(PumpUntil([&] { return HasState(HALLSTATE_LOGIN); }));
+        Drain();
+        EXPECT_EQ(nullptr, m_session->GetMainServer());
+        EXPECT_EQ(1, m_site.releases);
+        EXPECT_EQ(c.tokenDialog ? 1u : 0u, m_site.loginFails.size());
+        EXPECT_EQ(c.tokenDialog ? 0u : 1u, m_site.boxes.size());
+        if (!c.tokenDialog) {
+            EXPECT_EQ(HallGbk(c.refusal), m_site.boxes.at(0));
+        }
+        EXPECT_EQ(c.tokenPage, HasState(HALLSTATE_TOKENPAGE));
+        m_session.reset();
+        Drain();
+    }
+}
+
+// ---- a cut, then a new login ----------------------------------------------------------
+
+TEST_F(HallSessionTest, CutThenGameChoiceLogsInAgain) {
+    vpeer::LobbyServer server(vpeer::MainScript({}));
+    Configure({server.Port()}, 0);
+    m_session->Login();
+    ASSERT_TRUE(PumpUntil([&] { return m_site.trees == 1; }));
+    m_session->GetMainServer()->Release();  // the connection ends
+    ASSERT_TRUE(PumpUntil([&] { return m_session->IsCut(); }));
+
+    m_session->Reconnect();
+    ASSERT_TRUE(PumpUntil([&] { return m_site.users.size() == 2; }));
+    EXPECT_FALSE(m_session->IsCut());
+    EXPECT_EQ(4u, vpeer::VersionChecks(server.Received()).size());
+}
+
+// ---- the balance server's proxy ---------------------------------------------------------
+
+TEST_F(HallSessionTest, AnswerProxyIsAdoptedWhenTheUserHasNone) {
+    // The named proxy does not exist: the record switches to it, and the
+    // main server is then out of reach.
+    vpeer::LobbyServer server(vpeer::MainScript({}));
+    vpeer::LobbyServer balance(vpeer::BalanceScript(0x7F000001, server.Port(), 0x7F000001, DeadPort(), 2));
+    Configure({}, balance.Port());
+    m_session->Login();
+    ASSERT_TRUE(PumpUntil([&] { return HasState(HALLSTATE_ALLFAILED); }));
+    EXPECT_TRUE(m_login.useProxy);
+    EXPECT_EQ(0x7F000001u, m_login.proxyIp);
+    EXPECT_EQ(2u, m_login.socksType);
+    EXPECT_TRUE(m_session->GetBalanceAnswer().hasProxy);
+    EXPECT_TRUE(m_session->GetBalanceAnswer().failed);
+    EXPECT_TRUE(server.Received().empty());
+    EXPECT_EQ(std::string("<hidden>"), m_site.infos.back());
+}
+
+// Through a real SOCKS5 proxy (dante on loopback): the user's proxy carries
+// both connections, and the one the balance server names is not taken.
+TEST_F(HallSessionTest, UsersSocks5ProxyCarriesBothConnectionsAndWins) {
+    ASSERT_EQ(0, chmod(m_dir.Path().c_str(), 0711));
+    auto script = [&](const std::string& args) {
+        std::string cmd = "bash '" + std::string(OSTREL_SOURCE_DIR) + "/scripts/proxies.sh' " + args;
+        FILE* p = popen(cmd.c_str(), "r");
+        char buf[64] = {};
+        std::string out = p && fgets(buf, sizeof buf, p) ? buf : "";
+        return p && pclose(p) == 0 ? out : std::string();
+    };
+    std::string port = script("start socks " + m_dir.Path("proxy"));
+    ASSERT_FALSE(port.empty()) << "dante did not start";
+    struct Stop {
+        std::function<void()> f;
+        ~Stop() { f(); }
+    } stop{[&] { script("stop " + m_dir.Path("proxy")); }};
+
+    vpeer::LobbyServer server(vpeer::MainScript({}));
+    vpeer::LobbyServer balance(vpeer::BalanceScript(0x7F000001, server.Port(), 0x7F000001, DeadPort(), 3));
+    Configure({}, balance.Port());
+    m_login.SetProxy(0x7F000001, std::atoi(port.c_str()), 2);
+    m_session->Login();
+    ASSERT_TRUE(PumpUntil([&] { return m_site.trees == 1 || HasState(HALLSTATE_ALLFAILED); }));
+    EXPECT_EQ(1, m_site.trees);
+    EXPECT_EQ(static_cast<uint32>(std::atoi(port.c_str())), m_login.proxyPort);
+    EXPECT_EQ(2u, m_login.socksType);
+    EXPECT_NE(std::string::npos, Log().find(HallGbk("通过代理[127.0.0.1]连接[127.0.0.1]成功...")));
+    const std::string connecting = HallGbk("正在通过代理[127.0.0.1]连接服务器......");
+    EXPECT_NE(m_site.infos.end(), std::find(m_site.infos.begin(), m_site.infos.end(), connecting));
+    m_session.reset();
+    Drain();
+}
+
+// ---- updates ---------------------------------------------------------------------------------
+
+TEST_F(HallSessionTest, UpdateAddressTakesHostFromConfigAndPathFromServer) {
+    Configure({}, 0);
+    struct Case {
+        const char* url;
+        const char* expected;
+    } cases[] = {
+        {"http://update.invalid/hall/setup.exe", "http://127.0.0.1:8080/hall/setup.exe"},
+        {"https://elsewhere.example:99/a?b=1", "http://127.0.0.1:8080/a?b=1"},
+        {"/relative/pack.zip", "http://127.0.0.1:8080/relative/pack.zip"},
+        {"http://nopath.invalid", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, HallSession::UpdateAddress(*GetHallConfig(), c.url)) << c.url;
+}
+
+TEST_F(HallSessionTest, NewerLobbyRunsOnlyASignedPackage) {
+    const std::string key = m_dir.Path("test.key");
+    ASSERT_EQ(0, RunTool({"openssl", "genpkey", "-algorithm", "ed25519", "-out", key}));
+    ASSERT_EQ(0, mkdir(m_dir.Path("keys").c_str(), 0700));
+    ASSERT_EQ(0, RunTool({"openssl", "pkey", "-in", key, "-pubout", "-out", m_dir.Path("keys/update.pub")}));
+    const std::string package = m_dir.Path("setup.exe");
+    ASSERT_TRUE(WriteFile(package, "#!/bin/sh\nexit 0\n"));
+    const std::string signature = package + ".sig";
+    ASSERT_EQ(0, RunTool({"openssl", "pkeyutl", "-sign", "-inkey", key, "-rawin", "-in", package, "-out", signature}));
+    const std::string good = testsupport::ReadFile(signature);
+
+    struct Case {
+        const char* name;
+        int boxAnswer;
+        bool downloaded;
+        bool signatureGood;
+        bool runs;
+        bool closes;
+    } cases[] = {
+        {"cancelled", IDCANCEL, false, false, false, true},
+        {"download failed", IDOK, false, false, false, true},
+        {"signed", IDOK, true, true, true, false},
+        {"signature of another file", IDOK, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_states.clear();
+        m_site = FakeSite();
+        m_site.boxAnswer = c.boxAnswer;
+        if (c.downloaded) m_site.downloadResult = package;
+        std::string sig = good;
+        if (!c.signatureGood) sig[5] ^= 0x40;
+        ASSERT_TRUE(WriteFile(signature, sig));
+        vpeer::MainOptions options;
+        options.portVersions[(1u << 16) + 3] = {1, "http://update.invalid/hall/setup.exe"};
+        vpeer::LobbyServer server(vpeer::MainScript(options));
+        Configure({server.Port()}, 0);
+        m_session->Login();
+        ASSERT_TRUE(PumpUntil([&] { return !m_site.boxes.empty(); }));
+        Drain();
+        if (c.boxAnswer == IDOK) {
+            ASSERT_EQ(1u, m_site.downloads.size());
+            EXPECT_EQ("http://127.0.0.1:8080/hall/setup.exe", m_site.downloads[0].url);
+            EXPECT_EQ(HALL_LOBBY_DOWNLOAD_ID, m_site.downloads[0].id);
+            EXPECT_EQ(0, m_site.downloads[0].flag);
+        }
+        ASSERT_EQ(c.runs ? 1u : 0u, m_site.runs.size());
+        if (c.runs) {
+            EXPECT_EQ(package, m_site.runs[0].program);
+            EXPECT_TRUE(m_site.runs[0].arguments.empty());
+        }
+        EXPECT_EQ(c.closes ? 1 : 0, m_site.closes);
+        m_session.reset();
+        Drain();
+    }
+}
+
+TEST_F(HallSessionTest, NewerPatchStartsTheUpdaterWithTheLobbyTitle) {
+    const std::string key = m_dir.Path("test.key");
+    ASSERT_EQ(0, RunTool({"openssl", "genpkey", "-algorithm", "ed25519", "-out", key}));
+    ASSERT_EQ(0, mkdir(m_dir.Path("keys").c_str(), 0700));
+    ASSERT_EQ(0, RunTool({"openssl", "pkey", "-in", key, "-pubout", "-out", m_dir.Path("keys/update.pub")}));
+    const std::string package = m_dir.Path("hallpack.zip");
+    ASSERT_TRUE(WriteFile(package, "PK-not-really"));
+    ASSERT_EQ(0, RunTool({"openssl", "pkeyutl", "-sign", "-inkey", key, "-rawin", "-in", package, "-out",
+                          package + ".sig"}));
+    m_site.boxAnswer = IDOK;
+    m_site.downloadResult = package;
+    vpeer::MainOptions options;
+    options.portVersions[(1u << 16) + 2] = {1, "http://update.invalid/patch/hallpack.zip"};
+    vpeer::LobbyServer server(vpeer::MainScript(options));
+    Configure({server.Port()}, 0);
+    m_session->Login();
+    ASSERT_TRUE(PumpUntil([&] { return !m_site.runs.empty(); }));
+    ASSERT_EQ(1u, m_site.downloads.size());
+    EXPECT_EQ(HALL_PATCH_DOWNLOAD_ID, m_site.downloads[0].id);
+    EXPECT_EQ(1, m_site.downloads[0].flag);
+    EXPECT_EQ(m_dir.Path("lunthe"), m_site.runs[0].program);
+    EXPECT_EQ(std::vector<std::string>{"Kestova Hall"}, m_site.runs[0].arguments);
+    EXPECT_EQ(0, m_site.closes);
+}
+
+}  // namespace
