@@ -495,3 +495,6 @@ bool SnapshotWindowPng(HWND hwnd, const std::string& path);
 bool SnapshotScreenPng(const std::string& path);
 
 }  // namespace platform
+
+// Scroll bars and ScrollWindow(Ex).
+#include "platform/Scroll.h"

@@ -763,3 +763,8 @@ void CWnd::DrawItem(LPDRAWITEMSTRUCT) {}
 // CWnd's own map is empty: every message it does not take goes to DefWindowProc.
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 END_MESSAGE_MAP()
+
+int CWnd::ScrollWindowEx(int dx, int dy, LPCRECT scroll, LPCRECT clip, CRgn* update, LPRECT updateRect, UINT flags) {
+    return ::ScrollWindowEx(m_hWnd, dx, dy, scroll, clip, update ? static_cast<HRGN>(*update) : nullptr, updateRect,
+                            flags);
+}

@@ -37,6 +37,7 @@ struct Combo {
     int minVisible = 30;
     int droppedWidth = 0;
     bool editSync = false;  // the box itself is changing the edit's text
+    bool trackingBar = false;  // the open list's scroll bar holds the mouse
 
     DWORD Style() const { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
     DWORD Kind() const { return Style() & 3; }
@@ -118,6 +119,11 @@ int VisibleRows(const Combo& c) {
     return std::max(rows, 1);
 }
 
+// The open list's bar over its rows.
+void SyncListBar(Combo& c) {
+    if (c.list) SyncScrollBar(c.list, SB_VERT, c.Count() - 1, VisibleRows(c), c.top);
+}
+
 void EnsureRowShown(Combo& c, int row) {
     const int rows = VisibleRows(c);
     if (row < 0) return;
@@ -170,6 +176,7 @@ void OpenList(Combo& c) {
     // Open upwards when the list would pass the bottom of the screen.
     if (y + height > GetSystemMetrics(SM_CYSCREEN) && box.top - height >= 0) y = box.top - height;
     SetWindowPos(c.list, HWND_TOPMOST, box.left, y, width, height, SWP_NOACTIVATE);
+    SyncListBar(c);
     ShowWindow(c.list, SW_SHOWNA);
     c.dropped = true;
     InvalidateRect(c.list, nullptr, FALSE);
@@ -231,14 +238,12 @@ void PaintList(Combo& c, HWND list, HDC dc) {
     RECT client;
     GetClientRect(list, &client);
     FillColor(dc, client, GetSysColor(COLOR_WINDOW));
-    FrameRect(dc, &client, GetSysColorBrush(COLOR_WINDOWFRAME));
     HGDIOBJ old = SelectObject(dc, FontOr(c.font));
     SetBkMode(dc, TRANSPARENT);
     const int rows = VisibleRows(c);
     for (int i = 0; i < rows && c.top + i < c.Count(); ++i) {
         const int index = c.top + i;
-        RECT row{client.left + 1, client.top + 1 + i * c.itemHeight, client.right - 1,
-                 client.top + 1 + (i + 1) * c.itemHeight};
+        RECT row{client.left, client.top + i * c.itemHeight, client.right, client.top + (i + 1) * c.itemHeight};
         const bool hot = index == c.hot;
         if (hot) FillColor(dc, row, GetSysColor(COLOR_HIGHLIGHT));
         SetTextColor(dc, GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
@@ -255,7 +260,7 @@ int RowAt(const Combo& c, HWND list, POINT p) {
     RECT client;
     GetClientRect(list, &client);
     if (!PtInRect(&client, p)) return -1;
-    const int row = (p.y - 1) / std::max(1, c.itemHeight);
+    const int row = p.y / std::max(1, c.itemHeight);
     const int index = c.top + row;
     return row >= 0 && row < VisibleRows(c) && index < c.Count() ? index : -1;
 }
@@ -376,6 +381,7 @@ LRESULT ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {
+        SyncListBar(*c);
         if (wParam) {
             PaintList(*c, hwnd, reinterpret_cast<HDC>(wParam));
             return 0;
@@ -399,6 +405,18 @@ LRESULT ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         GetClientRect(hwnd, &client);
         POINT p{XOf(lParam), YOf(lParam)};
         c->ignoreNextUp = false;
+        POINT screen = p;
+        ClientToScreen(hwnd, &screen);
+        if (msg == WM_LBUTTONDOWN &&
+            SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)) == HTVSCROLL) {
+            // The list's own bar: it follows the mouse, then the list takes
+            // the mouse back and stays open.
+            c->trackingBar = true;
+            SendMessageW(hwnd, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(screen.x, screen.y));
+            c->trackingBar = false;
+            if (IsWindow(hwnd) && c->dropped && GetCapture() != hwnd) SetCapture(hwnd);
+            return 0;
+        }
         if (!PtInRect(&client, p)) {
             // A click outside closes the list; on the box itself it is
             // only that (the box does not reopen it).
@@ -422,12 +440,21 @@ LRESULT ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         const int delta = static_cast<short>(HIWORD(wParam));
         const int rows = VisibleRows(*c);
         c->top = std::clamp(c->top - delta / 120 * 3, 0, std::max(0, c->Count() - rows));
+        SyncListBar(*c);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    }
+    case WM_VSCROLL: {
+        int pos = 0;
+        if (!ScrollRequest(hwnd, SB_VERT, LOWORD(wParam), 1, &pos)) return 0;
+        c->top = std::clamp(pos, 0, std::max(0, c->Count() - VisibleRows(*c)));
+        SyncListBar(*c);
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     }
     case WM_CAPTURECHANGED:
         // Another window took the mouse: the list goes.
-        if (c->dropped && reinterpret_cast<HWND>(lParam) != hwnd) CloseList(*c, false);
+        if (c->dropped && !c->trackingBar && reinterpret_cast<HWND>(lParam) != hwnd) CloseList(*c, false);
         return 0;
     default:
         return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -456,7 +483,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 SetWindowLongPtrW(c->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditSubclass)));
             if (!g_editProc) g_editProc = old;
         }
-        c->list = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, WC_COMBOLBOXW, u"", WS_POPUP, 0, 0, 0, 0, hwnd,
+        c->list = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, WC_COMBOLBOXW, u"", WS_POPUP | WS_BORDER, 0, 0, 0, 0, hwnd,
                                   nullptr, nullptr, nullptr);
         if (!c->list) return -1;
         SetWindowLongPtrW(c->list, 0, reinterpret_cast<LONG_PTR>(hwnd));

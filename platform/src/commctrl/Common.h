@@ -47,6 +47,17 @@ inline std::u16string TextIn(LPCWSTR text) {
     return text ? std::u16string(text) : std::u16string();
 }
 
+// A control's own bar (SB_VERT, SB_HORZ) over positions 0..max with `page`
+// shown, at `pos`: shown when there is more than a page, hidden otherwise.
+// Nothing is called when the bar already is so, so controls may call it
+// after every change.
+void SyncScrollBar(HWND hwnd, int bar, int max, int page, int pos);
+
+// The position a bar message (WM_VSCROLL / WM_HSCROLL code) asks for, from
+// the bar's current state; `line` positions a line. False for SB_ENDSCROLL
+// and codes that move nothing.
+bool ScrollRequest(HWND hwnd, int bar, int code, int line, int* pos);
+
 // Registers one control class with a pointer of extra bytes.
 bool RegisterControl(const char16_t* name, WNDPROC proc, UINT style, int background);
 

@@ -33,6 +33,8 @@ struct Column {
     int subItem = 0;
 };
 
+constexpr DWORD kNoBarsYet = 0xFFFFFFFF;
+
 struct ListView {
     std::vector<Item> items;
     std::vector<Column> columns;
@@ -47,6 +49,7 @@ struct ListView {
     COLORREF text = CLR_DEFAULT;
     COLORREF textBk = CLR_DEFAULT;
     int top = 0;  // first visible row (report) or first visible slot
+    int left = 0;  // report view: pixels scrolled to the right
     int rowHeight = 16;
     int headerHeight = 0;
     int anchor = -1;
@@ -54,6 +57,11 @@ struct ListView {
     // skin clears and restores LVIS_SELECTED) must not ask for another paint,
     // or each paint would schedule the next one forever.
     bool painting = false;
+    // The scroll bars follow the rows, columns and client area; a change
+    // marks them, and the message that made it brings them up to date.
+    bool barsDirty = true;
+    bool syncingBars = false;
+    DWORD barsStyle = kNoBarsYet;  // the view and LVS_NOSCROLL the bars were last set for
 };
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
@@ -86,7 +94,7 @@ void LayoutHeader(HWND hwnd, ListView& lv) {
         SendMessageW(lv.header, HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(&layout));
         lv.headerHeight = r.top - client.top;
     }
-    SetWindowPos(lv.header, nullptr, 0, 0, std::max<int>(client.right, 1), lv.headerHeight,
+    SetWindowPos(lv.header, nullptr, -lv.left, 0, std::max<int>(client.right + lv.left, 1), lv.headerHeight,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(lv.header, show ? SW_SHOWNA : SW_HIDE);
 }
@@ -123,7 +131,7 @@ RECT ItemBounds(HWND hwnd, const ListView& lv, int i) {
     switch (ViewOf(hwnd)) {
     case LVS_REPORT: {
         int y = lv.headerHeight + (i - lv.top) * lv.rowHeight;
-        return RECT{0, y, std::max(TotalWidth(lv), 0), y + lv.rowHeight};
+        return RECT{-lv.left, y, std::max(TotalWidth(lv), 0) - lv.left, y + lv.rowHeight};
     }
     case LVS_LIST: {
         int rows = RowsPerColumn(hwnd, lv);
@@ -147,7 +155,7 @@ RECT ItemBounds(HWND hwnd, const ListView& lv, int i) {
 RECT CellRect(HWND hwnd, const ListView& lv, int i, int column) {
     RECT r = ItemBounds(hwnd, lv, i);
     if (!IsReport(hwnd) || column < 0 || column >= static_cast<int>(lv.columns.size())) return r;
-    r.left = ColumnLeft(lv, column);
+    r.left = ColumnLeft(lv, column) - lv.left;
     r.right = r.left + lv.columns[static_cast<size_t>(column)].cx;
     return r;
 }
@@ -485,7 +493,87 @@ void ScrollTo(HWND hwnd, ListView& lv, int top) {
     top = std::clamp(top, 0, maxTop);
     if (top != lv.top) {
         lv.top = top;
+        lv.barsDirty = true;
         Invalidate(hwnd);
+    }
+}
+
+// Report view: the columns scrolled `left` pixels to the right.
+void ScrollLeftTo(HWND hwnd, ListView& lv, int left) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    left = IsReport(hwnd) ? std::clamp(left, 0, std::max(0, TotalWidth(lv) - static_cast<int>(client.right))) : 0;
+    if (left == lv.left) return;
+    lv.left = left;
+    lv.barsDirty = true;
+    LayoutHeader(hwnd, lv);
+    Invalidate(hwnd);
+}
+
+// The bars as the view stands: report rows and column widths, list
+// columns, small-icon lines. LVS_NOSCROLL shows none.
+void ApplyBars(HWND hwnd, ListView& lv) {
+    const int count = static_cast<int>(lv.items.size());
+    RECT client;
+    GetClientRect(hwnd, &client);
+    int vMax = 0, vPage = 0, vPos = 0, hMax = 0, hPage = 0, hPos = 0;
+    if (!(StyleOf(hwnd) & LVS_NOSCROLL)) {
+        switch (ViewOf(hwnd)) {
+        case LVS_REPORT:
+            vMax = count - 1;
+            vPage = VisibleRows(hwnd, lv);
+            vPos = lv.top;
+            hMax = TotalWidth(lv) - 1;
+            hPage = client.right;
+            hPos = lv.left;
+            break;
+        case LVS_LIST: {
+            const int rows = RowsPerColumn(hwnd, lv);
+            hMax = (count + rows - 1) / rows - 1;
+            hPage = std::max(1, static_cast<int>(client.right / kListCellWidth));
+            hPos = lv.top / rows;
+            break;
+        }
+        default: {
+            const int per = CellsPerRow(hwnd);
+            vMax = (count + per - 1) / per - 1;
+            vPage = RowsPerColumn(hwnd, lv);
+            vPos = lv.top;
+            break;
+        }
+        }
+    }
+    SyncScrollBar(hwnd, SB_VERT, vMax, vPage, vPos);
+    SyncScrollBar(hwnd, SB_HORZ, hMax, hPage, hPos);
+}
+
+void SyncBars(HWND hwnd, ListView& lv) {
+    if (lv.syncingBars || !lv.barsDirty) return;
+    lv.syncingBars = true;
+    // Showing one bar narrows the client area, which may call for the other.
+    for (int pass = 0; pass < 4 && lv.barsDirty; ++pass) {
+        lv.barsDirty = false;
+        ApplyBars(hwnd, lv);
+    }
+    lv.syncingBars = false;
+}
+
+// WM_VSCROLL / WM_HSCROLL from the list's own bars.
+void OnScroll(HWND hwnd, ListView& lv, int bar, int code) {
+    // Report columns scroll by pixels, ten a line.
+    int pos = 0;
+    if (!ScrollRequest(hwnd, bar, code, IsReport(hwnd) && bar == SB_HORZ ? 10 : 1, &pos)) return;
+    switch (ViewOf(hwnd)) {
+    case LVS_REPORT:
+        if (bar == SB_VERT) ScrollTo(hwnd, lv, pos);
+        else ScrollLeftTo(hwnd, lv, pos);
+        break;
+    case LVS_LIST:
+        if (bar == SB_HORZ) ScrollTo(hwnd, lv, std::max(pos, 0) * RowsPerColumn(hwnd, lv));
+        break;
+    default:
+        if (bar == SB_VERT) ScrollTo(hwnd, lv, pos);
+        break;
     }
 }
 
@@ -670,7 +758,11 @@ void Key(HWND hwnd, ListView& lv, UINT vk) {
 // Changes to rows past the visible ones need no repaint (a busy room fills
 // thousands of rows below the window).
 void InvalidateRow(HWND hwnd, const ListView& lv, int i) {
-    if (IsReport(hwnd) && i > lv.top + VisibleRows(hwnd, lv)) return;
+    if (i > lv.top && IsReport(hwnd)) {
+        RECT client;
+        GetClientRect(hwnd, &client);
+        if (i > lv.top + std::max(1, static_cast<int>((client.bottom - lv.headerHeight) / lv.rowHeight))) return;
+    }
     Invalidate(hwnd);
 }
 
@@ -681,8 +773,66 @@ void SyncHeaderOrder(ListView& lv) {
 
 }  // namespace
 
+namespace {
+
+// Messages after which the bars may need to follow (beside the scrolling
+// that marks them itself).
+bool MovesBars(UINT msg) {
+    switch (msg) {
+    case WM_CREATE:
+    case WM_SIZE:
+    case WM_SETFONT:
+    case WM_STYLECHANGED:
+    case WM_NOTIFY:
+    case LVM_INSERTITEMW:
+    case LVM_DELETEITEM:
+    case LVM_DELETEALLITEMS:
+    case LVM_INSERTCOLUMNW:
+    case LVM_DELETECOLUMN:
+    case LVM_SETCOLUMNW:
+    case LVM_SETCOLUMNWIDTH:
+    case LVM_SETIMAGELIST:
+    case LVM_SETEXTENDEDLISTVIEWSTYLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+LRESULT ListViewMessage(HWND hwnd, ListView* lv, UINT msg, WPARAM wParam, LPARAM lParam);
+
+}  // namespace
+
 LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     ListView* lv = StateOf<ListView>(hwnd);
+    if (msg == WM_PAINT) {
+        // A view changed through the style alone shows at the next paint,
+        // from its start: positions of one view mean nothing in another.
+        if (lv) {
+            const DWORD style = StyleOf(hwnd) & (LVS_TYPEMASK | LVS_NOSCROLL);
+            if (style != lv->barsStyle) {
+                if ((style & LVS_TYPEMASK) != (lv->barsStyle & LVS_TYPEMASK) && lv->barsStyle != kNoBarsYet) {
+                    lv->top = 0;
+                    lv->left = 0;
+                    LayoutHeader(hwnd, *lv);
+                }
+                lv->barsStyle = style;
+                lv->barsDirty = true;
+            }
+        }
+    }
+    const LRESULT result = ListViewMessage(hwnd, lv, msg, wParam, lParam);
+    if (msg == WM_NCDESTROY) return result;
+    if (msg == WM_NCCREATE) lv = StateOf<ListView>(hwnd);
+    if (!lv) return result;
+    if (MovesBars(msg)) lv->barsDirty = true;
+    SyncBars(hwnd, *lv);
+    return result;
+}
+
+namespace {
+
+LRESULT ListViewMessage(HWND hwnd, ListView* lv, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!lv && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
     const int count = lv ? static_cast<int>(lv->items.size()) : 0;
     const int index = static_cast<int>(static_cast<intptr_t>(wParam));
@@ -705,6 +855,13 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
         LayoutHeader(hwnd, *lv);
         ScrollTo(hwnd, *lv, lv->top);
+        ScrollLeftTo(hwnd, *lv, lv->left);
+        return 0;
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+        // The list's own bars (a bar control of its own would name itself).
+        if (lParam) return 0;
+        OnScroll(hwnd, *lv, msg == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(wParam));
         return 0;
     case WM_STYLECHANGED:
         LayoutHeader(hwnd, *lv);
@@ -970,6 +1127,8 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         lv->items.clear();
         lv->anchor = -1;
         lv->top = 0;
+        lv->left = 0;
+        LayoutHeader(hwnd, *lv);
         Invalidate(hwnd);
         return TRUE;
     case LVM_GETITEMW: {
@@ -1086,5 +1245,7 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
+
+}  // namespace
 
 }  // namespace platform::commctrl

@@ -48,6 +48,7 @@ struct Tree {
     // Set while painting: a custom-draw handler that changes an item's state
     // must not schedule another paint (each paint would schedule the next).
     bool painting = false;
+    bool syncingBar = false;
 };
 
 HTREEITEM HandleOf(const Node* n) {
@@ -290,6 +291,19 @@ void ClampTop(HWND hwnd, Tree& t) {
     t.top = std::clamp(t.top, 0, std::max(0, count - std::max(1, VisibleCount(hwnd, t))));
 }
 
+// The vertical bar over the shown rows (expanded branches count). Showing
+// it narrows the client area, which changes no row count, so one pass does.
+void SyncBar(HWND hwnd, Tree& t) {
+    if (t.syncingBar) return;
+    t.syncingBar = true;
+    const int rows = static_cast<int>(Rows(t).size());
+    if (!(StyleOf(hwnd) & TVS_NOSCROLL)) {
+        ClampTop(hwnd, t);
+        SyncScrollBar(hwnd, SB_VERT, rows - 1, std::max(1, VisibleCount(hwnd, t)), t.top);
+    }
+    t.syncingBar = false;
+}
+
 bool Select(HWND hwnd, Tree& t, Node* n, UINT action) {
     if (n == t.selected) return true;
     NMTREEVIEWW nm{};
@@ -412,7 +426,45 @@ void Key(HWND hwnd, Tree& t, UINT vk) {
 
 }  // namespace
 
+namespace {
+
+// Messages that never change the rows, their height or the client area.
+bool KeepsBar(UINT msg) {
+    switch (msg) {
+    case WM_NCCREATE:
+    case WM_NCDESTROY:
+    case WM_DESTROY:
+    case WM_NCCALCSIZE:
+    case WM_NCHITTEST:
+    case WM_NCPAINT:
+    case WM_PAINT:
+    case WM_ERASEBKGND:
+    case WM_SETCURSOR:
+    case WM_MOUSEMOVE:
+    case WM_NCMOUSEMOVE:
+    case WM_GETDLGCODE:
+    case WM_GETFONT:
+    case WM_TIMER:
+        return true;
+    default:
+        return false;
+    }
+}
+
+LRESULT TreeViewMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+}  // namespace
+
 LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = TreeViewMessage(hwnd, msg, wParam, lParam);
+    if (KeepsBar(msg)) return result;
+    if (Tree* t = StateOf<Tree>(hwnd)) SyncBar(hwnd, *t);
+    return result;
+}
+
+namespace {
+
+LRESULT TreeViewMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Tree* t = StateOf<Tree>(hwnd);
     if (!t && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
     switch (msg) {
@@ -498,6 +550,15 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEWHEEL: {
         int delta = static_cast<short>(HIWORD(wParam));
         t->top -= delta / 40;
+        ClampTop(hwnd, *t);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    }
+    case WM_VSCROLL: {
+        int pos = 0;
+        if (lParam || !ScrollRequest(hwnd, SB_VERT, LOWORD(wParam), 1, &pos)) return 0;
+        if (pos == t->top) return 0;
+        t->top = pos;
         ClampTop(hwnd, *t);
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
@@ -717,5 +778,7 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
+
+}  // namespace
 
 }  // namespace platform::commctrl

@@ -1,4 +1,5 @@
 // DefWindowProc for drawing, input and window-state messages.
+#include "user/ScrollBar.h"
 #include "user/SizeMove.h"
 #include "user/UserHooks.h"
 #include "user/UserWindow.h"
@@ -26,6 +27,7 @@ LRESULT HitTest(HWND hwnd, POINT screen) {
     };
     if (!in(r)) return HTNOWHERE;
     if (in(c)) return HTCLIENT;
+    if (LRESULT bar = User_ScrollHitLocked(*w, screen)) return bar;
     const RECT insets = User_Insets(w->style, w->exStyle);
     const int frame = insets.left;
     if ((w->style & WS_THICKFRAME) && !(w->style & WS_MAXIMIZE)) {
@@ -121,7 +123,10 @@ void PaintFrame(HWND hwnd) {
         DeleteObject(font);
     }
     if (exStyle & WS_EX_CLIENTEDGE) {
-        RECT sunk{client.left - 2, client.top - 2, client.right + 2, client.bottom + 2};
+        // The edge goes round the scroll bars too.
+        const LONG bars = (style & WS_VSCROLL) ? kScrollBarSize : 0;
+        const LONG barsBelow = (style & WS_HSCROLL) ? kScrollBarSize : 0;
+        RECT sunk{client.left - 2, client.top - 2, client.right + bars + 2, client.bottom + barsBelow + 2};
         DrawEdge(dc, &sunk, EDGE_SUNKEN, BF_RECT);
     }
     ReleaseDC(hwnd, dc);
@@ -165,6 +170,7 @@ LRESULT User_DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool
     }
     case WM_NCPAINT:
         PaintFrame(hwnd);
+        User_DrawScrollBars(hwnd, SB_BOTH);
         return 0;
     case WM_NCHITTEST:
         return HitTest(hwnd, UnpackPoint(lParam));
@@ -172,7 +178,7 @@ LRESULT User_DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool
         // The client area is the window less its style's frame and caption.
         auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam);
         if (!params) return 0;
-        const RECT in = User_Insets(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)),
+        const RECT in = User_StyleInsets(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)),
                                     static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)));
         RECT& r = params->rgrc[0];
         r = RECT{r.left + in.left, r.top + in.top, r.right - in.right, r.bottom - in.bottom};
@@ -188,9 +194,16 @@ LRESULT User_DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool
             SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
         } else if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT) {
             SendMessageW(hwnd, WM_SYSCOMMAND, SC_SIZE + (wParam - HTLEFT + 1), lParam);
+        } else if (wParam == HTVSCROLL || wParam == HTHSCROLL) {
+            SendMessageW(hwnd, WM_SYSCOMMAND, (wParam == HTVSCROLL ? SC_VSCROLL : SC_HSCROLL) | wParam, lParam);
         }
         return 0;
     case WM_NCLBUTTONDBLCLK:
+        // On a scroll bar the second press of a double click is a press too.
+        if (wParam == HTVSCROLL || wParam == HTHSCROLL) {
+            SendMessageW(hwnd, WM_SYSCOMMAND, (wParam == HTVSCROLL ? SC_VSCROLL : SC_HSCROLL) | wParam, lParam);
+            return 0;
+        }
         // A double click on the caption maximises or restores a window that can be.
         if (wParam == HTCAPTION && (GetWindowLongW(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX)) {
             SendMessageW(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
@@ -247,6 +260,10 @@ LRESULT User_DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
         case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
+        case SC_VSCROLL:
+        case SC_HSCROLL:
+            User_TrackScrollBar(hwnd, (wParam & 0xFFF0) == SC_VSCROLL ? SB_VERT : SB_HORZ, UnpackPoint(lParam));
+            break;
         default: break;
         }
         return 0;

@@ -231,7 +231,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
         WindowUser& data = User_DataLocked(*w);
         update = data.update.Intersect(ClientBoundsLocked(*w));
         erase = data.erase;
-        const RECT insets = User_Insets(w->style, w->exStyle);
+        const RECT insets = User_StyleInsets(w->style, w->exStyle);
         frame = data.frameDirty && (insets.left || insets.top || insets.right || insets.bottom);
         data.frameDirty = false;
         data.update = Region();

@@ -63,7 +63,7 @@ int GetSystemMetrics(int index) {
     case SM_CXMAXIMIZED: return work.right - work.left + 8;
     case SM_CYMAXIMIZED: return work.bottom - work.top + 8;
     case SM_CXVSCROLL:
-    case SM_CYHSCROLL:
+    case SM_CYHSCROLL: return platform::user::kScrollBarSize;
     case SM_CYVSCROLL:
     case SM_CXHSCROLL:
     case SM_CYVTHUMB:

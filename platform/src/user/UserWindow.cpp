@@ -31,6 +31,13 @@ RECT User_Insets(DWORD style, DWORD exStyle) {
     return RECT{frame + edge, frame + edge + caption, frame + edge, frame + edge};
 }
 
+RECT User_StyleInsets(DWORD style, DWORD exStyle) {
+    RECT in = User_Insets(style, exStyle);
+    if (style & WS_VSCROLL) in.right += kScrollBarSize;
+    if (style & WS_HSCROLL) in.bottom += kScrollBarSize;
+    return in;
+}
+
 RECT User_ScreenRectLocked(const WindowRecord& window) {
     RECT r = window.rect;
     if (window.parent) {
@@ -50,7 +57,7 @@ RECT User_WindowInsetsLocked(const WindowRecord& window) {
         const auto& data = static_cast<const WindowUser&>(*window.backend);
         if (data.ncInsets) return *data.ncInsets;
     }
-    return User_Insets(window.style, window.exStyle);
+    return User_StyleInsets(window.style, window.exStyle);
 }
 
 void User_CalcClient(HWND hwnd, bool validRects) {
@@ -81,7 +88,7 @@ void User_CalcClient(HWND hwnd, bool validRects) {
             std::clamp<LONG>(proposed.right - c.right, 0, width), std::clamp<LONG>(proposed.bottom - c.bottom, 0, height)};
     if (in.left + in.right > width) in.right = width - in.left;
     if (in.top + in.bottom > height) in.bottom = height - in.top;
-    const RECT byStyle = User_Insets(w->style, w->exStyle);
+    const RECT byStyle = User_StyleInsets(w->style, w->exStyle);
     const bool sameAsStyle = in.left == byStyle.left && in.top == byStyle.top && in.right == byStyle.right &&
                              in.bottom == byStyle.bottom;
     WindowUser& data = User_DataLocked(*w);

@@ -17,6 +17,25 @@ namespace platform::user {
 using window::WindowRecord;
 using window::WindowRef;
 
+// The thickness of a window's scroll bars (SM_CXVSCROLL, SM_CYHSCROLL),
+// readable under the window system lock.
+constexpr int kScrollBarSize = 16;
+
+// One of a window's own scroll bars (SB_HORZ, SB_VERT).
+struct ScrollBarState {
+    int min = 0;
+    int max = 100;
+    UINT page = 0;
+    int pos = 0;
+    UINT disabled = 0;       // ESB_DISABLE_* arrows
+    bool noScroll = false;   // shown disabled because the range fits (SIF_DISABLENOSCROLL)
+    // While the mouse holds it: the pressed part and, dragging the thumb,
+    // the dragged position.
+    int pressed = 0;
+    bool dragging = false;
+    int trackPos = 0;
+};
+
 class WindowUser final : public window::WindowPrivate {
 public:
     gdi::Region update;       // client coordinates
@@ -32,6 +51,7 @@ public:
     std::optional<RECT> ncInsets;
     HICON bigIcon = nullptr;    // WM_SETICON
     HICON smallIcon = nullptr;
+    ScrollBarState scroll[2];  // SB_HORZ, SB_VERT
 };
 
 // The layer's data of a window, created on first use. Lock held.
@@ -39,6 +59,10 @@ WindowUser& User_DataLocked(WindowRecord& window);
 
 // Width of the frame, edge and caption on each side for a style.
 RECT User_Insets(DWORD style, DWORD exStyle);
+
+// User_Insets plus the scroll bars the style shows (WS_VSCROLL, WS_HSCROLL):
+// the non-client widths DefWindowProc answers.
+RECT User_StyleInsets(DWORD style, DWORD exStyle);
 
 // The non-client widths of a window: its WM_NCCALCSIZE answer, else its
 // style's. Lock held.

@@ -70,6 +70,8 @@ void TearDown(const QueueRef& queue) {
 
 }  // namespace
 
+const MessageQueue* Queue_CurrentIfAny() { return t_queue == kQueueEnded ? nullptr : t_queue; }
+
 QueueRef Queue_Current() {
     if (t_queue == kQueueEnded) return nullptr;
     if (t_queue) return t_guard.queue;

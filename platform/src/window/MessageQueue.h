@@ -76,6 +76,9 @@ using QueueRef = std::shared_ptr<MessageQueue>;
 // The calling thread's queue, created on first use. Null only while the
 // thread is ending.
 QueueRef Queue_Current();
+// The calling thread's queue if it has one, without making one or taking a
+// reference: only for comparing with a window's queue.
+const MessageQueue* Queue_CurrentIfAny();
 // The queue of a thread that has one, or null.
 QueueRef Queue_ForThread(DWORD threadId);
 

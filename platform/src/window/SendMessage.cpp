@@ -3,6 +3,7 @@
 #include "window/MessageQueue.h"
 #include "window/WindowProc.h"
 #include "window/WindowTable.h"
+#include "window/WindowText.h"
 
 #include "platform/ClockWait.h"
 #include "platform/Kernel.h"
@@ -63,9 +64,35 @@ namespace {
 
 LRESULT SendMessageImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, CharSet caller) {
     if (platform::shell::Remote_IsProxy(hwnd)) return platform::shell::Remote_Send(hwnd, message, wParam, lParam);
-    WindowRef window = Window_Get(hwnd);
-    if (!window) return 0;
-    return Window_Send(window, message, wParam, lParam, caller);
+    // The common case, a window of the calling thread, is a direct call:
+    // one look-up under the lock finds the window, its thread and its
+    // procedure, as Window_Send would read them one after the other.
+    WindowRef window;
+    WNDPROC proc = nullptr;
+    CharSet procCharSet = caller;
+    bool own = false;
+    {
+        WindowLockGuard guard(Window_Lock());
+        window = Window_FindLocked(hwnd);
+        if (window) {
+            const MessageQueue* current = Queue_CurrentIfAny();
+            own = current && window->queue.get() == current;
+            proc = window->proc;
+            procCharSet = window->procCharSet;
+        }
+    }
+    if (!window) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (!own) return Window_Send(window, message, wParam, lParam, caller);
+    if (!proc) return 0;
+    // `window` is held for the whole call, so a procedure that destroys its
+    // own window still runs against a live record.
+    if (procCharSet != caller && Text_IsTextMessage(message)) {
+        return Text_CallConverted(proc, procCharSet, hwnd, message, wParam, lParam);
+    }
+    return proc(hwnd, message, wParam, lParam);
 }
 
 }  // namespace

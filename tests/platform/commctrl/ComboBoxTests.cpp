@@ -218,4 +218,39 @@ TEST_F(ComboTest, WrapperAndSnapshot) {
     host.Detach();
 }
 
+
+TEST_F(ComboTest, ALongDropListScrollsByItsBarAndStaysOpen) {
+    HWND combo = Make(CBS_DROPDOWNLIST);
+    for (int i = 0; i < 50; ++i) {
+        std::u16string t = u"City " + std::u16string(1, char16_t(u'A' + i / 10)) + std::u16string(1, char16_t(u'0' + i % 10));
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+    }
+    Click(Center(combo));
+    ASSERT_TRUE(Dropped(combo));
+    HWND list = FindWindowW(u"ComboLBox", nullptr);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(GetWindowLongW(list, GWL_STYLE) & WS_VSCROLL, 0);
+    RECT lr;
+    GetWindowRect(list, &lr);
+    const int height = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+    const int rows = (lr.bottom - lr.top - 2) / height;
+    SCROLLINFO si{sizeof(si), SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(list, SB_VERT, &si);
+    EXPECT_EQ(si.nMax, 49);
+    EXPECT_EQ(si.nPage, UINT(rows));
+    // The bar's down arrow, twice: the list moves and stays open.
+    const POINT down{lr.right - 1 - 8, lr.bottom - 1 - 5};
+    Click(down);
+    Click(down);
+    EXPECT_TRUE(Dropped(combo));
+    EXPECT_EQ(SendMessageW(combo, CB_GETTOPINDEX, 0, 0), 2);
+    EXPECT_EQ(GetScrollPos(list, SB_VERT), 2);
+    Snapshot(list, "combo-drop-bar.png");
+    // Rows are picked where they show now.
+    Click(RowOf(combo, 1));
+    EXPECT_FALSE(Dropped(combo));
+    EXPECT_EQ(Cur(combo), 3);
+    EXPECT_EQ(Count(CBN_SELCHANGE), 1);
+}
+
 }  // namespace

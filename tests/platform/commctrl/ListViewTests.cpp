@@ -5,6 +5,7 @@
 #include "platform/CommCtrl.h"
 
 #include "../input/UiTestSupport.h"
+#include "platform/classlib/Dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -500,6 +501,182 @@ TEST_F(ListViewTest, SeventeenColumnsWithIconsAndTheOtherViews) {
     DestroyWindow(top);
     ImageList_Destroy(images);
     DeleteObject(strip);
+}
+
+
+// ---- Scroll bars ---------------------------------------------------------------
+
+// Screen points on a control's own bars: the vertical bar's arrows and
+// track, the horizontal bar's arrows (16-pixel bars, arrows 16 long).
+struct Bars {
+    RECT window;
+    bool both;
+    POINT Down() const { return POINT{window.right - 8, window.bottom - (both ? 16 : 0) - 5}; }
+    POINT Up() const { return POINT{window.right - 8, window.top + 5}; }
+    POINT TrackBottom() const { return POINT{window.right - 8, window.bottom - (both ? 16 : 0) - 20}; }
+    POINT Right() const { return POINT{window.right - (both ? 16 : 0) - 5, window.bottom - 8}; }
+    POINT HThumbAt(int x) const { return POINT{x, window.bottom - 8}; }
+};
+
+Bars BarsOf(HWND hwnd) {
+    Bars b{};
+    GetWindowRect(hwnd, &b.window);
+    const LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+    b.both = (style & WS_VSCROLL) && (style & WS_HSCROLL);
+    return b;
+}
+
+SCROLLINFO InfoOf(HWND hwnd, int bar) {
+    SCROLLINFO si{sizeof(si), SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(hwnd, bar, &si);
+    return si;
+}
+
+TEST_F(ListViewTest, ReportViewGetsBothBarsAndScrollsByThemTheWheelAndKeys) {
+    Parent parent;
+    HWND top = MakeParent(&parent, 420, 240);
+    HWND list = MakeList(top, LVS_REPORT | LVS_SHOWSELALWAYS, 400, 200);
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    for (int c = 0; c < 17; ++c) AddColumn(list, c, c == 0 ? u"Nick" : u"Col", 60);
+    for (int r = 0; r < 100; ++r) {
+        std::vector<std::u16string> cells;
+        for (int c = 0; c < 17; ++c) {
+            std::string s = "r" + std::to_string(r) + "c" + std::to_string(c);
+            cells.emplace_back(s.begin(), s.end());
+        }
+        AddRow(list, cells, r);
+    }
+    Paint(top);
+    const LONG style = GetWindowLongW(list, GWL_STYLE);
+    ASSERT_NE(style & WS_VSCROLL, 0);
+    ASSERT_NE(style & WS_HSCROLL, 0);
+    RECT client;
+    GetClientRect(list, &client);
+    EXPECT_EQ(client.right, 400 - 16);
+    EXPECT_EQ(client.bottom, 200 - 16);
+    const int page = static_cast<int>(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0));
+    SCROLLINFO v = InfoOf(list, SB_VERT), h = InfoOf(list, SB_HORZ);
+    EXPECT_EQ(v.nMax, 99);
+    EXPECT_EQ(v.nPage, UINT(page));
+    EXPECT_EQ(h.nMax, 17 * 60 - 1);
+    EXPECT_EQ(h.nPage, UINT(client.right));
+
+    auto topIndex = [&] { return static_cast<int>(SendMessageW(list, LVM_GETTOPINDEX, 0, 0)); };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int top;
+    };
+    const Bars bars = BarsOf(list);
+    const Step steps[] = {
+        {"down arrow", [&] { Click(bars.Down()); }, 1},
+        {"track below the thumb", [&] { Click(bars.TrackBottom()); }, 1 + page},
+        {"up arrow", [&] { Click(bars.Up()); }, page},
+        {"wheel down a notch", [&] {
+             SetFocus(list);
+             platform::InjectMouse(platform::MouseAction::Wheel, ScreenOf(list, 50, 50), -120);
+             platform::PumpMessages();
+         }, page + 3},
+        {"End key", [&] {
+             Select(list, 0);
+             platform::InjectKey(VK_END, true);
+             platform::InjectKey(VK_END, false);
+             platform::PumpMessages();
+         }, 100 - page},
+        {"Home key", [&] {
+             platform::InjectKey(VK_HOME, true);
+             platform::InjectKey(VK_HOME, false);
+             platform::PumpMessages();
+         }, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(topIndex(), s.top);
+        EXPECT_EQ(GetScrollPos(list, SB_VERT), s.top);
+    }
+    // The right arrow moves the columns and the header ten pixels left.
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    auto cellLeft = [&](int column) {
+        RECT r{};
+        r.top = column;
+        r.left = LVIR_BOUNDS;
+        SendMessageW(list, LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+        return static_cast<int>(r.left);
+    };
+    const int before = cellLeft(3);
+    Click(bars.Right());
+    EXPECT_EQ(GetScrollPos(list, SB_HORZ), 10);
+    EXPECT_EQ(cellLeft(3), before - 10);
+    RECT hr;
+    GetWindowRect(header, &hr);
+    EXPECT_EQ(hr.left, ScreenOf(list, 0, 0).x - 10);
+    // Dragging the horizontal thumb to the far end shows the last column's edge
+    // at the client's right.
+    const SCROLLINFO hi = InfoOf(list, SB_HORZ);
+    const int track = 400 - 16 - 32;
+    const int thumb = std::max(8, int(int64_t(track) * hi.nPage / (hi.nMax + 1)));
+    const int thumbX = bars.window.left + 16 + (track - thumb) * hi.nPos / int(hi.nMax - hi.nPage + 1) + thumb / 2;
+    int step = 0;
+    platform::SetModalHook([&](HWND) {
+        if (step == 0) platform::InjectMouse(platform::MouseAction::Move, bars.HThumbAt(thumbX + 400));
+        if (step == 1) platform::InjectMouse(platform::MouseAction::LeftUp, bars.HThumbAt(thumbX + 400));
+        ++step;
+    });
+    m_clock->Advance(1000);
+    platform::InjectMouse(platform::MouseAction::LeftDown, bars.HThumbAt(thumbX));
+    platform::PumpMessages();
+    platform::SetModalHook(nullptr);
+    EXPECT_EQ(GetScrollPos(list, SB_HORZ), 17 * 60 - client.right);
+    RECT last{};
+    last.top = 16;
+    last.left = LVIR_BOUNDS;
+    SendMessageW(list, LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&last));
+    EXPECT_EQ(last.right, client.right);
+    // Scrolled down a little for the picture.
+    for (int i = 0; i < 5; ++i) Click(bars.Down());
+    Select(list, 7);
+    Paint(top);
+    Snap(top, "list-bars");
+    // With the rows gone the vertical bar goes; the columns keep theirs.
+    SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+    EXPECT_EQ(GetWindowLongW(list, GWL_STYLE) & WS_VSCROLL, 0);
+    EXPECT_NE(GetWindowLongW(list, GWL_STYLE) & WS_HSCROLL, 0);
+    EXPECT_EQ(GetScrollPos(list, SB_HORZ), 0);
+}
+
+TEST_F(ListViewTest, ListViewScrollsByColumnsAndSmallIconsByLines) {
+    Parent parent;
+    HWND top = MakeParent(&parent, 420, 240);
+    HWND list = MakeList(top, LVS_LIST, 400, 200);
+    for (int r = 0; r < 100; ++r) {
+        std::string s = "item " + std::to_string(r);
+        AddRow(list, {std::u16string(s.begin(), s.end())}, r);
+    }
+    Paint(top);
+    EXPECT_EQ(GetWindowLongW(list, GWL_STYLE) & WS_VSCROLL, 0);
+    ASSERT_NE(GetWindowLongW(list, GWL_STYLE) & WS_HSCROLL, 0);
+    RECT a{}, b{};
+    a.left = b.left = LVIR_BOUNDS;
+    SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&a));
+    const int rows = (200 - 16) / (a.bottom - a.top);
+    const SCROLLINFO h = InfoOf(list, SB_HORZ);
+    EXPECT_EQ(h.nMax, (100 + rows - 1) / rows - 1);
+    EXPECT_EQ(h.nPage, UINT(400 / 120));
+    Click(BarsOf(list).Right());
+    EXPECT_EQ(SendMessageW(list, LVM_GETTOPINDEX, 0, 0), rows);
+    EXPECT_EQ(GetScrollPos(list, SB_HORZ), 1);
+    Paint(top);
+    Snap(top, "list-list-bar");
+
+    SetWindowLongW(list, GWL_STYLE, (GetWindowLongW(list, GWL_STYLE) & ~LVS_TYPEMASK) | LVS_SMALLICON);
+    Paint(top);
+    EXPECT_EQ(GetWindowLongW(list, GWL_STYLE) & WS_HSCROLL, 0);
+    ASSERT_NE(GetWindowLongW(list, GWL_STYLE) & WS_VSCROLL, 0);
+    const int perRow = (400 - 16) / 120;
+    EXPECT_EQ(InfoOf(list, SB_VERT).nMax, (100 + perRow - 1) / perRow - 1);
+    Click(BarsOf(list).Down());
+    EXPECT_EQ(SendMessageW(list, LVM_GETTOPINDEX, 0, 0), perRow);
 }
 
 }  // namespace

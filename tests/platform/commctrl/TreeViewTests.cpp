@@ -196,4 +196,50 @@ TEST_F(TreeViewTest, HitTestAtRowEdgesAndStaleHandles) {
     EXPECT_EQ(Next(TVGN_NEXT, a), nullptr);
 }
 
+
+TEST_F(TreeViewTest, ALongTreeGetsAVerticalBarThatFollowsExpansion) {
+    HTREEITEM first = Add(TVI_ROOT, u"Room 0");
+    std::vector<HTREEITEM> rooms{first};
+    for (int i = 1; i < 8; ++i) rooms.push_back(Add(TVI_ROOT, u"Room " + std::u16string(1, char16_t(u'0' + i))));
+    for (int i = 0; i < 30; ++i) Add(first, u"Table " + std::u16string(1, char16_t(u'A' + i % 26)));
+    platform::PumpMessages();
+    // Eight rows fit: no bar yet.
+    EXPECT_EQ(GetWindowLongW(m_tree, GWL_STYLE) & WS_VSCROLL, 0);
+    SendMessageW(m_tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(first));
+    platform::PumpMessages();
+    ASSERT_NE(GetWindowLongW(m_tree, GWL_STYLE) & WS_VSCROLL, 0);
+    const int page = static_cast<int>(SendMessageW(m_tree, TVM_GETVISIBLECOUNT, 0, 0));
+    SCROLLINFO si{sizeof(si), SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(m_tree, SB_VERT, &si);
+    EXPECT_EQ(si.nMax, 37);
+    EXPECT_EQ(si.nPage, UINT(page));
+    RECT w;
+    GetWindowRect(m_tree, &w);
+    auto firstVisibleIndex = [&] {
+        int n = 0;
+        for (HTREEITEM i = Next(TVGN_ROOT); i && i != Next(TVGN_FIRSTVISIBLE); i = Next(TVGN_NEXTVISIBLE, i)) ++n;
+        return n;
+    };
+    Click(POINT{w.right - 8, w.bottom - 5});  // down arrow
+    EXPECT_EQ(firstVisibleIndex(), 1);
+    Click(POINT{w.right - 8, w.bottom - 25});  // the track below the thumb
+    EXPECT_EQ(firstVisibleIndex(), 1 + page);
+    EXPECT_EQ(GetScrollPos(m_tree, SB_VERT), 1 + page);
+    // The wheel moves the bar too.
+    SetFocus(m_tree);
+    platform::InjectMouse(platform::MouseAction::Wheel, Screen(30, 30), 120);
+    platform::PumpMessages();
+    EXPECT_EQ(firstVisibleIndex(), page - 2);
+    EXPECT_EQ(GetScrollPos(m_tree, SB_VERT), page - 2);
+    SendMessageW(m_tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(rooms[2]));
+    RedrawWindow(m_top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    platform::PumpMessages();
+    ASSERT_TRUE(platform::SnapshotWindowPng(m_top, "/tmp/commctrl-tree-bar.png"));
+    // Collapsed again everything fits and the bar goes.
+    SendMessageW(m_tree, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(first));
+    platform::PumpMessages();
+    EXPECT_EQ(GetWindowLongW(m_tree, GWL_STYLE) & WS_VSCROLL, 0);
+    EXPECT_EQ(Next(TVGN_FIRSTVISIBLE), first);
+}
+
 }  // namespace
