@@ -4,6 +4,10 @@
 #include "HallText.h"
 #include "MachineCode.h"
 #include "ColorPickerPopup.h"
+#include "DlgDownload.h"
+#include "DlgLogin.h"
+#include "HallServiceDialogs.h"
+#include "WndInfoPopup.h"
 #include "UrlParamCodec.h"
 #include "WndMain.h"
 #include "WndWebExplorer.h"
@@ -17,6 +21,7 @@
 #include "platform/User.h"
 
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -54,18 +59,16 @@ bool IsWebAddress(const std::string& url) {
 
 // ---- defaults ----------------------------------------------------------------------
 
-int HallFrameDefaults::RunClose(WndHallFrame&, const std::string&, DWORD theme, int& option) {
-    option = HALLCLOSE_LOBBY;
-    return COD::BBMessage(HallGbk("您确定要离开游戏大厅吗？"), HallGbk("提示"), theme, 0, COD::BBMSG_BTN_OKCANCEL,
-                          COD::BBMSG_DEFAULT_OK) == 1
-               ? IDOK
-               : IDCANCEL;
+int HallFrameDefaults::RunClose(WndHallFrame& frame, const std::string& url, DWORD theme, int& option) {
+    DlgClose dialog(&frame, theme, url.c_str());
+    const int answer = static_cast<int>(dialog.DoModal());
+    option = dialog.GetOpClose();
+    return answer;
 }
 
-int HallFrameDefaults::RunLoginFail(WndHallFrame&, const char* text, DWORD theme) {
-    return COD::BBMessage(text, HallGbk("登录失败"), theme, 0, COD::BBMSG_BTN_OKCANCEL, COD::BBMSG_DEFAULT_CANCEL) == 1
-               ? IDOK
-               : IDCANCEL;
+int HallFrameDefaults::RunLoginFail(WndHallFrame& frame, const char* text, DWORD theme) {
+    DlgLoginFail dialog(&frame, text, theme);
+    return static_cast<int>(dialog.DoModal());
 }
 
 int HallFrameDefaults::ShowBox(const char* text, const char* title, DWORD theme, bool okCancel) {
@@ -87,11 +90,76 @@ bool HallFrameDefaults::OpenUrl(const std::string& url) {
 HallFrameDefaults::HallFrameDefaults() = default;
 
 HallFrameDefaults::~HallFrameDefaults() {
+    if (m_popup) m_popup->Destroy();
+    for (auto& web : m_web)
+        if (web && web->GetSafeHwnd()) web->DestroyWindow();
     if (m_ad && m_ad->GetSafeHwnd()) m_ad->DestroyWindow();
     if (m_main && m_main->GetSafeHwnd()) m_main->DestroyWindow();
 }
 
+int HallFrameDefaults::RunLogin(WndHallFrame& frame, HallLoginRecord&, DWORD theme) {
+    DlgLogin dialog(&frame, theme);
+    if (dialog.DoModal() != IDOK) return IDCANCEL;
+    dialog.GetAccount(frame.GetLoginRecord().info);
+    return IDOK;
+}
+
+int HallFrameDefaults::DownloadItem(WndHallFrame& frame, const char* name, const std::string& url, uint32 id,
+                                    int flag, std::string& package) {
+    // The dialog picks the host among the configured download servers; the
+    // main server's address gives the path only.
+    size_t start = url.find("://");
+    size_t slash = url.find('/', start == std::string::npos ? 0 : start + 3);
+    if (slash == std::string::npos) return 0;
+    const std::string path = url.substr(slash);
+    if (RunDownloadDialog(&frame.GetThreadSystem(), &frame, path.c_str(), name, static_cast<int>(id), flag == 1) != 1)
+        return 0;
+    char directory[4096];
+    if (!getcwd(directory, sizeof directory)) return 0;
+    package = std::string(directory) + "/" + (flag == 1 ? "hallpack.zip" : "setup.exe");
+    return 1;
+}
+
+void HallFrameDefaults::StartPopup(WndHallFrame& frame) {
+    if (m_popup) return;
+    m_popup.reset(new WndInfoPopup());
+    if (!m_popup->Create(frame.GetSafeHwnd())) m_popup.reset();
+}
+
+void HallFrameDefaults::ShowPopupText(const char* text) {
+    if (m_popup) m_popup->ShowText(text);
+}
+
+void HallFrameDefaults::ShowWebDialog(HallWebDialog which, const std::string& url) {
+    static const char* const kCaptions[3] = {"游戏推广员", "提示", "历史信息"};
+    const int i = static_cast<int>(which);
+    if (i < 0 || i > 2 || !m_frame) return;
+    if (!m_web[i]) {
+        m_web[i].reset(new DlgWebInside(HallGbk(kCaptions[i]), m_frame, CRect(0, 0, 600, 420),
+                                        m_frame->GetThemeColor()));
+        if (!m_web[i]->Create(m_frame)) {
+            m_web[i].reset();
+            return;
+        }
+    }
+    m_web[i]->Navigate(url.c_str());
+    m_web[i]->ShowWindow(SW_SHOW);
+}
+
+void HallFrameDefaults::RunAbout(WndHallFrame& frame, DWORD theme) {
+    DlgAbout dialog(&frame, theme);
+    dialog.DoModal();
+}
+
+int HallFrameDefaults::RunBossKey(WndHallFrame& frame, wchar_t& key, DWORD theme) {
+    DlgBossKey dialog(static_cast<char16_t>(key), &frame, theme);
+    if (dialog.DoModal() != IDOK) return IDCANCEL;
+    key = static_cast<wchar_t>(dialog.GetBossKey());
+    return IDOK;
+}
+
 CWnd* HallFrameDefaults::CreateMainPane(WndHallFrame& frame, const CRect& rect, UINT id) {
+    m_frame = &frame;
     m_main.reset(new WndMain(&frame.GetThreadSystem()));
     if (!m_main->CreatePane(&frame, rect, id)) {
         m_main.reset();
@@ -174,26 +242,22 @@ bool HallFrameDefaults::GetChosenGame(GameListData& out) {
 // ---- login fields ----------------------------------------------------------------------
 
 void HallLoginFields::SetAccount(const char* text) {
-    std::memset(account, 0, sizeof account);
-    if (text) std::strncpy(account, text, sizeof account - 1);
+    std::memset(info.account, 0, sizeof info.account);
+    if (text) std::strncpy(info.account, text, sizeof info.account - 1);
 }
 
 void HallLoginFields::SetProxy(uint32 ip, uint32 port, uint32 type) {
-    useProxy = 1;
-    proxyIp = ip;
-    proxyPort = port;
-    socksType = type;
-}
-
-bool HallLoginFields::IsValid() const {
-    size_t a = strnlen(account, sizeof account), p = strnlen(password, sizeof password);
-    return a >= 1 && a <= 47 && p >= 1 && p <= 47;
+    info.useProxy = 1;
+    info.proxyIp = ip;
+    info.proxyPort = port;
+    info.socksType = type;
 }
 
 void HallLoginFields::Clear() {
-    volatile char* secret = password;
-    for (size_t i = 0; i < sizeof password; ++i) secret[i] = 0;
-    *this = HallLoginFields();
+    volatile char* secrets[2] = {info.password, info.proxyPassword};
+    for (volatile char* secret : secrets)
+        for (size_t i = 0; i < sizeof info.password; ++i) secret[i] = 0;
+    info = _LOGIN_ACCOUNT_INFO();
 }
 
 // ---- frame ----------------------------------------------------------------------------------
@@ -223,9 +287,9 @@ void WndHallFrame::SetCommandLineAccount(const char* account, const char* passwo
         return;
     }
     m_login.SetAccount(account);
-    std::memset(m_login.password, 0, sizeof m_login.password);
-    std::memcpy(m_login.password, password, p);
-    m_login.server = 0;
+    std::memset(m_login.info.password, 0, sizeof m_login.info.password);
+    std::memcpy(m_login.info.password, password, p);
+    m_login.info.server = 0;
 }
 
 void WndHallFrame::PostStateMsg(WPARAM code, LPARAM value) { PostMessage(WM_HALL_STATEMSG, code, value); }
@@ -499,8 +563,7 @@ void WndHallFrame::FillFrameParam(GameCreator::_Param& param) {
     if (ms) ms->CopyBaseUserData(param.userData);
     param.pThreadSystem = &m_threads;
     param.pHallFrame = this;
-    // The login dialog's record type is not part of the lobby library yet.
-    param.pLoginInfo = nullptr;
+    param.pLoginInfo = &m_login.info;
 }
 
 bool WndHallFrame::CreateRoomWindow(WndGameHall* room, const std::u16string& title, UINT controlId) {
@@ -587,7 +650,7 @@ void WndHallFrame::OnStateMsg(WPARAM code, LPARAM value) {
         break;
     }
     case HALLSTATE_POPUP:
-        // The popup shows its lines from now on (the popup window is its own).
+        m_parts->StartPopup(*this);
         break;
     case HALLSTATE_MSGPOP:
         m_parts->ShowWebDialog(HallWebDialog::Notice,
@@ -705,9 +768,9 @@ void WndHallFrame::OnWndMainMsg(WPARAM request, LPARAM value) {
         NetCore2::MS_BaseUserData user;
         ms->CopyMyBaseData(user);
         if (!user.byBound)
-            ms->AccountBind(user.dwUserID, m_login.password, GetMachineCode());
+            ms->AccountBind(user.dwUserID, m_login.info.password, GetMachineCode());
         else
-            ms->ReleaseBind(user.dwUserID, m_login.password);
+            ms->ReleaseBind(user.dwUserID, m_login.info.password);
         break;
     }
     default:

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "GameModuleTable.h"
+#include "LoginAccountInfo.h"
 #include "HallSession.h"
 #include "WndGameHall.h"
 
@@ -25,6 +26,8 @@
 class WndHallFrame;
 class WndMain;
 class WndWebExplorer;
+class WndInfoPopup;
+class DlgWebInside;
 
 // Further frame messages.
 constexpr UINT WM_HALL_INSTALLMSG = WM_USER + 17;
@@ -116,6 +119,8 @@ public:
     virtual int RunBossKey(WndHallFrame& frame, wchar_t& key, DWORD theme) = 0;
     // The game entry the main pane's tree last chose; false when there is none.
     virtual bool GetChosenGame(GameListData& out) = 0;
+    // Starts the information popup for the frame (state 5).
+    virtual void StartPopup(WndHallFrame&) {}
 };
 
 // The lobby's own panes (`WndMain`, the advertisement `WndWebExplorer`,
@@ -126,12 +131,13 @@ class HallFrameDefaults : public HallFrameParts {
 public:
     HallFrameDefaults();
     ~HallFrameDefaults() override;
-    int RunLogin(WndHallFrame&, HallLoginRecord&, DWORD) override { return 0; }
+    int RunLogin(WndHallFrame& frame, HallLoginRecord& record, DWORD theme) override;
     int RunClose(WndHallFrame& frame, const std::string& url, DWORD theme, int& option) override;
     int RunLoginFail(WndHallFrame& frame, const char* text, DWORD theme) override;
-    int DownloadItem(WndHallFrame&, const char*, const std::string&, uint32, int, std::string&) override { return 0; }
+    int DownloadItem(WndHallFrame& frame, const char* name, const std::string& url, uint32 id, int flag,
+                     std::string& package) override;
     int ShowBox(const char* text, const char* title, DWORD theme, bool okCancel) override;
-    void ShowPopupText(const char*) override {}
+    void ShowPopupText(const char* text) override;
     bool RunProgram(const std::string& program, const std::vector<std::string>& arguments) override;
     bool OpenUrl(const std::string& url) override;
     CWnd* CreateMainPane(WndHallFrame& frame, const CRect& rect, UINT id) override;
@@ -149,10 +155,11 @@ public:
     void NavigateMainWeb(const std::string& url) override;
     void UpdateOneGameNode(int gameId) override;
     void RefreshGameList() override;
-    void ShowWebDialog(HallWebDialog, const std::string&) override {}
+    void ShowWebDialog(HallWebDialog which, const std::string& url) override;
     void RunColorPicker(WndHallFrame& frame, POINT at, DWORD theme) override;
-    void RunAbout(WndHallFrame&, DWORD) override {}
-    int RunBossKey(WndHallFrame&, wchar_t&, DWORD) override { return IDCANCEL; }
+    void RunAbout(WndHallFrame& frame, DWORD theme) override;
+    int RunBossKey(WndHallFrame& frame, wchar_t& key, DWORD theme) override;
+    void StartPopup(WndHallFrame& frame) override;
     bool GetChosenGame(GameListData& out) override;
 
     WndMain* GetMainPane() const { return m_main.get(); }
@@ -160,39 +167,32 @@ public:
 private:
     std::unique_ptr<WndMain> m_main;
     std::unique_ptr<WndWebExplorer> m_ad;
+    std::unique_ptr<WndInfoPopup> m_popup;
+    std::unique_ptr<DlgWebInside> m_web[3];
+    WndHallFrame* m_frame = nullptr;
 };
 
-// The session's login record until the login dialog's record is there.
+// The session's login record (`_LOGIN_ACCOUNT_INFO`) as the connection reads it.
 class HallLoginFields : public HallLoginRecord {
 public:
-    uint32 GetServerIndex() const override { return server; }
-    void SetServerIndex(uint32 index) override { server = index; }
-    const char* GetAccount() const override { return account; }
+    uint32 GetServerIndex() const override { return info.server; }
+    void SetServerIndex(uint32 index) override { info.server = index; }
+    const char* GetAccount() const override { return info.account; }
     void SetAccount(const char* text) override;
-    const char* GetPassword() const override { return password; }
-    const char* GetToken() const override { return token; }
-    bool UsesProxy() const override { return useProxy != 0; }
-    uint32 GetProxyIp() const override { return proxyIp; }
-    uint32 GetProxyPort() const override { return proxyPort; }
-    uint32 GetSocksType() const override { return socksType; }
-    const char* GetProxyUser() const override { return proxyUser; }
-    const char* GetProxyPassword() const override { return proxyPassword; }
+    const char* GetPassword() const override { return info.password; }
+    const char* GetToken() const override { return info.token; }
+    bool UsesProxy() const override { return info.useProxy != 0; }
+    uint32 GetProxyIp() const override { return info.proxyIp; }
+    uint32 GetProxyPort() const override { return info.proxyPort; }
+    uint32 GetSocksType() const override { return info.socksType; }
+    const char* GetProxyUser() const override { return info.GetProxyUser() ? info.GetProxyUser() : ""; }
+    const char* GetProxyPassword() const override { return info.GetProxyPassword() ? info.GetProxyPassword() : ""; }
     void SetProxy(uint32 ip, uint32 port, uint32 type) override;
-    // Account and password both 1-47 bytes.
-    bool IsValid() const;
+    bool IsValid() const { return info.IsValid(); }
     // Wipes the secrets.
     void Clear();
 
-    uint32 server = 0;
-    char account[48] = {};
-    char password[48] = {};
-    char token[48] = {};
-    uint32 useProxy = 0;
-    uint32 proxyIp = 0;
-    uint32 proxyPort = 0;
-    char proxyUser[48] = {};
-    char proxyPassword[48] = {};
-    uint32 socksType = 0;
+    _LOGIN_ACCOUNT_INFO info;
 };
 
 class WndHallFrame : public COD::CODWndFrame, public GameModuleSite, public HallSessionSite {

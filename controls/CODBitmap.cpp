@@ -4,8 +4,13 @@
 #include "image/ZImage.h"
 #include "platform/CodePage.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -355,22 +360,49 @@ int CODThemeBitmap::DrawStretch(CDC* dc, const CRect& dest, CRect& src) {
                         src.top, src.Width(), src.Height(), SRCCOPY);
 }
 
+namespace {
+
+// The first pixel from x on whose being the key differs from `isKey`
+// (pixels compared without their top byte). Long runs are passed over
+// eight pixels at a time.
+int RunEnd(const uint32_t* row, int x, int width, uint32_t key, bool isKey) {
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi32(0x00FFFFFF), wanted = _mm_set1_epi32(int(key));
+    const int all = isKey ? 0xFFFF : 0;
+    while (x + 8 <= width) {
+        const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), mask);
+        const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 4)), mask);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, wanted)) != all ||
+            _mm_movemask_epi8(_mm_cmpeq_epi32(b, wanted)) != all)
+            break;
+        x += 8;
+    }
+#endif
+    while (x < width && ((row[x] & 0xFFFFFF) == key) == isKey) ++x;
+    return x;
+}
+
+}  // namespace
+
 int CODThemeBitmap::GetBitmapRgn(CRgn& rgn) {
     HBITMAP themed = GetThemeBitmap();
     if (!themed || m_height < 1 || m_width < 1) return 1;
     // One pass over the pixels as GetPixel reads them (0x00RRGGBB rows,
-    // top first), instead of a GetPixel call per pixel.
-    std::vector<uint32_t> pixels(size_t(m_width) * size_t(m_height));
+    // top first), instead of a GetPixel call per pixel. The buffer is
+    // filled whole by the copy, so it is not cleared first.
+    const size_t count = size_t(m_width) * size_t(m_height);
+    std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[count]);
+    if (!pixels) return 1;
     const BITMAP bm = HeaderOf(themed);
     if (bm.bmBitsPixel == 32 && bm.bmWidthBytes == m_width * 4) {
         // A 32-bit device bitmap already holds its rows this way.
-        const LONG bytes = LONG(pixels.size() * 4);
-        if (::GetBitmapBits(themed, bytes, pixels.data()) != bytes) return 1;
+        const LONG bytes = LONG(count * 4);
+        if (::GetBitmapBits(themed, bytes, pixels.get()) != bytes) return 1;
     } else {
         BITMAPINFO info{};
         info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), m_width, -m_height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
         HDC screen = ::GetDC(nullptr);
-        const int got = ::GetDIBits(screen, themed, 0, UINT(m_height), pixels.data(), &info, DIB_RGB_COLORS);
+        const int got = ::GetDIBits(screen, themed, 0, UINT(m_height), pixels.get(), &info, DIB_RGB_COLORS);
         ::ReleaseDC(nullptr, screen);
         if (got != m_height) return 1;
     }
@@ -385,14 +417,15 @@ int CODThemeBitmap::GetBitmapRgn(CRgn& rgn) {
         for (const auto& run : bandRuns) rects.push_back(RECT{run.first, bandTop, run.second, bottom});
     };
     for (int y = 0; y < m_height; ++y) {
-        const uint32_t* row = pixels.data() + size_t(y) * size_t(m_width);
+        const uint32_t* row = pixels.get() + size_t(y) * size_t(m_width);
         runs.clear();
         int x = 0;
         while (x < m_width) {
-            while (x < m_width && (row[x] & 0xFFFFFF) == key) ++x;
+            x = RunEnd(row, x, m_width, key, true);
+            if (x >= m_width) break;
             const int x0 = x;
-            while (x < m_width && (row[x] & 0xFFFFFF) != key) ++x;
-            if (x > x0) runs.emplace_back(x0, x);
+            x = RunEnd(row, x, m_width, key, false);
+            runs.emplace_back(x0, x);
         }
         if (y == 0 || runs != bandRuns) {
             if (y > 0) flush(y);

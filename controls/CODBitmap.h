@@ -32,7 +32,7 @@ public:
     // keeps what it has. 0 when the file cannot be read.
     int Init(const char* path, DWORD key);
     // The program's bitmap resource `resourceId`.
-    int Init(UINT resourceId, DWORD key);
+    int Init(UINT resourceId, DWORD key = 0);
     // A PNG file, on screens of 16 or 32 bits only; the key is kept.
     int LoadPNG(const char* path);
 
@@ -89,6 +89,12 @@ public:
     // Stretches `src` of the tinted copy onto `dest` (no key); an empty
     // `src` is first set to the whole bitmap, in the caller's object.
     int DrawStretch(CDC* dc, const CRect& dest, CRect& src);
+    // The same for a source the caller keeps unchanged (a constant or a
+    // temporary); an empty one still means the whole bitmap.
+    int DrawStretch(CDC* dc, const RECT& dest, const RECT& src) {
+        CRect whole(src);
+        return DrawStretch(dc, CRect(dest), whole);
+    }
     // The pixels that are not the colour key, as a region (for window
     // shapes); leaves `rgn` untouched for an empty bitmap. Always 1.
     int GetBitmapRgn(CRgn& rgn);

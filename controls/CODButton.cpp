@@ -61,8 +61,22 @@ int CODButton::SetCursor(HICON cursor) {
 }
 
 BOOL CODButton::PreTranslateMessage(MSG* msg) {
-    if (m_pToolTip && m_pToolTip->GetSafeHwnd()) m_pToolTip->RelayEvent(msg);
+    if (m_pToolTip && m_pToolTip->GetSafeHwnd() && msg) {
+        m_pToolTip->RelayEvent(msg);
+        m_relayed = *msg;
+    }
     return CButton::PreTranslateMessage(msg);
+}
+
+void CODButton::RelayToToolTip(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!m_pToolTip || !m_pToolTip->GetSafeHwnd()) return;
+    // A loop that calls PreTranslateMessage has relayed this one already.
+    const bool already = m_relayed.hwnd == m_hWnd && m_relayed.message == message && m_relayed.wParam == wParam &&
+                         m_relayed.lParam == lParam;
+    m_relayed = MSG{};
+    if (already) return;
+    MSG msg{m_hWnd, message, wParam, lParam, 0, {0, 0}};
+    m_pToolTip->RelayEvent(&msg);
 }
 
 void CODButton::PreSubclassWindow() {
@@ -81,6 +95,8 @@ LRESULT CODButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CODButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if ((message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK) || message == WM_MOUSELEAVE)
+        RelayToToolTip(message, wParam, lParam);
     switch (message) {
     case WM_MOUSEMOVE:
         if (!m_bHover) {

@@ -56,6 +56,9 @@ protected:
     int CreateButton(const char16_t* text, int x, int y, CWnd* parent, UINT id, int visible);
     // Draws strip cell `cell` at the place, in the parent's context.
     void DrawCell(int cell);
+    // Mouse messages reach the tooltip whichever loop runs (a plain pump
+    // calls no PreTranslateMessage), once each.
+    void RelayToToolTip(UINT message, WPARAM wParam, LPARAM lParam);
 
     int m_bHover = 0;
     CODThemeBitmap m_bitmap;
@@ -66,6 +69,7 @@ protected:
     std::unique_ptr<CToolTipCtrl> m_pToolTip;
     HCURSOR m_hCursor = nullptr;
     int m_bUseCursor = 0;
+    MSG m_relayed{};  // the last message PreTranslateMessage relayed
 };
 
 class CODNormalButton : public CODButton {

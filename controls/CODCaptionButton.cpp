@@ -11,110 +11,46 @@ CODCaptionButton::~CODCaptionButton() {
 
 int CODCaptionButton::LoadButton(const char* stripPath, int x, int y, CWnd* parent, UINT id, DWORD theme, DWORD key) {
     if (!stripPath || !*stripPath || !parent) return 0;
-    m_strip.Release();
-    if (!m_strip.Init(stripPath, theme, key)) return 0;
-    m_width = m_strip.GetBitmapW() / 4;
-    m_height = m_strip.GetBitmapH();
     if (m_hWnd) {
+        if (!LoadBitmapW(stripPath, theme, key)) return 0;
         SetPlace(x, y);
+        Invalidate();
         return 1;
     }
-    LPCWSTR cls = AfxRegisterWndClass(0, ::LoadCursorW(nullptr, IDC_ARROW), nullptr, nullptr);
-    const RECT rect{x, y, x + m_width, y + m_height};
-    return CreateEx(0, cls, u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, rect, parent, id) ? 1 : 0;
+    return CODNormalButton::LoadButton(stripPath, x, y, parent, id, theme, key, 1);
 }
 
-int CODCaptionButton::ChangeBitmap(const char* stripPath, DWORD key) {
-    const DWORD theme = m_strip.GetColorTheme();
-    CODThemeBitmap next;
-    if (!stripPath || !*stripPath || !next.Init(stripPath, theme, key)) return 0;
-    m_strip.Release();
-    if (!m_strip.Init(stripPath, theme, key)) return 0;
-    m_width = m_strip.GetBitmapW() / 4;
-    m_height = m_strip.GetBitmapH();
-    if (m_hWnd) {
-        ::SetWindowPos(m_hWnd, nullptr, 0, 0, m_width, m_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        Invalidate();
-    }
+int CODCaptionButton::SetToolTipText(const char* text) {
+    if (!text || !*text) return 0;
+    m_tip = text;
+    CToolTipCtrl* tip = GetToolTip();
+    if (!tip || tip->GetToolCount() == 0) return CODButton::SetToolTipText(text);
+    // The tool is there: only its text changes (the maximise button swaps
+    // between "最大化" and "向下还原").
+    const std::u16string wide = platform::GbkToUtf16(text);
+    TTTOOLINFOW info{};
+    info.cbSize = sizeof info;
+    info.hwnd = ::GetParent(m_hWnd);
+    info.uId = reinterpret_cast<UINT_PTR>(m_hWnd);
+    info.lpszText = const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(wide.c_str()));
+    tip->SendMessage(TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
     return 1;
 }
 
-void CODCaptionButton::SetBtnText(const char* text) {
-    m_caption = text ? text : "";
-    if (!m_caption.empty()) m_font.CreateFontW();
-    if (m_hWnd) Invalidate();
-}
-
 void CODCaptionButton::SetSelected(int selected) {
-    m_selected = selected;
+    CODNormalButton::SetSelected(selected);
     if (m_hWnd) Invalidate();
-}
-
-void CODCaptionButton::SetPlace(int x, int y) {
-    if (m_hWnd) ::SetWindowPos(m_hWnd, nullptr, x, y, m_width, m_height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CODCaptionButton::RenderTheme(DWORD theme) {
-    m_strip.RenderTheme(theme);
+    GetStrip().RenderTheme(theme);
     if (m_hWnd) Invalidate();
 }
 
 int CODCaptionButton::CurrentCell() const {
-    if (m_hover) return m_pressed ? 2 : 1;
-    return m_selected ? 3 : 0;
-}
-
-void CODCaptionButton::Paint(CDC* dc) {
-    CRect cell(0, 0, m_width, m_height);
-    m_strip.Draw(dc, cell, UINT(CurrentCell() * m_width), 0, SRCCOPY);
-    if (!m_caption.empty()) m_font.DrawTextA(dc, m_caption.c_str(), cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE, 0);
-}
-
-LRESULT CODCaptionButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        CPaintDC dc(this);
-        Paint(&dc);
-        return 0;
-    }
-    case WM_MOUSEMOVE:
-        if (!m_hover) {
-            m_hover = true;
-            TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
-            ::TrackMouseEvent(&track);
-            Invalidate();
-        }
-        return 0;
-    case WM_MOUSELEAVE:
-        m_hover = false;
-        m_pressed = false;
-        Invalidate();
-        return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        m_hover = true;
-        m_pressed = true;
-        SetCapture();
-        Invalidate();
-        return 0;
-    case WM_LBUTTONUP: {
-        const bool wasPressed = m_pressed;
-        m_pressed = false;
-        if (GetCapture() == this) ::ReleaseCapture();
-        const POINT at{short(LOWORD(lParam)), short(HIWORD(lParam))};
-        const bool inside = at.x >= 0 && at.y >= 0 && at.x < m_width && at.y < m_height;
-        Invalidate();
-        if (wasPressed && inside) {
-            const int id = GetDlgCtrlID();
-            ::SendMessageW(::GetParent(m_hWnd), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(m_hWnd));
-        }
-        return 0;
-    }
-    default:
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
+    const bool disabled = m_hWnd && !IsWindowEnabled();
+    const bool pressed = m_hWnd && (GetState() & BST_PUSHED) != 0;
+    return NormalButtonCell(disabled, pressed, IsHover() != 0, GetSelected() != 0);
 }
 
 }  // namespace COD

@@ -1,57 +1,41 @@
 // The caption and message box buttons of the kit's frame, dialog and
-// message box: a child window showing one cell of a four-cell strip
+// message box: kit push buttons (CODNormalButton) made visible at once,
+// drawing one cell of a four-cell strip into their parent at their place
 //
 //   cell 0 normal, 1 mouse over, 2 mouse over and pressed,
-//   3 selected while the mouse is elsewhere
+//   3 selected while the mouse is elsewhere (or disabled)
 //
-// with an optional black caption centred over it. A click (button down
-// and up over it) sends WM_COMMAND (id, BN_CLICKED) to the parent.
+// with an optional black caption, and a tooltip ("关闭", "最小化", ...).
+// A click sends WM_COMMAND (id, BN_CLICKED) to the parent.
 #pragma once
 
-#include "controls/CODBitmap.h"
-#include "controls/CODFont.h"
+#include "controls/CODButton.h"
 
 #include <string>
 
 namespace COD {
 
-class CODCaptionButton : public CWnd {
+class CODCaptionButton : public CODNormalButton {
 public:
     CODCaptionButton() = default;
     ~CODCaptionButton() override;
 
-    // Loads the strip and creates the (visible) child at (x, y) with the
-    // cell size. 0 when the strip cannot be loaded or the window made.
+    using CODNormalButton::LoadButton;
+    // Loads the strip and creates the visible button at (x, y) with the
+    // cell size. 0 when the strip cannot be loaded or the window made; a
+    // button that exists takes the new strip at the new place.
     int LoadButton(const char* stripPath, int x, int y, CWnd* parent, UINT id, DWORD theme, DWORD key);
-    // A new strip with the current theme; the window takes its cell size.
-    int ChangeBitmap(const char* stripPath, DWORD key);
-    void SetBtnText(const char* text);
-    void SetToolTipText(const char* text) { m_tip = text ? text : ""; }
+    // The tooltip's text (code page 936); one tool however often it changes.
+    int SetToolTipText(const char* text);
     const std::string& GetToolTipText() const { return m_tip; }
     void SetSelected(int selected);
-    int GetSelected() const { return m_selected; }
-    void SetPlace(int x, int y);
-    int GetWidth() const { return m_width; }
-    int GetHeight() const { return m_height; }
     // Re-tints the strip for `theme` and repaints.
     void RenderTheme(DWORD theme);
-    CODThemeBitmap& GetStrip() { return m_strip; }
     // The cell shown now.
     int CurrentCell() const;
 
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
 private:
-    void Paint(CDC* dc);
-
-    CODThemeBitmap m_strip;
-    CODFont m_font;
-    std::string m_caption;
     std::string m_tip;
-    int m_width = 0, m_height = 0;
-    int m_selected = 0;
-    bool m_hover = false, m_pressed = false;
 };
 
 }  // namespace COD

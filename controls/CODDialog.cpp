@@ -119,59 +119,68 @@ void CODDialog::DrawSkin(CDC* dc) {
     if (m_szCaption[0]) m_captionFont.DrawTextW(dc, m_szCaption, 10, 5, 0xFFFFFF);
 }
 
+BEGIN_MESSAGE_MAP(CODDialog, CDialog)
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+int CODDialog::OnCreate(LPCREATESTRUCT cs) {
+    if (m_skinBroken) return -1;
+    if (CDialog::OnCreate(cs) == -1) return -1;
+    if (!m_bmpTitle.IsValidate()) return 0;
+    char path[255];
+    if (m_bCloseExist) {
+        if (!ReadPath(m_ini, "ButtonClosePath", path) ||
+            !m_btnClose.LoadButton(path, 0, 0, this, kIdCaptionClose, m_theme, kKey))
+            return -1;
+        m_btnClose.SetToolTipText(platform::Utf8ToGbk("关闭").c_str());
+    }
+    if (m_bMinExist) {
+        if (!ReadPath(m_ini, "ButtonMinPath", path) ||
+            !m_btnMin.LoadButton(path, 0, 0, this, kIdCaptionMin, m_theme, kKey))
+            return -1;
+        m_btnMin.SetToolTipText(platform::Utf8ToGbk("最小化").c_str());
+    }
+    // Without a bar the picture is the whole dialog.
+    if (!m_bTitleRect)
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, m_bmpTitle.GetBitmapW(), m_bmpTitle.GetBitmapH(),
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+}
+
+BOOL CODDialog::OnEraseBkgnd(CDC* dc) {
+    if (!m_bmpTitle.IsValidate()) return CDialog::OnEraseBkgnd(dc);
+    DrawSkin(dc);
+    return TRUE;
+}
+
+void CODDialog::OnSize(UINT type, int cx, int cy) {
+    CDialog::OnSize(type, cx, cy);
+    if (!m_bmpTitle.IsValidate()) return;
+    RECT window{};
+    GetWindowRect(&window);
+    const int w = window.right - window.left, h = window.bottom - window.top;
+    m_rcTitle = CRect(0, 0, w, m_bmpTitle.GetBitmapH());
+    if (m_btnClose.m_hWnd) m_btnClose.SetPlace(w - m_btnClose.GetWidth() - 10, 2);
+    if (m_btnMin.m_hWnd) m_btnMin.SetPlace(w - m_btnMin.GetWidth() - 30, 2);
+    CRgn shape;
+    if (m_bTitleRect) {
+        CRgn below;
+        shape.CreateRoundRectRgn(0, 0, w + 1, h, 11, 11);
+        below.CreateRectRgn(0, m_rcTitle.bottom, w, h);
+        ::CombineRgn(static_cast<HRGN>(shape.m_hObject), static_cast<HRGN>(shape.m_hObject),
+                     static_cast<HRGN>(below.m_hObject), RGN_OR);
+    } else {
+        shape.CreateRectRgn(0, 0, 0, 0);
+        m_bmpTitle.GetBitmapRgn(shape);
+    }
+    // The window owns the region from here on.
+    ::SetWindowRgn(m_hWnd, static_cast<HRGN>(shape.Detach()), TRUE);
+}
+
 LRESULT CODDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE: {
-        if (m_skinBroken) return -1;
-        if (CDialog::WindowProc(message, wParam, lParam) == -1) return -1;
-        if (!m_bmpTitle.IsValidate()) return 0;
-        char path[255];
-        if (m_bCloseExist) {
-            if (!ReadPath(m_ini, "ButtonClosePath", path) ||
-                !m_btnClose.LoadButton(path, 0, 0, this, kIdCaptionClose, m_theme, kKey))
-                return -1;
-            m_btnClose.SetToolTipText(platform::Utf8ToGbk("关闭").c_str());
-        }
-        if (m_bMinExist) {
-            if (!ReadPath(m_ini, "ButtonMinPath", path) ||
-                !m_btnMin.LoadButton(path, 0, 0, this, kIdCaptionMin, m_theme, kKey))
-                return -1;
-            m_btnMin.SetToolTipText(platform::Utf8ToGbk("最小化").c_str());
-        }
-        // Without a bar the picture is the whole dialog.
-        if (!m_bTitleRect)
-            ::SetWindowPos(m_hWnd, nullptr, 0, 0, m_bmpTitle.GetBitmapW(), m_bmpTitle.GetBitmapH(),
-                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        if (!m_bmpTitle.IsValidate()) break;
-        DrawSkin(CDC::FromHandle(reinterpret_cast<HDC>(wParam)));
-        return 1;
-    case WM_SIZE: {
-        const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
-        if (!m_bmpTitle.IsValidate()) return result;
-        RECT window{};
-        GetWindowRect(&window);
-        const int w = window.right - window.left, h = window.bottom - window.top;
-        m_rcTitle = CRect(0, 0, w, m_bmpTitle.GetBitmapH());
-        if (m_btnClose.m_hWnd) m_btnClose.SetPlace(w - m_btnClose.GetWidth() - 10, 2);
-        if (m_btnMin.m_hWnd) m_btnMin.SetPlace(w - m_btnMin.GetWidth() - 30, 2);
-        CRgn shape;
-        if (m_bTitleRect) {
-            CRgn below;
-            shape.CreateRoundRectRgn(0, 0, w + 1, h, 11, 11);
-            below.CreateRectRgn(0, m_rcTitle.bottom, w, h);
-            ::CombineRgn(static_cast<HRGN>(shape.m_hObject), static_cast<HRGN>(shape.m_hObject),
-                         static_cast<HRGN>(below.m_hObject), RGN_OR);
-        } else {
-            shape.CreateRectRgn(0, 0, 0, 0);
-            m_bmpTitle.GetBitmapRgn(shape);
-        }
-        // The window owns the region from here on.
-        ::SetWindowRgn(m_hWnd, static_cast<HRGN>(shape.Detach()), TRUE);
-        return result;
-    }
     case WM_NCHITTEST: {
         POINT at{short(LOWORD(lParam)), short(HIWORD(lParam))};
         ScreenToClient(&at);
@@ -195,6 +204,8 @@ LRESULT CODDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             m_bmpFrame.RenderTheme(m_theme);
             for (CODCaptionButton* b : {&m_btnClose, &m_btnMin})
                 if (b->m_hWnd) b->RenderTheme(m_theme);
+            // The kit's controls inside follow (a second notice of the same theme costs nothing).
+            if (m_hWnd) SendMessageToDescendants(WM_RENDERTHEME, wParam, lParam, TRUE);
             if (m_hWnd && IsWindowVisible()) Invalidate();
             return 0;
         }

@@ -42,6 +42,15 @@ public:
     void OnCancel() override {}
 
 protected:
+    // The skin's handlers, in the message map: a derived dialog that maps
+    // these messages itself calls them first (OnCreate makes the caption
+    // buttons, -1 when the skin is broken; OnSize places them and shapes
+    // the window; OnEraseBkgnd draws title, frame and caption).
+    int OnCreate(LPCREATESTRUCT cs);
+    void OnSize(UINT type, int cx, int cy);
+    BOOL OnEraseBkgnd(CDC* dc);
+    DECLARE_MESSAGE_MAP()
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // Command 18: the dialog's OnCancel.
     virtual void OnBtnClose() { OnCancel(); }

@@ -184,23 +184,45 @@ void CODWndFrame::DrawTitle(CDC* dc) {
     DrawTitlePicture(m_bmpTitle, dc, client.right - client.left, m_bTitleRect != 0, m_nT1, m_nT2);
 }
 
+BEGIN_MESSAGE_MAP(CODWndFrame, CWnd)
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+int CODWndFrame::OnCreate(LPCREATESTRUCT cs) {
+    if (CWnd::OnCreate(cs) == -1) return -1;
+    return LoadSkin();
+}
+
+void CODWndFrame::OnSize(UINT type, int cx, int cy) {
+    CWnd::OnSize(type, cx, cy);
+    RecaculateCtl();
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    const int maximized = IsZoomed() ? 1 : 0;
+    if (maximized != m_bMaximized) {
+        m_bMaximized = maximized;
+        char path[255];
+        if (m_bMaxExist && ReadPath(m_ini, maximized ? "ButtonRstPath" : "ButtonMaxPath", path) &&
+            m_btnMax.ChangeBitmap(path, kKey)) {
+            m_btnMax.SetToolTipText(Utf8(maximized ? "向下还原" : "最大化").c_str());
+            RecaculateCtl();
+        }
+    }
+}
+
+BOOL CODWndFrame::OnEraseBkgnd(CDC* dc) {
+    // The title bar; below it the class background until the derived
+    // window paints its own.
+    RECT below{};
+    GetClientRect(&below);
+    if (below.bottom > below.top) ::FillRect(dc->m_hDC, &below, static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH)));
+    DrawTitle(dc);
+    return TRUE;
+}
+
 LRESULT CODWndFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE: {
-        if (CWnd::WindowProc(message, wParam, lParam) == -1) return -1;
-        return LoadSkin();
-    }
-    case WM_ERASEBKGND: {
-        // The title bar; below it the class background until the derived
-        // window paints its own.
-        CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam));
-        RECT below{};
-        GetClientRect(&below);
-        if (below.bottom > below.top)
-            ::FillRect(dc->m_hDC, &below, static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH)));
-        DrawTitle(dc);
-        return 1;
-    }
     case WM_MOVE:
     case WM_NCPAINT:
     case WM_NCACTIVATE:
@@ -209,22 +231,6 @@ LRESULT CODWndFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (m_hWnd) {
             CWindowDC dc(this);
             DrawTitleBar(&dc);
-        }
-        return result;
-    }
-    case WM_SIZE: {
-        const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
-        RecaculateCtl();
-        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-        const int maximized = IsZoomed() ? 1 : 0;
-        if (maximized != m_bMaximized) {
-            m_bMaximized = maximized;
-            char path[255];
-            if (m_bMaxExist && ReadPath(m_ini, maximized ? "ButtonRstPath" : "ButtonMaxPath", path) &&
-                m_btnMax.ChangeBitmap(path, kKey)) {
-                m_btnMax.SetToolTipText(Utf8(maximized ? "向下还原" : "最大化").c_str());
-                RecaculateCtl();
-            }
         }
         return result;
     }
@@ -271,6 +277,8 @@ LRESULT CODWndFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             m_bmpFrame.RenderTheme(m_theme);
             for (CODCaptionButton* b : {&m_btnClose, &m_btnMax, &m_btnMin})
                 if (b->m_hWnd) b->RenderTheme(m_theme);
+            // The kit's controls inside follow (a second notice of the same theme costs nothing).
+            if (m_hWnd) SendMessageToDescendants(WM_RENDERTHEME, wParam, lParam, TRUE);
             if (m_hWnd && IsWindowVisible()) RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
             return 0;
         }

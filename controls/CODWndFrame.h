@@ -45,6 +45,15 @@ public:
     const char* GetSkinPath() const { return m_szIni; }
 
 protected:
+    // The skin's handlers, in the message map: a derived window that maps
+    // these messages itself calls them first (CODWndFrame::OnCreate loads
+    // the skin and makes the caption buttons, -1 when it fails; OnSize
+    // places them; OnEraseBkgnd draws the title bar).
+    int OnCreate(LPCREATESTRUCT cs);
+    void OnSize(UINT type, int cx, int cy);
+    BOOL OnEraseBkgnd(CDC* dc);
+    DECLARE_MESSAGE_MAP()
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // WM_CREATE after default handling: 0, or -1 when the skin fails.
     int LoadSkin();

@@ -3,7 +3,8 @@
 // levelchar.bmp of the folder WinMain), the member badges (bitmap resource
 // 142), and the main frame's skin ("WinMain\WndMain.ini": title bar, status
 // bar, site logo, caption buttons and tabs, drawn from the table of button
-// rows below); PaneSkins.cpp draws the main pane's pictures. Magenta
+// rows below); PaneSkins.cpp draws the main pane's pictures and
+// DialogSkins.cpp the login and service dialogs'. Magenta
 // 0xFF00FF is the colour key.
 //
 // Usage: hall_skins <installation folder>
@@ -16,6 +17,7 @@
 
 namespace hallskins {
 bool WritePaneSkins(const std::filesystem::path& root);
+bool WriteDialogSkins(const std::filesystem::path& root);
 }
 
 namespace {
@@ -285,7 +287,7 @@ int main(int argc, char** argv) {
     const bool ok = WriteBmp(root / "WinMain" / "levelprocess.bmp", LevelProcess()) &&
                     WriteBmp(root / "WinMain" / "levelchar.bmp", LevelChars()) &&
                     WriteBmp(root / "res" / "bitmap" / "142.bmp", Badges()) && WriteFrameSkin(root) &&
-                    hallskins::WritePaneSkins(root);
+                    hallskins::WritePaneSkins(root) && hallskins::WriteDialogSkins(root);
     if (!ok) std::fprintf(stderr, "hall_skins: cannot write into %s\n", argv[1]);
     return ok ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // Draws the kit's own skin files into the installation folder at build
 // time: the default skin INI with its title, frame, caption-button and
 // message-box button strips, the message box icon, the combo box arrow, the
-// progress bar, and the lobby's hand cursor (resource 148).
+// progress bar, the list header cell and sort arrows, the slider's channel
+// and thumb, and the lobby's hand cursor (resource 148).
 //
 // Colours: accents are greens of hue byte ~80 (inside the tinted band), so
 // they follow the user's theme; magenta 0xFF00FF marks pixels cut away by
@@ -130,22 +131,16 @@ bool WriteCursor(const std::filesystem::path& path, const Picture& p, const std:
     return WriteBytes(path, out);
 }
 
-// The title: a vertical accent gradient with a light top line; its left
-// cap [0, T1) and right cap [T2, width) have rounded magenta corners.
+// The title: a vertical accent gradient with a light top line. It has no
+// magenta: frames draw it without a colour key (their 3-pixel border frames
+// it), and dialogs round their top corners with their window region.
 Picture Title(int width, int height) {
     Picture p(width, height, 0);
-    p.Each([&](int x, int y, uint32_t) {
+    p.Each([&](int, int y, uint32_t) {
         uint32_t c = Mix(kAccent, kAccentDark, y * 255 / (height - 1));
         if (y == 0) c = kAccentLight;
         return c;
     });
-    // Corner cut-outs of radius 4.
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            if ((4 - x) * (4 - x) + (4 - y) * (4 - y) > 16) {
-                p.at(x, y) = kKey;
-                p.at(width - 1 - x, y) = kKey;
-            }
     return p;
 }
 
@@ -243,10 +238,12 @@ Picture Info() {
     return p;
 }
 
-// The combo box arrow: four 16 x 16 cells (normal, over, pressed, disabled).
+// The combo box arrow: four 16 x 16 cells. The box always shows the one
+// at x = 16 and never tints it, so that cell is a neutral grey that sits
+// with any theme.
 Picture DropArrow() {
     Picture p(64, 16, kWhite);
-    const uint32_t faces[] = {Rgb(236, 236, 236), kAccentLight, kAccent, Rgb(240, 240, 240)};
+    const uint32_t faces[] = {Rgb(236, 236, 236), Rgb(232, 232, 232), Rgb(214, 214, 214), Rgb(240, 240, 240)};
     for (int i = 0; i < 4; ++i) {
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) {
@@ -263,11 +260,58 @@ Picture DropArrow() {
 // The progress bar: the track over the bar, two stacked halves; blues and
 // greys only (no magenta, nothing in the tinted hue band).
 Picture Progress() {
-    Picture p(16, 24, 0);
-    p.Each([](int, int y, uint32_t) {
-        if (y < 12) return y == 0 || y == 11 ? Rgb(180, 180, 180) : Rgb(236, 236, 236);
+    Picture p(200, 24, 0);
+    p.Each([](int x, int y, uint32_t) {
+        if (y < 12) return y == 0 || y == 11 || x == 0 || x == 199 ? Rgb(180, 180, 180) : Rgb(236, 236, 236);
         const int t = (y - 12) * 255 / 11;
         return Mix(Rgb(120, 180, 250), Rgb(30, 100, 200), t);
+    });
+    return p;
+}
+
+// The list header cell: a vertical accent gradient, stretched over every
+// item; its last column is a light separator.
+Picture HeaderCell() {
+    Picture p(60, 22, 0);
+    p.Each([](int x, int y, uint32_t) {
+        if (x == 59) return kAccentLight;
+        if (y == 0) return kAccentLight;
+        return Mix(kAccent, kAccentDark, y * 255 / 21);
+    });
+    return p;
+}
+
+// The header's sort arrows on magenta: ascending (pointing up), then
+// descending; white, so they show on the accent.
+Picture SortArrow() {
+    Picture p(14, 5, kKey);
+    for (int r = 0; r < 4; ++r)
+        for (int x = 3 - r; x <= 3 + r; ++x) {
+            p.at(x, r) = kWhite;
+            p.at(7 + x, 3 - r) = kWhite;
+        }
+    return p;
+}
+
+// The slider channel: a thin sunken groove with an accent fill.
+Picture SliderChannel() {
+    Picture p(120, 4, 0);
+    p.Each([](int x, int y, uint32_t) {
+        if (y == 0 || x == 0) return Rgb(150, 150, 150);
+        if (y == 3 || x == 119) return kWhite;
+        return kAccentLight;
+    });
+    return p;
+}
+
+// The slider thumb: a rounded accent knob on magenta, 11 x 16.
+Picture SliderThumb() {
+    Picture p(11, 16, kKey);
+    p.Each([](int x, int y, uint32_t c) {
+        const bool corner = (x == 0 || x == 10) && (y == 0 || y == 15);
+        if (corner) return c;
+        if (x == 0 || y == 0 || x == 10 || y == 15) return kAccentDark;
+        return Mix(kAccentLight, kAccent, y * 255 / 15);
     });
     return p;
 }
@@ -335,6 +379,10 @@ int main(int argc, char** argv) {
     ok = ok && WriteBmp(common / "info.bmp", Info());
     ok = ok && WriteBmp(common / "droparrow.bmp", DropArrow());
     ok = ok && WriteBmp(common / "progress.bmp", Progress());
+    ok = ok && WriteBmp(common / "header.bmp", HeaderCell());
+    ok = ok && WriteBmp(common / "sortarrow.bmp", SortArrow());
+    ok = ok && WriteBmp(common / "channel.bmp", SliderChannel());
+    ok = ok && WriteBmp(common / "thumb.bmp", SliderThumb());
     Picture hand(32, 32, 0);
     std::vector<bool> opaque(32 * 32, false);
     Hand(hand, opaque);

@@ -14,11 +14,13 @@ struct Span {
 };
 
 // The spans of `rects` in the band starting at y (bands never straddle y).
-void SpansAt(const std::vector<RECT>& rects, LONG y, std::vector<Span>* out) {
+// `cursor` remembers where the bands below earlier edges end: callers ask
+// for increasing y, so each rectangle is passed over once in all.
+void SpansAt(const std::vector<RECT>& rects, LONG y, size_t* cursor, std::vector<Span>* out) {
     out->clear();
-    for (const RECT& r : rects) {
-        if (r.top > y) break;
-        if (r.bottom > y) out->push_back(Span{r.left, r.right});
+    while (*cursor < rects.size() && rects[*cursor].bottom <= y) ++*cursor;
+    for (size_t i = *cursor; i < rects.size() && rects[i].top <= y; ++i) {
+        if (rects[i].bottom > y) out->push_back(Span{rects[i].left, rects[i].right});
     }
 }
 
@@ -104,9 +106,10 @@ Region Region::Combine(const Region& a, const Region& b, int mode) {
     Region out;
     size_t lastBand = SIZE_MAX;
     std::vector<Span> sa, sb, sc;
+    size_t ca = 0, cb = 0;
     for (size_t i = 0; i + 1 < ys.size(); ++i) {
-        SpansAt(a.m_rects, ys[i], &sa);
-        SpansAt(b.m_rects, ys[i], &sb);
+        SpansAt(a.m_rects, ys[i], &ca, &sa);
+        SpansAt(b.m_rects, ys[i], &cb, &sb);
         CombineSpans(sa, sb, mode, &sc);
         AppendBand(&out.m_rects, &lastBand, ys[i], ys[i + 1], sc);
     }
@@ -120,6 +123,28 @@ Region Region::FromRects(const RECT* rects, size_t count) {
         const RECT r{Coord_Pin(rects[i].left), Coord_Pin(rects[i].top), Coord_Pin(rects[i].right),
                      Coord_Pin(rects[i].bottom)};
         if (!Rect_Empty(r)) in.push_back(r);
+    }
+    // Rectangles already in banded order (bands top to bottom, each band's
+    // rectangles left to right, apart) need no sweep: their bands are
+    // taken as they come, merged with a band above of the same spans.
+    bool banded = true;
+    for (size_t i = 1; i < in.size() && banded; ++i) {
+        const RECT& p = in[i - 1];
+        const RECT& r = in[i];
+        banded = (r.top == p.top && r.bottom == p.bottom && r.left > p.right) || r.top >= p.bottom;
+    }
+    if (banded) {
+        Region out;
+        size_t lastBand = SIZE_MAX;
+        std::vector<Span> spans;
+        for (size_t i = 0; i < in.size();) {
+            spans.clear();
+            size_t j = i;
+            for (; j < in.size() && in[j].top == in[i].top; ++j) spans.push_back(Span{in[j].left, in[j].right});
+            AppendBand(&out.m_rects, &lastBand, in[i].top, in[i].bottom, spans);
+            i = j;
+        }
+        return out;
     }
     std::sort(in.begin(), in.end(), [](const RECT& a, const RECT& b) { return a.top < b.top; });
     std::vector<LONG> ys;

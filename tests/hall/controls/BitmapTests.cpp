@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 
 namespace {
@@ -285,6 +287,47 @@ TEST(SkinBitmap, RegionLeavesOutKeyColouredPixels) {
     CRgn untouched;
     EXPECT_EQ(empty.GetBitmapRgn(untouched), 1);
     EXPECT_EQ(untouched.GetSafeHandle(), nullptr);
+}
+
+// Rows wider than the eight pixels the scan passes over at once: key
+// pixels at the edges of those blocks, alone and in runs, near-key colours
+// that are not the key, and a row with no key at all.
+TEST(SkinBitmap, RegionOfWideRowsHasEveryNonKeyPixelAndNoOther) {
+    testsupport::ScratchDir dir("kit");
+    const uint32_t k = Rgb(255, 0, 255), o = Rgb(40, 120, 60), near = Rgb(255, 0, 254);
+    constexpr int w = 27, h = 6;
+    const std::vector<std::vector<int>> keyed = {
+        {0, 7, 8, 9, 15, 16, 26},        // block edges
+        {},                              // none
+        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26},
+        {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},  // a long keyed run
+        {24, 25, 26},                    // the row's tail
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26},
+    };
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool key = std::find(keyed[y].begin(), keyed[y].end(), x) != keyed[y].end();
+            pixels.push_back(key ? k : (x + y) % 5 == 0 ? near : o);
+        }
+    const std::string path = dir.Path("wide.bmp");
+    ASSERT_TRUE(testsupport::WriteFile(path, kittest::Bmp24(Picture(w, h, pixels))));
+    CODThemeBitmap bitmap;
+    ASSERT_EQ(bitmap.Init(path.c_str(), 0, RGB(255, 0, 255)), 1);
+    CRgn rgn;
+    ASSERT_EQ(bitmap.GetBitmapRgn(rgn), 1);
+    for (int y = 0; y < h; ++y)
+        for (int x = -1; x <= w; ++x) {
+            const bool key = x < 0 || x >= w || std::find(keyed[y].begin(), keyed[y].end(), x) != keyed[y].end();
+            EXPECT_EQ(rgn.PtInRegion(x, y) != 0, !key) << x << "," << y;
+        }
+    // An existing region gets the shape added to it.
+    CRgn grown;
+    grown.CreateRectRgn(100, 100, 101, 101);
+    ASSERT_EQ(bitmap.GetBitmapRgn(grown), 1);
+    EXPECT_TRUE(grown.PtInRegion(100, 100));
+    EXPECT_TRUE(grown.PtInRegion(1, 0));
+    EXPECT_FALSE(grown.PtInRegion(0, 0));
 }
 
 TEST(SkinBitmap, StretchWithAnEmptySourceDrawsAndReturnsTheWholeBitmap) {

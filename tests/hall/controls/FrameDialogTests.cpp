@@ -5,6 +5,7 @@
 #include "controls/CODWndFrame.h"
 #include "controls/KitResources.h"
 
+#include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Kernel.h"
 #include "platform/User.h"
@@ -336,3 +337,138 @@ TEST_F(KitWindows, AMaximisedFrameFillsTheWorkAreaShowsTheRestoreStripAndCannotB
 }
 
 }  // namespace
+
+namespace {
+
+// Lobby windows map WM_CREATE, WM_SIZE and WM_ERASEBKGND themselves and
+// call the kit's handler first: the skin must be there when it returns.
+class MappedFrame : public CODWndFrame {
+public:
+    MappedFrame() : CODWndFrame("skin.ini") {}
+    bool closeButtonAtCreate = false;
+    int titleHeightAtCreate = -1;
+    int sizes = 0;
+    int erases = 0;
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs) {
+        if (CODWndFrame::OnCreate(cs) == -1) return -1;
+        closeButtonAtCreate = GetCaptionButton(COD::kIdCaptionClose) && GetCaptionButton(COD::kIdCaptionClose)->GetSafeHwnd();
+        titleHeightAtCreate = GetTitleRect().Height();
+        return 0;
+    }
+    void OnSize(UINT type, int cx, int cy) {
+        CODWndFrame::OnSize(type, cx, cy);
+        ++sizes;
+    }
+    BOOL OnEraseBkgnd(CDC* dc) {
+        ++erases;
+        return CODWndFrame::OnEraseBkgnd(dc);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(MappedFrame, CODWndFrame)
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+class MappedDialog : public CODDialog {
+public:
+    MappedDialog() : CODDialog("skin.ini", "mapped", COD::kTemplateEmptyPopup, nullptr, 0) {}
+    bool closeButtonAtCreate = false;
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs) {
+        if (CODDialog::OnCreate(cs) == -1) return -1;
+        closeButtonAtCreate = GetCaptionButton(COD::kIdCaptionClose) && GetCaptionButton(COD::kIdCaptionClose)->GetSafeHwnd();
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(MappedDialog, CODDialog)
+ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST_F(KitWindows, WindowsThatMapTheirOwnHandlersGetTheSkinFromTheKitsHandlers) {
+    COD::RegisterKitResources();
+    SkinFolder folder;
+    folder.WriteIni("skin.ini", kFullSkin);
+    MappedFrame frame;
+    ASSERT_TRUE(frame.Create("mapped", CRect(10, 10, 900, 700), nullptr, 0, 0));
+    EXPECT_TRUE(frame.closeButtonAtCreate);
+    EXPECT_GT(frame.GetTitleRect().Height(), 0);
+    frame.ShowWindow(SW_SHOW);
+    frame.MoveWindow(0, 0, 850, 650);
+    frame.RedrawWindow();
+    platform::PumpMessages();
+    EXPECT_GT(frame.sizes, 0);
+    EXPECT_GT(frame.erases, 0);
+    RECT below{};
+    frame.GetClientRect(&below);
+    EXPECT_EQ(below.top, frame.GetTitleRect().Height()) << "the area below the title";
+    frame.DestroyWindow();
+
+    MappedDialog dlg;
+    ASSERT_TRUE(dlg.Create(COD::kTemplateEmptyPopup, nullptr));
+    EXPECT_TRUE(dlg.closeButtonAtCreate);
+    dlg.DestroyWindow();
+
+    // A dialog whose skin is broken still fails through the mapped handler.
+    folder.WriteIni("skin.ini", Replace(kFullSkin, "close.bmp", "gone.bmp"));
+    MappedDialog broken;
+    EXPECT_FALSE(broken.Create(COD::kTemplateEmptyPopup, nullptr));
+}
+
+TEST_F(KitWindows, CaptionButtonsShowTheirTooltipsUnderTheMouse) {
+    COD::RegisterKitResources();
+    SkinFolder folder;
+    folder.WriteIni("skin.ini", kFullSkin);
+    platform::ScopedManualClock clock;
+    CODWndFrame frame("skin.ini");
+    ASSERT_TRUE(frame.Create("tips", CRect(10, 10, 900, 700), nullptr, 0, 0));
+    frame.ShowWindow(SW_SHOW);
+    platform::PumpMessages();
+
+    auto hover = [&](COD::CODCaptionButton* button) {
+        CRect r;
+        button->GetWindowRect(&r);
+        platform::InjectMouse(platform::MouseAction::Move, r.CenterPoint());
+        platform::PumpMessages();
+        clock->Advance(600);  // past the tooltip's initial delay
+        platform::PumpMessages();
+    };
+    const POINT away{450, 400};
+    struct Case {
+        UINT id;
+        const char* tip;
+    };
+    for (const Case& c : {Case{COD::kIdCaptionClose, "关闭"}, Case{COD::kIdCaptionMin, "最小化"},
+                          Case{COD::kIdCaptionMax, "最大化"}}) {
+        SCOPED_TRACE(c.tip);
+        COD::CODCaptionButton* button = frame.GetCaptionButton(c.id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetToolTipText(), platform::Utf8ToGbk(c.tip));
+        ASSERT_NE(button->GetToolTip(), nullptr);
+        EXPECT_FALSE(button->GetToolTip()->IsWindowVisible());
+        hover(button);
+        EXPECT_TRUE(button->GetToolTip()->IsWindowVisible()) << "shown after resting on the button";
+        platform::InjectMouse(platform::MouseAction::Move, away);
+        platform::PumpMessages();
+        EXPECT_FALSE(button->GetToolTip()->IsWindowVisible()) << "hidden when the mouse leaves";
+    }
+
+    // Maximised, the maximise button's one tool says "向下还原".
+    frame.SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
+    platform::PumpMessages();
+    COD::CODCaptionButton* max = frame.GetCaptionButton(COD::kIdCaptionMax);
+    EXPECT_EQ(max->GetToolTipText(), platform::Utf8ToGbk("向下还原"));
+    EXPECT_EQ(max->GetToolTip()->GetToolCount(), 1);
+    hover(max);
+    EXPECT_TRUE(max->GetToolTip()->IsWindowVisible());
+    frame.DestroyWindow();
+}

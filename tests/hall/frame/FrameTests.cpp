@@ -78,7 +78,7 @@ class HallFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         namespace fs = std::filesystem;
-        for (const char* item : {"WinMain", "common", "res", "Reslist.ini"})
+        for (const char* item : {"WinMain", "common", "res", "login", "Reslist.ini"})
             fs::copy(fs::path(HALL_INSTALL_DIR) / item, fs::path(m_dir.Path()) / item, fs::copy_options::recursive);
         // No balance server and no listed server here.
         ASSERT_TRUE(testsupport::WriteFile(m_dir.Path("client.ini"), "[bserver]\n"));

@@ -88,8 +88,10 @@ TEST(HallProgram, FoundByTitleRaisedBySecondStartAndClosed) {
     unsetenv("OSTREL_WINDOWS_LOCAL");
 
     namespace fs = std::filesystem;
-    for (const char* item : {"WinMain", "common", "res"})
-        fs::copy(fs::path(HALL_INSTALL_DIR) / item, fs::path(install.Path()) / item, fs::copy_options::recursive);
+    // The installation's folders (skins, pictures, keys), without the programs beside them.
+    for (const auto& entry : fs::directory_iterator(HALL_INSTALL_DIR))
+        if (entry.is_directory())
+            fs::copy(entry.path(), fs::path(install.Path()) / entry.path().filename(), fs::copy_options::recursive);
     fs::copy_file(HALL_PROGRAM, install.Path("hall"));
     const std::string title = "Kestova Hall " + std::to_string(getpid());
     std::string reslist = testsupport::ReadFile(std::string(HALL_INSTALL_DIR) + "/Reslist.ini");

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace {
@@ -50,6 +51,39 @@ TEST(Region, CombineMatchesSetLogicEverywhere) {
     for (HRGN r : {a, b, extra, out, left, right, whole}) DeleteObject(r);
 }
 
+// Regions of many bands, where one operand's bands span several of the
+// other's edges: every band of the result must still see all of both.
+TEST(Region, CombineOfManyBandedRegionsMatchesSetLogic) {
+    std::mt19937 random(18);  // fixed: the same shapes on every run
+    auto scatter = [&](int count) {
+        HRGN r = CreateRectRgn(0, 0, 0, 0);
+        for (int i = 0; i < count; ++i) {
+            const int x = int(random() % 40), y = int(random() % 40);
+            HRGN piece = CreateRectRgn(x, y, x + 1 + int(random() % 12), y + 1 + int(random() % 9));
+            CombineRgn(r, r, piece, RGN_OR);
+            DeleteObject(piece);
+        }
+        return r;
+    };
+    for (int round = 0; round < 6; ++round) {
+        HRGN a = scatter(25), b = scatter(25), out = CreateRectRgn(0, 0, 0, 0);
+        for (int mode : {RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF}) {
+            ASSERT_NE(CombineRgn(out, a, b, mode), ERROR);
+            for (int y = -1; y < 52; ++y)
+                for (int x = -1; x < 53; ++x) {
+                    const bool inA = PtInRegion(a, x, y), inB = PtInRegion(b, x, y);
+                    const bool keep = mode == RGN_AND ? inA && inB
+                                      : mode == RGN_OR ? inA || inB
+                                      : mode == RGN_XOR ? inA != inB
+                                                        : inA && !inB;
+                    ASSERT_EQ(bool(PtInRegion(out, x, y)), keep) << "round " << round << " mode " << mode << " at "
+                                                                  << x << "," << y;
+                }
+        }
+        for (HRGN r : {a, b, out}) DeleteObject(r);
+    }
+}
+
 TEST(Region, ExtCreateRegionIsTheUnionOfItsRectanglesInAnyOrder) {
     // Overlapping, touching, unordered and empty rectangles.
     const std::vector<RECT> rects = {{4, 3, 9, 6}, {0, 0, 3, 2}, {3, 0, 5, 2}, {2, 1, 6, 4}, {7, 7, 7, 9}, {8, 8, 10, 10}};
@@ -78,6 +112,46 @@ TEST(Region, ExtCreateRegionIsTheUnionOfItsRectanglesInAnyOrder) {
     EXPECT_EQ(ExtCreateRegion(nullptr, 16, reinterpret_cast<const RGNDATA*>(data.data())), nullptr);
     DeleteObject(made);
     DeleteObject(expected);
+}
+
+// Rectangles handed over in banded order (as a bitmap's rows give them)
+// build the same region as the union built piece by piece: bands of equal
+// spans merge, touching spans join, mixed bottoms still work.
+TEST(Region, ExtCreateRegionOfRectanglesInBandOrderIsTheirUnion) {
+    struct Case {
+        const char* name;
+        std::vector<RECT> rects;
+        int complexity;
+    };
+    const Case cases[] = {
+        {"rows of the same spans", {{0, 0, 2, 1}, {4, 0, 6, 1}, {0, 1, 2, 2}, {4, 1, 6, 2}, {0, 2, 2, 3}, {4, 2, 6, 3}},
+         COMPLEXREGION},
+        {"touching spans in a row", {{0, 0, 2, 1}, {2, 0, 5, 1}, {0, 1, 5, 2}}, SIMPLEREGION},
+        {"a gap between bands", {{1, 0, 3, 2}, {1, 4, 3, 5}}, COMPLEXREGION},
+        {"one row's rectangles of two heights", {{0, 0, 2, 3}, {4, 0, 6, 1}, {0, 3, 6, 4}}, COMPLEXREGION},
+        {"overlapping spans in a row", {{0, 0, 4, 1}, {3, 0, 6, 1}}, SIMPLEREGION},
+        {"a single rectangle", {{2, 2, 5, 7}}, SIMPLEREGION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> data(sizeof(RGNDATAHEADER) + c.rects.size() * sizeof(RECT));
+        RGNDATAHEADER header{sizeof(RGNDATAHEADER), RDH_RECTANGLES, DWORD(c.rects.size()), 0, {0, 0, 0, 0}};
+        std::memcpy(data.data(), &header, sizeof header);
+        std::memcpy(data.data() + sizeof header, c.rects.data(), c.rects.size() * sizeof(RECT));
+        HRGN made = ExtCreateRegion(nullptr, DWORD(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
+        ASSERT_NE(made, nullptr);
+        HRGN expected = CreateRectRgn(0, 0, 0, 0);
+        for (const RECT& r : c.rects) {
+            HRGN part = CreateRectRgnIndirect(&r);
+            CombineRgn(expected, expected, part, RGN_OR);
+            DeleteObject(part);
+        }
+        EXPECT_TRUE(EqualRgn(made, expected));
+        RECT box;
+        EXPECT_EQ(GetRgnBox(made, &box), c.complexity);
+        DeleteObject(made);
+        DeleteObject(expected);
+    }
 }
 
 }  // namespace
