@@ -19,9 +19,14 @@ fi
 
 jobs=$(nproc)
 # The suites whose code runs threads: kernel objects and threads, the
-# transport and tunnel, the downloader, the protocol clients. A new threaded
-# suite is added here.
-tsan_suites="platform/kernel;platform/socket;platform/inet;Ostrel/base_threads;Ostrel/download;OstrelNet21;Cormish;Varnick25;hall/session;hall/dialogs"
+# transport and tunnel, the downloader, the protocol clients, the window
+# system (queues, cross-thread sends, timers, painting), the shell services,
+# the browser's fetch worker, the class library's windows on a second thread,
+# the audio/video library, the web control's dialog, the hall's session and
+# its dialogs. A new threaded suite is added here.
+tsan_suites="platform/kernel;platform/socket;platform/inet;Ostrel/base_threads;Ostrel/download;OstrelNet21;Cormish;Varnick25"
+tsan_suites="$tsan_suites;platform/window;platform/input;platform/shell;platform/browser;platform/classlib"
+tsan_suites="$tsan_suites;Dravel;Skellan/dialog;hall/session;hall/dialogs"
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" -DCMAKE_C_FLAGS="-O1 -g" \
       -DOSTREL_SANITIZE=ON -DOSTREL_BENCH=OFF

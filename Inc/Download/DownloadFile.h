@@ -93,6 +93,8 @@ private:
     void ResetDownload();
     void StopWorker();
     void Post(unsigned code, uint32 value);
+    // Marks the current task failed; the failure is posted once the task has
+    // cleaned up after itself, so a window told of it finds no partial file.
     void Fail();
     // Deletes the current task's partial file, and its resume record with
     // it (a record without its file is of no use).
@@ -115,6 +117,7 @@ private:
     platform::UniqueHandle m_requestComplete;
     platform::UniqueHandle m_cancel;  // manual-reset; set by Task_Delete
     std::atomic<bool> m_endOfData{false};
+    bool m_failed = false;  // worker thread only
     std::atomic<DWORD_PTR> m_completeResult{0};
     std::atomic<DWORD> m_completeError{0};
     DownloadTask m_current;

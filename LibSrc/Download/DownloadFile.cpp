@@ -166,7 +166,7 @@ void DownloadFile::Post(unsigned code, uint32 value) {
         PostMessageW(m_current.hWnd, static_cast<UINT>(m_current.dwMessage), code, value);
 }
 
-void DownloadFile::Fail() { Post(DOWNLOAD_FAILED, m_current.dwTaskID); }
+void DownloadFile::Fail() { m_failed = true; }
 
 void DownloadFile::DropPartial() {
     DeleteFileA(DownloadTempName(m_current.szPackName).c_str());
@@ -240,7 +240,10 @@ int32 DownloadFile::Run(void*) {
             if (ICanExit()) break;
             continue;
         }
-        if (RunTask() == Step::Stop || ICanExit()) break;
+        m_failed = false;
+        const Step step = RunTask();
+        if (m_failed) Post(DOWNLOAD_FAILED, m_current.dwTaskID);
+        if (step == Step::Stop || ICanExit()) break;
     }
     StopWorker();
     CleanUp();

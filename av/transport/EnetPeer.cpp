@@ -71,6 +71,7 @@ thread_local EnetPeer* t_servicing = nullptr;
 
 class EnetPeer final : public PeerInterface {
 public:
+    explicit EnetPeer(unsigned int attemptTimeoutMs) : m_attemptTimeoutMs(attemptTimeoutMs) {}
     ~EnetPeer() override {
         std::lock_guard<std::mutex> guard(m_lock);
         DropHost();
@@ -162,6 +163,7 @@ public:
         auto* link = new Link;
         link->outgoing = true;
         peer->data = link;
+        if (m_attemptTimeoutMs) enet_peer_timeout(peer, 0, m_attemptTimeoutMs, m_attemptTimeoutMs);
         enet_host_flush(m_host);
         return true;
     }
@@ -294,6 +296,8 @@ private:
             link = new Link;
             peer->data = link;
         }
+        // Up: ENet's own time-outs from here on, whatever the attempt had.
+        if (m_attemptTimeoutMs) enet_peer_timeout(peer, 0, 0, 0);
         const PlayerID id = IdOf(peer->address);
         std::vector<ENetPeer*>& same = m_connected[KeyOf(id)];
         if (!same.empty()) {
@@ -352,6 +356,7 @@ private:
         m_connected.clear();
     }
 
+    const unsigned int m_attemptTimeoutMs;
     std::mutex m_lock;
     ENetHost* m_host = nullptr;
     uint32_t m_mtu = 1200;
@@ -377,7 +382,9 @@ std::string AddressToText(uint32_t binaryAddress) {
 
 std::string PlayerID::ToString() const { return AddressToText(binaryAddress) + ":" + std::to_string(port); }
 
-std::unique_ptr<PeerInterface> CreateEnetPeer() { return std::make_unique<EnetPeer>(); }
+std::unique_ptr<PeerInterface> CreateEnetPeer(unsigned int attemptTimeoutMs) {
+    return std::make_unique<EnetPeer>(attemptTimeoutMs);
+}
 
 void SetPeerFactory(PeerFactory factory) {
     std::lock_guard<std::mutex> guard(g_factoryLock);

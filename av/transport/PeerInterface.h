@@ -83,8 +83,10 @@ public:
     virtual void Disconnect(unsigned int blockMs) = 0;
 };
 
-// The ENet-backed transport.
-std::unique_ptr<PeerInterface> CreateEnetPeer();
+// The ENet-backed transport. An attempt that gets no answer fails after
+// ENet's own time-out (up to 30 s), or after `attemptTimeoutMs` when that is
+// not 0; established connections always keep ENet's.
+std::unique_ptr<PeerInterface> CreateEnetPeer(unsigned int attemptTimeoutMs = 0);
 
 // What GetPeerInterface hands out; tests install a factory for a double.
 using PeerFactory = std::function<std::unique_ptr<PeerInterface>()>;

@@ -141,6 +141,68 @@ HBITMAP MakeDib(InfoBuffer& buffer, const uint8_t* bits, size_t available) {
     return bitmap;
 }
 
+// Expands run-length coded pixels (8-bit or 4-bit) into plain rows of
+// `rowBytes`, bottom row first as the file keeps them. The codes, two bytes
+// each: a count and a colour repeat the colour (4-bit: the two nibbles in
+// turn); a zero count escapes: 0 ends the line, 1 the picture, 2 moves right
+// and up by the next two bytes, 3 and more are that many literal pixels,
+// padded to an even number of bytes. Pixels no code reaches keep colour 0,
+// as do the rows after data that ends without its end code; runs past the
+// right edge are cut. A code cut short by the end of the data fails.
+bool ExpandRle(const uint8_t* src, size_t size, int bpp, int width, int height, size_t rowBytes, uint8_t* out) {
+    const bool four = bpp == 4;
+    auto put = [&](int64_t x, int64_t y, uint8_t index) {
+        if (x >= width || y >= height) return;
+        uint8_t* row = out + size_t(y) * rowBytes;
+        if (!four) {
+            row[x] = index;
+        } else if (x % 2 == 0) {
+            row[x / 2] = static_cast<uint8_t>((row[x / 2] & 0x0F) | (index << 4));
+        } else {
+            row[x / 2] = static_cast<uint8_t>((row[x / 2] & 0xF0) | (index & 0x0F));
+        }
+    };
+    size_t at = 0;
+    int64_t x = 0, y = 0;
+    while (y < height && at < size) {
+        if (size - at < 2) return false;
+        const uint8_t count = src[at], value = src[at + 1];
+        at += 2;
+        if (count > 0) {
+            for (int i = 0; i < count && x + i < width; ++i)
+                put(x + i, y, four ? (i % 2 == 0 ? value >> 4 : value & 0x0F) : value);
+            x += count;
+            continue;
+        }
+        switch (value) {
+        case 0:  // end of line
+            x = 0;
+            ++y;
+            break;
+        case 1:  // end of picture
+            return true;
+        case 2:  // move
+            if (size - at < 2) return false;
+            x += src[at];
+            y += src[at + 1];
+            at += 2;
+            break;
+        default: {  // literal pixels
+            const size_t bytes = four ? (size_t(value) + 1) / 2 : value;
+            if (size - at < bytes) return false;
+            for (int i = 0; i < value && x + i < width; ++i) {
+                const uint8_t b = src[at + (four ? size_t(i) / 2 : size_t(i))];
+                put(x + i, y, four ? (i % 2 == 0 ? b >> 4 : b & 0x0F) : b);
+            }
+            x += value;
+            at += bytes + (bytes & 1);
+            break;
+        }
+        }
+    }
+    return true;
+}
+
 HBITMAP DecodeBmp(const uint8_t* data, size_t size, UINT flags) {
     BITMAPFILEHEADER file;
     if (!ReadAt(data, size, 0, &file) || file.bfType != 0x4D42) return nullptr;
@@ -150,6 +212,20 @@ HBITMAP DecodeBmp(const uint8_t* data, size_t size, UINT flags) {
     size_t bitsAt = file.bfOffBits >= tableEnd && file.bfOffBits < size ? file.bfOffBits : tableEnd;
     if (bitsAt >= size) return nullptr;
     if (flags & LR_LOADMAP3DCOLORS) Map3dColors(buffer);
+    BITMAPINFOHEADER& h = buffer.info()->bmiHeader;
+    if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) {
+        // Coded pixels go with their own depth only, and run bottom-up.
+        const int bpp = h.biCompression == BI_RLE8 ? 8 : 4;
+        if (h.biBitCount != bpp || h.biHeight <= 0) return nullptr;
+        h.biCompression = BI_RGB;
+        h.biSizeImage = 0;
+        platform::gdi::DibLayout layout;
+        if (!platform::gdi::Dib_Parse(buffer.info(), DIB_RGB_COLORS, &layout)) return nullptr;
+        std::vector<uint8_t> rows(static_cast<size_t>(layout.imageBytes), 0);
+        if (!ExpandRle(data + bitsAt, size - bitsAt, bpp, layout.width, layout.height, layout.rowBytes, rows.data()))
+            return nullptr;
+        return MakeDib(buffer, rows.data(), rows.size());
+    }
     return MakeDib(buffer, data + bitsAt, size - bitsAt);
 }
 

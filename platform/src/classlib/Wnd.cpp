@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -41,20 +42,6 @@ thread_local TempMap t_temps;
 // The object a CreateEx on this thread is creating: attached on the first
 // message its window receives.
 __attribute__((tls_model("initial-exec"))) thread_local CWnd* t_creating = nullptr;
-
-// A small direct-mapped cache of map lookups per thread: most messages of a
-// busy window repeat, and a map chain can hold a hundred entries.
-struct CacheSlot {
-    const AFX_MSGMAP* map;
-    UINT message;
-    UINT code;
-    UINT id;
-    const AFX_MSGMAP_ENTRY* entry;
-};
-constexpr size_t kCacheSize = 128;
-// libplatform.so is loaded with the program, never opened later, so its
-// few thread-locals can use the fast initial-exec model.
-__attribute__((tls_model("initial-exec"))) thread_local CacheSlot t_cache[kCacheSize];
 
 bool IsCommandLike(UINT message) {
     return message == WM_COMMAND || message == WM_NOTIFY || message == WM_REFLECT_BASE + WM_COMMAND ||
@@ -89,28 +76,88 @@ const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
 
 const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
 
-const AFX_MSGMAP_ENTRY* CCmdTarget::FindEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id) {
-    bool command = IsCommandLike(message);
-    if (!command) code = id = 0;
-    size_t slot = (reinterpret_cast<uintptr_t>(map) / sizeof(void*) * 31 + message * 7 + code * 3 + id) % kCacheSize;
-    CacheSlot& cached = t_cache[slot];
-    if (cached.map == map && cached.message == message && cached.code == code && cached.id == id) return cached.entry;
+// The entries of a map chain grouped by message, each group in chain order
+// (the class's own entries before its base's, each table top to bottom), so
+// the first match of a group is the one a walk of the chain would find. An
+// open-addressed table leads from a message to its group.
+struct AfxMsgIndex {
+    struct Slot {
+        UINT message;
+        uint32_t first;  // into `entries`
+        uint32_t count;  // 0: an empty slot
+    };
+    uint32_t mask = 0;
+    std::vector<Slot> slots;
+    std::vector<const AFX_MSGMAP_ENTRY*> entries;
 
-    const AFX_MSGMAP_ENTRY* found = nullptr;
-    for (const AFX_MSGMAP* m = map; m && !found; m = m->pfnGetBaseMap ? m->pfnGetBaseMap() : nullptr) {
-        for (const AFX_MSGMAP_ENTRY* e = m->lpEntries; e->nSig != AfxSig_end; ++e) {
-            if (e->nMessage != message) continue;
-            if (command) {
-                bool reflected = message >= WM_REFLECT_BASE;
-                if (e->nCode != code) continue;
-                if (!reflected && (id < e->nID || id > e->nLastID)) continue;
-            }
-            found = e;
-            break;
+    static uint32_t Hash(UINT message) { return (message * 0x9E3779B1u) >> 7; }
+
+    const Slot* Find(UINT message) const {
+        for (uint32_t i = Hash(message) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots[i];
+            if (slot.count == 0) return nullptr;
+            if (slot.message == message) return &slot;
         }
     }
-    cached = {map, message, code, id, found};
-    return found;
+};
+
+namespace {
+
+const AfxMsgIndex* BuildIndex(const AFX_MSGMAP* map) {
+    // Every index is kept here for the life of the process, so one a
+    // module's map points at is never reported as lost.
+    static std::mutex mutex;
+    static auto* built = new std::vector<std::unique_ptr<AfxMsgIndex>>;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (const AfxMsgIndex* ready = map->index.load(std::memory_order_acquire)) return ready;
+
+    std::vector<const AFX_MSGMAP_ENTRY*> chain;
+    for (const AFX_MSGMAP* m = map; m; m = m->pfnGetBaseMap ? m->pfnGetBaseMap() : nullptr)
+        for (const AFX_MSGMAP_ENTRY* e = m->lpEntries; e->nSig != AfxSig_end; ++e) chain.push_back(e);
+
+    auto index = std::make_unique<AfxMsgIndex>();
+    std::vector<UINT> messages;  // in order of first appearance
+    std::unordered_map<UINT, std::vector<const AFX_MSGMAP_ENTRY*>> groups;
+    for (const AFX_MSGMAP_ENTRY* e : chain) {
+        auto& group = groups[e->nMessage];
+        if (group.empty()) messages.push_back(e->nMessage);
+        group.push_back(e);
+    }
+    uint32_t size = 8;
+    while (size < messages.size() * 2) size *= 2;
+    index->mask = size - 1;
+    index->slots.assign(size, AfxMsgIndex::Slot{0, 0, 0});
+    for (UINT message : messages) {
+        const auto& group = groups[message];
+        uint32_t i = AfxMsgIndex::Hash(message) & index->mask;
+        while (index->slots[i].count != 0) i = (i + 1) & index->mask;
+        index->slots[i] = {message, static_cast<uint32_t>(index->entries.size()), static_cast<uint32_t>(group.size())};
+        index->entries.insert(index->entries.end(), group.begin(), group.end());
+    }
+    const AfxMsgIndex* ready = index.get();
+    built->push_back(std::move(index));
+    map->index.store(ready, std::memory_order_release);
+    return ready;
+}
+
+}  // namespace
+
+const AFX_MSGMAP_ENTRY* CCmdTarget::FindEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id) {
+    if (!map) return nullptr;
+    const AfxMsgIndex* index = map->index.load(std::memory_order_acquire);
+    if (!index) index = BuildIndex(map);
+    const AfxMsgIndex::Slot* slot = index->Find(message);
+    if (!slot) return nullptr;
+    const AFX_MSGMAP_ENTRY* const* group = index->entries.data() + slot->first;
+    if (!IsCommandLike(message)) return group[0];
+    const bool reflected = message >= WM_REFLECT_BASE;
+    for (uint32_t i = 0; i < slot->count; ++i) {
+        const AFX_MSGMAP_ENTRY* e = group[i];
+        if (e->nCode != code) continue;
+        if (!reflected && (id < e->nID || id > e->nLastID)) continue;
+        return e;
+    }
+    return nullptr;
 }
 
 BOOL CCmdTarget::OnCmdMsg(UINT id, int code) {

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -19,7 +24,7 @@ struct Got {
 
 class Host {
 public:
-    Host() : peer(CreateEnetPeer()) {
+    explicit Host(unsigned int attemptTimeoutMs = 0) : peer(CreateEnetPeer(attemptTimeoutMs)) {
         peer->SetMTUSize(1200);
         EXPECT_TRUE(peer->Initialize(9, 0, 5));
         peer->SetMaximumIncomingConnections(9);
@@ -183,6 +188,82 @@ TEST(EnetPeer, EstablishedConnectionsAreCappedButAttemptsAreNot) {
         return server.Count(ID_NEW_INCOMING_CONNECTION) == 2 && accepted() == 3 && lost() == 1;
     }));
     EXPECT_EQ(server.Count(ID_NEW_INCOMING_CONNECTION), 2);
+}
+
+// A UDP port on 127.0.0.1 that is held but never answers: an attempt to
+// connect there can only fail.
+class DeadPort {
+public:
+    DeadPort() {
+        fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+            port = ntohs(a.sin_port);
+        }
+    }
+    ~DeadPort() {
+        if (fd >= 0) ::close(fd);
+    }
+    DeadPort(const DeadPort&) = delete;
+    DeadPort& operator=(const DeadPort&) = delete;
+    int fd = -1;
+    unsigned short port = 0;
+};
+
+// Port guessing fires many attempts that mostly fail. A failed attempt must
+// not be reported as a lost connection (the endpoint would reset the peer
+// and start guessing over), must free its pending slot, and must not
+// disturb an established connection's traffic.
+TEST(EnetPeer, FailedAttemptsAreNotLossesAndLoseNothing) {
+    Host a(200), b;
+    // B connects to A, so the only attempts of A's (which fail fast) are
+    // the ones meant to fail.
+    ASSERT_TRUE(b.peer->Connect("127.0.0.1", a.id.port));
+    ASSERT_TRUE(PumpUntil(a, b, [&] { return a.Count(ID_NEW_INCOMING_CONNECTION) && b.Count(ID_CONNECTION_REQUEST_ACCEPTED); }));
+
+    // Fill every pending slot (40) with attempts that cannot succeed.
+    std::vector<std::unique_ptr<DeadPort>> first, second;
+    for (int i = 0; i < 80; ++i) {
+        (i < 40 ? first : second).push_back(std::make_unique<DeadPort>());
+        ASSERT_NE((i < 40 ? first : second).back()->port, 0);
+    }
+    for (auto& dead : first) ASSERT_TRUE(a.peer->Connect("127.0.0.1", dead->port));
+    EXPECT_FALSE(a.peer->Connect("127.0.0.1", second.front()->port)) << "the pending attempts are capped";
+
+    // While they run out, B sends a stream of reliable messages. Each slot a
+    // failed attempt frees takes one attempt of a second batch, so once the
+    // whole second batch has started, every attempt of the first has ended.
+    const int kMessages = 50;
+    for (int i = 0; i < kMessages; ++i) {
+        const uint8_t message[4] = {'T', static_cast<uint8_t>(i), 0, 0};
+        ASSERT_TRUE(b.peer->Send(message, sizeof message, 1, RELIABLE_ORDERED, 0, a.id, false));
+    }
+    size_t started = 0;
+    ASSERT_TRUE(PumpUntil(a, b, [&] {
+        while (started < second.size() && a.peer->Connect("127.0.0.1", second[started]->port)) ++started;
+        return started == second.size() && a.Count('T') == kMessages;
+    })) << started << " attempts of the second batch started, " << a.Count('T') << " messages arrived";
+
+    // Nothing was reported lost, and the stream arrived whole and in order.
+    EXPECT_EQ(a.Count(ID_CONNECTION_LOST), 0);
+    EXPECT_EQ(a.Count(ID_DISCONNECTION_NOTIFICATION), 0);
+    std::vector<int> order;
+    for (const Got& g : a.got) {
+        if (g.bytes.size() == 4 && g.bytes[0] == 'T') order.push_back(g.bytes[1]);
+    }
+    std::vector<int> expected(kMessages);
+    for (int i = 0; i < kMessages; ++i) expected[static_cast<size_t>(i)] = i;
+    EXPECT_EQ(order, expected);
+
+    // The established connection is still up both ways.
+    const uint8_t back[2] = {'O', 1};
+    ASSERT_TRUE(a.peer->Send(back, sizeof back, 0, RELIABLE, 0, b.id, false));
+    ASSERT_TRUE(PumpUntil(a, b, [&] { return b.Count('O') == 1; }));
+    EXPECT_EQ(b.Count(ID_CONNECTION_LOST), 0);
 }
 
 }  // namespace

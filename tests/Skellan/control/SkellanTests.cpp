@@ -323,16 +323,26 @@ TEST(SkellanDriver, ArgumentsAndAddressesAnswerByExitStatus) {
     ScratchDir config("skdrv");
     ScratchDir inst("skdrvinst");
     WriteFile(inst.Path("hall"), "x");
+    // The control also finds a lobby beside itself, and the build folder holds
+    // one: a copy alone in a folder of its own sees only the stored path.
+    ScratchDir alone("skdrvbin");
+    const std::string skellan = alone.Path("skellan");
+    fs::copy_file(SKELLAN, skellan);
     ScopedEnv env;
     env.Set("XDG_CONFIG_HOME", config.Path().c_str());
-    EXPECT_EQ(1, luntest::Run({SKELLAN, "check"}));
-    EXPECT_EQ(1, luntest::Run({SKELLAN, "kestova-hall:check"}));
+    EXPECT_EQ(1, luntest::Run({skellan, "check"}));
+    EXPECT_EQ(1, luntest::Run({skellan, "kestova-hall:check"}));
     SetInstallPath(inst.Path());
-    EXPECT_EQ(0, luntest::Run({SKELLAN, "check"}));
-    EXPECT_EQ(0, luntest::Run({SKELLAN, "kestova-hall://check"}));
-    EXPECT_EQ(2, luntest::Run({SKELLAN, "kestova-hall:erase"}));
-    EXPECT_EQ(2, luntest::Run({SKELLAN, "autologin", "only-one"}));
-    EXPECT_EQ(2, luntest::Run({SKELLAN}));
+    EXPECT_EQ(0, luntest::Run({skellan, "check"}));
+    EXPECT_EQ(0, luntest::Run({skellan, "kestova-hall://check"}));
+    EXPECT_EQ(2, luntest::Run({skellan, "kestova-hall:erase"}));
+    EXPECT_EQ(2, luntest::Run({skellan, "autologin", "only-one"}));
+    EXPECT_EQ(2, luntest::Run({skellan}));
+    // Beside a lobby, the control finds it without any stored path.
+    SetInstallPath("");
+    EXPECT_EQ(1, luntest::Run({skellan, "check"}));
+    WriteFile(alone.Path("hall"), "x");
+    EXPECT_EQ(0, luntest::Run({skellan, "check"}));
 }
 
 }  // namespace

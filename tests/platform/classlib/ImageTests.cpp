@@ -51,11 +51,16 @@ std::vector<uint32_t> Reference(const std::string& name, std::vector<uint8_t>* a
 }
 
 TEST(LoadImageTest, BitmapsOfEveryDepthMatchImageMagicksReading) {
-    struct Case { const char* name; int bpp; };
-    for (Case c : {Case{"b1.bmp", 1}, Case{"b4.bmp", 4}, Case{"b8.bmp", 8}, Case{"b24.bmp", 24}, Case{"b32.bmp", 32}}) {
+    struct Case { const char* name; int bpp; int compression; };
+    const Case cases[] = {
+        {"b1.bmp", 1, BI_RGB}, {"b4.bmp", 4, BI_RGB}, {"b8.bmp", 8, BI_RGB}, {"r8.bmp", 8, BI_RLE8},
+        {"g8.bmp", 8, BI_RLE8}, {"b16.bmp", 16, BI_BITFIELDS}, {"b24.bmp", 24, BI_RGB}, {"b32.bmp", 32, BI_BITFIELDS},
+    };
+    for (Case c : cases) {
         std::vector<uint8_t> file = ReadAll(Fixture(c.name));
-        ASSERT_GT(file.size(), 30u) << c.name;
+        ASSERT_GT(file.size(), 34u) << c.name;
         EXPECT_EQ(file[28], c.bpp) << c.name << " was not written at the depth this case covers";
+        EXPECT_EQ(file[30], c.compression) << c.name << " was not written in the form this case covers";
         CString path(platform::Utf8ToUtf16(Fixture(c.name)));
         auto bitmap = static_cast<HBITMAP>(LoadImageW(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
         ASSERT_NE(bitmap, nullptr) << c.name;
@@ -179,6 +184,77 @@ TEST(LoadImageTest, Map3dColorsRemapsTheTableGreysOnly) {
         EXPECT_EQ(Pixels(bitmap, &w, &h), c.expected);
         DeleteObject(bitmap);
     }
+}
+
+// A BMP of `width` x `height` coded as RLE4 or RLE8 with the `codes` given,
+// whose 16-entry table gives index i the colour 0x00RRGGBB of Colour(i).
+uint32_t Colour(int index) { return index == 0 ? 0 : uint32_t(0x10 * index) << 16 | uint32_t(0xFF - 0x10 * index) << 8 | 0x40u; }
+std::vector<uint8_t> RleBmp(int bpp, int width, int height, const std::vector<uint8_t>& codes) {
+    std::vector<uint8_t> b(14 + 40 + 16 * 4, 0);
+    auto put32 = [&b](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, static_cast<uint32_t>(b.size() + codes.size()));
+    put32(10, 14 + 40 + 64);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    b[26] = 1;
+    b[28] = static_cast<uint8_t>(bpp);
+    b[30] = bpp == 8 ? BI_RLE8 : BI_RLE4;
+    put32(34, static_cast<uint32_t>(codes.size()));
+    put32(46, 16);  // colours used
+    for (int i = 0; i < 16; ++i) put32(54 + size_t(i) * 4, Colour(i));
+    b.insert(b.end(), codes.begin(), codes.end());
+    return b;
+}
+
+TEST(LoadImageTest, RunLengthCodesExpandAsWritten) {
+    // Each case: the codes and the picture's colour indices, top row first
+    // (the codes run bottom row first). No rows: the file must be refused.
+    struct Case { const char* what; int bpp, width, height; std::vector<uint8_t> codes; std::vector<std::vector<int>> rows; };
+    const Case cases[] = {
+        {"4-bit run alternates its nibbles", 4, 5, 1, {0x05, 0x12, 0x00, 0x01}, {{1, 2, 1, 2, 1}}},
+        {"4-bit literal of 5 pixels takes 3 bytes and a pad byte", 4, 6, 1,
+         {0x00, 0x05, 0x34, 0x56, 0x70, 0x00, 0x01, 0x90, 0x00, 0x01}, {{3, 4, 5, 6, 7, 9}}},
+        {"8-bit literal of 3 pixels takes a pad byte", 8, 4, 1,
+         {0x00, 0x03, 0x0A, 0x0B, 0x0C, 0x00, 0x01, 0x0D, 0x00, 0x01}, {{10, 11, 12, 13}}},
+        {"end of line leaves the rest at 0, rows go upwards", 8, 3, 2,
+         {0x01, 0x05, 0x00, 0x00, 0x03, 0x06, 0x00, 0x01}, {{6, 6, 6}, {5, 0, 0}}},
+        {"a move skips right and up", 4, 4, 3,
+         {0x01, 0x11, 0x00, 0x02, 0x02, 0x01, 0x02, 0x22, 0x00, 0x01}, {{0, 0, 0, 0}, {0, 0, 0, 2}, {1, 0, 0, 0}}},
+        {"runs and literals past the right edge are cut", 8, 2, 2,
+         {0x05, 0x07, 0x00, 0x00, 0x00, 0x03, 0x01, 0x02, 0x03, 0x00, 0x00, 0x01}, {{1, 2}, {7, 7}}},
+        {"data ending without its end code keeps what came", 8, 2, 2, {0x02, 0x04}, {{0, 0}, {4, 4}}},
+        {"a literal cut short", 8, 4, 1, {0x00, 0x04, 0x01, 0x02}, {}},
+        {"a move cut short", 8, 4, 1, {0x00, 0x02, 0x01}, {}},
+        {"a lone byte", 8, 4, 1, {0x01}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bmp = RleBmp(c.bpp, c.width, c.height, c.codes);
+        auto bitmap = static_cast<HBITMAP>(platform::classlib::LoadImageFromMemory(bmp.data(), bmp.size(), IMAGE_BITMAP, 0, 0, 0));
+        if (c.rows.empty()) {
+            EXPECT_EQ(bitmap, nullptr) << c.what;
+            if (bitmap) DeleteObject(bitmap);
+            continue;
+        }
+        ASSERT_NE(bitmap, nullptr) << c.what;
+        std::vector<uint32_t> expected;
+        for (const auto& row : c.rows)
+            for (int index : row) expected.push_back(Colour(index));
+        int w = 0, h = 0;
+        EXPECT_EQ(Pixels(bitmap, &w, &h), expected) << c.what;
+        DeleteObject(bitmap);
+    }
+
+    // Coded pixels come only with their own depth and bottom-up.
+    std::vector<uint8_t> wrongDepth = RleBmp(8, 2, 1, {0x02, 0x01, 0x00, 0x01});
+    wrongDepth[28] = 4;
+    std::vector<uint8_t> topDown = RleBmp(8, 2, 1, {0x02, 0x01, 0x00, 0x01});
+    const int32_t up = -1;
+    std::memcpy(&topDown[22], &up, 4);
+    for (const auto& bad : {wrongDepth, topDown})
+        EXPECT_EQ(platform::classlib::LoadImageFromMemory(bad.data(), bad.size(), IMAGE_BITMAP, 0, 0, 0), nullptr);
 }
 
 TEST(LoadImageTest, BadFilesGiveNull) {

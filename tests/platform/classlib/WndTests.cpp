@@ -101,6 +101,41 @@ TEST_F(ClassLibWndTest, MapsChainToTheirBasesAndTheMostDerivedEntryWins) {
     EXPECT_TRUE(Log().empty());
     wnd.DestroyWindow();
     EXPECT_EQ(wnd.m_hWnd, nullptr);
+
+    // A base class's own map is looked up apart from its derived class's:
+    // the id the leaf takes alone falls in the middle's range here.
+    MiddleWnd middle;
+    ASSERT_TRUE(middle.CreateEx(0, nullptr, u"middle", WS_POPUP, 0, 0, 60, 40, nullptr, nullptr));
+    Log().clear();
+    EXPECT_EQ(middle.SendMessage(WM_COMMAND, 257, 0), 1);
+    EXPECT_EQ(Log(), std::vector<std::string>{"middle-range 257"});
+    middle.DestroyWindow();
+}
+
+// A map with more messages than a lookup table's first size: every one is
+// found, and messages it does not name still go to the default procedure.
+class ManyMessagesWnd : public CWnd {
+public:
+    LRESULT OnAny(WPARAM w, LPARAM) { return static_cast<LRESULT>(1000 + w); }
+    DECLARE_MESSAGE_MAP()
+};
+#define MANY_4(base) ON_MESSAGE(base, OnAny) ON_MESSAGE(base + 1, OnAny) ON_MESSAGE(base + 2, OnAny) ON_MESSAGE(base + 3, OnAny)
+BEGIN_MESSAGE_MAP(ManyMessagesWnd, CWnd)
+    MANY_4(WM_USER) MANY_4(WM_USER + 4) MANY_4(WM_USER + 8) MANY_4(WM_USER + 12) MANY_4(WM_USER + 16)
+    MANY_4(WM_USER + 0x100) MANY_4(WM_USER + 0x2000)
+END_MESSAGE_MAP()
+#undef MANY_4
+
+TEST_F(ClassLibWndTest, AMapWithManyMessagesFindsEachAndNoOther) {
+    ManyMessagesWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"many", WS_POPUP, 0, 0, 60, 40, nullptr, nullptr));
+    std::vector<UINT> named;
+    for (UINT base : {UINT(WM_USER), UINT(WM_USER + 0x100), UINT(WM_USER + 0x2000)})
+        for (UINT i = 0; i < (base == WM_USER ? 20u : 4u); ++i) named.push_back(base + i);
+    for (UINT message : named) EXPECT_EQ(wnd.SendMessage(message, message, 0), LRESULT(1000 + message)) << message;
+    for (UINT message : {UINT(WM_USER + 20), UINT(WM_USER + 0x104), UINT(WM_USER + 0x1FFF), UINT(WM_USER + 0x3000)})
+        EXPECT_EQ(wnd.SendMessage(message, message, 0), 0) << message;
+    wnd.DestroyWindow();
 }
 
 // A control that reflects its own notifications, inside a parent that also

@@ -7,6 +7,7 @@
 
 #include "platform/Types.h"
 
+#include <atomic>
 #include <cstring>
 
 class CCmdTarget;
@@ -62,9 +63,15 @@ struct AFX_MSGMAP_ENTRY {
     AFX_PMSG pfn;
 };
 
+// A lookup table over a map's whole chain, keyed by message (Wnd.cpp).
+struct AfxMsgIndex;
+
 struct AFX_MSGMAP {
     const AFX_MSGMAP* (*pfnGetBaseMap)();
     const AFX_MSGMAP_ENTRY* lpEntries;
+    // Built on the first lookup through this map and kept: maps are static
+    // tables that never change, so the table never needs invalidating.
+    mutable std::atomic<const AfxMsgIndex*> index{nullptr};
 };
 
 // Reflected messages travel back to the control with this offset added, as
