@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -168,13 +169,19 @@ void Listen() {
     std::string dir = RuntimeDirectory();
     if (dir.empty()) return;
     std::string path = dir + "/w" + std::to_string(getpid()) + ".sock";
+    // Bound and listening under a name no look-up reads, then renamed into
+    // place: a look-up that met the socket between bind and listen would be
+    // refused and take it for a dead process's leftover.
+    std::string pending = dir + "/p" + std::to_string(getpid()) + ".sock";
     sockaddr_un addr;
-    if (!ToAddress(path, addr)) return;
+    if (!ToAddress(pending, addr)) return;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
-    unlink(path.c_str());  // left by an earlier process with our pid
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0) {
+    unlink(pending.c_str());  // left by an earlier process with our pid
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0 ||
+        rename(pending.c_str(), path.c_str()) != 0) {
         Log("cannot publish windows at " + path);
+        unlink(pending.c_str());
         close(fd);
         return;
     }
@@ -243,6 +250,21 @@ bool Call(const std::string& path, const RemoteRequest& request, RemoteStatus& s
     return ok;
 }
 
+// Whether the process named in a published socket's file name ("w<pid>.sock")
+// has ended, so its socket is a leftover to sweep. A live process keeps its
+// socket even while it refuses: it may be publishing it right now.
+bool OwnerGone(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.size() < 7 || name[0] != 'w') return false;
+    const std::string digits = name.substr(1, name.size() - 6);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long pid = std::strtol(digits.c_str(), nullptr, 10);
+    if (pid <= 0) return false;
+    return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
 bool Resolve(HWND proxy, Proxy& out) {
     uintptr_t v = reinterpret_cast<uintptr_t>(proxy);
     if (!(v & kProxyBit) || v > 0xFFFFFFFFu) return false;
@@ -309,7 +331,7 @@ HWND Remote_Find(const std::u16string& title) {
         bool refused = false;
         uint32_t pid = 0;
         if (!Call(path, request, status, value, &refused, &pid)) {
-            if (refused) unlink(path.c_str());  // its process is gone
+            if (refused && OwnerGone(path)) unlink(path.c_str());
             continue;
         }
         if (status != RemoteStatus::Ok || value <= 0 || value > 0x7FFFFFFF) continue;

@@ -163,6 +163,35 @@ TEST_F(RemoteWindows, HungReceiverGivesUpAfterTenSecondsOnTheClock) {
     EXPECT_EQ(static_cast<DWORD>(ERROR_TIMEOUT), error);
 }
 
+// A socket that refuses (bound, not yet listening) is swept only when the
+// process its name gives has ended: a live one may be publishing it now.
+TEST_F(RemoteWindows, RefusingSocketIsSweptOnlyWhenItsProcessEnded) {
+    pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) _exit(0);
+    ASSERT_EQ(ended, waitpid(ended, nullptr, 0));
+    struct Case {
+        pid_t owner;
+        bool kept;
+    } cases[] = {{getppid(), true}, {ended, false}};
+    const std::string dir = platform::RuntimeDirectory();
+    ASSERT_FALSE(dir.empty());
+    for (const Case& c : cases) {
+        const std::string path = dir + "/w" + std::to_string(c.owner) + ".sock";
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof addr.sun_path);
+        std::memcpy(addr.sun_path, path.c_str(), path.size());
+        ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+        EXPECT_EQ(nullptr, FindWindowW(nullptr, kTitle));
+        EXPECT_EQ(c.kept, access(path.c_str(), F_OK) == 0) << "owner " << c.owner;
+        close(fd);
+        unlink(path.c_str());
+    }
+}
+
 TEST(RemoteProtocol, MalformedRequestsAreRejected) {
     using platform::shell::ParseRequest;
     using platform::shell::ParseResult;
