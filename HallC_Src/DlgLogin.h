@@ -83,6 +83,7 @@ class DlgSoftKeyBoard : public CDialog {
 public:
     explicit DlgSoftKeyBoard(DlgLogin* owner);
     ~DlgSoftKeyBoard() override;
+    using CDialog::Create;
     bool Create();
     // Shows it with its bottom-left corner at `point` (screen).
     void ShowAt(POINT point);

@@ -73,6 +73,7 @@ public:
     DlgWebInside(const char* caption, CWnd* parent, const RECT& page, DWORD theme);
     ~DlgWebInside() override;
     // Modeless: made hidden, shown by the opener (show command 5).
+    using COD::CODDialog::Create;
     bool Create(CWnd* parent);
     DialogWebPane& GetWebInside() { return m_pane; }
     void Navigate(const char* url);

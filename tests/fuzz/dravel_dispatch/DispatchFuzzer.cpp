@@ -10,6 +10,7 @@
 
 #include "platform/Message.h"
 #include "platform/User.h"
+#include "platform/TestHooks.h"
 
 #include <cstdint>
 #include <cstring>

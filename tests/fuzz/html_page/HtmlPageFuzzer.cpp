@@ -8,6 +8,7 @@
 #include "platform/Browser.h"
 #include "platform/CodePage.h"
 #include "platform/Windows.h"
+#include "platform/TestHooks.h"
 
 #include <cstdint>
 #include <cstdlib>

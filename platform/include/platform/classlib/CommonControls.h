@@ -15,6 +15,7 @@
 // own DrawItem leaves the drawing to the parent.
 class CButton : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_BUTTONW, caption, style, rect, parent, id);
     }
@@ -51,6 +52,7 @@ private:
 
 class CStatic : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF) {
         return CWnd::Create(WC_STATICW, text, style, rect, parent, id);
     }
@@ -66,6 +68,7 @@ public:
 // (code page 936) and UTF-16 units in one made through CreateWindowExW.
 class CEdit : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_EDITW, u"", style, rect, parent, id);
     }
@@ -116,6 +119,7 @@ public:
 
 class CComboBox : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_COMBOBOXW, u"", style, rect, parent, id);
     }
@@ -171,6 +175,7 @@ public:
 
 class CIPAddressCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_IPADDRESSW, u"", style, rect, parent, id);
     }
@@ -197,6 +202,7 @@ public:
 
 class CHeaderCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_HEADERW, u"", style, rect, parent, id);
     }
@@ -212,6 +218,7 @@ public:
 
 class CListCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_LISTVIEWW, u"", style, rect, parent, id);
     }
@@ -314,6 +321,7 @@ public:
 
 class CTreeCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_TREEVIEWW, u"", style, rect, parent, id);
     }
@@ -398,6 +406,7 @@ public:
 
 class CSliderCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(TRACKBAR_CLASSW, u"", style, rect, parent, id);
     }
@@ -417,6 +426,7 @@ public:
 
 class CProgressCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(PROGRESS_CLASSW, u"", style, rect, parent, id);
     }
@@ -431,6 +441,7 @@ public:
 
 class CToolTipCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(CWnd* parent, DWORD style = 0) {
         return CWnd::CreateEx(0, TOOLTIPS_CLASSW, u"", WS_POPUP | style, 0, 0, 0, 0,
                               parent ? parent->GetSafeHwnd() : nullptr, nullptr);
