@@ -220,7 +220,8 @@ LRESULT DlgDownload::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             m_servers.InsertItem(i, platform::GbkToUtf16(entry->szServerCName).c_str(), 0);
         }
         if (!m_serverList.empty()) m_servers.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        if (!m_progress.Create(WS_CHILD | WS_VISIBLE, CRect(20, 252, 254, 266), this, kIdProgress)) return -1;
+        if (!m_progress.CreateProgCtrl("common\\progress.bmp", WS_CHILD | WS_VISIBLE, 20, 252, this, kIdProgress))
+            return -1;
         m_progress.SetRange(0, 100);
         if (!m_btnDownload.LoadButton("common\\button.bmp", 66, 280, this, kIdDownload, GetThemeColor(), kKey, 1))
             return -1;

@@ -8,6 +8,7 @@
 #include "Base/ZType.h"
 #include "controls/CODButton.h"
 #include "controls/CODDialog.h"
+#include "controls/CODProgCtrl.h"
 
 #include <memory>
 #include <string>
@@ -101,7 +102,7 @@ private:
     size_t m_server = 0;
     CListCtrl m_servers;
     CImageList m_images;
-    CProgressCtrl m_progress;
+    COD::CODProgCtrl m_progress;
     COD::CODNormalButton m_btnDownload;
     COD::CODNormalButton m_btnCancel;
     COD::CODFont m_font;

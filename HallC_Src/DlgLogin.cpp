@@ -72,7 +72,7 @@ CRect SoftKeyHighlight(int cell) {
 // ---- TokenEditBox -------------------------------------------------------------
 
 LRESULT TokenEditBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    const LRESULT result = CEdit::WindowProc(message, wParam, lParam);
+    const LRESULT result = COD::CODEditBox::WindowProc(message, wParam, lParam);
     if (message == WM_SETTEXT || message == WM_CHAR || message == WM_KEYDOWN || message == EM_REPLACESEL ||
         message == WM_CLEAR || message == WM_CUT || message == WM_PASTE) {
         const bool empty = GetWindowTextLength() == 0;
@@ -219,6 +219,10 @@ std::vector<std::string> DlgLogin::GetListedAccounts() const {
     return names;
 }
 
+bool DlgLogin::CreateEditBox(COD::CODEditBox& box, DWORD style, const CRect& rect, UINT id) {
+    return box.CreateEx(WS_EX_CLIENTEDGE, WC_EDITW, u"", style, rect, this, id) != FALSE;
+}
+
 int DlgLogin::CreateContent() {
     const DWORD theme = GetThemeColor();
     m_font.CreateFontW();
@@ -227,11 +231,12 @@ int DlgLogin::CreateContent() {
     if (!m_account.Create(list | CBS_DROPDOWN | CBS_SORT | CBS_AUTOHSCROLL, CRect(70, 144, 244, 224), this,
                           kIdLoginAccount))
         return -1;
-    const DWORD edit = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
-    if (!m_password.Create(edit | ES_PASSWORD, CRect(71, 170, 243, 188), this, kIdLoginPassword)) return -1;
+    // The kit's boxes draw their frame in the window edge.
+    const DWORD edit = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
+    if (!CreateEditBox(m_password, edit | ES_PASSWORD, CRect(71, 170, 243, 188), kIdLoginPassword)) return -1;
     m_password.SetPasswordChar(u'*');
     m_password.SetLimitText(47);
-    if (!m_token.Create(edit, CRect(71, 198, 243, 216), this, kIdLoginToken)) return -1;
+    if (!CreateEditBox(m_token, edit, CRect(71, 198, 243, 216), kIdLoginToken)) return -1;
     m_token.SetLimitText(8);
 
     if (!m_btnLogin.LoadButton("common\\button.bmp", 182, 256, this, kIdLoginOk, theme, kKey, 1)) return -1;
@@ -261,19 +266,25 @@ int DlgLogin::CreateContent() {
     const DWORD hidden = WS_CHILD | WS_TABSTOP;
     if (!m_proxyType.Create(hidden | CBS_DROPDOWNLIST, CRect(80, 290, 254, 370), this, kIdLoginProxyType))
         return -1;
-    if (!m_proxyIp.Create(hidden | WS_BORDER, CRect(80, 316, 190, 332), this, kIdLoginProxyIp)) return -1;
-    if (!m_proxyPort.Create(hidden | WS_BORDER | ES_AUTOHSCROLL | ES_NUMBER, CRect(230, 316, 320, 332), this,
-                            kIdLoginProxyPort))
+    if (!m_proxyIp.CreateEx(WS_EX_CLIENTEDGE, WC_IPADDRESSW, u"", hidden, CRect(80, 316, 190, 332), this,
+                            kIdLoginProxyIp))
+        return -1;
+    if (!CreateEditBox(m_proxyPort, hidden | ES_AUTOHSCROLL | ES_NUMBER, CRect(230, 316, 320, 332),
+                       kIdLoginProxyPort))
         return -1;
     m_proxyPort.SetLimitText(5);
-    if (!m_proxyUser.Create(hidden | WS_BORDER | ES_AUTOHSCROLL, CRect(80, 342, 190, 358), this, kIdLoginProxyUser))
-        return -1;
+    if (!CreateEditBox(m_proxyUser, hidden | ES_AUTOHSCROLL, CRect(80, 342, 190, 358), kIdLoginProxyUser)) return -1;
     m_proxyUser.SetLimitText(47);
-    if (!m_proxyPass.Create(hidden | WS_BORDER | ES_AUTOHSCROLL | ES_PASSWORD, CRect(230, 342, 320, 358), this,
-                            kIdLoginProxyPass))
+    if (!CreateEditBox(m_proxyPass, hidden | ES_AUTOHSCROLL | ES_PASSWORD, CRect(230, 342, 320, 358),
+                       kIdLoginProxyPass))
         return -1;
     m_proxyPass.SetPasswordChar(u'*');
     m_proxyPass.SetLimitText(47);
+    for (COD::CODEditBox* box : {&m_password, static_cast<COD::CODEditBox*>(&m_token), &m_proxyPort, &m_proxyUser,
+                                 &m_proxyPass})
+        box->SetThemeColor(theme);
+    for (COD::CODComboBox* box : {&m_server, &m_account, &m_proxyType}) box->SetThemeColor(theme);
+    m_proxyIp.SetThemeColor(theme);
     if (!m_btnNoProxy.LoadButton(Gbk("没有可用代理服务器，怎么办？").c_str(), 20, 370, this, kIdLoginNoProxy, 0xff8000, 0))
         return -1;
 

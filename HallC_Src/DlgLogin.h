@@ -15,7 +15,10 @@
 #include "LoginAccountInfo.h"
 
 #include "controls/CODButton.h"
+#include "controls/CODComboBox.h"
 #include "controls/CODDialog.h"
+#include "controls/CODEditBox.h"
+#include "controls/CODIPAddressCtrl.h"
 
 #include <memory>
 #include <string>
@@ -64,8 +67,9 @@ SoftKey SoftKeyAt(int cell);
 // The rectangle highlighted for a cell (the wide keys span two or three cells).
 CRect SoftKeyHighlight(int cell);
 
-// The edit of the dynamic password: a cue text while empty.
-class TokenEditBox : public CEdit {
+// The edit of the dynamic password: the kit's framed edit with a cue text
+// while empty.
+class TokenEditBox : public COD::CODEditBox {
 public:
     bool IsEmpty() const { return m_empty; }
 
@@ -144,6 +148,7 @@ protected:
 
 private:
     int CreateContent();
+    bool CreateEditBox(COD::CODEditBox& box, DWORD style, const CRect& rect, UINT id);
     void LoadAllUser();
     void ShowAccountTab();
     void ShowWebTab();
@@ -160,9 +165,9 @@ private:
     _LOGIN_ACCOUNT_INFO m_record;
     int m_tab = 0;
     bool m_proxyShown = false;
-    CComboBox m_server;
-    CComboBox m_account;
-    CEdit m_password;
+    COD::CODComboBox m_server;
+    COD::CODComboBox m_account;
+    COD::CODEditBox m_password;
     TokenEditBox m_token;
     COD::CODNormalButton m_btnLogin;
     COD::CODNormalButton m_btnExit;
@@ -174,11 +179,11 @@ private:
     COD::CODTextButton m_btnLostPass;
     COD::CODNormalButton m_tabNormal;
     COD::CODNormalButton m_tabWeb;
-    CComboBox m_proxyType;
-    CIPAddressCtrl m_proxyIp;
-    CEdit m_proxyPort;
-    CEdit m_proxyUser;
-    CEdit m_proxyPass;
+    COD::CODComboBox m_proxyType;
+    COD::CODIPAddressCtrl m_proxyIp;
+    COD::CODEditBox m_proxyPort;
+    COD::CODEditBox m_proxyUser;
+    COD::CODEditBox m_proxyPass;
     COD::CODTextButton m_btnNoProxy;
     COD::CODThemeBitmap m_tab1;
     COD::CODThemeBitmap m_tab2;

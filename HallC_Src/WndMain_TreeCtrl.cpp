@@ -78,6 +78,8 @@ void WndMain_TreeCtrl::Clear() {
     m_entries.clear();
     m_dirItems.clear();
     m_rooms.clear();
+    m_walk.clear();
+    m_walkValid = false;
 }
 
 void WndMain_TreeCtrl::ResetList() {
@@ -142,6 +144,7 @@ HTREEITEM WndMain_TreeCtrl::AddItem(const GameListData& data, const NetCore2::Se
     ins.item.lParam = reinterpret_cast<LPARAM>(node);
     HTREEITEM item = InsertItem(&ins);
     if (!item) return nullptr;
+    m_walkValid = false;
     Entry& entry = m_entries[item];
     entry.data = data;
     entry.data.hItem = item;
@@ -372,38 +375,58 @@ void WndMain_TreeCtrl::SetShown(HTREEITEM item, Entry& entry, const std::u16stri
     SetItem(&it);
 }
 
-// Depth first; answers the users below (a room: its own).
-uint32 WndMain_TreeCtrl::Visit(HTREEITEM item, unsigned* visited) {
-    ++*visited;
-    auto found = m_entries.find(item);
-    uint32 users = 0;
-    for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child)) users += Visit(child, visited);
-    if (found == m_entries.end()) return users;
-    Entry& entry = found->second;
+void WndMain_TreeCtrl::BuildWalk() {
+    m_walk.clear();
+    std::vector<std::pair<HTREEITEM, int>> pending;  // (first child, parent's place)
+    pending.emplace_back(GetRootItem(), -1);
+    while (!pending.empty()) {
+        auto [item, parent] = pending.back();
+        pending.pop_back();
+        for (; item; item = GetNextSiblingItem(item)) {
+            auto found = m_entries.find(item);
+            m_walk.push_back({item, found == m_entries.end() ? nullptr : &found->second, parent});
+            pending.emplace_back(GetChildItem(item), int(m_walk.size()) - 1);
+        }
+    }
+    m_walkUsers.assign(m_walk.size(), 0);
+    m_walkValid = true;
+}
+
+// An item's text for the users below it (a room: its own).
+void WndMain_TreeCtrl::ShowCount(HTREEITEM item, Entry& entry, uint32 users) {
     const bool room = entry.data.dwType == TYPE_ROOM && entry.node;
-    if (room) users = entry.node->GetUsers();
-    // One scratch text for the whole visit: no allocation per item.
+    // One scratch text for the whole refresh: no allocation per item.
     std::u16string& text = m_scratch;
     if (!m_showUsers) {
-        if (!room) return users;
+        if (!room) return;
         text.assign(entry.name);
         text.append(GetRoomUserDes(entry.node->GetMaxUsers(), users));
         SetShown(item, entry, text);
-        return users;
+        return;
     }
     text = WithCount(entry.name, users);
     if (room && users >= entry.node->GetMaxUsers()) text += u"<满>";
     SetShown(item, entry, text);
-    return users;
 }
 
 unsigned WndMain_TreeCtrl::UpdateGameUser() {
     if (m_shown != ShownList::Game || !m_list || !m_hWnd) return 0;
-    unsigned visited = 0;
+    if (!m_walkValid) BuildWalk();
     m_list->Lock();
-    for (HTREEITEM root = GetRootItem(); root; root = GetNextSiblingItem(root)) Visit(root, &visited);
+    std::fill(m_walkUsers.begin(), m_walkUsers.end(), 0u);
+    // Children come after their parent in the walk: backwards, every item's
+    // total is complete when it is reached.
+    for (size_t i = m_walk.size(); i-- > 0;) {
+        const WalkStep& step = m_walk[i];
+        uint32 users = m_walkUsers[i];
+        if (step.entry) {
+            if (step.entry->data.dwType == TYPE_ROOM && step.entry->node) users = step.entry->node->GetUsers();
+            ShowCount(step.item, *step.entry, users);
+        }
+        if (step.parent >= 0) m_walkUsers[size_t(step.parent)] += users;
+    }
     m_list->Unlock();
-    return visited;
+    return unsigned(m_walk.size());
 }
 
 void WndMain_TreeCtrl::UpdateOneGameNode(uint16 gameId) {
@@ -525,7 +548,7 @@ void WndMain_TreeCtrl::DrawHighlight(NMTVCUSTOMDRAW* draw) {
 }
 
 BOOL WndMain_TreeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    if (message != WM_NOTIFY || !lParam) return CTreeCtrl::OnChildNotify(message, wParam, lParam, result);
+    if (message != WM_NOTIFY || !lParam) return COD::CODTreeCtrl::OnChildNotify(message, wParam, lParam, result);
     NMHDR* header = reinterpret_cast<NMHDR*>(lParam);
     switch (header->code) {
     case TVN_SELCHANGEDW:
@@ -549,7 +572,7 @@ BOOL WndMain_TreeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam,
         return TRUE;
     }
     default:
-        return CTreeCtrl::OnChildNotify(message, wParam, lParam, result);
+        return COD::CODTreeCtrl::OnChildNotify(message, wParam, lParam, result);
     }
 }
 
@@ -559,5 +582,5 @@ LRESULT WndMain_TreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_dirItems.clear();
         m_rooms.clear();
     }
-    return CTreeCtrl::WindowProc(message, wParam, lParam);
+    return COD::CODTreeCtrl::WindowProc(message, wParam, lParam);
 }

@@ -20,6 +20,7 @@
 
 #include "ServerDataList.h"
 
+#include "controls/CODTreeCtrl.h"
 #include "platform/classlib/ClassLib.h"
 
 #include <string>
@@ -28,7 +29,7 @@
 
 #define WM_TREEMAIN_MSG (WM_USER + 204)
 
-class WndMain_TreeCtrl : public CTreeCtrl {
+class WndMain_TreeCtrl : public COD::CODTreeCtrl {
 public:
     // Node types of GameListData::dwType.
     enum : uint32 { TYPE_ROOT = 1, TYPE_DIRECTORY = 2, TYPE_MATCH = 3, TYPE_GAME = 4, TYPE_ROOM = 5 };
@@ -111,7 +112,10 @@ private:
     HTREEITEM AddItem(const GameListData& data, const NetCore2::ServerData* node, const std::u16string& name,
                       int icon, HTREEITEM parent, HTREEITEM after);
     void MarkInstalled(Entry& game, HTREEITEM item);
-    uint32 Visit(HTREEITEM item, unsigned* visited);
+    // Records the tree's items in depth-first order with their parents'
+    // places, once per shape of the tree (the counts change far more often).
+    void BuildWalk();
+    void ShowCount(HTREEITEM item, Entry& entry, uint32 users);
     void SetShown(HTREEITEM item, Entry& entry, const std::u16string& text);
     void OnSelChanged();
     void OnDoubleClick();
@@ -132,6 +136,14 @@ private:
     GameListData m_current{};
     std::string m_url;
     std::u16string m_scratch;
+    struct WalkStep {
+        HTREEITEM item;
+        Entry* entry;  // null for an item the tree did not make
+        int parent;    // place of the parent in the walk, -1 for a top item
+    };
+    std::vector<WalkStep> m_walk;
+    std::vector<uint32> m_walkUsers;
+    bool m_walkValid = false;
     RecentGames m_recent;
     CImageList m_images;
     CFont m_boldFont;

@@ -3,7 +3,7 @@
 // std::unordered_map from server-tree node to tree item, in the same run and
 // on the same tree control. Every round changes every room's users first, so
 // both sides rewrite every room's text. Prints the ratio (tree / map); the
-// aim is at most 1.5. OSTREL_BENCH_QUICK=1 runs a small tree briefly.
+// aim is at most 1 (at the reference). OSTREL_BENCH_QUICK=1 runs a small tree briefly.
 #include "WndMain_TreeCtrl.h"
 
 #include "platform/CodePage.h"
@@ -106,7 +106,7 @@ int main() {
     std::sort(mapTimes.begin(), mapTimes.end());
     const double treeMedian = treeTimes[treeTimes.size() / 2], mapMedian = mapTimes[mapTimes.size() / 2];
     std::printf("bench_hall_tree: %zu rooms, UpdateGameUser %.3f ms, unordered_map reference %.3f ms, ratio %.2f "
-                "(aim <= 1.5)\n",
+                "(aim <= 1)\n",
                 items.size(), treeMedian * 1e3, mapMedian * 1e3, treeMedian / mapMedian);
     tree.DestroyWindow();
     host.DestroyWindow();
