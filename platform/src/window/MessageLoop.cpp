@@ -6,6 +6,7 @@
 #include "window/WindowProc.h"
 #include "window/WindowTable.h"
 #include "user/UserHooks.h"
+#include "present/Present.h"
 
 #include "platform/ClockWait.h"
 #include "platform/Kernel.h"
@@ -99,10 +100,17 @@ BOOL Retrieve(MSG* out, HWND filter, UINT filterMin, UINT filterMax, UINT flags,
             if (remove) timer->dueMs = now + timer->periodMs;
             return TRUE;
         }
+        // The queue ran dry: what the thread's windows drew goes to the screen.
+        if (platform::present::Present_Active()) {
+            const uint64_t before = queue->changes;
+            lock.unlock();
+            platform::present::Present_Sync();
+            lock.lock();
+            if (queue->changes != before) continue;
+        }
         if (mode == Mode::Peek) return FALSE;
         uint64_t deadline = Timer_NextDueLocked(*queue, filter, filterMin, filterMax);
-        uint64_t seen = queue->changes;
-        platform::WaitUntil(queue->changed, lock, deadline, [&] { return queue->changes != seen; });
+        Queue_WaitLocked(*queue, lock, deadline);
     }
 }
 
@@ -196,8 +204,14 @@ BOOL WaitMessage() {
             lock.lock();
             if (queue->changes != before) continue;
         }
+        if (platform::present::Present_Active()) {
+            const uint64_t before = queue->changes;
+            lock.unlock();
+            platform::present::Present_Sync();
+            lock.lock();
+            if (queue->changes != before) continue;
+        }
         uint64_t deadline = Timer_NextDueLocked(*queue, nullptr, 0, 0);
-        uint64_t seen = queue->changes;
-        platform::WaitUntil(queue->changed, lock, deadline, [&] { return queue->changes != seen; });
+        Queue_WaitLocked(*queue, lock, deadline);
     }
 }
