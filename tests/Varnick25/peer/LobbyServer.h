@@ -42,7 +42,9 @@ class LobbyServer {
 public:
     using Script = std::function<void(PeerConn&, const Bytes& msg)>;
 
-    explicit LobbyServer(Script script);
+    // Listens on a port the system picks, or on `port` when given; Port()
+    // is 0 when it cannot listen.
+    explicit LobbyServer(Script script, uint16_t port = 0);
     ~LobbyServer();
     LobbyServer(const LobbyServer&) = delete;
     LobbyServer& operator=(const LobbyServer&) = delete;
