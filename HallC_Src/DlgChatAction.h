@@ -7,7 +7,7 @@
 // The chat panel creates it once (Create, hidden) and shows it.
 #pragma once
 
-#include "ChatMessages.h"
+#include "RoomMessages.h"
 #include "ChatTables.h"
 
 #include "controls/CODButton.h"

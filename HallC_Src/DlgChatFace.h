@@ -9,7 +9,7 @@
 // bottom-right corner (SetDialogRightBottom, then ShowWindow).
 #pragma once
 
-#include "ChatMessages.h"
+#include "RoomMessages.h"
 #include "ChatTables.h"
 
 #include "controls/CODBitmap.h"

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "GS_UserData.h"
+#include "RoomMessages.h"
 
 #include "controls/CODBitmap.h"
 #include "controls/CODButton.h"
@@ -35,10 +36,6 @@
 
 class GameCreator;
 class WebChat;
-
-#ifndef WM_AVATAR_DOWNLOADMSG
-#define WM_AVATAR_DOWNLOADMSG (WM_USER + 218)
-#endif
 
 class DlgPrivateChat : public COD::CODDialog {
 public:

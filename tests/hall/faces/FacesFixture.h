@@ -1,8 +1,10 @@
 // Shared by the chat picker and private chat tests: a scratch copy of the
 // installation's chat tables and skins as the current directory, the
 // recording browser, and a window that records what is posted to it.
+// Modal steps, clicks and snapshots come from the lobby dialogs' support.
 #pragma once
 
+#include "../login/DialogTestSupport.h"
 #include "HallConfig.h"
 
 #include "platform/Windows.h"
@@ -26,20 +28,11 @@ namespace facestest {
 
 namespace fs = std::filesystem;
 
-inline std::string Gbk(const char* utf8) { return platform::Utf8ToGbk(utf8); }
-
-inline std::string Snapshot(const std::string& name) {
-    fs::create_directories(HALL_SNAPSHOT_DIR);
-    return std::string(HALL_SNAPSHOT_DIR) + "/" + name;
-}
-
-inline POINT CentreOf(HWND window) {
-    RECT r{};
-    GetWindowRect(window, &r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-inline void ClickChild(HWND dialog, int id) { platform::InjectClick(CentreOf(GetDlgItem(dialog, id))); }
+using halltest::CentreOf;
+using halltest::ClickChild;
+using halltest::Gbk;
+using halltest::RunSteps;
+using halltest::Snapshot;
 
 // A plain top-level window that records the messages posted to it.
 class Recorder : public CWnd {
@@ -91,23 +84,5 @@ protected:
     testsupport::ScratchDir m_dir;
     Recorder m_owner;
 };
-
-// Runs the steps one per idle turn of the dialog's modal loop; a dialog
-// still open after them is ended with -5, which no check expects.
-inline void RunSteps(CDialog& dialog, std::vector<std::function<void(HWND)>> steps, INT_PTR expected) {
-    size_t next = 0;
-    int idle = 0;
-    platform::SetModalHook([&](HWND modal) {
-        if (modal != dialog.m_hWnd) return;
-        if (next < steps.size()) {
-            steps[next++](modal);
-        } else if (++idle > 50) {
-            dialog.EndDialog(-5);
-        }
-    });
-    EXPECT_EQ(dialog.DoModal(), expected);
-    EXPECT_EQ(next, steps.size());
-    platform::SetModalHook(nullptr);
-}
 
 }  // namespace facestest
