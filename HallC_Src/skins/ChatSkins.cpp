@@ -1,233 +1,154 @@
-// Draws the chat panels' pictures into the installation folder at build
-// time: the strip under the chat page ("hall\room\chatopback.bmp"), its
-// buttons (screenshot, faces, actions, options, loudspeaker and the game
-// panel's send button; strips of four cells: normal, hover, pressed,
-// disabled) and the chat page's own pictures, the game master's badge
-// "chat\images\gm.bmp" and the loudspeaker "chat\images\bugle.gif" (the
-// page finds them as "images/..." beside itself). Magenta is the colour key.
+// The chat's pictures: the face picker's grid "chat\images\face.bmp" (24 x
+// 24 cells, ten to a row) and each face alone for the chat page
+// ("chat\images\fNN.bmp", what the sample face table's HTML names), the
+// list header of the action picker, and the private chat dialog's title
+// strips and send button. Magenta is the colour key.
 //
-// Usage: hall_chat_skins <installation folder>
-#include "SkinPicture.h"
+// The lobby's "hall\..." skin folder is written as "Hall": the program
+// `hall` itself lies in the installation folder, and a file and a folder
+// cannot share one name there.
+#include "ChatSkins.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <functional>
-#include <vector>
+#include <cstdlib>
+
+namespace hallskins {
 
 namespace {
 
-using hallskins::kKey;
-using hallskins::Mix;
-using hallskins::Picture;
-using hallskins::Rgb;
-using hallskins::WriteBmp;
+constexpr int kCell = 24;
 
-constexpr int kCell = 22;
+// Face n drawn into the 24 x 24 cell at (ox, oy): a round face whose
+// colour, eyes and mouth vary with n, so every cell can be told apart.
+void DrawFace(Picture& p, int ox, int oy, int n) {
+    static const uint32_t kSkins[] = {Rgb(255, 214, 64), Rgb(255, 190, 90), Rgb(250, 150, 140), Rgb(150, 210, 255),
+                                      Rgb(170, 230, 140)};
+    const uint32_t skin = kSkins[n % 5], ink = Rgb(90, 50, 20);
+    for (int y = 0; y < kCell; ++y)
+        for (int x = 0; x < kCell; ++x) {
+            const int dx = 2 * x - 23, dy = 2 * y - 23, d = dx * dx + dy * dy;
+            if (d <= 20 * 20) p.Set(ox + x, oy + y, d > 18 * 18 ? Mix(skin, ink, 140) : skin);
+        }
+    // Eyes: dots, lines or wide open.
+    const int eyes = (n / 5) % 3;
+    for (int side = 0; side < 2; ++side) {
+        const int ex = ox + (side ? 15 : 8), ey = oy + 9;
+        if (eyes == 0) p.Fill(ex, ey, ex + 2, ey + 3, ink);
+        if (eyes == 1) p.Fill(ex - 1, ey + 1, ex + 3, ey + 2, ink);
+        if (eyes == 2) {
+            p.Fill(ex - 1, ey - 1, ex + 3, ey + 3, 0xFFFFFF);
+            p.Fill(ex, ey, ex + 2, ey + 2, ink);
+        }
+    }
+    // Mouth: smile, frown, open, flat, grin.
+    const int mouth = n % 5;
+    for (int x = 7; x <= 16; ++x) {
+        const int t = x - 7;
+        const int curve = (t * (9 - t)) / 8;  // 0 at the ends, 2 in the middle
+        int y = 16;
+        if (mouth == 0) y = 15 + curve;
+        if (mouth == 1) y = 18 - curve;
+        if (mouth == 3) y = 17;
+        if (mouth == 2 && x >= 9 && x <= 14) {
+            p.Fill(ox + x, oy + 15, ox + x + 1, oy + 19, ink);
+            continue;
+        }
+        if (mouth == 2) continue;
+        p.Set(ox + x, oy + y, ink);
+        if (mouth == 4) p.Set(ox + x, oy + y + 1, 0xFFFFFF), p.Set(ox + x, oy + y + 2, ink);
+    }
+    // A mark of the face's number in the corner: one pip per tens.
+    for (int i = 0; i < n / 10; ++i) p.Set(ox + 20, oy + 3 + 2 * i, Rgb(200, 40, 40));
+}
 
-using Icon = std::function<void(Picture&, int x0, int y0, uint32_t ink)>;
+Picture FaceGrid(int count) {
+    const int rows = (count + 9) / 10;
+    Picture p(10 * kCell, rows * kCell, Rgb(250, 250, 246));
+    for (int n = 0; n < count; ++n) DrawFace(p, (n % 10) * kCell, (n / 10) * kCell, n);
+    // Faint cell lines, as the picker's grid.
+    for (int x = 0; x < p.width; x += kCell) p.Fill(x, 0, x + 1, p.height, Rgb(226, 226, 220));
+    for (int y = 0; y < p.height; y += kCell) p.Fill(0, y, p.width, y + 1, Rgb(226, 226, 220));
+    return p;
+}
 
-// Four cells of `w` x `h`: a rounded pale button with the icon drawn by
-// `icon` on it; the disabled cell is grey.
-Picture IconStrip(int w, int h, const Icon& icon) {
+Picture OneFace(int n) {
+    Picture p(kCell, kCell, 0xFFFFFF);
+    DrawFace(p, 0, 0, n);
+    return p;
+}
+
+// The list header cell: a soft blue gradient with a light right edge.
+Picture ListHead() {
+    Picture p(60, 22, 0);
+    for (int y = 0; y < 22; ++y)
+        for (int x = 0; x < 60; ++x)
+            p.Set(x, y, x == 59 || y == 0 ? Rgb(200, 225, 250) : Mix(Rgb(110, 165, 225), Rgb(60, 120, 190), y * 255 / 21));
+    return p;
+}
+
+// The header's sort arrows (up, then down), white on magenta.
+Picture ListArrow() {
+    Picture p(14, 5, kKey);
+    for (int r = 0; r < 4; ++r)
+        for (int x = 3 - r; x <= 3 + r; ++x) {
+            p.Set(x, r, 0xFFFFFF);
+            p.Set(7 + x, 3 - r, 0xFFFFFF);
+        }
+    return p;
+}
+
+// A title strip over a column of the private chat dialog.
+Picture TitleStrip(int w, uint32_t tint) {
+    Picture p(w, 24, 0);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < w; ++x) p.Set(x, y, Mix(Mix(tint, 0xFFFFFF, 150), tint, y * 255 / 23));
+    p.Fill(0, 23, w, 24, Mix(tint, 0, 60));
+    return p;
+}
+
+// The send button: four cells (normal, hover, pressed, disabled) with a
+// paper-plane mark, rounded corners keyed out.
+Picture SendButton() {
+    constexpr int w = 88, h = 56;
     Picture p(w * 4, h, kKey);
+    const uint32_t top = Rgb(120, 185, 245), bottom = Rgb(40, 110, 200);
     for (int cell = 0; cell < 4; ++cell) {
-        uint32_t top = Rgb(250, 252, 255), bottom = Rgb(206, 222, 242), edge = Rgb(120, 150, 190);
-        if (cell == 1) top = 0xFFFFFF, bottom = Rgb(226, 238, 252), edge = Rgb(60, 120, 200);
-        if (cell == 2) top = Rgb(196, 214, 238), bottom = Rgb(236, 244, 252), edge = Rgb(50, 100, 170);
-        if (cell == 3) top = Rgb(240, 240, 240), bottom = Rgb(220, 220, 220), edge = Rgb(180, 180, 180);
+        uint32_t t = top, b = bottom;
+        if (cell == 1) t = Mix(top, 0xFFFFFF, 90), b = Mix(bottom, 0xFFFFFF, 60);
+        if (cell == 2) t = bottom, b = top;
+        if (cell == 3) t = Rgb(225, 225, 225), b = Rgb(190, 190, 190);
+        const int ox = cell * w;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const bool corner = (x == 0 || x == w - 1) && (y == 0 || y == h - 1);
+                const bool corner = (x < 2 || x > w - 3) && (y < 2 || y > h - 3);
                 if (corner) continue;
-                const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
-                p.Set(cell * w + x, y, border ? edge : Mix(top, bottom, y * 255 / (h - 1)));
+                const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+                p.Set(ox + x, y, edge ? Rgb(30, 70, 140) : Mix(t, b, y * 255 / (h - 1)));
             }
-        const int shift = cell == 2 ? 1 : 0;
-        icon(p, cell * w + shift, shift, cell == 3 ? Rgb(160, 160, 160) : 0);
+        // The plane: a white triangle pointing right.
+        const uint32_t mark = cell == 3 ? Rgb(160, 160, 160) : 0xFFFFFF;
+        for (int x = 0; x < 30; ++x)
+            for (int y = -x / 2; y <= x / 2; ++y) p.Set(ox + 58 - x, h / 2 + y, mark);
+        p.Fill(ox + 29, h / 2 - 1, ox + 46, h / 2 + 1, Mix(t, b, 128));
     }
     return p;
-}
-
-void Disc(Picture& p, int cx, int cy, int r, uint32_t c) {
-    for (int y = -r; y <= r; ++y)
-        for (int x = -r; x <= r; ++x)
-            if (x * x + y * y <= r * r) p.Set(cx + x, cy + y, c);
-}
-
-// Colour of the icon: its own unless the disabled cell asks for grey.
-uint32_t Ink(uint32_t disabled, uint32_t own) { return disabled ? disabled : own; }
-
-void ScreenIcon(Picture& p, int x0, int y0, uint32_t g) {
-    p.Fill(x0 + 4, y0 + 5, x0 + 18, y0 + 15, Ink(g, Rgb(40, 60, 90)));
-    p.Fill(x0 + 5, y0 + 6, x0 + 17, y0 + 14, Ink(g, Rgb(120, 190, 250)));
-    p.Fill(x0 + 9, y0 + 15, x0 + 13, y0 + 17, Ink(g, Rgb(40, 60, 90)));
-    p.Fill(x0 + 7, y0 + 17, x0 + 15, y0 + 18, Ink(g, Rgb(40, 60, 90)));
-}
-
-void FaceIcon(Picture& p, int x0, int y0, uint32_t g) {
-    Disc(p, x0 + 11, y0 + 11, 7, Ink(g, Rgb(200, 140, 0)));
-    Disc(p, x0 + 11, y0 + 11, 6, Ink(g, Rgb(255, 210, 40)));
-    p.Fill(x0 + 8, y0 + 8, x0 + 10, y0 + 10, Ink(g, Rgb(90, 50, 0)));
-    p.Fill(x0 + 13, y0 + 8, x0 + 15, y0 + 10, Ink(g, Rgb(90, 50, 0)));
-    for (int x = 8; x <= 14; ++x) p.Set(x0 + x, y0 + (x == 8 || x == 14 ? 13 : 14), Ink(g, Rgb(90, 50, 0)));
-}
-
-void ActionIcon(Picture& p, int x0, int y0, uint32_t g) {
-    const uint32_t ink = Ink(g, Rgb(30, 120, 60));
-    Disc(p, x0 + 11, y0 + 6, 2, ink);
-    p.Fill(x0 + 10, y0 + 8, x0 + 12, y0 + 14, ink);
-    for (int i = 0; i < 4; ++i) {
-        p.Set(x0 + 9 - i, y0 + 9 + i, ink);
-        p.Set(x0 + 12 + i, y0 + 9 - i / 2, ink);
-        p.Set(x0 + 10 - i, y0 + 14 + i, ink);
-        p.Set(x0 + 11 + i, y0 + 14 + i, ink);
-    }
-}
-
-void BoxIcon(Picture& p, int x0, int y0, uint32_t g) {
-    const uint32_t ink = Ink(g, Rgb(60, 80, 120));
-    for (int row = 0; row < 3; ++row) {
-        p.Fill(x0 + 5, y0 + 6 + row * 4, x0 + 7, y0 + 8 + row * 4, Ink(g, Rgb(220, 90, 40)));
-        p.Fill(x0 + 9, y0 + 6 + row * 4, x0 + 17, y0 + 8 + row * 4, ink);
-    }
-}
-
-// A horn opening to the right.
-void Horn(Picture& p, int x0, int y0, int size, uint32_t body, uint32_t mouth) {
-    const int mid = y0 + size / 2;
-    for (int x = 0; x < size - 4; ++x) {
-        const int half = 1 + x * (size / 2 - 2) / (size - 4);
-        for (int y = -half; y <= half; ++y) p.Set(x0 + 2 + x, mid + y, x >= size - 6 ? mouth : body);
-    }
-    p.Fill(x0 + 1, mid - 1, x0 + 3, mid + 2, body);
-}
-
-void BugleIcon(Picture& p, int x0, int y0, uint32_t g) {
-    Horn(p, x0 + 2, y0 + 2, 18, Ink(g, Rgb(230, 120, 20)), Ink(g, Rgb(250, 190, 60)));
-}
-
-Picture SendButton() {
-    constexpr int w = 48, h = kCell;
-    Picture p = IconStrip(w, h, [](Picture& q, int x0, int y0, uint32_t g) {
-        const uint32_t ink = Ink(g, Rgb(20, 110, 40));
-        // An arrow pointing right.
-        q.Fill(x0 + 12, y0 + 9, x0 + 28, y0 + 13, ink);
-        for (int i = 0; i < 7; ++i) q.Fill(x0 + 28 + i, y0 + 4 + i, x0 + 29 + i, y0 + 18 - i, ink);
-    });
-    return p;
-}
-
-// The strip under the chat page: a soft vertical gradient with a line on top.
-Picture StripBackground() {
-    Picture p(64, 30, 0xFFFFFF);
-    for (int y = 0; y < p.height; ++y)
-        p.Fill(0, y, p.width, y + 1, Mix(Rgb(236, 243, 252), Rgb(204, 221, 242), y * 255 / (p.height - 1)));
-    p.Fill(0, 0, p.width, 1, Rgb(140, 170, 210));
-    return p;
-}
-
-// The game master's badge: "GM" in white on red.
-Picture GameMasterBadge() {
-    static const char* const kG[7] = {" ### ", "#   #", "#    ", "# ###", "#   #", "#   #", " ### "};
-    static const char* const kM[7] = {"#   #", "## ##", "# # #", "#   #", "#   #", "#   #", "#   #"};
-    Picture p(16, 14, 0xFFFFFF);
-    for (int y = 0; y < 14; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const bool corner = (x == 0 || x == 15) && (y == 0 || y == 13);
-            if (!corner) p.Set(x, y, y < 7 ? Rgb(230, 40, 40) : Rgb(190, 20, 20));
-        }
-    for (int r = 0; r < 7; ++r)
-        for (int c = 0; c < 5; ++c) {
-            if (kG[r][c] == '#') p.Set(2 + c, 3 + r, 0xFFFFFF);
-            if (kM[r][c] == '#') p.Set(9 + c, 3 + r, 0xFFFFFF);
-        }
-    return p;
-}
-
-// A GIF of at most four colours: every code is 3 bits wide because the
-// table is cleared after every second pixel, so no compression is needed
-// to write a valid stream.
-bool WriteGif(const std::filesystem::path& path, const Picture& p, const uint32_t palette[4]) {
-    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
-    auto u16 = [&out](int v) {
-        out.push_back(uint8_t(v));
-        out.push_back(uint8_t(v >> 8));
-    };
-    u16(p.width);
-    u16(p.height);
-    out.insert(out.end(), {0x81, 0, 0});  // global table of 4 entries
-    for (int i = 0; i < 4; ++i) out.insert(out.end(), {uint8_t(palette[i] >> 16), uint8_t(palette[i] >> 8), uint8_t(palette[i])});
-    out.push_back(0x2C);
-    u16(0);
-    u16(0);
-    u16(p.width);
-    u16(p.height);
-    out.push_back(0);
-    out.push_back(2);  // LZW minimum code size
-    std::vector<uint8_t> data;
-    uint32_t bits = 0;
-    int count = 0;
-    auto code = [&](uint32_t c) {
-        bits |= c << count;
-        count += 3;
-        while (count >= 8) {
-            data.push_back(uint8_t(bits));
-            bits >>= 8;
-            count -= 8;
-        }
-    };
-    const size_t pixels = p.pixels.size();
-    for (size_t i = 0; i < pixels; ++i) {
-        if (i % 2 == 0) code(4);  // clear
-        uint32_t index = 0;
-        for (uint32_t k = 0; k < 4; ++k)
-            if (palette[k] == p.pixels[i]) index = k;
-        code(index);
-    }
-    code(5);  // end
-    if (count > 0) data.push_back(uint8_t(bits));
-    for (size_t at = 0; at < data.size(); at += 255) {
-        const size_t n = std::min<size_t>(255, data.size() - at);
-        out.push_back(uint8_t(n));
-        out.insert(out.end(), data.begin() + long(at), data.begin() + long(at + n));
-    }
-    out.push_back(0);
-    out.push_back(0x3B);
-    std::filesystem::create_directories(path.parent_path());
-    FILE* f = std::fopen(path.string().c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-bool WriteBugleGif(const std::filesystem::path& path) {
-    const uint32_t palette[4] = {0xFFFFFF, Rgb(230, 120, 20), Rgb(250, 190, 60), Rgb(120, 60, 10)};
-    Picture p(16, 16, palette[0]);
-    Horn(p, 0, 0, 16, palette[1], palette[2]);
-    p.Fill(2, 10, 4, 14, palette[3]);
-    return WriteGif(path, p, palette);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: hall_chat_skins <installation folder>\n");
-        return 2;
+bool WriteChatSkins(const std::filesystem::path& root) {
+    const std::filesystem::path images = root / "chat" / "images", room = root / "Hall" / "room";
+    bool ok = WriteBmp(images / "face.bmp", FaceGrid(kChatFaceCount));
+    for (int n = 0; n < kChatFaceCount && ok; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%02d.bmp", n);
+        ok = WriteBmp(images / name, OneFace(n));
     }
-    const std::filesystem::path root(argv[1]);
-    // "Hall" with a capital: the program "hall" lies in the same folder, and
-    // the lobby's paths find the folder whatever case they use.
-    const std::filesystem::path room = root / "Hall" / "room";
-    const bool ok = WriteBmp(room / "chatopback.bmp", StripBackground()) &&
-                    WriteBmp(room / "printscr.bmp", IconStrip(kCell, kCell, ScreenIcon)) &&
-                    WriteBmp(room / "face.bmp", IconStrip(kCell, kCell, FaceIcon)) &&
-                    WriteBmp(room / "action.bmp", IconStrip(kCell, kCell, ActionIcon)) &&
-                    WriteBmp(room / "box.bmp", IconStrip(kCell, kCell, BoxIcon)) &&
-                    WriteBmp(room / "bugle.bmp", IconStrip(kCell, kCell, BugleIcon)) &&
-                    WriteBmp(root / "Hall" / "gameframe" / "btn_send.bmp", SendButton()) &&
-                    WriteBmp(root / "chat" / "images" / "gm.bmp", GameMasterBadge()) &&
-                    WriteBugleGif(root / "chat" / "images" / "bugle.gif");
-    if (!ok) std::fprintf(stderr, "hall_chat_skins: cannot write into %s\n", argv[1]);
-    return ok ? 0 : 1;
+    return ok && WriteBmp(root / "common" / "listhead.bmp", ListHead()) &&
+           WriteBmp(root / "common" / "listarrow.bmp", ListArrow()) &&
+           WriteBmp(room / "pchatitle1.bmp", TitleStrip(334, Rgb(70, 130, 200))) &&
+           WriteBmp(room / "pchatitle2.bmp", TitleStrip(98, Rgb(70, 130, 200))) &&
+           WriteBmp(room / "btn_sendpchat.bmp", SendButton());
 }
+
+}  // namespace hallskins
