@@ -494,47 +494,33 @@ void GameHallView::OnMouseMove(UINT, CPoint point) {
     const CPoint view(point.x, point.y + m_scroll);
     if (m_hover.wTable && m_hoverTable.PtInRect(view)) {
         if (m_hover.bySeat && m_hoverSeat.PtInRect(view)) return;
-        const bool hadSeat = m_hover.bySeat != 0;
-        m_hover.bySeat = 0;
-        m_hoverSeat.SetRectEmpty();
-        if (m_arrowCursor) SetClassLongPtrW(m_hWnd, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(m_arrowCursor));
-        for (int n = 1; n <= m_layout.seats; ++n) {
-            CRect button = m_layout.button[n - 1];
-            button.OffsetRect(m_hoverTable.left, m_hoverTable.top);
-            if (button.PtInRect(view)) {
-                m_hover.bySeat = uint8(n);
-                m_hoverSeat = button;
-                if (m_hoverCursor) SetClassLongPtrW(m_hWnd, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(m_hoverCursor));
-                Invalidate(FALSE);
-                return;
-            }
+    } else {
+        const int t = m_grid.TableAt(view.x, view.y);
+        if (t == 0) {
+            ClearHover();
+            return;
         }
-        if (hadSeat) Invalidate(FALSE);
-        return;
+        m_hover.wTable = uint16(t);
+        const CPoint origin = m_grid.CellOrigin(t);
+        m_hoverTable = CRect(origin.x, origin.y, origin.x + m_cell.Width(), origin.y + m_cell.Height());
     }
-    const int t = m_grid.TableAt(view.x, view.y);
-    if (t == 0) {
-        ClearHover();
-        return;
-    }
-    if (m_hover.bySeat) Invalidate(FALSE);
-    m_hover.wTable = uint16(t);
+    // The seat under the pointer in the hovered table, if any.
+    const bool hadSeat = m_hover.bySeat != 0;
     m_hover.bySeat = 0;
     m_hoverSeat.SetRectEmpty();
-    const CPoint origin = m_grid.CellOrigin(t);
-    m_hoverTable = CRect(origin.x, origin.y, origin.x + m_cell.Width(), origin.y + m_cell.Height());
-    // The seat under the pointer, at once.
+    HCURSOR cursor = m_arrowCursor;
     for (int n = 1; n <= m_layout.seats; ++n) {
         CRect button = m_layout.button[n - 1];
-        button.OffsetRect(origin.x, origin.y);
+        button.OffsetRect(m_hoverTable.left, m_hoverTable.top);
         if (button.PtInRect(view)) {
             m_hover.bySeat = uint8(n);
             m_hoverSeat = button;
-            if (m_hoverCursor) SetClassLongPtrW(m_hWnd, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(m_hoverCursor));
-            Invalidate(FALSE);
+            cursor = m_hoverCursor;
             break;
         }
     }
+    if (cursor) SetClassLongPtrW(m_hWnd, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(cursor));
+    if (hadSeat || m_hover.bySeat) Invalidate(FALSE);
 }
 
 LRESULT GameHallView::OnMouseLeave(WPARAM, LPARAM) {

@@ -46,6 +46,22 @@ bool MakeButton(COD::CODNormalButton& button, const char* text, int x, int y, CW
     return true;
 }
 
+// A click on a dialog's OK-like button runs `ok`; its cancel button ends it
+// as cancelled. False for any other message.
+template <class Ok>
+bool OkOrCancel(CDialog* dialog, WPARAM wParam, UINT okId, UINT cancelId, Ok ok) {
+    if (HIWORD(wParam) != BN_CLICKED) return false;
+    if (LOWORD(wParam) == okId) {
+        ok();
+        return true;
+    }
+    if (LOWORD(wParam) == cancelId) {
+        dialog->EndDialog(IDCANCEL);
+        return true;
+    }
+    return false;
+}
+
 // A limit from its edit text: digits only (the box takes nothing else),
 // capped at `maximum`; anything else counts as 0.
 uint32 LimitValue(const std::string& text, uint32 maximum) {
@@ -204,15 +220,8 @@ LRESULT DlgConfig::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_COMMAND: {
         const UINT id = LOWORD(wParam);
+        if (OkOrCancel(this, wParam, kIdOk, kIdCancel, [this] { OnBtnConfig(); })) return 0;
         if (HIWORD(wParam) != BN_CLICKED) break;
-        if (id == kIdOk) {
-            OnBtnConfig();
-            return 0;
-        }
-        if (id == kIdCancel) {
-            EndDialog(IDCANCEL);
-            return 0;
-        }
         if (id == kIdChkRunAway || id == kIdChkCutRate || id == kIdChkScoreLimit || id == kIdChkDifScore ||
             id == kIdChkIpLimit) {
             CODDialog::WindowProc(message, wParam, lParam);
@@ -272,15 +281,7 @@ LRESULT DlgFindTable::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_COMMAND:
-        if (HIWORD(wParam) != BN_CLICKED) break;
-        if (LOWORD(wParam) == kIdSearch) {
-            OnSearch();
-            return 0;
-        }
-        if (LOWORD(wParam) == kIdCancel) {
-            EndDialog(IDCANCEL);
-            return 0;
-        }
+        if (OkOrCancel(this, wParam, kIdSearch, kIdCancel, [this] { OnSearch(); })) return 0;
         break;
     default: break;
     }
@@ -333,15 +334,7 @@ LRESULT DlgComeInRoomPsw::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_COMMAND:
-        if (HIWORD(wParam) != BN_CLICKED) break;
-        if (LOWORD(wParam) == kIdOk) {
-            OnBtnOK();
-            return 0;
-        }
-        if (LOWORD(wParam) == kIdCancel) {
-            EndDialog(IDCANCEL);
-            return 0;
-        }
+        if (OkOrCancel(this, wParam, kIdOk, kIdCancel, [this] { OnBtnOK(); })) return 0;
         break;
     default: break;
     }

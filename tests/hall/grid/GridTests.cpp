@@ -403,6 +403,30 @@ TEST_F(GridViewTest, TablesSeatsAndStarsAsDrawn) {
     EXPECT_TRUE(platform::SnapshotWindowPng(m_host->GetSafeHwnd(), Snapshot("room_grid.png")));
 }
 
+TEST_F(GridViewTest, AnAnonymousRoomHidesNamesNumbersAndTheCard) {
+    for (bool gm : {false, true}) {
+        MakeRoom(3, 4, true, false, 0x1000);
+        AddUsers({User(61, 1, 1, 60000, "Jo")});
+        if (gm) MakeMeGM();
+        ASSERT_NE(Open(), nullptr);
+        EXPECT_EQ(m_view->IsAnonymous(), !gm);
+        // The card area right of and below seat 1 of table 1.
+        auto inkBelowSeat = [&] {
+            testsupport::DibCanvas canvas(620, 400, 0);
+            CDC* dc = CDC::FromHandle(canvas.dc());
+            GameHallView::_ROOM_ADDRESS address;
+            address.wTable = 1;
+            address.bySeat = 1;
+            m_view->DrawUserTips(dc, CPoint(200, 100), address);
+            return canvas.CountNot(0);
+        };
+        EXPECT_EQ(inkBelowSeat() > 0, gm);
+        m_view->DestroyWindow();
+        m_host->DestroyWindow();
+        m_host.reset();
+    }
+}
+
 TEST_F(GridViewTest, AScoreGameDrawsNoStars) {
     MakeRoom(3, 4, false);
     AddUsers({User(51, 1, 1, 5000000, "Ian")});
