@@ -1,9 +1,13 @@
-// The room's pictures in "hall\room\": the ready mark, the user card, the
-// table-level stars, the top view's frame and its command buttons, the
-// wallet button and the queue box's picture. Magenta is the colour key;
-// accents are blues inside the tinted band, so they follow the theme.
-#include "RoomSkins.h"
+// Draws the room's pictures in "hall\room\" at build time: the ready
+// mark, the user card, the table-level stars, the top view's frame and its
+// command buttons, the wallet button and the queue box's picture. Magenta is
+// the colour key; accents are blues inside the tinted band, so they follow
+// the theme.
+//
+// Usage: room_skins <folder that receives "hall">
+#include "SkinPicture.h"
 
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -180,8 +184,6 @@ Picture QueuePicture() {
     return p;
 }
 
-}  // namespace
-
 bool WriteRoomSkins(const std::filesystem::path& root) {
     const std::filesystem::path dir = root / "hall" / "room";
     bool ok = WriteBmp(dir / "hand.bmp", ReadyMark()) && WriteBmp(dir / "usertips.bmp", UserCard()) &&
@@ -198,4 +200,15 @@ bool WriteRoomSkins(const std::filesystem::path& root) {
     return ok;
 }
 
+}  // namespace
 }  // namespace hallskins
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: room_skins <folder>\n");
+        return 2;
+    }
+    if (hallskins::WriteRoomSkins(argv[1])) return 0;
+    std::fprintf(stderr, "room_skins: cannot write into %s\n", argv[1]);
+    return 1;
+}

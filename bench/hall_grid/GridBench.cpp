@@ -104,9 +104,11 @@ int main() {
     const int rounds = quick ? 1 : 3;
     char folder[] = "/tmp/grid-bench-XXXXXX";
     if (!mkdtemp(folder)) return 1;
-    const std::filesystem::path install = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "bin";
-    for (const char* part : {"hall", "common", "res"})
-        std::filesystem::copy(install / part, std::filesystem::path(folder) / part, std::filesystem::copy_options::recursive);
+    const std::filesystem::path tree = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path();
+    for (const char* part : {"common", "res"})
+        std::filesystem::copy(tree / "bin" / part, std::filesystem::path(folder) / part, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(tree / "room_data" / "hall", std::filesystem::path(folder) / "hall",
+                          std::filesystem::copy_options::recursive);
     if (chdir(folder) != 0) return 1;
     gridtest::WriteGame(gridtest::GameFiles());
     RegisterHallResources();

@@ -7,6 +7,7 @@
 #include "platform/TestHooks.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace gridtest {
 
@@ -34,7 +35,11 @@ int32_t FeedClient::Feed(uint8_t id, const vpeer::Bytes& body) {
 
 void RoomTest::SetUp() {
     PaneTest::SetUp();
-    Install("hall");
+    // The room's pictures are drawn beside the installation (see HallC_Src).
+    std::error_code ec;
+    std::filesystem::copy(std::filesystem::path(ROOM_DATA_DIR) / "hall", std::filesystem::path(m_dir->Path()) / "hall",
+                          std::filesystem::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
     platform::SetVirtualScreen(1280, 1024);
     RegisterHallResources();
     WriteGame(GameFiles());
