@@ -4,7 +4,6 @@
 #include "GameServerClient.h"
 #include "HallConfig.h"
 #include "HallText.h"
-#include "RoomMessages.h"
 #include "UserLevel.h"
 
 #include "controls/CODBBMsg.h"

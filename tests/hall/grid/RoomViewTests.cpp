@@ -434,7 +434,7 @@ TEST_F(RoomViewTest, QueueBoxPostsToTheRoomWindow) {
                             }},
                            IDCANCEL);
         platform::PumpMessages();
-        EXPECT_EQ(Room()->posted, (std::vector<Posted>{{WM_ROOM_QUEUEMSG, c.code, 0}})) << c.button;
+        EXPECT_EQ(Room()->posted, (std::vector<Posted>{{WM_USER + 225, c.code, 0}})) << c.button;
     }
 }
 
