@@ -251,6 +251,23 @@ int GameHallView::OnCreate(LPCREATESTRUCT) {
 void GameHallView::OnDestroy() {
     m_menu.DestroyMenu();
     KillTimer(TIMER_HIGHLIGHT);
+    if (m_backDC.GetSafeHdc() && m_backPrevious) ::SelectObject(m_backDC.GetSafeHdc(), m_backPrevious);
+    m_backPrevious = nullptr;
+    m_backBitmap.DeleteObject();
+    m_backDC.DeleteDC();
+    m_backSize = CSize(0, 0);
+}
+
+CDC* GameHallView::BackBuffer(CDC* screen, const CSize& size) {
+    if (m_backDC.GetSafeHdc() && m_backSize == size) return &m_backDC;
+    if (!m_backDC.GetSafeHdc() && !m_backDC.CreateCompatibleDC(screen)) return nullptr;
+    if (m_backPrevious) ::SelectObject(m_backDC.GetSafeHdc(), m_backPrevious);
+    m_backPrevious = nullptr;
+    m_backBitmap.DeleteObject();
+    if (!m_backBitmap.CreateCompatibleBitmap(screen, size.cx, size.cy)) return nullptr;
+    m_backPrevious = ::SelectObject(m_backDC.GetSafeHdc(), m_backBitmap.GetSafeHandle());
+    m_backSize = size;
+    return &m_backDC;
 }
 
 void GameHallView::OnPrepareDC(CDC* dc, CPrintInfo* info) {
@@ -273,21 +290,27 @@ void GameHallView::OnPaint() {
     paint.GetClipBox(&clip);
     CRect client_rect;
     GetClientRect(&client_rect);
-    MemoryDC dc(&paint, client_rect);
+    clip.IntersectRect(&clip, &client_rect);
+    if (clip.IsRectEmpty()) return;
+    CDC* back = BackBuffer(&paint, client_rect.Size());
+    if (!back) return;
+    CDC& dc = *back;
     dc.FillSolidRect(&clip, BACKGROUND);
     const int W = m_cell.Width(), H = m_cell.Height();
     if (m_grid.columns > 0 && W > 0 && H > 0) {
         const int tables = std::min(m_grid.tables, client->GetRoomNums());
         client->LockUserList();
-        // Only the rows that reach the client area.
-        const int firstRow = std::max(0, m_scroll / H);
-        const int lastRow = std::min(m_grid.rows - 1, (m_scroll + client_rect.Height()) / H);
+        // Only the rows that reach the clip box (a seat's card may reach
+        // into the next row: the hovered table is drawn whatever the box).
+        const int firstRow = std::max(0, (m_scroll + clip.top) / H);
+        const int lastRow = std::min(m_grid.rows - 1, (m_scroll + clip.bottom) / H);
         for (int row = firstRow; row <= lastRow; ++row) {
             for (int c = 1; c <= m_grid.columns; ++c) {
                 const int t = row * m_grid.columns + c;
                 if (t > tables) break;
                 CPoint origin = m_grid.CellOrigin(t);
                 origin.y -= m_scroll;
+                if (origin.x >= clip.right || origin.x + W <= clip.left) continue;
                 GSC_RoomData* table = client->GetRoomData(t);
                 if (!table) continue;
                 DrawTable(&dc, origin, table);
@@ -308,6 +331,7 @@ void GameHallView::OnPaint() {
         client->UnlockUserList();
     }
     if (!m_highlight.IsRectEmpty()) dc.Draw3dRect(&m_highlight, kWhite, kWhite);
+    paint.BitBlt(clip.left, clip.top, clip.Width(), clip.Height(), &dc, clip.left, clip.top, SRCCOPY);
 }
 
 void GameHallView::DrawTable(CDC* dc, const CPoint& origin, GSC_RoomData* table) {

@@ -164,6 +164,8 @@ private:
     void ClearHover();
     void PostCommand(WPARAM code, LPARAM value);
     void DrawText(CDC* dc, const char* text, int x, int y, COLORREF colour);
+    // The back buffer of the client's size, made again when the size changes.
+    CDC* BackBuffer(CDC* screen, const CSize& size);
 
     GameCreator* m_pCreator;
     COD::CODBitmap m_bmpNormal, m_bmpPlaying, m_bmpLock, m_bmpHand, m_bmpLogo, m_bmpTips, m_bmpTableLevel;
@@ -185,4 +187,8 @@ private:
     HCURSOR m_arrowCursor = nullptr;
     bool m_tracking = false;
     bool m_anonymous = false;
+    CDC m_backDC;
+    CBitmap m_backBitmap;
+    HGDIOBJ m_backPrevious = nullptr;
+    CSize m_backSize;
 };
