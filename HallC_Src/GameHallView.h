@@ -12,15 +12,8 @@
 // negative, and no avatars from an empty level table.
 #pragma once
 
-#include "UserLevel.h"
-#include "WndGameHall.h"
-
-#if __has_include("RoomMessages.h")
 #include "RoomMessages.h"
-#else
-// Until the room's message table is in: the grid's state message.
-constexpr UINT WM_ROOM_VIEWSTATEMSG = WM_USER + 211;
-#endif
+#include "UserLevel.h"
 
 #include "controls/CODBitmap.h"
 #include "controls/CODFont.h"

@@ -8,6 +8,7 @@
 #include "DlgLogin.h"
 #include "GameCreator.h"
 #include "GameServerClient.h"
+#include "RoomMessages.h"
 #include "UserLevel.h"
 #include "WndGameHall.h"
 
@@ -16,13 +17,6 @@
 
 #include <cstdio>
 #include <cstring>
-
-#if __has_include("RoomMessages.h")
-#include "RoomMessages.h"
-#else
-// Until the room's message table is in: the queue box's buttons.
-constexpr UINT WM_ROOM_QUEUEMSG = WM_USER + 225;
-#endif
 
 namespace {
 
