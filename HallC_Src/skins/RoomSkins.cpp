@@ -4,7 +4,11 @@
 // the colour key; accents are blues inside the tinted band, so they follow
 // the theme.
 //
-// Usage: room_skins <folder that receives "hall">
+// The lobby's "hall\..." skin folder is written as "Hall", as the chat's
+// pictures are: the program `hall` lies in the installation folder, and a
+// file and a folder cannot share one name there.
+//
+// Usage: room_skins <installation folder>
 #include "SkinPicture.h"
 
 #include <cstdio>
@@ -185,7 +189,7 @@ Picture QueuePicture() {
 }
 
 bool WriteRoomSkins(const std::filesystem::path& root) {
-    const std::filesystem::path dir = root / "hall" / "room";
+    const std::filesystem::path dir = root / "Hall" / "room";
     bool ok = WriteBmp(dir / "hand.bmp", ReadyMark()) && WriteBmp(dir / "usertips.bmp", UserCard()) &&
               WriteBmp(dir / "tablelevel.bmp", Stars()) && WriteBmp(dir / "viewframe.bmp", ViewFrame()) &&
               WriteBmp(dir / "quene.bmp", QueuePicture());

@@ -105,10 +105,8 @@ int main() {
     char folder[] = "/tmp/grid-bench-XXXXXX";
     if (!mkdtemp(folder)) return 1;
     const std::filesystem::path tree = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path();
-    for (const char* part : {"common", "res"})
+    for (const char* part : {"common", "res", "Hall"})
         std::filesystem::copy(tree / "bin" / part, std::filesystem::path(folder) / part, std::filesystem::copy_options::recursive);
-    std::filesystem::copy(tree / "room_data" / "hall", std::filesystem::path(folder) / "hall",
-                          std::filesystem::copy_options::recursive);
     if (chdir(folder) != 0) return 1;
     gridtest::WriteGame(gridtest::GameFiles());
     RegisterHallResources();
@@ -159,7 +157,7 @@ int main() {
     // pixman: the same cells onto a surface of the same size.
     pixman_image_t* table = KeyedImage("grid/table.bmp");
     pixman_image_t* avatars = KeyedImage("grid/logo.bmp");
-    pixman_image_t* stars = KeyedImage("hall/room/tablelevel.bmp");
+    pixman_image_t* stars = KeyedImage("Hall/room/tablelevel.bmp");
     pixman_image_t* target = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, nullptr, width * 4);
     pixman_image_t* name = pixman_image_create_bits(PIXMAN_a8, 60, 12, nullptr, 60);
     std::memset(pixman_image_get_data(name), 0x80, 60 * 12);

@@ -7,7 +7,6 @@
 #include "platform/TestHooks.h"
 
 #include <cstring>
-#include <filesystem>
 
 namespace gridtest {
 
@@ -35,11 +34,7 @@ int32_t FeedClient::Feed(uint8_t id, const vpeer::Bytes& body) {
 
 void RoomTest::SetUp() {
     PaneTest::SetUp();
-    // The room's pictures are drawn beside the installation (see HallC_Src).
-    std::error_code ec;
-    std::filesystem::copy(std::filesystem::path(ROOM_DATA_DIR) / "hall", std::filesystem::path(m_dir->Path()) / "hall",
-                          std::filesystem::copy_options::recursive, ec);
-    ASSERT_FALSE(ec) << ec.message();
+    Install("Hall");
     platform::SetVirtualScreen(1280, 1024);
     RegisterHallResources();
     WriteGame(GameFiles());
