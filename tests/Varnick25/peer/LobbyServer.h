@@ -42,9 +42,10 @@ class LobbyServer {
 public:
     using Script = std::function<void(PeerConn&, const Bytes& msg)>;
 
-    // Listens on a port the system picks, or on `port` when given; Port()
-    // is 0 when it cannot listen.
-    explicit LobbyServer(Script script, uint16_t port = 0);
+    explicit LobbyServer(Script script);
+    // Listens on a given loopback port (a server started again where a
+    // client reconnects); Port() is 0 when the port could not be bound.
+    LobbyServer(Script script, uint16_t port);
     ~LobbyServer();
     LobbyServer(const LobbyServer&) = delete;
     LobbyServer& operator=(const LobbyServer&) = delete;
