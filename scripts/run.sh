@@ -159,6 +159,13 @@ while kill -0 "$hall_pid" 2>/dev/null; do
         say "  scenario: the session took too long"
         break
     fi
+    # On a display nobody could drive a lobby that fell back to headless.
+    if [ "$mode" = display ] && grep -q '^presenter: .*running headless' "$demo/output.log"; then
+        grep '^presenter: ' "$demo/output.log"
+        kill -TERM "$hall_pid" 2>/dev/null
+        say "the lobby cannot show its windows on $DISPLAY: try bash scripts/run.sh --headless"
+        break
+    fi
     sleep 0.2
 done
 wait "$hall_pid"

@@ -109,7 +109,7 @@ std::string Describe(const std::string& server, const Bytes& m) {
             if (sub == 12 && m.size() >= 8) what = "draw " + std::to_string(vpeer::ReadU32(m, 4)) + " from the strong box";
             if (sub == 11) what = "loudspeaker";
         } else if (main == 9) {
-            what = "game move \"" + Text(m, 4) + "\"";
+            what = "game \"" + Text(m, 4) + "\"";
         }
     }
     if (what.empty()) what = "message " + std::to_string(main) + "/" + std::to_string(sub);
@@ -167,12 +167,12 @@ bool Parse(int argc, char** argv, Options* o) {
     return fits;
 }
 
-// The players already in the room: they show in the user lists, and the
-// first sits down beside the user.
+// The players already in the room: two standing (the first sits down beside
+// the user) and two at the third table.
 std::vector<vpeer::UserRec> RoomUsers() {
     std::vector<vpeer::UserRec> users;
-    const char* nicks[] = {"Ada", "Bruno", "Chen"};
-    for (uint32_t i = 0; i < 3; ++i) {
+    const char* nicks[] = {"Ada", "Bruno"};
+    for (uint32_t i = 0; i < 2; ++i) {
         vpeer::UserRec u;
         u.id = 5001 + i;
         u.nick = nicks[i];
@@ -185,6 +185,7 @@ std::vector<vpeer::UserRec> RoomUsers() {
         u.seat = 0xFF;
         users.push_back(u);
     }
+    for (const vpeer::UserRec& u : vpeer::SeatedUsers(2, 2, 5101, "guest")) users.push_back(u);
     return users;
 }
 
@@ -211,6 +212,8 @@ int main(int argc, char** argv) {
     vpeer::GameOptions game;
     game.myId = kUserId;
     game.users = RoomUsers();
+    game.hand = "7H QS 3D 9C AS";
+    game.resultAfterPlay = true;
     auto gameServer = std::make_unique<vpeer::LobbyServer>(Logged("game", vpeer::GameScript(game)), o.gamePort);
 
     vpeer::MainOptions mainOptions;
@@ -231,13 +234,13 @@ int main(int argc, char** argv) {
         room.nameId = kCardsGame;
         room.parent = 10;
         room.id = 100;
-        room.users = 3;
+        room.users = 5;
         room.maxUsers = 100;
         room.text1 = "cards";
         room.name = "Cards room";
         c.Send(vpeer::Msg(7, 17, vpeer::EncodeServerEntry(room)));
     };
-    mainOptions.userCounts = {{100, 3}};
+    mainOptions.userCounts = {{100, 5}};
     auto mainServer = std::make_unique<vpeer::LobbyServer>(Logged("main", vpeer::MainScript(mainOptions)), o.mainPort);
     auto balance = std::make_unique<vpeer::LobbyServer>(
         Logged("balance", vpeer::BalanceScript(kLoopback, mainServer->Port())), o.balancePort);
