@@ -871,5 +871,33 @@ TEST_F(RoomTablesTest, CommandsAndEventsWithoutAClientDoNothing) {
     frame.DestroyWindow();
 }
 
+TEST_F(RoomTablesTest, SeatedTheFrameOpensAndAWatcherLosingHisPlayerLeavesIt) {
+    RoomRig rig;
+    UserRec u20;
+    u20.id = 20, u20.nick = "player", u20.room = 1, u20.seat = 2;
+    rig.Users({u20});
+    rig.MyData(kTalkWatchPlay);
+    rig.parts.calls.clear();
+    rig.Sit(kMe, 3, 1);
+    EXPECT_TRUE(rig.parts.Called("open frame cards"));
+    EXPECT_TRUE(rig.parts.Called("add 1000"));
+
+    // Watching seat 2 of table 1: its player stands up, the frame closes.
+    RoomRig watcher;
+    watcher.Users({u20});
+    watcher.MyData(kTalkWatchPlay);
+    watcher.Feed(Msg(4, 36, Body().u32(kMe).u16(1).u8(2)));
+    watcher.MyFlags(GSU_FLAG_WATCHER);
+    watcher.parts.calls.clear();
+    UserRec u21;
+    u21.id = 21, u21.nick = "other", u21.room = 4, u21.seat = 1;
+    watcher.Feed(Msg(4, 77, u21.Pack(true)));
+    watcher.Feed(Msg(4, 24, Body().u32(21)));  // someone elsewhere: nothing
+    EXPECT_FALSE(watcher.parts.Called("exit frame"));
+    watcher.Feed(Msg(4, 24, Body().u32(20)));
+    EXPECT_TRUE(watcher.parts.Called("exit frame"));
+    EXPECT_TRUE(watcher.parts.Called("table 1"));
+}
+
 }  // namespace
 }  // namespace roomtest
