@@ -645,7 +645,7 @@ TEST_F(RoomTablesTest, BankAndPropCommandsAndMatchRoomRefusals) {
         {"exchange prop", 0x0002, 0, true, WM_ROOM_RIGHTFRAMEMSG, 13, 8, "exchange 8 0", nullptr},
         {"not an exchange prop", 0x0002, 0, true, WM_ROOM_RIGHTFRAMEMSG, 13, 3, nullptr, nullptr},
         {"find a user", 0x0002, 0, true, WM_ROOM_RIGHTFRAMEMSG, 100, -1, "find 1000", nullptr},
-        {"private chat placement", 0x0002, 0, true, WM_ROOM_HALLVIEWMSG, 50, 0, "placement 7,9", nullptr},
+        {"private chat refusals", 0x0002, 0, true, WM_ROOM_HALLVIEWMSG, 50, 0, "refusals 7,9", nullptr},
         {"unknown command", 0x0002, 0, true, WM_ROOM_RIGHTFRAMEMSG, 9, 0, nullptr, nullptr},
     };
     for (const Case& c : cases) {
@@ -866,7 +866,7 @@ TEST_F(RoomTablesTest, CommandsAndEventsWithoutAClientDoNothing) {
     EXPECT_TRUE(parts.boxes.empty());
     EXPECT_TRUE(parts.webs.empty());
     EXPECT_TRUE(frame.notices.empty());
-    for (const std::string& call : parts.calls) EXPECT_TRUE(call == "panes" || call == "placement 7,9") << call;  // panes talk without a client
+    for (const std::string& call : parts.calls) EXPECT_TRUE(call == "panes" || call == "refusals 7,9") << call;  // panes talk without a client
     room.DestroyWindow();
     frame.DestroyWindow();
 }
