@@ -332,19 +332,62 @@ TEST_F(PrivateChatTest, LongLinesAreCutBetweenCharactersAndEntities) {
     for (const Case& c : cases) EXPECT_EQ(DlgPrivateChat::SplitForPage(c.html, c.limit), c.parts) << c.what;
 }
 
-TEST_F(PrivateChatTest, TheStockPictureIsShownWithoutAnUploadedOne) {
-    testsupport::Image face;
-    face.width = 20;
-    face.height = 30;
-    face.pixels.assign(600, 0x3366CC);
-    fs::create_directories("avatar");
-    ASSERT_TRUE(testsupport::WritePng(m_dir.Path("avatar/3.png"), face));
+TEST_F(PrivateChatTest, PictureMessagesChooseTheUploadedOrTheStockPicture) {
+    auto png = [&](const std::string& path, int width) {
+        testsupport::Image image;
+        image.width = width;
+        image.height = 30;
+        image.pixels.assign(size_t(width) * 30, 0x3366CC);
+        ASSERT_TRUE(testsupport::WritePng(m_dir.Path(path), image));
+    };
+    fs::create_directories(m_dir.Path("avatar/user"));
+    png("avatar/3.png", 20);              // alice's stock picture (number 3)
+    png("avatar/user/7.png", 40);         // alice's uploaded one
     m_list->OnMyPrivateChat(User(kAlice));
     platform::PumpMessages();
     DlgPrivateChat* dialog = DialogOf(kAlice);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->GetPicture().IsValidate());
+    // No uploaded picture in the record: the stock one at once.
     EXPECT_EQ(dialog->GetPicture().GetBitmapW(), 20);
+    struct Case {
+        const char* what;
+        WPARAM code;
+        LPARAM task;
+        int width;  // the picture shown afterwards
+    } cases[] = {
+        {"downloaded", 4, kAlice, 40},
+        {"progress is no answer", 2, kAlice, 40},
+        {"failed", 16, kAlice, 20},
+        {"downloaded again", 4, kAlice, 40},
+        {"server status", 32, kAlice, 20},
+        {"downloaded, file gone", 4, 99, 20},
+        {"task 0", 4, 0, 20},
+    };
+    for (const Case& c : cases) {
+        dialog->SendMessage(WM_AVATAR_DOWNLOADMSG, c.code, c.task);
+        EXPECT_EQ(dialog->GetPicture().GetBitmapW(), c.width) << c.what;
+    }
+}
+
+TEST_F(PrivateChatTest, NewConversationsFromOthersAreCapped) {
+    const uint32_t first = 100, count = uint32_t(PrivateChatList::kMaxDialogs) + 2;
+    for (uint32_t id = first; id < first + count; ++id) {
+        vpeer::UserRec u;
+        u.id = id;
+        u.nick = "p" + std::to_string(id);
+        ASSERT_EQ(Feed(vpeer::Msg(4, 56, vpeer::Body().bytes(u.Pack(true)))), 0);
+    }
+    m_list->SetRefuseAll(0);
+    for (uint32_t id = first; id < first + count; ++id) Incoming(id, "hi");
+    m_list->SomeOnePrivateChat();
+    platform::PumpMessages();
+    EXPECT_EQ(m_list->GetCount(), PrivateChatList::kMaxDialogs);
+    // Lines from peers already open still arrive; the user may still open more.
+    Incoming(first, "again");
+    m_list->SomeOnePrivateChat();
+    EXPECT_EQ(DialogOf(first)->GetPending().size(), 2u);
+    m_list->OnMyPrivateChat(User(first + count - 1));
+    EXPECT_EQ(m_list->GetCount(), PrivateChatList::kMaxDialogs + 1);
 }
 
 // Runs the queue as the program's own loop does: windows see their
