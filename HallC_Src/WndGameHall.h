@@ -152,13 +152,14 @@ public:
     virtual void RefreshTable(int table) = 0;
     virtual void RecountTables() = 0;
     virtual void DrawFindUser(NetCore2::GS_UserData* user) = 0;
-    // The two placement values the view stores for the private chats.
-    virtual void GetPlacement(int& x, int& y) = 0;
+    // The view's two private-chat preferences: refuse every private line,
+    // and hide those of black-listed players.
+    virtual void GetPrivateChatRefusals(int& refuseAll, int& hideEnemies) = 0;
 
     // ---- private chats ----
     virtual void OpenPrivateChat(NetCore2::GS_UserData* user) = 0;
     virtual void PrivateChatArrived() = 0;
-    virtual void SetPrivateChatPlacement(int x, int y) = 0;
+    virtual void SetPrivateChatRefusals(int refuseAll, int hideEnemies) = 0;
 
     // ---- the lobby's prop catalogue ----
     // Gives the game server's props the names and descriptions of the main
@@ -194,8 +195,9 @@ public:
     virtual void OpenPropSale(uint32 code, uint32 flag, uint32 value) = 0;
     virtual void OpenPropExchange(uint16 prop, uint32 amount) = 0;
     virtual void OpenReCharge() = 0;
-    // The recharge dialog's card text, amount and password; false without a dialog.
-    virtual bool ReadReCharge(std::string& card, int32& amount, std::string& password) = 0;
+    // The recharge dialog's recharge user id (decimal text), member grade
+    // and card number; false without a dialog.
+    virtual bool ReadReCharge(std::string& userId, int32& grade, std::string& card) = 0;
     // Shows the last card check (1) or deletes the dialog (2).
     virtual void ReChargeChecked(int result) = 0;
     virtual void OpenQueue() = 0;

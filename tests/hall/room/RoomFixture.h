@@ -67,11 +67,13 @@ public:
     std::vector<std::pair<WPARAM, LPARAM>> events;
     std::vector<std::string> texts;  // ROOM_GAME_SYSTEXT, read when handled
     int closes = 0;
+    std::vector<std::string>* log = nullptr;  // "frame <event>" when set
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM w, LPARAM l) override {
         if (message == WM_GAME_CLIENTMSG) {
             events.push_back({w, l});
+            if (log) log->push_back("frame " + std::to_string(w));
             if (w == ROOM_GAME_SYSTEXT && l) texts.push_back(reinterpret_cast<const char*>(l));
             return 0;
         }
@@ -130,7 +132,7 @@ public:
     bool queue = false;
     bool queueVisible = false;
     std::string clipboard;
-    std::string rechargeCard = "12345";
+    std::string rechargeUser = "12345";
     // Called inside a box (before it answers): a nested event, say.
     std::function<void()> duringBox;
 
@@ -169,14 +171,14 @@ public:
     void RefreshTable(int t) override { calls.push_back("table " + std::to_string(t)); }
     void RecountTables() override { calls.push_back("recount"); }
     void DrawFindUser(NetCore2::GS_UserData* u) override { calls.push_back("find " + Id(u)); }
-    void GetPlacement(int& x, int& y) override {
-        x = 7;
-        y = 9;
+    void GetPrivateChatRefusals(int& all, int& enemies) override {
+        all = 7;
+        enemies = 9;
     }
     void OpenPrivateChat(NetCore2::GS_UserData* u) override { calls.push_back("private " + Id(u)); }
     void PrivateChatArrived() override { calls.push_back("private line"); }
-    void SetPrivateChatPlacement(int x, int y) override {
-        calls.push_back("placement " + std::to_string(x) + "," + std::to_string(y));
+    void SetPrivateChatRefusals(int all, int enemies) override {
+        calls.push_back("refusals " + std::to_string(all) + "," + std::to_string(enemies));
     }
     void CopyPropNames(PropCore::CPropManager&) override { calls.push_back("prop names"); }
     HWND GetGameFrameWindow() override { return gameFrame && gameFrame->GetSafeHwnd() ? gameFrame->GetSafeHwnd() : nullptr; }
@@ -217,10 +219,10 @@ public:
         calls.push_back("exchange " + std::to_string(prop) + " " + std::to_string(amount));
     }
     void OpenReCharge() override { calls.push_back("recharge"); }
-    bool ReadReCharge(std::string& card, int32& amount, std::string& pw) override {
-        card = rechargeCard;
-        amount = 3;
-        pw = "pw";
+    bool ReadReCharge(std::string& userId, int32& grade, std::string& card) override {
+        userId = rechargeUser;
+        grade = 3;
+        card = "CARD-0042";
         return true;
     }
     void ReChargeChecked(int r) override { calls.push_back("recharge checked " + std::to_string(r)); }
