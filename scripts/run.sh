@@ -4,7 +4,7 @@
 # of its own in run/demo/, with HOME and the XDG folders inside run/ so
 # nothing of the user's is touched.
 #
-#   bash scripts/run.sh [--headless] [--run-dir DIR] [--build-dir DIR]
+#   bash scripts/run.sh [--headless] [--run-dir DIR] [--build-dir DIR] [--no-build]
 #
 # With DISPLAY set the windows appear on that display and the person drives;
 # it ends when the lobby closes. Without a display (or with --headless) the
@@ -13,7 +13,8 @@
 # ended well (and, scripted, every step passed), else 1.
 #
 # The build tree (build/ unless --build-dir) is made by scripts/install.sh
-# when it is missing; what the demo needs of it is built first.
+# when it is missing; what the demo needs of it is built first (unless
+# --no-build: the test that runs the demo has its tree built already).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -21,12 +22,14 @@ top=$PWD
 run=$top/run
 build=$top/build
 mode=auto
+build_step=1
 while [ $# -gt 0 ]; do
     case $1 in
     --headless) mode=headless ;;
     --run-dir) run=${2:?--run-dir needs a folder}; shift ;;
     --build-dir) build=${2:?--build-dir needs a folder}; shift ;;
-    *) echo "usage: bash scripts/run.sh [--headless] [--run-dir DIR] [--build-dir DIR]" >&2; exit 2 ;;
+    --no-build) build_step=0 ;;
+    *) echo "usage: bash scripts/run.sh [--headless] [--run-dir DIR] [--build-dir DIR] [--no-build]" >&2; exit 2 ;;
     esac
     shift
 done
@@ -53,11 +56,11 @@ if [ ! -f "$build/build.ninja" ]; then
     bash "$top/scripts/install.sh" || fail "scripts/install.sh failed"
 fi
 mkdir -p "$run"
-say "== building what the demo needs"
-targets=(hall lobby-peers)
-if cmake --build "$build" --target help 2>/dev/null | grep -q '^cards_game:'; then targets+=(cards_game); fi
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >"$run/build.log" 2>&1 ||
-    { tail -n 30 "$run/build.log"; fail "the build failed (log in $run/build.log)"; }
+if [ "$build_step" = 1 ]; then
+    say "== building what the demo needs"
+    cmake --build "$build" -j "$(nproc)" --target hall lobby-peers >"$run/build.log" 2>&1 ||
+        { tail -n 30 "$run/build.log"; fail "the build failed (log in $run/build.log)"; }
+fi
 bin=$build/bin
 
 # --- everything that runs is stopped on the way out ----------------------------

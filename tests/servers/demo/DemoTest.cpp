@@ -25,7 +25,7 @@ namespace {
 int RunDemo(const std::string& log) {
     const std::string script = std::string(OSTREL_SOURCE_DIR) + "/scripts/run.sh";
     std::vector<std::string> args = {"bash", script, "--headless", "--run-dir", DEMO_RUN_DIR, "--build-dir",
-                                     DEMO_BUILD_DIR};
+                                     DEMO_BUILD_DIR, "--no-build"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
