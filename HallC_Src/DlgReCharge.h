@@ -25,7 +25,9 @@ namespace PropCore {
 struct _Prop_Epay_CheckCard_Result;
 }
 
+#ifndef WM_ROOM_RECHARGEMSG
 #define WM_ROOM_RECHARGEMSG (WM_USER + 223)
+#endif
 
 enum _RECHARGE_STEP {
     RECHARGE_STEP_CHOOSE = 1,

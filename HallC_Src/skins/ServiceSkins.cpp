@@ -140,7 +140,9 @@ Picture PropPicture(int kind) {
 }
 
 bool WriteAll(const std::filesystem::path& root) {
-    const std::filesystem::path room = root / "hall" / "room", prop = room / "prop";
+    // "Hall": the program "hall" stands in the same folder, and the file
+    // layer finds "hall\room\..." in any case.
+    const std::filesystem::path room = root / "Hall" / "room", prop = room / "prop";
     const uint32_t blue = Rgb(60, 120, 200), green = Rgb(50, 150, 80), orange = Rgb(220, 130, 40);
     bool ok = WriteBmp(room / "strongbox_back_normal.bmp", PageBack(380, 150, blue)) &&
               WriteBmp(room / "strongbox_back_in.bmp", PageBack(380, 150, green)) &&

@@ -34,7 +34,7 @@ protected:
 
     void SetUp() override {
         HallDialogTest::SetUp();
-        fs::copy(fs::path(HALL_INSTALL_DIR) / "hall", "hall", fs::copy_options::recursive);
+        fs::copy(fs::path(HALL_INSTALL_DIR) / "Hall", "Hall", fs::copy_options::recursive);
         vpeer::ServerInfoBody info;
         info.moneyName = Gbk("银子");
         info.moneyUnit = Gbk("两");
