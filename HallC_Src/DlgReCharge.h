@@ -11,6 +11,7 @@
 // wiped when the dialog goes.
 #pragma once
 
+#include "RoomMessages.h"
 #include "RoomServiceDialog.h"
 
 #include "controls/CODButton.h"
@@ -25,9 +26,6 @@ namespace PropCore {
 struct _Prop_Epay_CheckCard_Result;
 }
 
-#ifndef WM_ROOM_RECHARGEMSG
-#define WM_ROOM_RECHARGEMSG (WM_USER + 223)
-#endif
 
 enum _RECHARGE_STEP {
     RECHARGE_STEP_CHOOSE = 1,
