@@ -39,8 +39,7 @@ DlgPropBugle::~DlgPropBugle() {
 
 size_t DlgPropBugle::GetTypedBytes() const { return m_box.m_hWnd ? m_box.GetText().size() : 0; }
 
-int DlgPropBugle::OnCreateDialog() {
-    if (!CreateFonts()) return -1;
+int DlgPropBugle::CreateControls() {
     if (!LoadButton(m_btnSend, "common\\button.bmp", 216, 192, kIdSend, "发送", true)) return -1;
     if (!CreateEdit(m_box, CRect(14, 82, 305, 160), kIdMessage, ServiceEdit::Accept::Text, kMaxBytes,
                     ES_MULTILINE | ES_AUTOVSCROLL, true))
@@ -77,37 +76,23 @@ std::vector<PaintedText> DlgPropBugle::PaintedTexts() const {
             note};
 }
 
-LRESULT DlgPropBugle::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_CREATE:
-        if (RoomServiceDialog::WindowProc(message, wParam, lParam) == -1) return -1;
-        return OnCreateDialog();
-    case WM_INITDIALOG:
-        RoomServiceDialog::WindowProc(message, wParam, lParam);
-        ModifyStyleEx(WS_EX_APPWINDOW, 0);
-        CenterWindow();
-        m_box.SetFocus();
-        return FALSE;
-    case WM_PAINT: {
-        CPaintDC dc(this);
-        if (m_picture.IsValidate()) m_picture.Draw(&dc, 255, 30);
-        DrawTexts(dc, PaintedTexts(), kWidth);
-        return 0;
+BOOL DlgPropBugle::InitStep() {
+    m_box.SetFocus();
+    return FALSE;
+}
+
+void DlgPropBugle::Paint(CDC& dc) {
+    if (m_picture.IsValidate()) m_picture.Draw(&dc, 255, 30);
+    DrawTexts(dc, PaintedTexts(), kWidth);
+}
+
+bool DlgPropBugle::OnCommandId(UINT id, UINT code) {
+    if (id == kIdMessage && code == EN_CHANGE) {
+        const CRect counter(14, 60, 250, 80);
+        InvalidateRect(&counter);
+        return true;
     }
-    case WM_COMMAND:
-        if (Ended()) return 0;
-        if (LOWORD(wParam) == kIdMessage && HIWORD(wParam) == EN_CHANGE) {
-            const CRect counter(14, 60, 250, 80);
-            InvalidateRect(&counter);
-            return 0;
-        }
-        if (LOWORD(wParam) == kIdSend && HIWORD(wParam) == BN_CLICKED) {
-            OnSend();
-            return 0;
-        }
-        break;
-    default:
-        break;
-    }
-    return RoomServiceDialog::WindowProc(message, wParam, lParam);
+    if (id != kIdSend || code != BN_CLICKED) return false;
+    OnSend();
+    return true;
 }

@@ -40,10 +40,12 @@ public:
     std::vector<roomservice::PaintedText> PaintedTexts() const;
 
 protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    int CreateControls() override;
+    BOOL InitStep() override;
+    void Paint(CDC& dc) override;
+    bool OnCommandId(UINT id, UINT code) override;
 
 private:
-    int OnCreateDialog();
     void OnSend();
 
     uint32 m_owned;

@@ -22,8 +22,7 @@ DlgPropExchange::~DlgPropExchange() {
     if (m_hWnd) DestroyWindow();
 }
 
-int DlgPropExchange::OnCreateDialog() {
-    if (!CreateFonts()) return -1;
+int DlgPropExchange::CreateControls() {
     if (!LoadButton(m_btnExchange, "common\\button.bmp", 70, 110, kIdExchange, "兑换", true) ||
         !LoadButton(m_btnCancel, "common\\button.bmp", 165, 110, kIdCancel, "取消", true))
         return -1;
@@ -82,37 +81,21 @@ std::vector<PaintedText> DlgPropExchange::PaintedTexts() const {
     return texts;
 }
 
-LRESULT DlgPropExchange::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_CREATE:
-        if (RoomServiceDialog::WindowProc(message, wParam, lParam) == -1) return -1;
-        return OnCreateDialog();
-    case WM_INITDIALOG:
-        RoomServiceDialog::WindowProc(message, wParam, lParam);
-        ModifyStyleEx(WS_EX_APPWINDOW, 0);
-        CenterWindow();
-        OnInit();
-        m_box.SetFocus();
-        return FALSE;
-    case WM_PAINT: {
-        CPaintDC dc(this);
-        DrawTexts(dc, PaintedTexts(), kWidth);
-        return 0;
-    }
-    case WM_COMMAND:
-        if (Ended()) return 0;
-        if (HIWORD(wParam) != BN_CLICKED) break;
-        if (LOWORD(wParam) == kIdExchange) {
-            OnExchange();
-            return 0;
-        }
-        if (LOWORD(wParam) == kIdCancel) {
-            EndWith(IDCANCEL);
-            return 0;
-        }
-        break;
-    default:
-        break;
-    }
-    return RoomServiceDialog::WindowProc(message, wParam, lParam);
+BOOL DlgPropExchange::InitStep() {
+    OnInit();
+    m_box.SetFocus();
+    return FALSE;
+}
+
+void DlgPropExchange::Paint(CDC& dc) { DrawTexts(dc, PaintedTexts(), kWidth); }
+
+bool DlgPropExchange::OnCommandId(UINT id, UINT code) {
+    if (code != BN_CLICKED) return false;
+    if (id == kIdExchange)
+        OnExchange();
+    else if (id == kIdCancel)
+        EndWith(IDCANCEL);
+    else
+        return false;
+    return true;
 }

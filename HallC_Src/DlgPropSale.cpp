@@ -69,8 +69,7 @@ int DlgPropSale::GetLocalPropID(uint16 propId) {
     }
 }
 
-int DlgPropSale::OnCreateDialog() {
-    if (!CreateFonts()) return -1;
+int DlgPropSale::CreateControls() {
     if (!LoadButton(m_btnBuy, "common\\button.bmp", 43, 234, kIdBuy, "购买", true) ||
         !LoadButton(m_btnPresent, "common\\button.bmp", 120, 234, kIdPresent, "赠送", true) ||
         !LoadButton(m_btnCancel, "common\\button.bmp", 197, 234, kIdCancel, "取消", true) ||
@@ -253,38 +252,24 @@ std::vector<PaintedText> DlgPropSale::PaintedTexts() const {
     return {};
 }
 
-LRESULT DlgPropSale::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_CREATE:
-        if (RoomServiceDialog::WindowProc(message, wParam, lParam) == -1) return -1;
-        return OnCreateDialog();
-    case WM_INITDIALOG: {
-        const LRESULT result = RoomServiceDialog::WindowProc(message, wParam, lParam);
-        ModifyStyleEx(WS_EX_APPWINDOW, 0);
-        CenterWindow();
-        OnInit();
-        return m_step == PROP_SALE_PRESENT && !m_givenTarget ? FALSE : result;
+BOOL DlgPropSale::InitStep() {
+    OnInit();
+    return m_step == PROP_SALE_PRESENT && !m_givenTarget ? FALSE : TRUE;
+}
+
+void DlgPropSale::Paint(CDC& dc) {
+    if (m_picture.IsValidate()) m_picture.Draw(&dc, 25, 50);
+    DrawTexts(dc, PaintedTexts(), kWidth);
+}
+
+bool DlgPropSale::OnCommandId(UINT id, UINT code) {
+    if (code != BN_CLICKED) return false;
+    switch (id) {
+    case kIdBuy: OnBuy(); return true;
+    case kIdPresent: OnPresent(); return true;
+    case kIdCancel: EndWith(IDCANCEL); return true;
+    case kIdDecrease: ChangeCount(false); return true;
+    case kIdIncrease: ChangeCount(true); return true;
+    default: return false;
     }
-    case WM_PAINT: {
-        CPaintDC dc(this);
-        if (m_picture.IsValidate()) m_picture.Draw(&dc, 25, 50);
-        DrawTexts(dc, PaintedTexts(), kWidth);
-        return 0;
-    }
-    case WM_COMMAND:
-        if (Ended()) return 0;
-        if (HIWORD(wParam) != BN_CLICKED) break;
-        switch (LOWORD(wParam)) {
-        case kIdBuy: OnBuy(); return 0;
-        case kIdPresent: OnPresent(); return 0;
-        case kIdCancel: EndWith(IDCANCEL); return 0;
-        case kIdDecrease: ChangeCount(false); return 0;
-        case kIdIncrease: ChangeCount(true); return 0;
-        default: break;
-        }
-        break;
-    default:
-        break;
-    }
-    return RoomServiceDialog::WindowProc(message, wParam, lParam);
 }

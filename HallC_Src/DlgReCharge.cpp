@@ -53,8 +53,7 @@ DlgReCharge::~DlgReCharge() {
     if (m_hWnd) DestroyWindow();
 }
 
-int DlgReCharge::OnCreateDialog() {
-    if (!CreateFonts()) return -1;
+int DlgReCharge::CreateControls() {
     for (int i = 0; i < 5; ++i)
         if (!LoadButton(m_kinds[i], kKinds[i].picture, 32, kKinds[i].y, kKinds[i].id, kKinds[i].caption, false))
             return -1;
@@ -137,7 +136,13 @@ void DlgReCharge::ConfirmResult(const PropCore::_Prop_Epay_CheckCard_Result* res
     if (m_hWnd) ShowStepControls();
 }
 
-void DlgReCharge::OnCommandId(UINT id) {
+bool DlgReCharge::OnCommandId(UINT id, UINT code) {
+    if (id == kIdMemberType && code == CBN_SELCHANGE) {
+        const int chosen = m_memberType.GetCurSel();
+        if (m_step == RECHARGE_STEP_CARD && chosen >= 0 && chosen < 5) m_grade = chosen + 1;
+        return true;
+    }
+    if (code != BN_CLICKED || id < kIdCard || id > kIdClose) return false;
     const HallConfig* config = GetHallConfig();
     switch (id) {
     case kIdCard:
@@ -165,6 +170,7 @@ void DlgReCharge::OnCommandId(UINT id) {
     case kIdClose: EndWith(IDCANCEL); break;
     default: break;  // kIdHowTo: nothing
     }
+    return true;
 }
 
 std::vector<PaintedText> DlgReCharge::PaintedTexts() const {
@@ -206,37 +212,9 @@ std::vector<PaintedText> DlgReCharge::PaintedTexts() const {
     return texts;
 }
 
-LRESULT DlgReCharge::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_CREATE:
-        if (RoomServiceDialog::WindowProc(message, wParam, lParam) == -1) return -1;
-        return OnCreateDialog();
-    case WM_INITDIALOG: {
-        const LRESULT result = RoomServiceDialog::WindowProc(message, wParam, lParam);
-        ModifyStyleEx(WS_EX_APPWINDOW, 0);
-        CenterWindow();
-        ShowStepControls();
-        return result;
-    }
-    case WM_PAINT: {
-        CPaintDC dc(this);
-        DrawTexts(dc, PaintedTexts(), kWidth);
-        return 0;
-    }
-    case WM_COMMAND:
-        if (Ended()) return 0;
-        if (LOWORD(wParam) == kIdMemberType && HIWORD(wParam) == CBN_SELCHANGE) {
-            const int chosen = m_memberType.GetCurSel();
-            if (m_step == RECHARGE_STEP_CARD && chosen >= 0 && chosen < 5) m_grade = chosen + 1;
-            return 0;
-        }
-        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) >= kIdCard && LOWORD(wParam) <= kIdClose) {
-            OnCommandId(LOWORD(wParam));
-            return 0;
-        }
-        break;
-    default:
-        break;
-    }
-    return RoomServiceDialog::WindowProc(message, wParam, lParam);
+BOOL DlgReCharge::InitStep() {
+    ShowStepControls();
+    return TRUE;
 }
+
+void DlgReCharge::Paint(CDC& dc) { DrawTexts(dc, PaintedTexts(), kWidth); }

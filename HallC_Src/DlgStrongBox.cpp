@@ -43,13 +43,8 @@ void DlgStrongBox::WipePasswords() {
     roomservice::WipeText(m_newPassword);
 }
 
-int DlgStrongBox::OnCreateDialog() {
-    if (!CreateFonts()) return -1;
-    const DWORD theme = GetThemeColor();
-    if (!m_backNormal.Init("hall\\room\\strongbox_back_normal.bmp", theme, 0) ||
-        !m_backIn.Init("hall\\room\\strongbox_back_in.bmp", theme, 0) ||
-        !m_backOut.Init("hall\\room\\strongbox_back_out.bmp", theme, 0))
-        return -1;
+int DlgStrongBox::CreateControls() {
+    if (!m_backs.Load("hall\\room\\strongbox_back", GetThemeColor())) return -1;
     if (!LoadButton(m_btnOk, "common\\button.bmp", 111, 159, kIdOk, "确定", false) ||
         !LoadButton(m_btnCancel, "common\\button.bmp", 232, 159, kIdCancel, "取消", false) ||
         !LoadButton(m_btnDraw, "hall\\room\\btn_strongbox_out_unselect.bmp", 139, 199, kIdDraw, "取  款", false) ||
@@ -78,15 +73,9 @@ void DlgStrongBox::ShowStepControls() {
     const bool entry = s != STRONGBOX_STEP_NORMAL && s != STRONGBOX_STEP_PROCESSING;
     auto show = [](CWnd& w, bool visible) { w.ShowWindow(visible ? SW_SHOW : SW_HIDE); };
 
-    m_btnDraw.ChangeBitmap(s == STRONGBOX_STEP_DRAW ? "hall\\room\\btn_strongbox_out_select.bmp"
-                                                    : "hall\\room\\btn_strongbox_out_unselect.bmp",
-                           0xFF00FF);
-    m_btnSave.ChangeBitmap(s == STRONGBOX_STEP_SAVE ? "hall\\room\\btn_strongbox_in_select.bmp"
-                                                    : "hall\\room\\btn_strongbox_in_unselect.bmp",
-                           0xFF00FF);
-    m_btnChangePsw.ChangeBitmap(s == STRONGBOX_STEP_CHANGEPSW ? "hall\\room\\btn_modifypsw_select.bmp"
-                                                              : "hall\\room\\btn_modifypsw_unselect.bmp",
-                                0xFF00FF);
+    roomservice::SelectPageButton(m_btnDraw, "hall\\room\\btn_strongbox_out", s == STRONGBOX_STEP_DRAW);
+    roomservice::SelectPageButton(m_btnSave, "hall\\room\\btn_strongbox_in", s == STRONGBOX_STEP_SAVE);
+    roomservice::SelectPageButton(m_btnChangePsw, "hall\\room\\btn_modifypsw", s == STRONGBOX_STEP_CHANGEPSW);
     for (CWnd* w : {static_cast<CWnd*>(&m_btnDraw), static_cast<CWnd*>(&m_btnSave), static_cast<CWnd*>(&m_btnChangePsw)})
         show(*w, page);
     show(m_btnProtect, s == STRONGBOX_STEP_NORMAL);
@@ -260,14 +249,15 @@ std::vector<PaintedText> DlgStrongBox::PaintedTexts() const {
 }
 
 void DlgStrongBox::Paint(CDC& dc) {
-    COD::CODThemeBitmap& back = m_step == STRONGBOX_STEP_SAVE   ? m_backIn
-                                : m_step == STRONGBOX_STEP_DRAW ? m_backOut
-                                                                : m_backNormal;
-    back.Draw(&dc, 17, 43);
+    using Page = roomservice::PageBackgrounds::Page;
+    m_backs.Draw(dc, m_step == STRONGBOX_STEP_SAVE   ? Page::In
+                     : m_step == STRONGBOX_STEP_DRAW ? Page::Out
+                                                     : Page::Normal);
     DrawTexts(dc, PaintedTexts(), kWidth);
 }
 
-void DlgStrongBox::OnCommandId(UINT id) {
+bool DlgStrongBox::OnCommandId(UINT id, UINT code) {
+    if (code != BN_CLICKED) return false;
     switch (id) {
     case kIdOk: OnOkCommand(); break;
     case kIdCancel: EndWith(IDCANCEL); break;
@@ -283,45 +273,14 @@ void DlgStrongBox::OnCommandId(UINT id) {
     case kIdProtect:
         roomservice::OpenWebPage(roomservice::SortPageUrl("/AccountCenter/SafeinfoReSet.aspx?SortID=%d"));
         break;
-    default: break;
+    default: return false;
     }
+    return true;
 }
 
-LRESULT DlgStrongBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_CREATE:
-        if (RoomServiceDialog::WindowProc(message, wParam, lParam) == -1) return -1;
-        return OnCreateDialog();
-    case WM_INITDIALOG: {
-        const LRESULT result = RoomServiceDialog::WindowProc(message, wParam, lParam);
-        ModifyStyleEx(WS_EX_APPWINDOW, 0);
-        CenterWindow();
-        ShowStepControls();
-        if (m_step == STRONGBOX_STEP_FIRST) {
-            m_psw1.SetFocus();
-            return FALSE;
-        }
-        return result;
-    }
-    case WM_PAINT: {
-        CPaintDC dc(this);
-        Paint(dc);
-        return 0;
-    }
-    case WM_COMMAND:
-        if (Ended()) return 0;
-        if (HIWORD(wParam) == BN_CLICKED) {
-            switch (LOWORD(wParam)) {
-            case kIdOk: case kIdCancel: case kIdDraw: case kIdSave: case kIdChangePsw: case kIdAdd: case kIdSub:
-            case kIdProtect:
-                OnCommandId(LOWORD(wParam));
-                return 0;
-            default: break;
-            }
-        }
-        break;
-    default:
-        break;
-    }
-    return RoomServiceDialog::WindowProc(message, wParam, lParam);
+BOOL DlgStrongBox::InitStep() {
+    ShowStepControls();
+    if (m_step != STRONGBOX_STEP_FIRST) return TRUE;
+    m_psw1.SetFocus();
+    return FALSE;
 }

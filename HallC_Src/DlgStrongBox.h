@@ -63,17 +63,17 @@ public:
     std::vector<roomservice::PaintedText> PaintedTexts() const;
 
 protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    int CreateControls() override;
+    BOOL InitStep() override;
+    void Paint(CDC& dc) override;
+    bool OnCommandId(UINT id, UINT code) override;
 
 private:
-    int OnCreateDialog();
-    void OnCommandId(UINT id);
     void OnOkCommand();
     void ShowPage(_STRONGBOX_STEP step);
     void ShowStepControls();
     bool CheckPasswordPair(const std::string& first, const std::string& second, bool minimum);
     void Send();
-    void Paint(CDC& dc);
     void WipePasswords();
 
     NetCore2::GameServerClient* m_client;
@@ -82,7 +82,7 @@ private:
     std::string m_password;
     std::string m_newPassword;
     std::string m_moneyName;
-    COD::CODThemeBitmap m_backNormal, m_backIn, m_backOut;
+    roomservice::PageBackgrounds m_backs;
     COD::CODNormalButton m_btnOk, m_btnCancel, m_btnDraw, m_btnSave, m_btnChangePsw, m_btnAdd, m_btnSub;
     COD::CODTextButton m_btnProtect;
     roomservice::ServiceEdit m_amount, m_oldPsw, m_psw1, m_psw2;

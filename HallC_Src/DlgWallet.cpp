@@ -24,13 +24,8 @@ DlgWallet::~DlgWallet() {
     if (m_hWnd) DestroyWindow();
 }
 
-int DlgWallet::OnCreateDialog() {
-    if (!CreateFonts()) return -1;
-    const DWORD theme = GetThemeColor();
-    if (!m_backNormal.Init("hall\\room\\wallet_back_normal.bmp", theme, 0) ||
-        !m_backIn.Init("hall\\room\\wallet_back_in.bmp", theme, 0) ||
-        !m_backOut.Init("hall\\room\\wallet_back_out.bmp", theme, 0))
-        return -1;
+int DlgWallet::CreateControls() {
+    if (!m_backs.Load("hall\\room\\wallet_back", GetThemeColor())) return -1;
     if (!LoadButton(m_btnOk, "common\\button.bmp", 111, 152, kIdOk, "确定", false) ||
         !LoadButton(m_btnCancel, "common\\button.bmp", 232, 152, kIdCancel, "取消", false) ||
         !LoadButton(m_btnDraw, "hall\\room\\btn_wallet_out_unselect.bmp", 208, 199, kIdDraw, "取  款", false) ||
@@ -49,12 +44,8 @@ void DlgWallet::ShowStepControls() {
     const _WALLET_STEP s = m_step;
     const bool entry = s == WALLET_STEP_SAVE || s == WALLET_STEP_DRAW;
     auto show = [](CWnd& w, bool visible) { w.ShowWindow(visible ? SW_SHOW : SW_HIDE); };
-    m_btnDraw.ChangeBitmap(s == WALLET_STEP_DRAW ? "hall\\room\\btn_wallet_out_select.bmp"
-                                                 : "hall\\room\\btn_wallet_out_unselect.bmp",
-                           0xFF00FF);
-    m_btnSave.ChangeBitmap(s == WALLET_STEP_SAVE ? "hall\\room\\btn_wallet_in_select.bmp"
-                                                 : "hall\\room\\btn_wallet_in_unselect.bmp",
-                           0xFF00FF);
+    roomservice::SelectPageButton(m_btnDraw, "hall\\room\\btn_wallet_out", s == WALLET_STEP_DRAW);
+    roomservice::SelectPageButton(m_btnSave, "hall\\room\\btn_wallet_in", s == WALLET_STEP_SAVE);
     show(m_btnDraw, s != WALLET_STEP_PROCESSING);
     show(m_btnSave, s != WALLET_STEP_PROCESSING);
     for (CWnd* w : {static_cast<CWnd*>(&m_btnOk), static_cast<CWnd*>(&m_btnCancel), static_cast<CWnd*>(&m_btnAdd),
@@ -136,7 +127,8 @@ std::vector<PaintedText> DlgWallet::PaintedTexts() const {
     return {};
 }
 
-void DlgWallet::OnCommandId(UINT id) {
+bool DlgWallet::OnCommandId(UINT id, UINT code) {
+    if (code != BN_CLICKED) return false;
     switch (id) {
     case kIdOk: OnOkCommand(); break;
     case kIdCancel: EndWith(IDCANCEL); break;
@@ -148,40 +140,18 @@ void DlgWallet::OnCommandId(UINT id) {
                      m_step == WALLET_STEP_SAVE ? roomservice::MyMoney(m_client) : roomservice::MyBankMoney(m_client),
                      id == kIdAdd);
         break;
-    default: break;
+    default: return false;
     }
+    return true;
 }
 
-LRESULT DlgWallet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_CREATE:
-        if (RoomServiceDialog::WindowProc(message, wParam, lParam) == -1) return -1;
-        return OnCreateDialog();
-    case WM_INITDIALOG: {
-        const LRESULT result = RoomServiceDialog::WindowProc(message, wParam, lParam);
-        ModifyStyleEx(WS_EX_APPWINDOW, 0);
-        CenterWindow();
-        ShowStepControls();
-        return result;
-    }
-    case WM_PAINT: {
-        CPaintDC dc(this);
-        COD::CODThemeBitmap& back = m_step == WALLET_STEP_SAVE   ? m_backIn
-                                    : m_step == WALLET_STEP_DRAW ? m_backOut
-                                                                 : m_backNormal;
-        back.Draw(&dc, 17, 43);
-        DrawTexts(dc, PaintedTexts(), kWidth);
-        return 0;
-    }
-    case WM_COMMAND:
-        if (Ended()) return 0;
-        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) >= kIdOk && LOWORD(wParam) <= kIdSub) {
-            OnCommandId(LOWORD(wParam));
-            return 0;
-        }
-        break;
-    default:
-        break;
-    }
-    return RoomServiceDialog::WindowProc(message, wParam, lParam);
+BOOL DlgWallet::InitStep() {
+    ShowStepControls();
+    return TRUE;
+}
+
+void DlgWallet::Paint(CDC& dc) {
+    using Page = roomservice::PageBackgrounds::Page;
+    m_backs.Draw(dc, m_step == WALLET_STEP_SAVE ? Page::In : m_step == WALLET_STEP_DRAW ? Page::Out : Page::Normal);
+    DrawTexts(dc, PaintedTexts(), kWidth);
 }

@@ -41,11 +41,12 @@ public:
     std::vector<roomservice::PaintedText> PaintedTexts() const;
 
 protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    int CreateControls() override;
+    BOOL InitStep() override;
+    void Paint(CDC& dc) override;
+    bool OnCommandId(UINT id, UINT code) override;
 
 private:
-    int OnCreateDialog();
-    void OnCommandId(UINT id);
     void OnOkCommand();
     void ShowPage(_WALLET_STEP step);
     void ShowStepControls();
@@ -54,7 +55,7 @@ private:
     _WALLET_STEP m_step = WALLET_STEP_NORMAL;
     int m_money = 0;
     std::string m_moneyName;
-    COD::CODThemeBitmap m_backNormal, m_backIn, m_backOut;
+    roomservice::PageBackgrounds m_backs;
     COD::CODNormalButton m_btnOk, m_btnCancel, m_btnDraw, m_btnSave, m_btnAdd, m_btnSub;
     roomservice::ServiceEdit m_amount;
 };

@@ -153,6 +153,19 @@ void WipeText(std::string& text) {
     text.clear();
 }
 
+bool PageBackgrounds::Load(const std::string& prefix, DWORD theme) {
+    const char* const kinds[3] = {"_normal.bmp", "_in.bmp", "_out.bmp"};
+    for (int i = 0; i < 3; ++i)
+        if (!m_pictures[i].Init((prefix + kinds[i]).c_str(), theme, 0)) return false;
+    return true;
+}
+
+void PageBackgrounds::Draw(CDC& dc, Page page) { m_pictures[int(page)].Draw(&dc, 17, 43); }
+
+void SelectPageButton(COD::CODNormalButton& button, const std::string& base, bool selected) {
+    button.ChangeBitmap((base + (selected ? "_select.bmp" : "_unselect.bmp")).c_str(), kKey);
+}
+
 // ---- ServiceEdit ----------------------------------------------------------------
 
 void ServiceEdit::SetRule(Accept accept, size_t maxBytes) {
@@ -212,6 +225,31 @@ INT_PTR RoomServiceDialog::DoModal() {
     const INT_PTR result = CODDialog::DoModal();
     m_modalRun = false;
     return result;
+}
+
+LRESULT RoomServiceDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        if (CODDialog::WindowProc(message, wParam, lParam) == -1) return -1;
+        return CreateFonts() ? CreateControls() : -1;
+    case WM_INITDIALOG: {
+        const LRESULT result = CODDialog::WindowProc(message, wParam, lParam);
+        ModifyStyleEx(WS_EX_APPWINDOW, 0);
+        CenterWindow();
+        return InitStep() ? result : FALSE;
+    }
+    case WM_PAINT: {
+        CPaintDC dc(this);
+        Paint(dc);
+        return 0;
+    }
+    case WM_COMMAND:
+        if (Ended() || OnCommandId(LOWORD(wParam), HIWORD(wParam))) return 0;
+        break;
+    default:
+        break;
+    }
+    return CODDialog::WindowProc(message, wParam, lParam);
 }
 
 BOOL RoomServiceDialog::PreTranslateMessage(MSG* msg) {

@@ -11,6 +11,7 @@
 // (GetEndResult) as long as the object lives.
 #pragma once
 
+#include "controls/CODBitmap.h"
 #include "controls/CODButton.h"
 #include "controls/CODDialog.h"
 #include "controls/CODEditBox.h"
@@ -92,6 +93,20 @@ private:
     size_t m_maxBytes = 0;
 };
 
+// The bank dialogs' page pictures, "<prefix>_normal.bmp", "_in.bmp" and
+// "_out.bmp", drawn at (17, 43).
+class PageBackgrounds {
+public:
+    enum class Page { Normal, In, Out };
+    bool Load(const std::string& prefix, DWORD theme);
+    void Draw(CDC& dc, Page page);
+
+private:
+    COD::CODThemeBitmap m_pictures[3];
+};
+// Gives a page button its "<base>_select.bmp" or "<base>_unselect.bmp".
+void SelectPageButton(COD::CODNormalButton& button, const std::string& base, bool selected);
+
 // One text a dialog paints: at a point (left-aligned from (x, y)) or
 // centred across the dialog's width between `top` and `bottom`, in one of
 // the dialog's three fonts.
@@ -131,6 +146,19 @@ protected:
     // True once EndWith ran: late commands (a second Enter already queued)
     // are ignored.
     bool Ended() const { return m_endResult != 0; }
+    // The skinned dialog's messages, with the steps below: creation makes
+    // the fonts and then the dialog's controls; initialisation centres the
+    // dialog and shows its first step; painting and commands go to the
+    // dialog (no command once it has ended).
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The dialog's own controls; -1 fails the creation.
+    virtual int CreateControls() { return 0; }
+    // Shows the first step; FALSE when it put the focus somewhere itself.
+    virtual BOOL InitStep() { return TRUE; }
+    virtual void Paint(CDC&) {}
+    // A command (control id, notification code): true when handled.
+    virtual bool OnCommandId(UINT, UINT) { return false; }
+
     // Ends the modal loop, or destroys a modeless dialog's window. The
     // caller must not touch the window after it.
     void EndWith(int result);
