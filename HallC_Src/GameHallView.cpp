@@ -320,9 +320,13 @@ void GameHallView::OnPaint() {
     CDC* back = BackBuffer(&paint, client_rect.Size());
     if (!back) return;
     CDC& dc = *back;
-    dc.FillSolidRect(&clip, BACKGROUND);
     CDC* sheet = TableSheet(&paint);
+    auto fill = [&](CRect r) {
+        r.IntersectRect(&r, &clip);
+        if (!r.IsRectEmpty()) dc.FillSolidRect(&r, BACKGROUND);
+    };
     const int W = m_cell.Width(), H = m_cell.Height();
+    if (m_grid.columns <= 0 || W <= 0 || H <= 0 || !sheet) fill(clip);
     if (m_grid.columns > 0 && W > 0 && H > 0) {
         const int tables = std::min(m_grid.tables, client->GetRoomNums());
         client->LockUserList();
@@ -330,29 +334,45 @@ void GameHallView::OnPaint() {
         // into the next row: the hovered table is drawn whatever the box).
         const int firstRow = std::max(0, (m_scroll + clip.top) / H);
         const int lastRow = std::min(m_grid.rows - 1, (m_scroll + clip.bottom) / H);
-        for (int row = firstRow; row <= lastRow; ++row) {
-            for (int c = 1; c <= m_grid.columns; ++c) {
-                const int t = row * m_grid.columns + c;
-                if (t > tables) break;
-                CPoint origin = m_grid.CellOrigin(t);
-                origin.y -= m_scroll;
-                if (origin.x >= clip.right || origin.x + W <= clip.left) continue;
-                GSC_RoomData* table = client->GetRoomData(t);
-                if (!table) continue;
-                // The cell lies on the background: an opaque copy of the
-                // picture keyed onto it is the same as the keyed picture.
-                int index = 0;
-                COD::CODBitmap& picture = TablePicture(table, &index);
-                if (sheet)
-                    dc.BitBlt(origin.x, origin.y, W, H, sheet, index * W, 0, SRCCOPY);
-                else
-                    picture.Draw(&dc, origin.x, origin.y);
-                DrawTableUsers(&dc, origin, table);
-                if (!m_anonymous) {
-                    char number[16];
-                    std::snprintf(number, sizeof number, "[%02d]", t);
-                    DrawText(&dc, number, origin.x + W / 2 - 12, origin.y + H - 10, kWhite);
+        // With opaque cells only what no cell covers needs the background.
+        if (sheet) fill(CRect(clip.left, std::max(0, m_grid.rows * H - m_scroll), clip.right, clip.bottom));
+        // The pictures first, then what is drawn on them, so a name or a
+        // number that reaches into the next row stays on top of it.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int row = firstRow; row <= lastRow; ++row) {
+                const int top = row * H - m_scroll;
+                int left = 0;  // the first x no cell of this row covers yet
+                for (int c = 1; c <= m_grid.columns; ++c) {
+                    const int t = row * m_grid.columns + c;
+                    if (t > tables) break;
+                    CPoint origin = m_grid.CellOrigin(t);
+                    origin.y -= m_scroll;
+                    GSC_RoomData* table = client->GetRoomData(t);
+                    if (!table) continue;
+                    if (sheet && pass == 0) {
+                        fill(CRect(left, top, origin.x, top + H));
+                        left = origin.x + W;
+                    }
+                    if (origin.x >= clip.right || origin.x + W <= clip.left) continue;
+                    if (pass == 1) {
+                        DrawTableUsers(&dc, origin, table);
+                        if (!m_anonymous) {
+                            char number[16];
+                            std::snprintf(number, sizeof number, "[%02d]", t);
+                            DrawText(&dc, number, origin.x + W / 2 - 12, origin.y + H - 10, kWhite);
+                        }
+                        continue;
+                    }
+                    // The cell lies on the background: an opaque copy of the
+                    // picture keyed onto it is the same as the keyed picture.
+                    int index = 0;
+                    COD::CODBitmap& picture = TablePicture(table, &index);
+                    if (sheet)
+                        dc.BitBlt(origin.x, origin.y, W, H, sheet, index * W, 0, SRCCOPY);
+                    else
+                        picture.Draw(&dc, origin.x, origin.y);
                 }
+                if (sheet && pass == 0) fill(CRect(left, top, clip.right, top + H));
             }
         }
         if (m_hover.wTable && m_hover.bySeat && !m_hoverSeat.IsRectEmpty()) {
