@@ -67,11 +67,13 @@ public:
     std::vector<std::pair<WPARAM, LPARAM>> events;
     std::vector<std::string> texts;  // ROOM_GAME_SYSTEXT, read when handled
     int closes = 0;
+    std::vector<std::string>* log = nullptr;  // "frame <event>" when set
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM w, LPARAM l) override {
         if (message == WM_GAME_CLIENTMSG) {
             events.push_back({w, l});
+            if (log) log->push_back("frame " + std::to_string(w));
             if (w == ROOM_GAME_SYSTEXT && l) texts.push_back(reinterpret_cast<const char*>(l));
             return 0;
         }

@@ -899,5 +899,26 @@ TEST_F(RoomTablesTest, SeatedTheFrameOpensAndAWatcherLosingHisPlayerLeavesIt) {
     EXPECT_TRUE(watcher.parts.Called("table 1"));
 }
 
+TEST_F(RoomTablesTest, EachLoudspeakerLineReachesEveryPaneOnce) {
+    const std::string bugle = std::to_string(PropCore::EV_PROP_LITTLESPEAKER);
+    // With a game frame: the frame takes each line before the room's next.
+    RoomRig rig;
+    rig.OpenGameFrame();
+    rig.gameFrame.log = &rig.parts.calls;
+    rig.parts.calls.clear();
+    rig.room->PostMessage(WM_ROOM_CLIENTMSG, PropCore::EV_PROP_LITTLESPEAKER, 0);
+    rig.room->PostMessage(WM_ROOM_CLIENTMSG, PropCore::EV_PROP_LITTLESPEAKER, 0);
+    RoomRig::Pump();
+    EXPECT_EQ(rig.parts.calls, (std::vector<std::string>{"bugle", "prop buttons", "frame " + bugle, "bugle",
+                                                         "prop buttons", "frame " + bugle}));
+    // Without one: the room drops the line it showed.
+    RoomRig alone;
+    alone.Feed(Msg(8, 11, Body().u32(20).u8(0).u8(0).u8(0).z("one")));
+    alone.Feed(Msg(8, 11, Body().u32(20).u8(0).u8(0).u8(0).z("two")));
+    PropCore::_Prop_Use_LittleSpeaker line{};
+    EXPECT_NE(alone.client->GetPropClientLP()->ReadLittleSpeaker(line), 0);
+    EXPECT_EQ(std::count(alone.parts.calls.begin(), alone.parts.calls.end(), "bugle"), 2);
+}
+
 }  // namespace
 }  // namespace roomtest
