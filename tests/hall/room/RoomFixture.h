@@ -132,7 +132,7 @@ public:
     bool queue = false;
     bool queueVisible = false;
     std::string clipboard;
-    std::string rechargeCard = "12345";
+    std::string rechargeUser = "12345";
     // Called inside a box (before it answers): a nested event, say.
     std::function<void()> duringBox;
 
@@ -219,10 +219,10 @@ public:
         calls.push_back("exchange " + std::to_string(prop) + " " + std::to_string(amount));
     }
     void OpenReCharge() override { calls.push_back("recharge"); }
-    bool ReadReCharge(std::string& card, int32& amount, std::string& pw) override {
-        card = rechargeCard;
-        amount = 3;
-        pw = "pw";
+    bool ReadReCharge(std::string& userId, int32& grade, std::string& card) override {
+        userId = rechargeUser;
+        grade = 3;
+        card = "CARD-0042";
         return true;
     }
     void ReChargeChecked(int r) override { calls.push_back("recharge checked " + std::to_string(r)); }
