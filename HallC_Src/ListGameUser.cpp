@@ -4,6 +4,7 @@
 #include "GameCreator.h"
 #include "GameServerClient.h"
 #include "HallText.h"
+#include "UserTableLock.h"
 #include "UserLevel.h"
 #include "platform/CodePage.h"
 
@@ -101,22 +102,6 @@ int CompareKeys(const GS_UserData& a, const GS_UserData& b, const ListGameUser::
     default: return 0;
     }
 }
-
-// Holds the client's user-table lock (when there is a client).
-class UserTableLock {
-public:
-    explicit UserTableLock(GameServerClient* client) : m_client(client) {
-        if (m_client) m_client->LockUserList();
-    }
-    ~UserTableLock() {
-        if (m_client) m_client->UnlockUserList();
-    }
-    UserTableLock(const UserTableLock&) = delete;
-    UserTableLock& operator=(const UserTableLock&) = delete;
-
-private:
-    GameServerClient* m_client;
-};
 
 }  // namespace
 

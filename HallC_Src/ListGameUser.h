@@ -20,6 +20,7 @@
 #include "controls/CODListCtrl.h"
 #include "platform/classlib/ClassLib.h"
 
+#include <cstring>
 #include <string>
 
 class GameCreator;
@@ -157,6 +158,8 @@ public:
     // True without a client or server information, or when the server
     // hides identities.
     bool IsAnonymousRoom() const;
+    // A record's text field: its bytes up to the first zero within `size`.
+    static std::string FieldText(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
     // True when the own record carries the game-master right.
     bool IAmGM() const;
     // Friend and black lists of the own record.
