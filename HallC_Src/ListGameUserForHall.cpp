@@ -7,7 +7,6 @@
 #include "UserLevel.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -38,15 +37,8 @@ const ListGameUser::MenuSlot kLayout[] = {
     {ID_LISTUSER_INVITE, u"邀请玩家"},
 };
 
-std::string Format(const char* utf8Format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* utf8Format, ...) {
-    char buffer[256];
-    va_list args;
-    va_start(args, utf8Format);
-    std::vsnprintf(buffer, sizeof buffer, HallGbk(utf8Format), args);
-    va_end(args);
-    return buffer;
-}
+// The lobby's text (UTF-8 here, shown in code page 936) followed by a number.
+std::string Labelled(const char* utf8, long long value) { return std::string(HallGbk(utf8)) + std::to_string(value); }
 
 }  // namespace
 
@@ -56,22 +48,23 @@ ListGameUserForHall::~ListGameUserForHall() = default;
 
 void ListGameUserForHall::RewriteItems(HMENU menu, const GS_UserData& user) {
     NetCore2::GameServerClient* client = GetClient();
-    const std::string name(user.szNickName, strnlen(user.szNickName, sizeof user.szNickName));
+    const std::string name = FieldText(user.szNickName, sizeof user.szNickName);
     SetItemTextAt(menu, ITEM_NAME, std::string(HallGbk("昵称:")) + name + HallGbk("  单击复制"));
-    SetItemTextAt(menu, ITEM_ID, Format("玩家ID:%u", user.dwUserID));
+    SetItemTextAt(menu, ITEM_ID, Labelled("玩家ID:", user.dwUserID));
     const long long draws = std::max(0LL, (long long)user.nGames - user.nWins - user.nLosses);
-    SetItemTextAt(menu, ITEM_RECORD, Format("赢:%d,输:%d,平:%lld", user.nWins, user.nLosses, draws));
+    SetItemTextAt(menu, ITEM_RECORD,
+                  Labelled("赢:", user.nWins) + Labelled(",输:", user.nLosses) + Labelled(",平:", draws));
     if (IsMoneyGame()) {
         const auto& param = GetCreator()->GetParam();
-        const std::string money(param.szMoneyName, strnlen(param.szMoneyName, sizeof param.szMoneyName));
-        SetItemTextAt(menu, ITEM_MONEY, money + ":" + std::to_string(user.nMoney));
+        SetItemTextAt(menu, ITEM_MONEY, FieldText(param.szMoneyName, sizeof param.szMoneyName) + ":" +
+                                            std::to_string(user.nMoney));
     } else {
-        SetItemTextAt(menu, ITEM_MONEY, Format("积分:%d", user.nScore));
+        SetItemTextAt(menu, ITEM_MONEY, Labelled("积分:", user.nScore));
     }
     SetItemTextAt(menu, ITEM_MEMBER, std::string(HallGbk("会员:")) + GetMemberTypeName(user.MemberLevel()));
-    SetItemTextAt(menu, ITEM_SPEED, Format("网速:%d   逃跑率:%d%c", user.wNetSpeed, user.byRunAwayRate, '%'));
+    SetItemTextAt(menu, ITEM_SPEED, Labelled("网速:", user.wNetSpeed) + Labelled("   逃跑率:", user.byRunAwayRate) + "%");
     const int rate = user.nGames > 0 ? int((long long)user.nWins * 100 / user.nGames) : 0;
-    SetItemTextAt(menu, ITEM_RATES, Format("胜率:%d%c   掉线率:%d%c", rate, '%', user.byCutRate, '%'));
+    SetItemTextAt(menu, ITEM_RATES, Labelled("胜率:", rate) + "%" + Labelled("   掉线率:", user.byCutRate) + "%");
     const char* state = !user.wRoomID ? "空闲中" : user.IsPlaying() ? "游戏中" : user.IsWatcher() ? "旁观中" : "等待中";
     SetItemTextAt(menu, ITEM_STATE, HallGbk(state));
     const GS_UserData& own = client->GetMyData();
