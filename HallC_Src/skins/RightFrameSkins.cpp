@@ -120,8 +120,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <installation folder>\n", argv[0]);
         return 2;
     }
-    const std::filesystem::path root = argv[1], common = root / "common", room = root / "hall" / "room",
-                                game = root / "hall" / "gameframe";
+    // "Hall": the program "hall" stands in the same folder, and the file
+    // layer finds "hall\\room\\..." whatever the case.
+    const std::filesystem::path root = argv[1], common = root / "common", room = root / "Hall" / "room",
+                                game = root / "Hall" / "gameframe";
     const uint32_t ink = 0xFFFFFF;
     bool ok = WriteBmp(common / "btn_switchright.bmp", Strip(10, 64, Rgb(104, 150, 210), kBlue, Arrow(true), ink)) &&
               WriteBmp(common / "btn_switchleft.bmp", Strip(10, 64, Rgb(104, 150, 210), kBlue, Arrow(false), ink)) &&

@@ -30,7 +30,7 @@ LRESULT RecordingHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void RoomTest::SetUp() {
     platform::SetBrowserBackend(platform::BrowserBackend::Recording);
     m_dir = std::make_unique<testsupport::ScratchDir>("lists", testsupport::ScratchDir::Enter::Yes);
-    for (const char* part : {"Reslist.ini", "common", "hall", "res", "WinMain", "chat"}) {
+    for (const char* part : {"Reslist.ini", "common", "Hall", "res", "WinMain", "chat"}) {
         const fs::path from = fs::path(HALL_INSTALL_DIR) / part;
         if (!fs::exists(from)) continue;
         std::error_code ec;
