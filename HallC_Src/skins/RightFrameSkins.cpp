@@ -1,6 +1,6 @@
 // Draws the right frames' skin pictures into the installation folder at
-// build time: the switch button's two strips, the user list's header cell,
-// sort arrows and status icons, the room frame's list, queue and prop strip
+// build time: the switch button's two strips, the user list's status
+// icons, the room frame's list, queue and prop strip
 // backgrounds with the prop button face, and the in-game frame's user card
 // and its six buttons. Buttons are four-cell strips (normal, hover, down,
 // disabled). Magenta 0xFF00FF is the colour key.
@@ -91,23 +91,6 @@ Picture StatusIcons() {
     return p;
 }
 
-// The header's cell: a shaded bar with a dark base line.
-Picture HeaderCell() {
-    Picture p = Panel(8, 22, Rgb(104, 150, 210), kBlue, kEdge);
-    p.Fill(7, 3, 8, 19, Rgb(200, 220, 245));
-    return p;
-}
-
-// Two 8 x 8 arrows: ascending (up) and descending (down).
-Picture SortArrows() {
-    Picture p(16, 8, kKey);
-    for (int r = 0; r < 4; ++r) {
-        p.Fill(3 - r, 2 + r, 5 + r, 3 + r, 0xFFFFFF);
-        p.Fill(8 + r, 2 + r, 16 - r, 3 + r, 0xFFFFFF);
-    }
-    return p;
-}
-
 Glyph Arrow(bool right) {
     if (right) return {"#   ", "##  ", "### ", "####", "### ", "##  ", "#   "};
     return {"   #", "  ##", " ###", "####", " ###", "  ##", "   #"};
@@ -127,7 +110,6 @@ int main(int argc, char** argv) {
     const uint32_t ink = 0xFFFFFF;
     bool ok = WriteBmp(common / "btn_switchright.bmp", Strip(10, 64, Rgb(104, 150, 210), kBlue, Arrow(true), ink)) &&
               WriteBmp(common / "btn_switchleft.bmp", Strip(10, 64, Rgb(104, 150, 210), kBlue, Arrow(false), ink)) &&
-              WriteBmp(common / "listhead.bmp", HeaderCell()) && WriteBmp(common / "listarrow.bmp", SortArrows()) &&
               WriteBmp(room / "listicon.bmp", StatusIcons()) &&
               WriteBmp(room / "listback.bmp", Panel(16, 16, kPale, kPale, kPale)) &&
               WriteBmp(room / "queueback.bmp", Panel(250, 40, kPale, Rgb(200, 218, 240), Rgb(160, 190, 225))) &&
