@@ -14,6 +14,7 @@
 #include "DlgComeInRoomPsw.h"
 #include "DlgQuene.h"
 #include "MainServerClient.h"
+#include "PrivateChatList.h"
 #include "PropManager.h"
 #include "WndGameHallView.h"
 #include "WndHallFrame.h"
@@ -51,7 +52,7 @@ protected:
 
 class RoomPartsDefaults : public RoomParts {
 public:
-    explicit RoomPartsDefaults(GameCreator* creator) : m_creator(creator), m_view(creator) {}
+    explicit RoomPartsDefaults(GameCreator* creator) : m_creator(creator), m_view(creator), m_private(creator) {}
 
 
     bool CreatePanes(WndGameHall& room) override {
@@ -65,6 +66,7 @@ public:
     }
     void DestroyPanes() override {
         CloseQueue();
+        m_private.ReleaseList();
         for (auto& web : m_web)
             if (web && web->GetSafeHwnd()) web->DestroyWindow();
         for (auto& web : m_web) web.reset();
@@ -102,9 +104,12 @@ public:
         hideEnemies = static_cast<int>(m_view.GetConfigParam()->dwHideEnemyChat);
     }
 
-    void OpenPrivateChat(NetCore2::GS_UserData*) override {}
-    void PrivateChatArrived() override {}
-    void SetPrivateChatRefusals(int, int) override {}
+    void OpenPrivateChat(NetCore2::GS_UserData* user) override { m_private.OnMyPrivateChat(user); }
+    void PrivateChatArrived() override { m_private.SomeOnePrivateChat(); }
+    void SetPrivateChatRefusals(int refuseAll, int hideEnemies) override {
+        m_private.SetRefuseAll(refuseAll);
+        m_private.SetRefuseEnemies(hideEnemies);
+    }
 
     void CopyPropNames(PropCore::CPropManager& props) override {
         WndHallFrame* frame = m_creator ? m_creator->GetParam().pHallFrame : nullptr;
@@ -206,6 +211,7 @@ private:
     PlainPane m_right;
     WndGameHallView m_view;
     std::unique_ptr<DlgQuene> m_queue;
+    PrivateChatList m_private;
     COD::CODBBMsg* m_box = nullptr;
     std::unique_ptr<DlgWebInside> m_web[3];
 };
