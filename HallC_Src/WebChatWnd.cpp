@@ -303,6 +303,7 @@ BOOL WebChatWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 
 void WebChatWnd::NavigateCompleteWebLogin(const char16_t* url) {
     if (!url) return;
+    m_webChat.OnPageLoaded();
     const size_t at = std::u16string_view(url).find(u"msg.htm");
     if (at != std::u16string_view::npos && at > 0) PostToParent(kCodePageReady);
 }
