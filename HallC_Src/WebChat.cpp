@@ -28,22 +28,18 @@ WebChat::WebChat() = default;
 WebChat::~WebChat() = default;
 
 const ChatHtml::FaceSet& WebChat::Faces() {
-    // The compiled set is kept while the table's rows stay the same; a
-    // reloaded table (same place in memory or not) is told by its contents.
+    // The compiled set is kept while the table holds the same rows; a
+    // reloaded table is told by its texts (it may reuse the same memory).
     static ChatHtml::FaceSet set;
-    static uint64_t builtFrom = 0;
+    static std::vector<ChatFace> seen;
     const std::vector<ChatFace>& faces = GetChatFaceTable().GetFaces();
-    uint64_t hash = 1469598103934665603ull ^ faces.size();
-    for (const ChatFace& face : faces) {
-        for (unsigned char c : face.code) hash = (hash ^ c) * 1099511628211ull;
-        hash = (hash ^ 0x100) * 1099511628211ull;
-        for (unsigned char c : face.html) hash = (hash ^ c) * 1099511628211ull;
-    }
-    if (hash != builtFrom || set.Size() != faces.size()) {
-        set.Clear();
-        for (const ChatFace& face : faces) set.Add(face.code, face.html);
-        builtFrom = hash;
-    }
+    bool same = faces.size() == seen.size();
+    for (size_t i = 0; same && i < faces.size(); ++i)
+        same = faces[i].code == seen[i].code && faces[i].html == seen[i].html;
+    if (same) return set;
+    set.Clear();
+    for (const ChatFace& face : faces) set.Add(face.code, face.html);
+    seen = faces;
     return set;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/Lexmund.h"
 #include "platform/TestHooks.h"
 
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -426,6 +427,32 @@ TEST_F(ChatPanelTest, LinesBeforeThePageHasLoadedWaitForIt) {
     EXPECT_EQ(Lines(panel), (std::vector<std::string>{"<font color=\"#000000\">one</font><br>", "two<br>"}));
     EXPECT_EQ(m_host.ChatCodes(), std::vector<WPARAM>{WebChatWnd::kCodePageReady});
     EXPECT_EQ(panel.GetWebChat().GetWaitingLines(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatPanelTest, AReloadedFaceTableIsUsedForTheNextLine) {
+    WebChatWndForGame panel(m_creator.get());
+    Create(panel);
+    Page(panel);
+    struct Case {
+        const char* table;
+        const char* shown;
+    } const cases[] = {
+        {"/a\t[A]\r\n", "[A]"},
+        {"/a\t[B]\r\n", "[B]"},  // same size, new picture
+        {"/b\t[A]\r\n", "/a"},   // same size, new code
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(GetChatFaceTable().LoadMemory(c.table, std::strlen(c.table), "faces"));
+        Page(panel)->ClearRecord();
+        panel.AddChatData("/a", 0, 0, 0, "me");
+        ASSERT_EQ(Lines(panel).size(), 1u);
+        EXPECT_EQ(Lines(panel)[0], std::string("<font color=\"#000000\">me 说：<br>　") + c.shown + "</font><br>")
+            << c.table;
+    }
 }
 
 }  // namespace
