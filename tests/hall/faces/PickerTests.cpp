@@ -186,6 +186,20 @@ TEST_F(ActionPickerTest, EachListLinePicksItsRowAndColumn) {
         EXPECT_FALSE(picker.IsWindowVisible()) << c.line;
         EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), -1) << c.line;  // the selection is reset
     }
+    // A double click on a line picks it too.
+    picker.ShowWindow(SW_SHOW);
+    platform::PumpMessages();
+    m_owner.posted.clear();
+    CRect line;
+    ASSERT_TRUE(list.GetItemRect(3, &line, LVIR_BOUNDS));
+    list.ClientToScreen(&line);
+    const POINT at{line.left + 100, (line.top + line.bottom) / 2};
+    platform::InjectClick(at);
+    platform::InjectClick(at);
+    platform::PumpMessages();
+    EXPECT_EQ(m_owner.Count(WM_CHAT_ACTIONMSG), 1);
+    EXPECT_EQ(std::string(picker.GetSelectAction()), Gbk("紧紧握住对手的手。"));
+    EXPECT_FALSE(picker.IsWindowVisible());
     // Nothing selected: "发送" picks nothing; "关闭" hides.
     picker.ShowWindow(SW_SHOW);
     platform::PumpMessages();
