@@ -456,3 +456,27 @@ TEST_F(ChatPanelTest, AReloadedFaceTableIsUsedForTheNextLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The built installation itself, where the program `hall` lies beside the
+// "Hall" skin folder: both panels find their pictures there.
+TEST(ChatPanelInstallation, PanelsLoadTheirPicturesBesideTheProgram) {
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(HALL_INSTALL_DIR) / "hall"));
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(HALL_INSTALL_DIR);
+    platform::SetBrowserBackend(platform::BrowserBackend::Recording);
+    {
+        CWnd host;
+        ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), u"host", WS_POPUP, CRect(0, 0, 320, 240), nullptr, 0));
+        WebChatWndForHall room(nullptr);
+        WebChatWndForGame game(nullptr);
+        EXPECT_TRUE(room.Create(nullptr, u"WebChatWindow", WS_CHILD | WS_VISIBLE, CRect(0, 0, 320, 240), &host, 19));
+        EXPECT_TRUE(game.Create(nullptr, u"WebChatWindow", WS_CHILD | WS_VISIBLE, CRect(0, 0, 320, 240), &host, 20));
+        host.DestroyWindow();
+    }
+    platform::SetBrowserBackend(platform::BrowserBackend::Litehtml);
+    std::filesystem::current_path(previous);
+}
+
+}  // namespace
