@@ -244,14 +244,6 @@ void DlgPrivateChat::OnBtnSend() {
     m_input.SetFocus();
 }
 
-BOOL DlgPrivateChat::PreTranslateMessage(MSG* msg) {
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && m_input.GetSafeHwnd() && msg->hwnd == m_input.m_hWnd) {
-        PostMessage(WM_COMMAND, MAKEWPARAM(kIdSend, BN_CLICKED));
-        return TRUE;
-    }
-    return CODDialog::PreTranslateMessage(msg);
-}
-
 void DlgPrivateChat::Paint(CDC* dc) {
     const int t1 = m_title1.GetBitmapH();
     m_title1.Draw(dc, 13, 41);

@@ -91,8 +91,6 @@ public:
     // The send command (button 80 and Enter).
     void OnBtnSend();
 
-    // Enter in the input sends (and puts no line break into the text).
-    BOOL PreTranslateMessage(MSG* msg) override;
     void OnOK() override {}
     // Esc hides the dialog; it stays in its list.
     void OnCancel() override { ShowWindow(SW_HIDE); }

@@ -142,6 +142,27 @@ TEST_F(FacePickerTest, NoTableNoFaces) {
     EXPECT_EQ(m_owner.Count(WM_CHAT_FACEMSG), 0);
 }
 
+// The installation's own table: a face for every cell of its picture,
+// each code pickable, each picture the page is to show present.
+TEST_F(FacesTest, TheInstalledFacesFitTheirPicture) {
+    DlgChatFace picker(&m_owner);
+    ASSERT_TRUE(picker.Create(&m_owner));
+    RECT r{};
+    picker.GetWindowRect(&r);
+    const int cells = ((r.right - r.left) / DlgChatFace::kCell) * ((r.bottom - r.top) / DlgChatFace::kCell);
+    ChatFaceTable table;
+    ASSERT_TRUE(table.Load("chat\\face.txt"));
+    EXPECT_EQ(table.GetRowCount(), cells);
+    ASSERT_EQ(table.GetFaces().size(), size_t(cells));
+    for (const ChatFace& face : table.GetFaces()) {
+        EXPECT_LE(face.code.size(), ChatFaceTable::kMaxCodeBytes) << face.cell;
+        const size_t src = face.html.find("src=\"");
+        ASSERT_NE(src, std::string::npos) << face.cell;
+        const std::string image = face.html.substr(src + 5, face.html.find('"', src + 5) - src - 5);
+        EXPECT_TRUE(testsupport::FileExists(m_dir.Path("chat/" + image))) << image;
+    }
+}
+
 class ActionPickerTest : public FacesTest {};
 
 TEST_F(ActionPickerTest, EachListLinePicksItsRowAndColumn) {
