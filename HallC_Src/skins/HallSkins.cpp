@@ -8,6 +8,7 @@
 // 0xFF00FF is the colour key.
 //
 // Usage: hall_skins <installation folder>
+#include "GameFrameSkins.h"
 #include "SkinPicture.h"
 
 #include <cstdint>
@@ -241,7 +242,8 @@ int main(int argc, char** argv) {
     const bool ok = WriteBmp(root / "WinMain" / "levelprocess.bmp", LevelProcess()) &&
                     WriteBmp(root / "WinMain" / "levelchar.bmp", LevelChars()) &&
                     WriteBmp(root / "res" / "bitmap" / "142.bmp", Badges()) && WriteFrameSkin(root) &&
-                    hallskins::WritePaneSkins(root) && hallskins::WriteDialogSkins(root);
+                    hallskins::WritePaneSkins(root) && hallskins::WriteDialogSkins(root) &&
+                    hallskins::WriteGameFrameSkins(root);
     if (!ok) std::fprintf(stderr, "hall_skins: cannot write into %s\n", argv[1]);
     return ok ? 0 : 1;
 }
