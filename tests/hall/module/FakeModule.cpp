@@ -1,10 +1,14 @@
 // A game module for the lobby's loading tests. One source, built several
 // times: FAKE_VERSION is the number export 2 returns; FAKE_NO_VERSION drops
 // export 2; FAKE_NULL_CREATOR makes export 1 fail; FAKE_NULL_ROOM makes a
-// creator that cannot make its room window. Each build keeps what export 1
-// was given and counts its creators, for the tests to read by name.
+// creator that cannot make its room window; FAKE_CARD_GAME makes the
+// creator the test game's ("cards", CardGame.h). Each build keeps what
+// export 1 was given and counts its creators, for the tests to read by name.
 #include "GameCreator.h"
 #include "WndGameHall.h"
+#ifdef FAKE_CARD_GAME
+#include "CardGame.h"
+#endif
 
 #include <cstring>
 
@@ -14,9 +18,15 @@ GameCreator::_Param g_lastParam;
 int g_created = 0;
 int g_released = 0;
 
-class FakeCreator : public GameCreator {
+#ifdef FAKE_CARD_GAME
+using CreatorBase = cardgame::CardCreator;
+#else
+using CreatorBase = GameCreator;
+#endif
+
+class FakeCreator : public CreatorBase {
 public:
-    explicit FakeCreator(const _Param& param) : GameCreator(param) { ++g_created; }
+    explicit FakeCreator(const _Param& param) : CreatorBase(param) { ++g_created; }
     ~FakeCreator() override { ++g_released; }
 #ifdef FAKE_NULL_ROOM
     WndGameHall* CreateWndHall() override { return nullptr; }
@@ -40,6 +50,8 @@ __attribute__((visibility("default"))) GameCreator* GameModule_CreateCreator(Gam
 __attribute__((visibility("default"))) uint32_t GameModule_GetVersion() { return FAKE_VERSION; }
 #endif
 
+// Release first: from the destructor only the base's release operations
+// would run, not this module's overrides.
 __attribute__((visibility("default"))) void GameModule_ReleaseCreator(GameCreator* creator) {
     if (!creator) return;
     creator->Release();
