@@ -62,11 +62,9 @@ protected:
     }
 };
 
-class LogClient : public NetCore2::GameServerClient {
+class LogClient : public TestClient {
 public:
-    LogClient(HWND window, DWORD message, NetCore2::BaseUserData& me) : GameServerClient(window, message, me) {
-        SetServerInfo(4, 0, 2, true);
-    }
+    using TestClient::TestClient;
     ~LogClient() override { g_log.push_back("delete client"); }
 };
 

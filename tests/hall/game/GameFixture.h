@@ -5,6 +5,7 @@
 // the user and forwards every event to it, as the room does.
 #pragma once
 
+#include "CWndGame.h"
 #include "GameCreator.h"
 #include "GameServerClient.h"
 #include "GameServerScript.h"
@@ -40,6 +41,31 @@ bool PumpUntil(Done done) {
     }
     return true;
 }
+
+// A game-server client of four seats per table that needs `playersToStart`
+// players to start (SetServerInfo is for subclasses).
+class TestClient : public NetCore2::GameServerClient {
+public:
+    TestClient(HWND window, DWORD message, NetCore2::BaseUserData& me, int playersToStart = 2)
+        : GameServerClient(window, message, me) {
+        SetServerInfo(4, 0, playersToStart, true);
+    }
+};
+
+// A module's creator with a TestClient and the game window `Table`.
+template <class Table>
+class TableCreator : public GameCreator {
+public:
+    using GameCreator::GameCreator;
+    int playersToStart = 2;
+    NetCore2::GameServerClient* CreateClient(HWND window, DWORD message, NetCore2::BaseUserData& me) override {
+        return new TestClient(window, message, me, playersToStart);
+    }
+    CWndGame* CreateWndGame() override {
+        if (!m_pWndGame) m_pWndGame = new Table(this);
+        return m_pWndGame;
+    }
+};
 
 // Saves the window as build/snapshots/<name>.
 void Snapshot(HWND window, const std::string& name);

@@ -92,7 +92,6 @@ TEST_F(GameFrameTest, TheTestGameIsDealtAndACardPlayed) {
 namespace gametest {
 namespace {
 
-int g_playersToStart = 2;
 std::vector<std::pair<DWORD, DWORD>> g_tableEvents;
 
 // A game window that records the events the frame passes on.
@@ -105,25 +104,7 @@ public:
     }
 };
 
-class ReadyCreator : public GameCreator {
-public:
-    using GameCreator::GameCreator;
-    NetCore2::GameServerClient* CreateClient(HWND window, DWORD message, NetCore2::BaseUserData& me) override {
-        return new Client(window, message, me);
-    }
-    CWndGame* CreateWndGame() override {
-        if (!m_pWndGame) m_pWndGame = new RecordingTable(this);
-        return m_pWndGame;
-    }
-
-private:
-    class Client : public NetCore2::GameServerClient {
-    public:
-        Client(HWND window, DWORD message, NetCore2::BaseUserData& me) : GameServerClient(window, message, me) {
-            SetServerInfo(4, 0, g_playersToStart, true);
-        }
-    };
-};
+using ReadyCreator = TableCreator<RecordingTable>;
 
 // The frame's timer runs on the manual clock, which never moves here: the
 // tests tick the frame themselves.
@@ -172,9 +153,9 @@ TEST_F(FrameRulesTest, TheLastPlayerNotReadyLeavesAfterTwentySeconds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_playersToStart = c.needed;
         vpeer::LobbyServer server(vpeer::GameScript(Table(c.others)));
         ReadyCreator creator(Param());
+        creator.playersToStart = c.needed;
         ASSERT_TRUE(Connect(creator, server));
         ASSERT_TRUE(SitDown(creator, false));
         platform::PumpMessages();

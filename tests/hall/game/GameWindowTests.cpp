@@ -50,25 +50,7 @@ public:
     }
 };
 
-class AvatarCreator : public GameCreator {
-public:
-    using GameCreator::GameCreator;
-    NetCore2::GameServerClient* CreateClient(HWND window, DWORD message, NetCore2::BaseUserData& me) override {
-        return new Client(window, message, me);
-    }
-    CWndGame* CreateWndGame() override {
-        if (!m_pWndGame) m_pWndGame = new AvatarTable(this);
-        return m_pWndGame;
-    }
-
-private:
-    class Client : public NetCore2::GameServerClient {
-    public:
-        Client(HWND window, DWORD message, NetCore2::BaseUserData& me) : GameServerClient(window, message, me) {
-            SetServerInfo(4, 0, 2, true);
-        }
-    };
-};
+using AvatarCreator = TableCreator<AvatarTable>;
 
 testsupport::Image Solid(uint32_t colour) {
     testsupport::Image image;
