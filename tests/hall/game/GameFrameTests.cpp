@@ -12,6 +12,7 @@
 #include "support/ImageCompare.h"
 
 #include "platform/Clock.h"
+#include "platform/classlib/Dialog.h"
 
 #include <filesystem>
 
@@ -26,11 +27,15 @@ bool WriteStock(const std::string& path, uint32_t colour) {
     return testsupport::WritePng(path, image);
 }
 
+// Whether the server got a message of this main and assistant id whose
+// body starts with `text` and its end (any body for an empty text).
 bool Sent(vpeer::LobbyServer& server, uint8_t mainId, uint8_t assistant, const std::string& text) {
-    for (const vpeer::Bytes& m : server.Received())
-        if (m.size() > 4 && (m[2] >> 2) == mainId && m[3] == assistant &&
-            std::string(reinterpret_cast<const char*>(m.data()) + 4) == text)
-            return true;
+    for (const vpeer::Bytes& m : server.Received()) {
+        if (m.size() < 4 || (m[2] >> 2) != mainId || m[3] != assistant) continue;
+        if (text.empty()) return true;
+        const std::string body(m.begin() + 4, m.end());
+        if (body.compare(0, text.size() + 1, std::string(text) + '\0') == 0) return true;
+    }
     return false;
 }
 
@@ -70,6 +75,18 @@ TEST_F(GameFrameTest, TheTestGameIsDealtAndACardPlayed) {
     table->RenderGameWnd();
     Snapshot(frame->GetSafeHwnd(), "game-frame-dealt.png");
 
+    // Closing during the game asks first; "cancel" keeps the frame.
+    ASSERT_TRUE(creator.GetGameServerClient()->IsPlaying());
+    int asked = 0;
+    platform::SetModalHook([&](HWND modal) {
+        ++asked;
+        if (auto* box = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(modal))) box->EndDialog(2);
+    });
+    frame->SendMessage(WM_CLOSE);
+    platform::SetModalHook(nullptr);
+    EXPECT_EQ(1, asked);
+    EXPECT_TRUE(frame->GetSafeHwnd());
+
     // A click on the first card plays it; the server echoes it and ends the game.
     const RECT card = table->CardRect(0);
     POINT at{(card.left + card.right) / 2, (card.top + card.bottom) / 2};
@@ -83,6 +100,12 @@ TEST_F(GameFrameTest, TheTestGameIsDealtAndACardPlayed) {
     EXPECT_EQ((std::vector<std::string>{"QC", "10S", "AD", "3C"}), table->Hand());
     table->RenderGameWnd();
     Snapshot(frame->GetSafeHwnd(), "game-frame-played.png");
+
+    // The game is over: closing leaves the table at once.
+    ASSERT_TRUE(PumpUntil([&] { return !creator.GetGameServerClient()->IsPlaying(); }));
+    frame->SendMessage(WM_CLOSE);
+    EXPECT_FALSE(frame->GetSafeHwnd());
+    EXPECT_TRUE(PumpUntil([&] { return Sent(server, 4, 97, ""); }));
     Release(creator);
 }
 
