@@ -22,14 +22,29 @@ int g_released = 0;
 using CreatorBase = cardgame::CardCreator;
 #else
 using CreatorBase = GameCreator;
+
+// The loading tests need the room's tab, not a game server: this room
+// skips the connection and the panes. The test game plays in a real room.
+class TabOnlyRoom : public WndGameHall {
+public:
+    using WndGameHall::WndGameHall;
+
+protected:
+    int OnCreate() override { return 0; }
+};
 #endif
 
 class FakeCreator : public CreatorBase {
 public:
     explicit FakeCreator(const _Param& param) : CreatorBase(param) { ++g_created; }
     ~FakeCreator() override { ++g_released; }
-#ifdef FAKE_NULL_ROOM
+#if defined(FAKE_NULL_ROOM)
     WndGameHall* CreateWndHall() override { return nullptr; }
+#elif !defined(FAKE_CARD_GAME)
+    WndGameHall* CreateWndHall() override {
+        if (!m_pWndHall) m_pWndHall = new TabOnlyRoom(this);
+        return m_pWndHall;
+    }
 #endif
 };
 
