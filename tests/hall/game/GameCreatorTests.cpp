@@ -50,12 +50,14 @@ public:
     }
 };
 
+// A room window without its session (the client here is the test's).
 class LogRoom : public WndGameHall {
 public:
     using WndGameHall::WndGameHall;
     ~LogRoom() override { g_log.push_back("delete room"); }
 
 protected:
+    int OnCreate() override { return 0; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == WM_DESTROY) g_log.push_back("destroy room");
         return WndGameHall::WindowProc(message, wParam, lParam);
