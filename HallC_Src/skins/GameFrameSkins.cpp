@@ -1,4 +1,4 @@
-// The in-game frame's skin ("hall\gameframe\gameframe.ini"): its title bar,
+// The in-game frame's skin ("hall\gameframe\gameframe.ini", in the folder "Hall"): its title bar,
 // status bar and rule button. The border and the caption buttons are the
 // kit's ("common\"). Magenta 0xFF00FF is the colour key.
 #include "GameFrameSkins.h"
@@ -88,7 +88,9 @@ const char kGameFrameIni[] =
 }  // namespace
 
 bool WriteGameFrameSkins(const std::filesystem::path& root) {
-    const std::filesystem::path dir = root / "hall" / "gameframe";
+    // "Hall": the program "hall" stands in the same folder, and the file
+    // layer finds "hall\\gameframe\\..." whatever the case.
+    const std::filesystem::path dir = root / "Hall" / "gameframe";
     if (!WriteBmp(dir / "title.bmp", GameTitle()) || !WriteBmp(dir / "statusbar.bmp", GameStatusBar()) ||
         !WriteBmp(dir / "btn_gamerule.bmp", RuleButton()))
         return false;

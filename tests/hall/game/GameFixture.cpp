@@ -48,7 +48,7 @@ void GameTest::SetUp() {
     platform::SetVirtualScreen(1024, 768);
     platform::SetBrowserBackend(platform::BrowserBackend::Recording);
     m_dir = std::make_unique<testsupport::ScratchDir>("game", testsupport::ScratchDir::Enter::Yes);
-    for (const char* part : {"Reslist.ini", "WinMain", "common", "res", "hall", "cards", "chat", "images"})
+    for (const char* part : {"Reslist.ini", "WinMain", "common", "res", "Hall", "cards", "chat", "images"})
         if (std::filesystem::exists(std::filesystem::path(HALL_INSTALL_DIR) / part)) Install(part);
     ASSERT_EQ(GetHallConfig()->Load("Reslist.ini"), 1);
     ASSERT_EQ(0, m_threads.Init());
