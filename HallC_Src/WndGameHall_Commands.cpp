@@ -480,6 +480,7 @@ LRESULT WndGameHall::OnStateMsg(WPARAM code, LPARAM value) {
             m_parts->OpenPropExchange(static_cast<uint16>(m_propCode), m_propValue);
         break;
     case ROOM_STATE_RECHARGE:
+        if (!client) break;
         if (!info.IsWalletRoom() || value != 1)
             m_parts->OpenReCharge();
         else
@@ -493,7 +494,8 @@ LRESULT WndGameHall::OnStateMsg(WPARAM code, LPARAM value) {
         }
         break;
     case ROOM_STATE_SILVER:
-        if (client && m_parts->GetGameFrameWindow() && ReadMe(*client).Playing()) {
+        if (!client) break;
+        if (m_parts->GetGameFrameWindow() && ReadMe(*client).Playing()) {
             Box(HallGbk("您当前正在游戏中不能进行银子兑换游戏币，请结束本局游戏后兑换！"));
         } else {
             m_parts->OpenWeb(2, HallGbk("银子兑换游戏币"), 450, 300,

@@ -239,5 +239,25 @@ TEST_F(RoomSessionTest, ALossBeforeTheLoginEndsTheRoomAtOnce) {
     }
 }
 
+TEST_F(RoomSessionTest, AModuleConnectsOnTheWorkerAndTheRoomLogsIn) {
+    LobbyServer server(GameScript(Options()));
+    GameCreator::_Param param;
+    param.userData = MyBase();
+    param.dwServerIP = INADDR_LOOPBACK;
+    param.wServerPort = server.Port();
+    param.pThreadSystem = &threads;
+    param.pLoginInfo = &login;
+    creator.reset(new TestCreator(param));
+    FedRoom* room = new FedRoom(creator.get());  // made by the module: no connect at creation
+    room->SetParts(&parts);
+    ASSERT_TRUE(room->Create(nullptr, u"room", WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 600), &frame, 300));
+    room->ConnectGSClient();
+    ASSERT_TRUE(PumpUntil([&] { return Has(server, 4, 94); }));
+    ASSERT_TRUE(PumpUntil([&] { return !room->NoReconnect(); }));
+    EXPECT_EQ(creator->created, 1);
+    room->DestroyWindow();
+    delete room;
+}
+
 }  // namespace
 }  // namespace roomtest

@@ -732,5 +732,144 @@ TEST_F(RoomTablesTest, AdItemsReplaceOnlyTheModuleNumber) {
               (std::vector<std::string>{"all " + module + " (0,0,0)", "game %s%n (0,0,0)", "room (0,0,0)"}));
 }
 
+TEST_F(RoomTablesTest, TheQueueDialogAndItsConfirmation) {
+    const uint16_t queueRoom = 0x0012;
+    RoomRig rig(queueRoom);
+    rig.MyData(kTalkWatchPlay);
+    // Queueing: the dialog opens (no game frame in view); done: it goes.
+    rig.Feed(Msg(4, 66, Body().u8(1)));
+    EXPECT_TRUE(rig.parts.Called("queue open"));
+    rig.parts.queueVisible = true;
+    rig.Feed(Msg(4, 67, Body().u16(3).u8(4).u8(0).u8(2)));
+    EXPECT_TRUE(rig.parts.Called("queue refresh"));
+    rig.Feed(Msg(4, 66, Body().u8(3)));
+    EXPECT_TRUE(rig.parts.Called("queue close"));
+
+    // The table found: a ten-second question; OK confirms, the second button declines.
+    for (int answer : {1, 2}) {
+        rig.parts.answers = {answer};
+        rig.parts.boxes.clear();
+        rig.ClearSent();
+        rig.Feed(Msg(4, 103, Body().u8(0)));
+        ASSERT_EQ(rig.parts.boxes.size(), 1u);
+        EXPECT_EQ(rig.parts.boxes[0].text, "系统将为你分配桌子，是否确认？");
+        EXPECT_EQ(rig.parts.boxes[0].seconds, 10);
+        const auto sent = rig.SentMessages();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].id, 103);
+        EXPECT_EQ(sent[0].body[0], answer == 1 ? 1 : 0);
+    }
+    // A second confirmation while one is shown is dropped.
+    rig.parts.boxes.clear();
+    rig.parts.duringBox = [&] { rig.Feed(Msg(4, 103, Body().u8(0))); };
+    rig.Feed(Msg(4, 103, Body().u8(0)));
+    EXPECT_EQ(rig.parts.boxes.size(), 1u);
+
+    // The queue dialog's buttons: leave the queue; leave the room (the frame
+    // closed, the room released).
+    rig.parts.queue = true;
+    rig.OpenGameFrame();
+    rig.ClearSent();
+    rig.room->SendMessage(WM_ROOM_QUEUEMSG, 50, 0);
+    ASSERT_EQ(rig.Requests(), std::vector<int>{65});
+    EXPECT_EQ(rig.SentMessages()[0].body[0], 0);
+    rig.room->SendMessage(WM_ROOM_QUEUEMSG, 51, 0);
+    RoomRig::Pump();
+    EXPECT_EQ(rig.gameFrame.closes, 1);
+    EXPECT_EQ(rig.frame.Codes().back(), ROOM_TO_FRAME_LEAVE);
+    // Join from the view.
+    rig.ClearSent();
+    rig.room->SendMessage(WM_ROOM_HALLVIEWMSG, 51, 0);
+    ASSERT_EQ(rig.Requests(), std::vector<int>{65});
+    EXPECT_EQ(rig.SentMessages()[0].body[0], 1);
+
+    // Not a queue server: no question.
+    RoomRig plain;
+    plain.Feed(Msg(4, 103, Body().u8(0)));
+    EXPECT_TRUE(plain.parts.boxes.empty());
+}
+
+TEST_F(RoomTablesTest, ServerTextsLoginRefusalsAndLevelUps) {
+    struct Case {
+        const char* name;
+        Bytes message;
+        const char* chat;  // last chat line, or null
+        const char* box;   // first box, or null
+        std::vector<WPARAM> codes;
+    };
+    Bytes gm = Msg(4, 38, Body().u32(77).z("<script>hi</script>"));
+    const Case cases[] = {
+        {"game master", gm, "GM（编号：77）<script>hi</script> (220,246,79)", nullptr, {}},
+        {"refused: this server", Msg(4, 42, Body().u8(1)), nullptr, "你不能进入这个服务器！", {ROOM_TO_FRAME_LEAVE}},
+        {"refused: score", Msg(4, 42, Body().u8(2)), nullptr, "您的分数不满足要求！", {ROOM_TO_FRAME_LEAVE}},
+        {"refused: other", Msg(4, 42, Body().u8(9)), nullptr,
+         "无法登录游戏服务器，请稍后再试或尝试登录本游戏的其他服务器", {ROOM_TO_FRAME_LEAVE}},
+        {"full", Msg(4, 44, Body().u8(0)), nullptr, nullptr, {ROOM_TO_FRAME_FULL}},
+        {"on another server", Msg(4, 74, Body().u32(321)), nullptr, nullptr, {ROOM_TO_FRAME_ELSEWHERE}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoomRig rig;
+        rig.frame.notices.clear();
+        rig.Feed(c.message);
+        if (c.chat) {
+            ASSERT_FALSE(rig.parts.chats.empty());
+            EXPECT_EQ(rig.parts.chats.back(), c.chat);
+        }
+        if (c.box) {
+            ASSERT_EQ(rig.parts.boxes.size(), 1u);
+            EXPECT_EQ(rig.parts.boxes[0].text, c.box);
+            EXPECT_EQ(rig.parts.boxes[0].seconds, 0);
+        } else {
+            EXPECT_TRUE(rig.parts.boxes.empty());
+        }
+        EXPECT_EQ(rig.frame.Codes(), c.codes);
+    }
+    // The lost-on-another-server notice carries the server's value.
+    RoomRig rig;
+    rig.frame.notices.clear();
+    rig.Feed(Msg(4, 74, Body().u32(321)));
+    ASSERT_EQ(rig.frame.notices.size(), 1u);
+    EXPECT_EQ(rig.frame.notices[0].value, 321);
+
+    // A level up with a reward, for me only.
+    rig.MyData(kTalkWatchPlay);
+    rig.client->LockUserList();
+    rig.client->GetMyData().nCounterE = 30;
+    rig.client->GetMyData().SetLevel(5);
+    rig.client->UnlockUserList();
+    rig.Event(EV_GS_EXPERIENCE, reinterpret_cast<LPARAM>(rig.User(kMe)));
+    EXPECT_EQ(rig.parts.chats.back(), "恭喜您，成功升级到5级，可领取30财富升级奖励！ (255,0,0)");
+}
+
+TEST_F(RoomTablesTest, CommandsAndEventsWithoutAClientDoNothing) {
+    NoticeFrame frame;
+    frame.CreateEx(0, nullptr, u"frame", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr);
+    GameCreator::_Param param;
+    TestCreator creator(param);
+    SpyParts parts;
+    FedRoom room(&creator);
+    room.SetParts(&parts);
+    ASSERT_TRUE(room.Create(nullptr, u"room", WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 600), &frame, 300));
+    static const uint32_t value = 3;
+    for (WPARAM c : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 49, 50, 51, 52})
+        room.SendMessage(WM_ROOM_HALLVIEWMSG, c, c == 1 ? (2 << 16) | 1 : 0);
+    for (WPARAM c : {11, 13, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 200})
+        room.SendMessage(WM_ROOM_RIGHTFRAMEMSG, c, c == 111 || c == 112 ? reinterpret_cast<LPARAM>(&value) : 0);
+    for (WPARAM c = ROOM_STATE_BANK; c <= ROOM_STATE_RELOGIN; ++c) room.SendMessage(WM_ROOM_STATEMSG, c, 0);
+    room.SendMessage(WM_ROOM_RECHARGEMSG, 10, 0);
+    room.SendMessage(WM_ROOM_QUEUEMSG, 51, 0);
+    for (WPARAM e : std::initializer_list<WPARAM>{EV_GS_LOGIN_OK, EV_GS_USERCOMEIN, EV_GS_I_LEFT_ROOM, PropCore::EV_PROP_BUY_RESULT,
+                     PropCore::EV_PROP_EXCHANGE})
+        room.SendMessage(WM_ROOM_CLIENTMSG, e, 0);
+    RoomRig::Pump();
+    EXPECT_TRUE(parts.boxes.empty());
+    EXPECT_TRUE(parts.webs.empty());
+    EXPECT_TRUE(frame.notices.empty());
+    for (const std::string& call : parts.calls) EXPECT_TRUE(call == "panes" || call == "placement 7,9") << call;  // panes talk without a client
+    room.DestroyWindow();
+    frame.DestroyWindow();
+}
+
 }  // namespace
 }  // namespace roomtest
