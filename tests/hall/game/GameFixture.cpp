@@ -1,6 +1,7 @@
 #include "GameFixture.h"
 
 #include "HallConfig.h"
+#include "HallResources.h"
 #include "RoomMessages.h"
 #include "WndGameFrame.h"
 
@@ -51,6 +52,8 @@ void GameTest::SetUp() {
     for (const char* part : {"Reslist.ini", "WinMain", "common", "res", "Hall", "cards", "chat", "images"})
         if (std::filesystem::exists(std::filesystem::path(HALL_INSTALL_DIR) / part)) Install(part);
     ASSERT_EQ(GetHallConfig()->Load("Reslist.ini"), 1);
+    // The menus and bitmaps the program registers at start (the user list's).
+    RegisterHallResources();
     ASSERT_EQ(0, m_threads.Init());
 }
 
