@@ -152,13 +152,14 @@ public:
     virtual void RefreshTable(int table) = 0;
     virtual void RecountTables() = 0;
     virtual void DrawFindUser(NetCore2::GS_UserData* user) = 0;
-    // The two placement values the view stores for the private chats.
-    virtual void GetPlacement(int& x, int& y) = 0;
+    // The view's two private-chat preferences: refuse every private line,
+    // and hide those of black-listed players.
+    virtual void GetPrivateChatRefusals(int& refuseAll, int& hideEnemies) = 0;
 
     // ---- private chats ----
     virtual void OpenPrivateChat(NetCore2::GS_UserData* user) = 0;
     virtual void PrivateChatArrived() = 0;
-    virtual void SetPrivateChatPlacement(int x, int y) = 0;
+    virtual void SetPrivateChatRefusals(int refuseAll, int hideEnemies) = 0;
 
     // ---- the lobby's prop catalogue ----
     // Gives the game server's props the names and descriptions of the main

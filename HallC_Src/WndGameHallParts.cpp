@@ -11,8 +11,12 @@
 
 #include <cstring>
 
+#include "DlgComeInRoomPsw.h"
+#include "DlgQuene.h"
 #include "MainServerClient.h"
+#include "PrivateChatList.h"
 #include "PropManager.h"
+#include "WndGameHallView.h"
 #include "WndHallFrame.h"
 
 #include <algorithm>
@@ -48,7 +52,7 @@ protected:
 
 class RoomPartsDefaults : public RoomParts {
 public:
-    explicit RoomPartsDefaults(GameCreator* creator) : m_creator(creator) {}
+    explicit RoomPartsDefaults(GameCreator* creator) : m_creator(creator), m_view(creator), m_private(creator) {}
 
 
     bool CreatePanes(WndGameHall& room) override {
@@ -61,6 +65,8 @@ public:
         return m_right.GetSafeHwnd() && m_view.GetSafeHwnd();
     }
     void DestroyPanes() override {
+        CloseQueue();
+        m_private.ReleaseList();
         for (auto& web : m_web)
             if (web && web->GetSafeHwnd()) web->DestroyWindow();
         for (auto& web : m_web) web.reset();
@@ -84,14 +90,26 @@ public:
     void UpdateBugleMsg() override {}
     void RefreshPropBtn() override {}
 
-    void RefreshTable(int) override {}
-    void RecountTables() override {}
-    void DrawFindUser(NetCore2::GS_UserData*) override {}
-    void GetPlacement(int& x, int& y) override { x = y = 0; }
+    void RefreshTable(int table) override {
+        if (m_view.GetSafeHwnd() && table > 0 && table <= 0xFFFF) m_view.RefreshTable(static_cast<unsigned short>(table));
+    }
+    void RecountTables() override {
+        if (m_view.GetSafeHwnd()) m_view.RecaluTableNumber();
+    }
+    void DrawFindUser(NetCore2::GS_UserData* user) override {
+        if (m_view.GetSafeHwnd() && user) m_view.DrawFindUser(user);
+    }
+    void GetPrivateChatRefusals(int& refuseAll, int& hideEnemies) override {
+        refuseAll = static_cast<int>(m_view.GetConfigParam()->dwRefusePrivateChat);
+        hideEnemies = static_cast<int>(m_view.GetConfigParam()->dwHideEnemyChat);
+    }
 
-    void OpenPrivateChat(NetCore2::GS_UserData*) override {}
-    void PrivateChatArrived() override {}
-    void SetPrivateChatPlacement(int, int) override {}
+    void OpenPrivateChat(NetCore2::GS_UserData* user) override { m_private.OnMyPrivateChat(user); }
+    void PrivateChatArrived() override { m_private.SomeOnePrivateChat(); }
+    void SetPrivateChatRefusals(int refuseAll, int hideEnemies) override {
+        m_private.SetRefuseAll(refuseAll);
+        m_private.SetRefuseEnemies(hideEnemies);
+    }
 
     void CopyPropNames(PropCore::CPropManager& props) override {
         WndHallFrame* frame = m_creator ? m_creator->GetParam().pHallFrame : nullptr;
@@ -123,7 +141,12 @@ public:
     void EndBox() override {
         if (m_box && m_box->GetSafeHwnd()) m_box->EndDialog(2);
     }
-    bool AskTablePassword(std::string&) override { return false; }
+    bool AskTablePassword(std::string& password) override {
+        DlgComeInRoomPsw dialog(m_room, GetHallConfig()->dwThemeColor);
+        if (dialog.DoModal() != IDOK) return false;
+        password = dialog.GetRoomPassword();
+        return true;
+    }
     void CopyToClipboard(const char* text) override {
         if (!text || !m_room || !::OpenClipboard(m_room->GetSafeHwnd())) return;
         ::EmptyClipboard();
@@ -148,11 +171,26 @@ public:
     void OpenReCharge() override {}
     bool ReadReCharge(std::string&, int32&, std::string&) override { return false; }
     void ReChargeChecked(int) override {}
-    void OpenQueue() override {}
-    void CloseQueue() override {}
-    bool HasQueue() override { return false; }
-    bool QueueVisible() override { return false; }
-    void RefreshQueue() override {}
+    void OpenQueue() override {
+        if (!m_queue) {
+            CWnd* parent = CWnd::FromHandle(::GetActiveWindow());
+            m_queue.reset(new DlgQuene(m_creator, parent ? parent : m_room, GetHallConfig()->dwThemeColor));
+            if (!m_queue->Create(parent ? parent : m_room)) {
+                m_queue.reset();
+                return;
+            }
+        }
+        m_queue->ShowWindow(SW_SHOW);
+    }
+    void CloseQueue() override {
+        if (m_queue && m_queue->GetSafeHwnd()) m_queue->DestroyWindow();
+        m_queue.reset();
+    }
+    bool HasQueue() override { return m_queue != nullptr; }
+    bool QueueVisible() override { return m_queue && m_queue->GetSafeHwnd() && m_queue->IsWindowVisible(); }
+    void RefreshQueue() override {
+        if (m_queue) m_queue->RefreshQueneInfo();
+    }
 
     void OpenWeb(int which, const char* caption, int width, int height, const std::string& url) override {
         if (which < 0 || which > 2 || !m_room || url.empty()) return;
@@ -171,7 +209,9 @@ private:
     GameCreator* m_creator;
     WndGameHall* m_room = nullptr;
     PlainPane m_right;
-    PlainPane m_view;
+    WndGameHallView m_view;
+    std::unique_ptr<DlgQuene> m_queue;
+    PrivateChatList m_private;
     COD::CODBBMsg* m_box = nullptr;
     std::unique_ptr<DlgWebInside> m_web[3];
 };

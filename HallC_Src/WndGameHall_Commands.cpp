@@ -347,9 +347,9 @@ LRESULT WndGameHall::OnHallViewMsg(WPARAM command, LPARAM value) {
     case ROOM_HALLVIEW_LEAVE: OnLeaveRoom(); break;
     case 49: PostStateMsg(ROOM_STATE_STRONGBOX, 0); break;
     case 50: {
-        int x = 0, y = 0;
-        m_parts->GetPlacement(x, y);
-        m_parts->SetPrivateChatPlacement(x, y);
+        int refuseAll = 0, hideEnemies = 0;
+        m_parts->GetPrivateChatRefusals(refuseAll, hideEnemies);
+        m_parts->SetPrivateChatRefusals(refuseAll, hideEnemies);
         break;
     }
     case 51: if (client) client->Quene(true, 0, 0); break;

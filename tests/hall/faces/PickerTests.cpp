@@ -142,6 +142,27 @@ TEST_F(FacePickerTest, NoTableNoFaces) {
     EXPECT_EQ(m_owner.Count(WM_CHAT_FACEMSG), 0);
 }
 
+// The installation's own table: a face for every cell of its picture,
+// each code pickable, each picture the page is to show present.
+TEST_F(FacesTest, TheInstalledFacesFitTheirPicture) {
+    DlgChatFace picker(&m_owner);
+    ASSERT_TRUE(picker.Create(&m_owner));
+    RECT r{};
+    picker.GetWindowRect(&r);
+    const int cells = ((r.right - r.left) / DlgChatFace::kCell) * ((r.bottom - r.top) / DlgChatFace::kCell);
+    ChatFaceTable table;
+    ASSERT_TRUE(table.Load("chat\\face.txt"));
+    EXPECT_EQ(table.GetRowCount(), cells);
+    ASSERT_EQ(table.GetFaces().size(), size_t(cells));
+    for (const ChatFace& face : table.GetFaces()) {
+        EXPECT_LE(face.code.size(), ChatFaceTable::kMaxCodeBytes) << face.cell;
+        const size_t src = face.html.find("src=\"");
+        ASSERT_NE(src, std::string::npos) << face.cell;
+        const std::string image = face.html.substr(src + 5, face.html.find('"', src + 5) - src - 5);
+        EXPECT_TRUE(testsupport::FileExists(m_dir.Path("chat/" + image))) << image;
+    }
+}
+
 class ActionPickerTest : public FacesTest {};
 
 TEST_F(ActionPickerTest, EachListLinePicksItsRowAndColumn) {
@@ -186,6 +207,20 @@ TEST_F(ActionPickerTest, EachListLinePicksItsRowAndColumn) {
         EXPECT_FALSE(picker.IsWindowVisible()) << c.line;
         EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), -1) << c.line;  // the selection is reset
     }
+    // A double click on a line picks it too.
+    picker.ShowWindow(SW_SHOW);
+    platform::PumpMessages();
+    m_owner.posted.clear();
+    CRect line;
+    ASSERT_TRUE(list.GetItemRect(3, &line, LVIR_BOUNDS));
+    list.ClientToScreen(&line);
+    const POINT at{line.left + 100, (line.top + line.bottom) / 2};
+    platform::InjectClick(at);
+    platform::InjectClick(at);
+    platform::PumpMessages();
+    EXPECT_EQ(m_owner.Count(WM_CHAT_ACTIONMSG), 1);
+    EXPECT_EQ(std::string(picker.GetSelectAction()), Gbk("紧紧握住对手的手。"));
+    EXPECT_FALSE(picker.IsWindowVisible());
     // Nothing selected: "发送" picks nothing; "关闭" hides.
     picker.ShowWindow(SW_SHOW);
     platform::PumpMessages();

@@ -169,14 +169,14 @@ public:
     void RefreshTable(int t) override { calls.push_back("table " + std::to_string(t)); }
     void RecountTables() override { calls.push_back("recount"); }
     void DrawFindUser(NetCore2::GS_UserData* u) override { calls.push_back("find " + Id(u)); }
-    void GetPlacement(int& x, int& y) override {
-        x = 7;
-        y = 9;
+    void GetPrivateChatRefusals(int& all, int& enemies) override {
+        all = 7;
+        enemies = 9;
     }
     void OpenPrivateChat(NetCore2::GS_UserData* u) override { calls.push_back("private " + Id(u)); }
     void PrivateChatArrived() override { calls.push_back("private line"); }
-    void SetPrivateChatPlacement(int x, int y) override {
-        calls.push_back("placement " + std::to_string(x) + "," + std::to_string(y));
+    void SetPrivateChatRefusals(int all, int enemies) override {
+        calls.push_back("refusals " + std::to_string(all) + "," + std::to_string(enemies));
     }
     void CopyPropNames(PropCore::CPropManager&) override { calls.push_back("prop names"); }
     HWND GetGameFrameWindow() override { return gameFrame && gameFrame->GetSafeHwnd() ? gameFrame->GetSafeHwnd() : nullptr; }

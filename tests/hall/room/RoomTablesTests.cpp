@@ -645,7 +645,7 @@ TEST_F(RoomTablesTest, BankAndPropCommandsAndMatchRoomRefusals) {
         {"exchange prop", 0x0002, 0, true, WM_ROOM_RIGHTFRAMEMSG, 13, 8, "exchange 8 0", nullptr},
         {"not an exchange prop", 0x0002, 0, true, WM_ROOM_RIGHTFRAMEMSG, 13, 3, nullptr, nullptr},
         {"find a user", 0x0002, 0, true, WM_ROOM_RIGHTFRAMEMSG, 100, -1, "find 1000", nullptr},
-        {"private chat placement", 0x0002, 0, true, WM_ROOM_HALLVIEWMSG, 50, 0, "placement 7,9", nullptr},
+        {"private chat refusals", 0x0002, 0, true, WM_ROOM_HALLVIEWMSG, 50, 0, "refusals 7,9", nullptr},
         {"unknown command", 0x0002, 0, true, WM_ROOM_RIGHTFRAMEMSG, 9, 0, nullptr, nullptr},
     };
     for (const Case& c : cases) {
@@ -866,9 +866,37 @@ TEST_F(RoomTablesTest, CommandsAndEventsWithoutAClientDoNothing) {
     EXPECT_TRUE(parts.boxes.empty());
     EXPECT_TRUE(parts.webs.empty());
     EXPECT_TRUE(frame.notices.empty());
-    for (const std::string& call : parts.calls) EXPECT_TRUE(call == "panes" || call == "placement 7,9") << call;  // panes talk without a client
+    for (const std::string& call : parts.calls) EXPECT_TRUE(call == "panes" || call == "refusals 7,9") << call;  // panes talk without a client
     room.DestroyWindow();
     frame.DestroyWindow();
+}
+
+TEST_F(RoomTablesTest, SeatedTheFrameOpensAndAWatcherLosingHisPlayerLeavesIt) {
+    RoomRig rig;
+    UserRec u20;
+    u20.id = 20, u20.nick = "player", u20.room = 1, u20.seat = 2;
+    rig.Users({u20});
+    rig.MyData(kTalkWatchPlay);
+    rig.parts.calls.clear();
+    rig.Sit(kMe, 3, 1);
+    EXPECT_TRUE(rig.parts.Called("open frame cards"));
+    EXPECT_TRUE(rig.parts.Called("add 1000"));
+
+    // Watching seat 2 of table 1: its player stands up, the frame closes.
+    RoomRig watcher;
+    watcher.Users({u20});
+    watcher.MyData(kTalkWatchPlay);
+    watcher.Feed(Msg(4, 36, Body().u32(kMe).u16(1).u8(2)));
+    watcher.MyFlags(GSU_FLAG_WATCHER);
+    watcher.parts.calls.clear();
+    UserRec u21;
+    u21.id = 21, u21.nick = "other", u21.room = 4, u21.seat = 1;
+    watcher.Feed(Msg(4, 77, u21.Pack(true)));
+    watcher.Feed(Msg(4, 24, Body().u32(21)));  // someone elsewhere: nothing
+    EXPECT_FALSE(watcher.parts.Called("exit frame"));
+    watcher.Feed(Msg(4, 24, Body().u32(20)));
+    EXPECT_TRUE(watcher.parts.Called("exit frame"));
+    EXPECT_TRUE(watcher.parts.Called("table 1"));
 }
 
 }  // namespace
