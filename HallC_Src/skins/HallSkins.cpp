@@ -21,6 +21,7 @@ namespace hallskins {
 bool WritePaneSkins(const std::filesystem::path& root);
 bool WriteDialogSkins(const std::filesystem::path& root);
 bool WriteChatSkins(const std::filesystem::path& root);
+bool WriteChatPanelSkins(const std::filesystem::path& root);
 }
 
 namespace {
@@ -243,7 +244,7 @@ int main(int argc, char** argv) {
                     WriteBmp(root / "WinMain" / "levelchar.bmp", LevelChars()) &&
                     WriteBmp(root / "res" / "bitmap" / "142.bmp", Badges()) && WriteFrameSkin(root) &&
                     hallskins::WritePaneSkins(root) && hallskins::WriteDialogSkins(root) &&
-                    hallskins::WriteChatSkins(root);
+                    hallskins::WriteChatSkins(root) && hallskins::WriteChatPanelSkins(root);
     if (!ok) std::fprintf(stderr, "hall_skins: cannot write into %s\n", argv[1]);
     return ok ? 0 : 1;
 }
