@@ -244,9 +244,17 @@ std::string ListGameUser::WatchedName(const GS_UserData& user) const {
     return watched ? Shown(watched->szNickName) : std::string();
 }
 
-const char* ListGameUser::GetLevelName(int32) const {
-    // The game's level table is the room's; without one there is no name.
-    return "";
+// The creator keeps the game's level table for the room's windows.
+struct CreatorLevels : GameCreator {
+    static const UserLevel* Of(const GameCreator* creator) {
+        return creator ? creator->*(&CreatorLevels::m_pUserLevel) : nullptr;
+    }
+};
+
+const char* ListGameUser::GetLevelName(int32 value) const {
+    // Without the game's level table there is no name.
+    const UserLevel* levels = CreatorLevels::Of(m_pCreator);
+    return levels ? levels->GetUserLevel(value) : "";
 }
 
 std::string ListGameUser::CellText(const GS_UserData& u, int column) const {

@@ -6,6 +6,7 @@
 
 #include "GameCreator.h"
 #include "GameServerClient.h"
+#include "UserLevel.h"
 #include "support/Scratch.h"
 
 #include "platform/Windows.h"
@@ -74,6 +75,9 @@ protected:
 
     std::unique_ptr<testsupport::ScratchDir> m_dir;
     std::unique_ptr<RecordingHost> m_host;
+    // Lends `levels` to the creator as the game's level table (null: none).
+    void SetLevels(UserLevel* levels);
+
     std::unique_ptr<GameCreator> m_creator;
     NetCore2::GameServerClient* m_client = nullptr;  // owned by the creator
 };

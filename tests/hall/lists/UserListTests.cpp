@@ -279,6 +279,26 @@ TEST_F(UserList, CellTexts) {
     EXPECT_EQ(Text(*list, 1, LIST_COLUMN_NICKNAME), std::string(sizeof fresh->szNickName, 'x'));
 }
 
+TEST_F(UserList, LevelNamesFromTheGamesLevelTable) {
+    ASSERT_TRUE(testsupport::WriteFile(m_dir->Path("levels.txt"), "novice\t0\r\nexpert\t100\r\n"));
+    UserLevel levels;
+    ASSERT_EQ(levels.Init("levels.txt", 0), 1);
+    auto list = Make<TestHallList>();
+    UserSpec s{5, "ranked"};
+    s.score = 150;
+    s.money = 5;
+    GS_UserData* u = AddUser(s);
+    list->UserOpertion(u, USER_OPERATION_ADD);
+    EXPECT_EQ(Text(*list, 0, LIST_COLUMN_LEVEL), "") << "no level table";
+    SetLevels(&levels);
+    SetMoneyGame(false);
+    list->UserOpertion(u, USER_OPERATION_CHANGE);
+    EXPECT_EQ(Text(*list, 0, LIST_COLUMN_LEVEL), "expert") << "the score ranks a score game";
+    SetMoneyGame(true);
+    list->UserOpertion(u, USER_OPERATION_CHANGE);
+    EXPECT_EQ(Text(*list, 0, LIST_COLUMN_LEVEL), "novice") << "the money ranks a money game";
+}
+
 TEST_F(UserList, AnonymousRoomHidesIdentitiesFromOrdinaryUsers) {
     SetServerFlags(NetCore2::GameServerInfo::FLAG_ANONYMOUS);
     auto list = Make<TestHallList>();
