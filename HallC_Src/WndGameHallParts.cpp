@@ -16,6 +16,7 @@
 #include "MainServerClient.h"
 #include "PrivateChatList.h"
 #include "PropManager.h"
+#include "WndGameFrame.h"
 #include "WndGameHallView.h"
 #include "WndHallRightFrame.h"
 #include "WndHallFrame.h"
@@ -137,12 +138,27 @@ public:
         ms->GetListService().UnlockProps();
     }
 
-    HWND GetGameFrameWindow() override { return nullptr; }
-    bool OpenGameFrame(const char*, DWORD) override { return false; }
-    void ExitGameFrame() override {}
+    HWND GetGameFrameWindow() override {
+        WndGameFrame* frame = m_creator ? m_creator->GetWndGameFrame() : nullptr;
+        return frame && frame->GetSafeHwnd() ? frame->GetSafeHwnd() : nullptr;
+    }
+    bool OpenGameFrame(const char* title, DWORD theme) override {
+        if (!m_creator) return false;
+        WndGameFrame* frame = m_creator->GetWndGameFrame();
+        if (!frame) frame = m_creator->CreateWndGameFrame();
+        if (!frame) return false;
+        if (!frame->GetSafeHwnd() && !frame->Create(title, CRect(0, 0, 0, 0), nullptr, 0, theme)) return false;
+        frame->ShowWindow(SW_SHOWMAXIMIZED);
+        ::BringWindowToTop(frame->GetSafeHwnd());
+        return true;
+    }
+    void ExitGameFrame() override {
+        WndGameFrame* frame = m_creator ? m_creator->GetWndGameFrame() : nullptr;
+        if (frame && frame->GetSafeHwnd()) frame->ExitWindow();
+    }
 
     void ShowInfomation(const char* text) override {
-        if (m_creator && m_creator->GetParam().pHallFrame) m_creator->GetParam().pHallFrame->ShowInfomation(text);
+        if (m_creator) m_creator->ShowInfomation(text);
     }
     int ShowBox(const char* text, const char* caption, int seconds, bool twoButtons) override {
         CWnd* owner = m_room ? m_room->GetParent() : nullptr;
