@@ -3,16 +3,23 @@
 #include "WndGameHall.h"
 
 #include "GameCreator.h"
+#include "GameServerClient.h"
 #include "HallConfig.h"
 #include "HallServiceDialogs.h"
 #include "HallText.h"
 
 #include "controls/CODBBMsg.h"
+#include "controls/KitResources.h"
 
 #include <cstring>
 
 #include "DlgComeInRoomPsw.h"
+#include "DlgPropExchange.h"
+#include "DlgPropSale.h"
 #include "DlgQuene.h"
+#include "DlgReCharge.h"
+#include "DlgStrongBox.h"
+#include "DlgWallet.h"
 #include "MainServerClient.h"
 #include "PrivateChatList.h"
 #include "PropManager.h"
@@ -55,6 +62,11 @@ public:
     }
     void DestroyPanes() override {
         CloseQueue();
+        m_strongBox.reset();
+        m_wallet.reset();
+        m_sale.reset();
+        m_exchange.reset();
+        m_recharge.reset();
         m_private.ReleaseList();
         for (auto& web : m_web)
             if (web && web->GetSafeHwnd()) web->DestroyWindow();
@@ -194,14 +206,63 @@ public:
         ::CloseClipboard();
     }
 
-    void OpenStrongBox(bool) override {}
-    void OpenWallet() override {}
-    void BankDialogsToPage(bool, bool) override {}
-    void OpenPropSale(uint32, uint32, uint32) override {}
-    void OpenPropExchange(uint16, uint32) override {}
-    void OpenReCharge() override {}
-    bool ReadReCharge(std::string&, int32&, std::string&) override { return false; }
-    void ReChargeChecked(int) override {}
+    void OpenStrongBox(bool firstPage) override {
+        m_strongBox.reset();
+        m_strongBox.reset(new DlgStrongBox(Client(), firstPage ? 1 : 0, m_room, GetHallConfig()->dwThemeColor));
+        if (!ShowModeless(*m_strongBox)) m_strongBox.reset();
+    }
+    void OpenWallet() override {
+        m_wallet.reset();
+        m_wallet.reset(new DlgWallet(Client(), m_room, GetHallConfig()->dwThemeColor));
+        if (!ShowModeless(*m_wallet)) m_wallet.reset();
+    }
+    void BankDialogsToPage(bool wallet, bool firstPage) override {
+        // Each call only acts while its dialog waits for the answer.
+        if (wallet) {
+            if (m_wallet) m_wallet->BackToNormal();
+        } else if (m_strongBox) {
+            if (firstPage)
+                m_strongBox->BackToFirst();
+            else
+                m_strongBox->BackToNormal();
+        }
+    }
+    void OpenPropSale(uint32 code, uint32 flag, uint32 value) override {
+        if (code == 0 || code > 0xFFFF) return;
+        m_sale.reset();
+        m_sale.reset(new DlgPropSale(Client(), static_cast<uint16>(code), static_cast<int>(flag), value, m_room,
+                                     GetHallConfig()->dwThemeColor));
+        if (!ShowModeless(*m_sale)) m_sale.reset();
+    }
+    void OpenPropExchange(uint16 prop, uint32 amount) override {
+        m_exchange.reset();
+        m_exchange.reset(new DlgPropExchange(Client(), prop, amount, m_room, GetHallConfig()->dwThemeColor));
+        if (!ShowModeless(*m_exchange)) m_exchange.reset();
+    }
+    void OpenReCharge() override {
+        m_recharge.reset();
+        // The room receives the dialog's check and pay requests.
+        m_recharge.reset(new DlgReCharge(0, m_room, GetHallConfig()->dwThemeColor));
+        if (!ShowModeless(*m_recharge)) m_recharge.reset();
+    }
+    bool ReadReCharge(std::string& userId, int32& grade, std::string& card) override {
+        // The object outlives its window: pay ends the dialog before the room reads it.
+        if (!m_recharge) return false;
+        userId = m_recharge->GetUserID();
+        grade = m_recharge->GetVipGrade();
+        card = m_recharge->GetCardID();
+        return true;
+    }
+    void ReChargeChecked(int result) override {
+        if (!m_recharge) return;
+        if (result == 2) {
+            m_recharge.reset();
+            return;
+        }
+        NetCore2::GameServerClient* client = Client();
+        PropCore::CPropClient* prop = client ? client->GetPropClientLP() : nullptr;
+        if (result == 1 && prop && m_recharge->GetSafeHwnd()) m_recharge->ConfirmResult(prop->GetLastEpayCheckCardResultLP());
+    }
     void OpenQueue() override {
         if (!m_queue) {
             CWnd* parent = CWnd::FromHandle(::GetActiveWindow());
@@ -237,11 +298,27 @@ public:
     }
 
 private:
+    NetCore2::GameServerClient* Client() const { return m_creator ? m_creator->GetGameServerClient() : nullptr; }
+    // Creates a room dialog modeless over the active window and shows it.
+    bool ShowModeless(roomservice::RoomServiceDialog& dialog) {
+        CWnd* active = CWnd::FromHandle(::GetActiveWindow());
+        CWnd* parent = active ? active : m_room;
+        COD::RegisterKitResources();
+        if (!dialog.Create(COD::kTemplateEmptyPopup, parent)) return false;
+        dialog.ShowWindow(SW_SHOW);
+        return true;
+    }
+
     GameCreator* m_creator;
     WndGameHall* m_room = nullptr;
     WndHallRightFrame m_right;
     WndGameHallView m_view;
     std::unique_ptr<DlgQuene> m_queue;
+    std::unique_ptr<DlgStrongBox> m_strongBox;
+    std::unique_ptr<DlgWallet> m_wallet;
+    std::unique_ptr<DlgPropSale> m_sale;
+    std::unique_ptr<DlgPropExchange> m_exchange;
+    std::unique_ptr<DlgReCharge> m_recharge;
     PrivateChatList m_private;
     COD::CODBBMsg* m_box = nullptr;
     std::unique_ptr<DlgWebInside> m_web[3];

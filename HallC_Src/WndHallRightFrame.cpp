@@ -2,8 +2,10 @@
 // and the prop buttons.
 #include "WndHallRightFrame.h"
 
+#include "DlgPropBugle.h"
 #include "GameCreator.h"
 #include "GameServerClient.h"
+#include "HallConfig.h"
 #include "HallText.h"
 #include "ListGameUserForHall.h"
 #include "WebChatWndForHall.h"
@@ -252,7 +254,12 @@ void WndHallRightFrame::OnBugle() {
     }
 }
 
-bool WndHallRightFrame::AskBugleText(int, std::string&) { return false; }
+bool WndHallRightFrame::AskBugleText(int owned, std::string& text) {
+    DlgPropBugle dialog(static_cast<uint32>(owned), this, GetHallConfig()->dwThemeColor);
+    if (dialog.DoModal() != IDOK) return false;
+    text = dialog.GetBugleMessage();
+    return true;
+}
 
 void WndHallRightFrame::OnPageReady() {
     PostToParent(RFRAME_PAGE_READY, 0);

@@ -11,6 +11,9 @@
 #include "WebChatWndForHall.h"
 #include "WndGameRightFrame.h"
 #include "WndHallRightFrame.h"
+#include "DlgPropBugle.h"
+#include "../login/DialogTestSupport.h"
+#include "Fakes.h"
 #include "Wire.h"
 #include "platform/Browser.h"
 #include "platform/CodePage.h"
@@ -269,6 +272,68 @@ TEST_F(RightFrame, LoudspeakerWithoutPropsClicksTheLoudspeakerButton) {
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].wParam, RFRAME_PROP);
     EXPECT_EQ(posted[0].lParam, 3) << "the purchase of a loudspeaker";
+}
+
+// The client speaks over a recording connection, so the loudspeaker line
+// is read back as the bytes that would go out.
+class RightFrameOnWire : public RightFrame {
+protected:
+    void SetUp() override {
+        RightFrame::SetUp();
+        NetCore2::GameServerClient* unwired = m_client;
+        NetCore2::BaseUserData base{};
+        const uint32 me = 1000;
+        std::memcpy(base.data, &me, 4);
+        m_client = new NetCore2::GameServerClient(nullptr, WM_USER + 206, base, &m_conn);
+        m_creator->SetGameServerClient(m_client);
+        delete unwired;
+        SetMe(UserSpec(me, "me"));
+    }
+    vpeer::FakeConnection m_conn;
+};
+
+TEST_F(RightFrameOnWire, LoudspeakerWithOneOwnedAsksForTheLineAndSendsIt) {
+    struct Case {
+        const char* what;
+        bool confirm;  // Enter sends; the close button cancels
+    } cases[] = {{"sent", true}, {"cancelled", false}};
+    WndHallRightFrame* frame = Make<WndHallRightFrame>();
+    CatalogueProp(3, "speaker");
+    // One loudspeaker held, as the server's prop list gives it.
+    Feed(vpeer::Msg(kPropMain, 2, vpeer::Body().u16(3).u16(1).u32(0).u32(0)));
+    frame->SendMessage(WM_ROOM_PROPINFOMSG, 0, 0);
+    frame->SendMessage(WM_ROOM_PROPINFOMSG, 1, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_conn.sent.clear();
+        std::vector<std::string> captions;
+        int steps = 0;
+        platform::SetModalHook([&](HWND modal) {
+            auto* dialog = dynamic_cast<COD::CODDialog*>(CWnd::FromHandlePermanent(modal));
+            if (!dialog || steps++ > 0) return;
+            captions.push_back(platform::GbkToUtf8(dialog->GetCaption()));
+            if (c.confirm) {
+                halltest::ClickChild(modal, DlgPropBugle::kIdMessage);
+                platform::PumpMessages();
+                platform::InjectText(u"hello all");
+                platform::InjectKey(VK_RETURN, true);
+                platform::InjectKey(VK_RETURN, false);
+            } else {
+                halltest::ClickChild(modal, 18);  // the caption's close button
+            }
+        });
+        frame->SendMessage(WM_ROOM_CHATWNDMSG, WebChatWnd::kCodeBugle, 0);
+        platform::SetModalHook(nullptr);
+        EXPECT_EQ(captions, std::vector<std::string>{"道具-金喇叭"});
+        std::vector<std::string> sent;
+        for (const auto& m : m_conn.sent) sent.push_back(vpeer::Hex(m.msg));
+        std::vector<std::string> expected;
+        if (c.confirm)
+            expected.push_back(vpeer::Hex(vpeer::Msg(
+                kPropMain, kLoudspeaker, vpeer::Body().u32(0).u16(3).u8(0).u8(0).u8(0).z("hello all").get(), -1, true)));
+        EXPECT_EQ(sent, expected);
+        EXPECT_TRUE(Posted(WM_ROOM_RIGHTFRAMEMSG).empty()) << "no purchase while one is held";
+    }
 }
 
 TEST_F(RightFrame, AwardNoticesWhenThePageHasLoaded) {
