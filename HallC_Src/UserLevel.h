@@ -7,9 +7,11 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CDC;
+class ZExcelTable;
 
 // "普通会员" ... "慈善特使" for codes 1-8, else "普通玩家".
 const char* GetMemberTypeName(int code);
@@ -19,17 +21,50 @@ const char* GetStrongBoxResultText(int code);
 // The same with `storeName` in place of every "%s" (no printf: the name is
 // text, never a format).
 std::string FormatStrongBoxResult(int code, const char* storeName);
+// The length of the longest start of `text` of at most `maxBytes` bytes that
+// ends on a code page 936 character boundary (a lead byte never loses its
+// trail byte).
+size_t GbkFitLength(std::string_view text, size_t maxBytes);
+// A value field of a file: digits, or '-' and digits, within 32 bits signed
+// (an empty field is 0). False for anything else.
+bool ParseLevelNumber(const char* text, int32& out);
 
-// The level-name table of a game. Copies share one table, which lives as
-// long as the last copy (a copy never frees what another still uses).
+// A table of named levels with ascending lower bounds: a game's level table
+// (user lists, avatar rows) or the table grid's table-level table (stars).
+// Copies share one table, which lives as long as the last copy (a copy
+// never frees what another still uses).
 class UserLevel {
 public:
+    static constexpr size_t NAME_SIZE = 64;  // 63 bytes and the zero
+    struct Level {
+        int32 lBound;
+        char szName[NAME_SIZE];
+    };
+
     UserLevel() = default;
     virtual ~UserLevel() = default;
     UserLevel(const UserLevel&) = default;
     UserLevel& operator=(const UserLevel&) = default;
 
-    // Takes the names of levels 1, 2, ...
+    // Loads a TAB table: column 0 the name, column 1 the lower bound, and a
+    // second set of bounds in column 2, used when `second` is set and a
+    // "maxcols" row (anywhere; never a level itself) says 3 columns. Blank
+    // rows are skipped; names are cut to 63 bytes on a character boundary.
+    // A bad column-1 bound ends the table there (1: the levels read so far);
+    // a bad column-2 bound, or a bound below the one before, fails (0, with
+    // a log line) and leaves the table empty. A file without rows gives an
+    // empty table and 1.
+    int Init(const char* file, int second);
+    // The same from a table already loaded (`name` only for the log).
+    int Init(const ZExcelTable& table, int second, const char* name);
+    // The name of the level of `value`, or "未定义" when the table is empty.
+    const char* GetUserLevel(long value) const;
+    // The index (from 0) of the level of `value`; 0 when the table is empty.
+    int GetUserLevelLogo(long value) const;
+    // The level record `index` (from 0), or null.
+    const Level* GetLevel(uint32 index) const;
+
+    // Takes the names of levels 1, 2, ... (bounds 0).
     void SetLevels(std::vector<std::string> names);
     uint32 GetLevelNums() const { return m_count; }
     // The name of level `level` (from 1), or null.
@@ -46,7 +81,11 @@ public:
     static void DrawExpBar(CDC* dc, int x, int y, int spare, int maximum, int current, int level);
 
 private:
-    std::shared_ptr<const std::vector<std::string>> m_data;
+    // -1 for no level.
+    int Lookup(long value) const;
+    void Take(std::vector<Level> levels);
+
+    std::shared_ptr<const std::vector<Level>> m_data;
     uint32 m_count = 0;
 };
 

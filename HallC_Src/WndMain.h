@@ -23,6 +23,7 @@
 #include "WndMain_TreeCtrl.h"
 
 #include "MainServerData.h"
+#include "RoomMessages.h"
 #include "ServerDataList.h"
 
 #include "Base/ZThreadSystem.h"
@@ -33,7 +34,6 @@
 #include <string>
 
 #define WM_MAINPANE_MSG (WM_USER + 203)
-#define WM_AVATAR_DOWNLOADMSG (WM_USER + 218)
 
 class WndMain : public CWnd {
 public:

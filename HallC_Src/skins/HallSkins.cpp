@@ -20,6 +20,7 @@
 namespace hallskins {
 bool WritePaneSkins(const std::filesystem::path& root);
 bool WriteDialogSkins(const std::filesystem::path& root);
+bool WriteChatSkins(const std::filesystem::path& root);
 }
 
 namespace {
@@ -241,7 +242,8 @@ int main(int argc, char** argv) {
     const bool ok = WriteBmp(root / "WinMain" / "levelprocess.bmp", LevelProcess()) &&
                     WriteBmp(root / "WinMain" / "levelchar.bmp", LevelChars()) &&
                     WriteBmp(root / "res" / "bitmap" / "142.bmp", Badges()) && WriteFrameSkin(root) &&
-                    hallskins::WritePaneSkins(root) && hallskins::WriteDialogSkins(root);
+                    hallskins::WritePaneSkins(root) && hallskins::WriteDialogSkins(root) &&
+                    hallskins::WriteChatSkins(root);
     if (!ok) std::fprintf(stderr, "hall_skins: cannot write into %s\n", argv[1]);
     return ok ? 0 : 1;
 }

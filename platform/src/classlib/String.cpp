@@ -139,18 +139,6 @@ CString CString::Tokenize(const WCHAR* delimiters, int& start) const {
     return CString(m_text.substr(from, to - from));
 }
 
-int CString::Find(WCHAR ch, int start) const {
-    if (start < 0 || start >= GetLength()) return -1;
-    size_t at = m_text.find(ch, static_cast<size_t>(start));
-    return at == std::u16string::npos ? -1 : static_cast<int>(at);
-}
-
-int CString::Find(const WCHAR* text, int start) const {
-    if (!text || start < 0 || start > GetLength()) return -1;
-    size_t at = m_text.find(text, static_cast<size_t>(start));
-    return at == std::u16string::npos ? -1 : static_cast<int>(at);
-}
-
 int CString::ReverseFind(WCHAR ch) const {
     size_t at = m_text.rfind(ch);
     return at == std::u16string::npos ? -1 : static_cast<int>(at);

@@ -294,4 +294,71 @@ TEST_F(GameServerEndToEnd, ACutConnectionClearsMySeat) {
     EXPECT_EQ(client->GetRoomData(2)->GetUserCount(), 1);  // my companion stays
 }
 
+// What the room needs of the server: seated users per table, playing and
+// locked tables at login, my rights, table changes as other players make
+// them, and the card game's deal, echo and result.
+TEST_F(GameServerEndToEnd, TablesChangeAndTheCardGameDealsEchoesAndEnds) {
+    GameOptions o = Options();
+    o.users = SeatedUsers(2, 3, 20);
+    UserRec idle;
+    idle.id = 30;
+    idle.nick = "idle";
+    o.users.push_back(idle);
+    o.playingTables = {2};
+    o.lockedTables = {5};
+    o.myRights = 0x02;
+    o.hand = "7H QS 3D";
+    o.resultAfterPlay = true;
+    o.result = "win 10";
+    o.companion = false;
+    LobbyServer server(GameScript(o));
+    CardClient* client = Connect(server);
+    const BYTE block[16] = {};
+    ASSERT_EQ(client->LoginEx29("player", block, 0), ZOK);
+    ASSERT_TRUE(Wait(EV_GS_MYGAMEDATA));
+    ASSERT_TRUE(Wait(EV_GS_GAMEBEGIN));
+    for (int i = 0; i < 6000 && !client->GetRoomData(5)->IsLocked(); ++i) Sleep(10);
+    {
+        client->LockUserList();
+        EXPECT_EQ(client->GetMyData().Rights(), 0x02u);
+        client->UnlockUserList();
+    }
+    GSC_RoomData* two = client->GetRoomData(2);
+    EXPECT_EQ(two->GetUserCount(), 3);
+    ASSERT_NE(two->GetUser(3), nullptr);
+    EXPECT_STREQ(two->GetUser(3)->szNickName, "p22");
+    EXPECT_TRUE(two->IsPlaying());
+    EXPECT_TRUE(client->GetRoomData(5)->IsLocked());
+    EXPECT_FALSE(client->GetRoomData(3)->IsLocked());
+
+    // Other players move: one sits down at table 4, one stands up, table 2 ends.
+    ASSERT_EQ(client->SendChatData("!sit 30 4 2", 0, 0, 0), ZOK);
+    ASSERT_TRUE(Wait(EV_GS_USER_ENTERED_ROOM));
+    ASSERT_EQ(client->SendChatData("!stand 21", 0, 0, 0), ZOK);
+    ASSERT_TRUE(Wait(EV_GS_USER_LEFT_ROOM));
+    ASSERT_EQ(client->SendChatData("!end 2", 0, 0, 0), ZOK);
+    ASSERT_TRUE(Wait(EV_GS_GAMEEND));
+    EXPECT_EQ(client->GetRoomData(4)->GetUser(2)->dwUserID, 30u);
+    EXPECT_EQ(two->GetUserCount(), 2);
+    EXPECT_FALSE(two->IsPlaying());
+    // A seated player invites me; a notice comes.
+    ASSERT_EQ(client->SendChatData("!invite 20", 0, 0, 0), ZOK);
+    EXPECT_EQ(m_sink.WaitFor(EV_GS_INVITE).l, reinterpret_cast<LPARAM>(client->FindUser(20)));
+    ASSERT_EQ(client->SendChatData("!hint table 2 is free", 0, 0, 0), ZOK);
+    EXPECT_STREQ(reinterpret_cast<const char*>(m_sink.WaitFor(EV_GS_HINT).l), "table 2 is free");
+
+    // The game: a seat, ready, the deal with the hand, a card played, its
+    // echo, the result and the end of the game.
+    ASSERT_EQ(client->ComeInRoom(3, 1), ZOK);
+    ASSERT_TRUE(Wait(EV_GS_I_ENTERED_ROOM));
+    ASSERT_EQ(client->IAmReady(), ZOK);
+    ASSERT_TRUE(Wait(EV_GAME_MSG));
+    EXPECT_TRUE(client->IsPlaying());
+    ASSERT_EQ(client->Session()->SendGameText(5, "play QS"), ZOK);
+    for (int i = 0; i < 6000 && client->Session()->Received().size() < 3; ++i) Sleep(10);
+    EXPECT_EQ(client->Session()->Received(), (std::vector<std::string>{"deal 7H QS 3D", "play QS", "result win 10"}));
+    for (int i = 0; i < 6000 && client->IsPlaying(); ++i) Sleep(10);
+    EXPECT_FALSE(client->IsPlaying());
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <sstream>
 
 namespace vpeer {
 
@@ -28,18 +29,68 @@ void SendLoginSequence(PeerConn& c, const GameOptions& o) {
     Body data;
     if (o.form21) {
         data.u32(0).u32(static_cast<uint32_t>(o.myMoney)).u32(1).u32(10).u32(6).u32(4).u8(0).u8(0);
-        data.u32(0).u16(0).u8(0).u16(0).u8(0).u32(static_cast<uint32_t>(o.myBank)).u32(0).u8(1).fill(3);
+        data.u32(0).u16(0).u8(0).u16(0).u8(0).u32(static_cast<uint32_t>(o.myBank)).u32(o.myRights).u8(1).fill(3);
         data.u16(0).u16(0).u32(0);
         c.Send(Msg(4, 76, data));
     } else {
-        data.u32(0).u32(static_cast<uint32_t>(o.myMoney)).u32(0).u32(1).u32(10).u32(6).u32(4).u8(0).u8(0);
+        data.u32(0).u32(static_cast<uint32_t>(o.myMoney)).u32(o.myRights).u32(1).u32(10).u32(6).u32(4).u8(0).u8(0);
         data.u32(0).u16(0).u8(0).u16(0).u8(0).u32(static_cast<uint32_t>(o.myBank));
         c.Send(Msg(4, 72, data));
     }
+    if (!o.playingTables.empty()) {
+        Body playing;
+        playing.u16(static_cast<uint16_t>(o.playingTables.size()));
+        for (uint16_t t : o.playingTables) playing.u16(t);
+        c.Send(Msg(4, 95, playing));
+    }
+    for (uint16_t t : o.lockedTables) c.Send(Msg(4, 30, Body().u16(t)));
     c.Send(Msg(4, 50));  // keep-alive probe
 }
 
+// The steering chat texts that change tables; false for any other text.
+bool TableCommand(PeerConn& c, const std::string& text) {
+    if (text.empty() || text[0] != '!') return false;
+    std::istringstream in(text.substr(1));
+    std::string word;
+    in >> word;
+    uint32_t a = 0, b = 0, d = 0;
+    if (word == "sit" && (in >> a >> b >> d)) {
+        c.Send(Msg(4, 21, Body().u32(a).u16(static_cast<uint16_t>(b)).u8(static_cast<uint8_t>(d))));
+    } else if (word == "stand" && (in >> a)) {
+        c.Send(Msg(4, 24, Body().u32(a)));
+    } else if (word == "begin" && (in >> a)) {
+        c.Send(Msg(4, 58, Body().u16(static_cast<uint16_t>(a))));
+    } else if (word == "end" && (in >> a)) {
+        c.Send(Msg(4, 28, Body().u16(static_cast<uint16_t>(a))));
+    } else if (word == "lock" && (in >> a)) {
+        c.Send(Msg(4, 30, Body().u16(static_cast<uint16_t>(a))));
+    } else if (word == "invite" && (in >> a)) {
+        c.Send(Msg(4, 43, Body().u32(a)));
+    } else if (word == "hint") {
+        std::string rest;
+        std::getline(in, rest);
+        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        c.Send(Msg(4, 64, Body().z(rest)));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::vector<UserRec> SeatedUsers(uint16_t table, int count, uint32_t firstId, const std::string& prefix) {
+    std::vector<UserRec> users;
+    for (int i = 0; i < count; ++i) {
+        UserRec u;
+        u.id = firstId + static_cast<uint32_t>(i);
+        u.nick = prefix + std::to_string(u.id);
+        u.room = table;
+        u.seat = static_cast<uint8_t>(i + 1);
+        users.push_back(u);
+    }
+    return users;
+}
 
 LobbyServer::Script GameScript(const GameOptions& o) {
     struct State {
@@ -52,6 +103,10 @@ LobbyServer::Script GameScript(const GameOptions& o) {
         if (mainId == o.gameMainId) {
             // A game message: the server's game answers with the same body.
             c.Send(Msg(o.gameMainId, static_cast<uint8_t>(id + 1), Bytes(m.begin() + 4, m.end())));
+            if (o.resultAfterPlay && TextAt(m, 4).compare(0, 5, "play ") == 0) {
+                c.Send(Msg(o.gameMainId, 9, Body().z("result " + o.result)));
+                c.Send(Msg(4, 28, Body().u16(state->room)));
+            }
             return;
         }
         if (mainId == 8) {
@@ -105,7 +160,7 @@ LobbyServer::Script GameScript(const GameOptions& o) {
         case 96:  // ready: everybody is, the game begins and deals
             c.Send(Msg(4, 23, Body().u32(o.myId)));
             c.Send(Msg(4, 58, Body().u16(state->room)));
-            c.Send(Msg(o.gameMainId, 1, Body().z("deal")));
+            c.Send(Msg(o.gameMainId, 1, Body().z(o.hand.empty() ? std::string("deal") : "deal " + o.hand)));
             break;
         case 97:  // left the table
             c.Send(Msg(4, 34));
@@ -120,6 +175,7 @@ LobbyServer::Script GameScript(const GameOptions& o) {
                 c.Send(Msg(4, 28, Body().u16(1).u8(0)));  // GAMEEND of 7 bytes
                 break;
             }
+            if (TableCommand(c, text)) break;
             c.Send(Msg(4, 25, HallChatBody(o.myId, m[4], m[5], m[6], text)));
             break;
         }

@@ -4,7 +4,19 @@
 // refuses seats, relays chat, private chat, loudspeaker lines and game
 // messages, and answers prop and bank requests. A few chat texts steer it:
 // "!malformed" makes it send a message of a wrong size, "!cut" makes it
-// close the connection.
+// close the connection, and these change the tables as other players would:
+//   "!sit <user> <table> <seat>"  the user sits down (or moves);
+//   "!stand <user>"               the user leaves the table;
+//   "!begin <table>", "!end <table>", "!lock <table>";
+//   "!invite <user>"              the user (seated) invites me to his table;
+//   "!hint <text>"                a notice box text.
+//
+// The card game of the test module speaks on the game main id as texts:
+// after "ready" the server deals "deal <cards>" (assistant 1; the cards of
+// GameOptions::hand, blank-separated, or "deal" alone without a hand); a
+// played card "play <card>" (any assistant n) is echoed on n + 1 and, with
+// GameOptions::resultAfterPlay, followed by "result <text>" (assistant 9)
+// and the end of the game at that table.
 #pragma once
 
 #include "GameWire.h"
@@ -29,7 +41,22 @@ struct GameOptions {
     std::string bankPassword = "1234";
     // Another user (first of `users`) sits down beside me when I do.
     bool companion = true;
+    // My rights word: 0x02 may talk, 0x04 may watch, 0x08 may play.
+    uint32_t myRights = 0x0E;
+    // Tables already playing when I log in (after the user list).
+    std::vector<uint16_t> playingTables;
+    // Tables locked by a password when I log in.
+    std::vector<uint16_t> lockedTables;
+    // The cards dealt after "ready" (e.g. "7H QS 3D"); empty deals "deal".
+    std::string hand;
+    // After a played card: the result line and the end of the game.
+    bool resultAfterPlay = false;
+    std::string result = "win 10";
 };
+
+// `count` users seated at `table` from seat 1 on, ids from `firstId`,
+// named "<prefix><id>".
+std::vector<UserRec> SeatedUsers(uint16_t table, int count, uint32_t firstId, const std::string& prefix = "p");
 
 LobbyServer::Script GameScript(const GameOptions& options);
 

@@ -34,19 +34,21 @@ void PeerConn::Close() {
     if (m_fd >= 0) ::shutdown(m_fd, SHUT_RDWR);
 }
 
-LobbyServer::LobbyServer(Script script) : m_script(std::move(script)) {
+LobbyServer::LobbyServer(Script script) : LobbyServer(std::move(script), 0) {}
+
+LobbyServer::LobbyServer(Script script, uint16_t port) : m_script(std::move(script)) {
     m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
     ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(m_listen, 8);
-    socklen_t len = sizeof a;
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-    m_port = ntohs(a.sin_port);
+    a.sin_port = htons(port);
+    if (::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(m_listen, 8) == 0) {
+        socklen_t len = sizeof a;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+    }
     m_thread = std::thread([this] { Run(); });
 }
 

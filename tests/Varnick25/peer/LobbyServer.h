@@ -43,6 +43,9 @@ public:
     using Script = std::function<void(PeerConn&, const Bytes& msg)>;
 
     explicit LobbyServer(Script script);
+    // Listens on a given loopback port (a server started again where a
+    // client reconnects); Port() is 0 when the port could not be bound.
+    LobbyServer(Script script, uint16_t port);
     ~LobbyServer();
     LobbyServer(const LobbyServer&) = delete;
     LobbyServer& operator=(const LobbyServer&) = delete;

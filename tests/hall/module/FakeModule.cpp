@@ -14,12 +14,27 @@ GameCreator::_Param g_lastParam;
 int g_created = 0;
 int g_released = 0;
 
+// The loading tests need the room's tab, not a game server: this room
+// skips the connection and the panes.
+class TabOnlyRoom : public WndGameHall {
+public:
+    using WndGameHall::WndGameHall;
+
+protected:
+    int OnCreate() override { return 0; }
+};
+
 class FakeCreator : public GameCreator {
 public:
     explicit FakeCreator(const _Param& param) : GameCreator(param) { ++g_created; }
     ~FakeCreator() override { ++g_released; }
 #ifdef FAKE_NULL_ROOM
     WndGameHall* CreateWndHall() override { return nullptr; }
+#else
+    WndGameHall* CreateWndHall() override {
+        if (!m_pWndHall) m_pWndHall = new TabOnlyRoom(this);
+        return m_pWndHall;
+    }
 #endif
 };
 

@@ -134,8 +134,17 @@ public:
     CString Tokenize(const WCHAR* delimiters, int& start) const;
 
     // Searching: -1 when absent.
-    int Find(WCHAR ch, int start = 0) const;
-    int Find(const WCHAR* text, int start = 0) const;
+    // Inline, so a literal's length is known where it is searched for.
+    int Find(WCHAR ch, int start = 0) const {
+        if (start < 0 || start >= GetLength()) return -1;
+        size_t at = m_text.find(ch, static_cast<size_t>(start));
+        return at == std::u16string::npos ? -1 : static_cast<int>(at);
+    }
+    int Find(const WCHAR* text, int start = 0) const {
+        if (!text || start < 0 || start > GetLength()) return -1;
+        size_t at = m_text.find(text, static_cast<size_t>(start));
+        return at == std::u16string::npos ? -1 : static_cast<int>(at);
+    }
     int ReverseFind(WCHAR ch) const;
     int FindOneOf(const WCHAR* set) const;
 

@@ -1,0 +1,36 @@
+#include "WebChatWndForGame.h"
+
+#include "HallConfig.h"
+
+#include "Base/ZDebug.h"
+
+WebChatWndForGame::WebChatWndForGame(GameCreator* creator) : WebChatWnd(creator) {}
+
+WebChatWndForGame::~WebChatWndForGame() = default;
+
+int WebChatWndForGame::CreateExtra() {
+    if (!LoadButton(m_btnSend, "hall\\gameframe\\btn_send.bmp", kIdSend, GetHallConfig()->dwThemeColor)) {
+        OutputLog("WebChatWndForGame: load file <hall\\gameframe\\btn_send.bmp> failed!");
+        return -1;
+    }
+    return 0;
+}
+
+std::vector<COD::CODNormalButton*> WebChatWndForGame::StripButtons() {
+    return {&m_btnPrintScr, &m_btnAction, &m_btnBox, &m_btnFace, &m_btnSend};
+}
+
+void WebChatWndForGame::OnBtnSend() {
+    const std::string text = GetInputText();
+    if (text.empty()) return;
+    if (text.size() >= kSendBuffer) {
+        SystemLine("请控制字符在[1-1024字节之内]之内！");
+        return;
+    }
+    if (m_bWatcherJingyan) {
+        SystemLine("旁观玩家未满六级或刚进入房间不能发言！");
+        SetInputText("");
+        return;
+    }
+    Send(text.c_str());
+}

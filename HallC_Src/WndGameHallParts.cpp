@@ -1,0 +1,223 @@
+// The room window's default parts: what the lobby itself supplies for the
+// windows the room reaches through RoomParts (see WndGameHall.h).
+#include "WndGameHall.h"
+
+#include "GameCreator.h"
+#include "HallConfig.h"
+#include "HallServiceDialogs.h"
+#include "HallText.h"
+
+#include "controls/CODBBMsg.h"
+
+#include <cstring>
+
+#include "DlgComeInRoomPsw.h"
+#include "DlgQuene.h"
+#include "MainServerClient.h"
+#include "PrivateChatList.h"
+#include "PropManager.h"
+#include "WndGameHallView.h"
+#include "WndHallFrame.h"
+
+#include <algorithm>
+
+namespace {
+
+// One catalogue record's texts into the game server's record of that prop.
+void CopyPropName(PropCore::CPropManager& props, const NetCore2::PropInfoRecord& from) {
+    PropCore::GamePropInfoRecord rec;
+    if (!props.GetGamePropInfoRecord(from.wPropID, rec)) return;
+    const size_t name = strnlen(from.szName, std::min(sizeof from.szName, sizeof rec.szName - 1));
+    const size_t desc = strnlen(from.szDesc, std::min(sizeof from.szDesc, sizeof rec.szDescription - 1));
+    std::memset(rec.szName, 0, sizeof rec.szName);
+    std::memset(rec.szDescription, 0, sizeof rec.szDescription);
+    std::memcpy(rec.szName, from.szName, name);
+    std::memcpy(rec.szDescription, from.szDesc, desc);
+    props.SetGamePropInfo(from.wPropID, rec);
+}
+
+// A pane that is only a place in the layout: a white area.
+class PlainPane : public CWnd {
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_ERASEBKGND) {
+            CRect client;
+            GetClientRect(&client);
+            CDC::FromHandle(reinterpret_cast<HDC>(wParam))->FillSolidRect(&client, RGB(255, 255, 255));
+            return 1;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+class RoomPartsDefaults : public RoomParts {
+public:
+    explicit RoomPartsDefaults(GameCreator* creator) : m_creator(creator), m_view(creator), m_private(creator) {}
+
+
+    bool CreatePanes(WndGameHall& room) override {
+        m_room = &room;
+        const CRect none(0, 0, 0, 0);
+        if (!m_right.GetSafeHwnd())
+            m_right.Create(nullptr, u"GameHallRFrame", WS_CHILD | WS_VISIBLE, none, &room, IDC_ROOM_RIGHTFRAME);
+        if (!m_view.GetSafeHwnd())
+            m_view.Create(nullptr, u"GameHallViewWnd", WS_CHILD | WS_VISIBLE, none, &room, IDC_ROOM_HALLVIEW);
+        return m_right.GetSafeHwnd() && m_view.GetSafeHwnd();
+    }
+    void DestroyPanes() override {
+        CloseQueue();
+        m_private.ReleaseList();
+        for (auto& web : m_web)
+            if (web && web->GetSafeHwnd()) web->DestroyWindow();
+        for (auto& web : m_web) web.reset();
+        if (m_right.GetSafeHwnd()) m_right.DestroyWindow();
+        if (m_view.GetSafeHwnd()) m_view.DestroyWindow();
+    }
+    CWnd* GetRightFrameWnd() override { return m_right.GetSafeHwnd() ? &m_right : nullptr; }
+    CWnd* GetHallViewWnd() override { return m_view.GetSafeHwnd() ? &m_view : nullptr; }
+    int GetRightFrameWidth() override { return 240; }
+
+    void ListAddUser(NetCore2::GS_UserData*) override {}
+    void ListModUser(NetCore2::GS_UserData*) override {}
+    void ListDelUser(NetCore2::GS_UserData*) override {}
+    void ListRefill() override {}
+    void ListSort() override {}
+    void ListMoneyName(const char*) override {}
+    void InnerChat(const char*, BYTE, BYTE, BYTE) override {}
+    void SysChat(const char*, BYTE, BYTE, BYTE) override {}
+    void SwitchChatSystem(int) override {}
+    void UpdateChatList() override {}
+    void UpdateBugleMsg() override {}
+    void RefreshPropBtn() override {}
+
+    void RefreshTable(int table) override {
+        if (m_view.GetSafeHwnd() && table > 0 && table <= 0xFFFF) m_view.RefreshTable(static_cast<unsigned short>(table));
+    }
+    void RecountTables() override {
+        if (m_view.GetSafeHwnd()) m_view.RecaluTableNumber();
+    }
+    void DrawFindUser(NetCore2::GS_UserData* user) override {
+        if (m_view.GetSafeHwnd() && user) m_view.DrawFindUser(user);
+    }
+    void GetPrivateChatRefusals(int& refuseAll, int& hideEnemies) override {
+        refuseAll = static_cast<int>(m_view.GetConfigParam()->dwRefusePrivateChat);
+        hideEnemies = static_cast<int>(m_view.GetConfigParam()->dwHideEnemyChat);
+    }
+
+    void OpenPrivateChat(NetCore2::GS_UserData* user) override { m_private.OnMyPrivateChat(user); }
+    void PrivateChatArrived() override { m_private.SomeOnePrivateChat(); }
+    void SetPrivateChatRefusals(int refuseAll, int hideEnemies) override {
+        m_private.SetRefuseAll(refuseAll);
+        m_private.SetRefuseEnemies(hideEnemies);
+    }
+
+    void CopyPropNames(PropCore::CPropManager& props) override {
+        WndHallFrame* frame = m_creator ? m_creator->GetParam().pHallFrame : nullptr;
+        HallSession* session = frame ? frame->GetSession() : nullptr;
+        NetCore2::MainServerClient* ms = session ? session->GetMainServer() : nullptr;
+        if (!ms) return;
+        ms->GetListService().LockProps();
+        NetCore2::PropInfoZList& list = ms->GetPropInfoList();
+        for (int i = 0; i < list.GetCount(); ++i) CopyPropName(props, list[i]);
+        ms->GetListService().UnlockProps();
+    }
+
+    HWND GetGameFrameWindow() override { return nullptr; }
+    bool OpenGameFrame(const char*, DWORD) override { return false; }
+    void ExitGameFrame() override {}
+
+    void ShowInfomation(const char* text) override {
+        if (m_creator && m_creator->GetParam().pHallFrame) m_creator->GetParam().pHallFrame->ShowInfomation(text);
+    }
+    int ShowBox(const char* text, const char* caption, int seconds, bool twoButtons) override {
+        CWnd* owner = m_room ? m_room->GetParent() : nullptr;
+        COD::CODBBMsg box(text, caption, seconds, twoButtons ? COD::BBMSG_BTN_OKCANCEL : COD::BBMSG_BTN_OK,
+                          COD::BBMSG_DEFAULT_OK, GetHallConfig()->dwThemeColor, owner);
+        m_box = &box;
+        const int answer = static_cast<int>(box.DoModal());
+        m_box = nullptr;
+        return answer;
+    }
+    void EndBox() override {
+        if (m_box && m_box->GetSafeHwnd()) m_box->EndDialog(2);
+    }
+    bool AskTablePassword(std::string& password) override {
+        DlgComeInRoomPsw dialog(m_room, GetHallConfig()->dwThemeColor);
+        if (dialog.DoModal() != IDOK) return false;
+        password = dialog.GetRoomPassword();
+        return true;
+    }
+    void CopyToClipboard(const char* text) override {
+        if (!text || !m_room || !::OpenClipboard(m_room->GetSafeHwnd())) return;
+        ::EmptyClipboard();
+        // Sized from the name and always terminated.
+        const size_t n = strnlen(text, 255);
+        if (HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, n + 1)) {
+            if (char* p = static_cast<char*>(::GlobalLock(block))) {
+                std::memcpy(p, text, n);
+                p[n] = 0;
+                ::GlobalUnlock(block);
+                ::SetClipboardData(CF_TEXT, block);
+            }
+        }
+        ::CloseClipboard();
+    }
+
+    void OpenStrongBox(bool) override {}
+    void OpenWallet() override {}
+    void BankDialogsToPage(bool, bool) override {}
+    void OpenPropSale(uint32, uint32, uint32) override {}
+    void OpenPropExchange(uint16, uint32) override {}
+    void OpenReCharge() override {}
+    bool ReadReCharge(std::string&, int32&, std::string&) override { return false; }
+    void ReChargeChecked(int) override {}
+    void OpenQueue() override {
+        if (!m_queue) {
+            CWnd* parent = CWnd::FromHandle(::GetActiveWindow());
+            m_queue.reset(new DlgQuene(m_creator, parent ? parent : m_room, GetHallConfig()->dwThemeColor));
+            if (!m_queue->Create(parent ? parent : m_room)) {
+                m_queue.reset();
+                return;
+            }
+        }
+        m_queue->ShowWindow(SW_SHOW);
+    }
+    void CloseQueue() override {
+        if (m_queue && m_queue->GetSafeHwnd()) m_queue->DestroyWindow();
+        m_queue.reset();
+    }
+    bool HasQueue() override { return m_queue != nullptr; }
+    bool QueueVisible() override { return m_queue && m_queue->GetSafeHwnd() && m_queue->IsWindowVisible(); }
+    void RefreshQueue() override {
+        if (m_queue) m_queue->RefreshQueneInfo();
+    }
+
+    void OpenWeb(int which, const char* caption, int width, int height, const std::string& url) override {
+        if (which < 0 || which > 2 || !m_room || url.empty()) return;
+        auto& web = m_web[which];
+        if (web && web->GetSafeHwnd()) web->DestroyWindow();
+        web.reset(new DlgWebInside(caption, m_room, CRect(0, 0, width, height), GetHallConfig()->dwThemeColor));
+        if (!web->Create(m_room)) {
+            web.reset();
+            return;
+        }
+        web->Navigate(url.c_str());
+        web->ShowWindow(SW_SHOW);
+    }
+
+private:
+    GameCreator* m_creator;
+    WndGameHall* m_room = nullptr;
+    PlainPane m_right;
+    WndGameHallView m_view;
+    std::unique_ptr<DlgQuene> m_queue;
+    PrivateChatList m_private;
+    COD::CODBBMsg* m_box = nullptr;
+    std::unique_ptr<DlgWebInside> m_web[3];
+};
+
+}  // namespace
+
+std::unique_ptr<RoomParts> MakeRoomPartsDefaults(GameCreator* creator) {
+    return std::unique_ptr<RoomParts>(new RoomPartsDefaults(creator));
+}

@@ -1,0 +1,263 @@
+// The room window's session against the fake game server on loopback: the
+// first connect and login, a first connect that fails, and the reconnect
+// rounds after a cut (timer 3 on the manual clock), each attempt a real
+// connect that the server refuses or takes.
+#include "RoomRig.h"
+
+#include "GameServerScript.h"
+#include "LobbyServer.h"
+
+#include "Base/ZThreadSystem.h"
+#include "platform/Clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace roomtest {
+namespace {
+
+using namespace vpeer;
+
+// Pumps the room's thread until `done` holds (a watchdog of one minute for
+// a failing run only).
+template <class Done>
+bool PumpUntil(Done done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        platform::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    platform::PumpMessages();
+    return true;
+}
+
+bool Has(LobbyServer& server, uint8_t mainId, uint8_t id) {
+    for (const Bytes& m : server.Received())
+        if ((m[2] >> 2) == mainId && m[3] == id) return true;
+    return false;
+}
+
+GameOptions Options() {
+    GameOptions o;
+    o.myId = kMe;
+    o.companion = false;
+    UserRec seven;
+    seven.id = 7;
+    seven.nick = "seven";
+    o.users = {seven};
+    return o;
+}
+
+class RoomSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        fs::copy(fs::path(HALL_INSTALL_DIR) / "Reslist.ini", fs::path(dir.Path()) / "Reslist.ini");
+        ASSERT_EQ(1, GetHallConfig()->Load("Reslist.ini"));
+        ASSERT_EQ(0, threads.Init());
+        frame.CreateEx(0, nullptr, u"frame", WS_POPUP, 0, 0, 1000, 700, nullptr, nullptr);
+        std::strcpy(login.password, "secret");
+    }
+    void TearDown() override {
+        creator.reset();  // the room window, then the client (waits for its thread)
+        frame.DestroyWindow();
+        threads.Release();
+    }
+
+    // The creator of a module at `port`; the room window made but not created.
+    WndGameHall* MakeRoom(uint16_t port, bool clientMade = true) {
+        GameCreator::_Param param;
+        param.userData = MyBase();
+        param.dwServerIP = INADDR_LOOPBACK;
+        param.wServerPort = port;
+        param.pThreadSystem = &threads;
+        param.pLoginInfo = &login;
+        param.dwGameID = 12;
+        std::strcpy(param.szGameName, "cards");
+        creator.reset(new TestCreator(param));
+        creator->connects = clientMade;
+        WndGameHall* room = creator->CreateWndHall();
+        room->SetParts(&parts);
+        return room;
+    }
+    bool CreateRoom(WndGameHall* room) {
+        return room->Create(nullptr, u"room", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1000, 700), &frame, 300) != FALSE;
+    }
+    // A port nobody listens on.
+    static uint16_t ClosedPort() {
+        LobbyServer gone([](PeerConn&, const Bytes&) {});
+        return gone.Port();
+    }
+
+    testsupport::ScratchDir dir{"roomsession", testsupport::ScratchDir::Enter::Yes};
+    ZThreadSystem threads;
+    NoticeFrame frame;
+    _LOGIN_ACCOUNT_INFO login;
+    SpyParts parts;
+    std::unique_ptr<TestCreator> creator;
+};
+
+TEST_F(RoomSessionTest, TheFirstConnectAndLogin) {
+    LobbyServer server(GameScript(Options()));
+    WndGameHall* room = MakeRoom(server.Port());
+    ASSERT_TRUE(CreateRoom(room));
+    ASSERT_TRUE(PumpUntil([&] { return parts.Called("money Gold"); }));
+    EXPECT_FALSE(room->NoReconnect());
+    // The first login carries the account's password.
+    bool login29 = false;
+    for (const Bytes& m : server.Received())
+        if ((m[2] >> 2) == 4 && m[3] == 107) login29 = std::string(m.begin(), m.end()).find("secret") != std::string::npos;
+    EXPECT_TRUE(login29);
+    EXPECT_FALSE(Has(server, 4, 94));
+    EXPECT_EQ(parts.infos, (std::vector<std::string>{"正在连接游戏服务器......", "正在从游戏服务器验证用户信息......", "",
+                                                      "获取游戏服务器信息......", "获取用户列表......"}));
+    EXPECT_TRUE(parts.Called("panes"));
+    EXPECT_TRUE(parts.Called("refill"));
+    EXPECT_STREQ(creator->GetParam().szMoneyName, "Gold");
+    // The level record went to the frame.
+    ASSERT_FALSE(frame.notices.empty());
+    EXPECT_EQ(frame.notices.back().code, ROOM_TO_FRAME_LEVEL);
+    EXPECT_EQ(creator->created, 1);
+    // The panes are laid out: the right frame at the right edge.
+    CRect right;
+    parts.right.GetWindowRect(&right);
+    room->ScreenToClient(&right);
+    EXPECT_EQ(right, CRect(800, 0, 1000, 700));
+    frame.ShowWindow(SW_SHOW);
+    platform::PumpMessages();
+    const std::string folder = std::string(HALL_INSTALL_DIR) + "/../snapshots";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(platform::SnapshotWindowPng(room->GetSafeHwnd(), folder + "/hall_room.png"));
+}
+
+TEST_F(RoomSessionTest, ARoomThatCannotConnectIsNeverShown) {
+    struct Case {
+        const char* name;
+        bool clientMade;
+    };
+    for (const Case c : {Case{"refused", true}, Case{"no client from the module", false}}) {
+        SCOPED_TRACE(c.name);
+        frame.notices.clear();
+        parts.infos.clear();
+        WndGameHall* room = MakeRoom(ClosedPort(), c.clientMade);
+        EXPECT_FALSE(CreateRoom(room));
+        platform::PumpMessages();
+        ASSERT_EQ(frame.Codes(), std::vector<WPARAM>{ROOM_TO_FRAME_NOCONNECT});
+        EXPECT_EQ(reinterpret_cast<GameCreator*>(frame.notices[0].value), creator.get());
+        EXPECT_EQ(parts.infos, (std::vector<std::string>{"正在连接游戏服务器......", ""}));
+        EXPECT_FALSE(parts.Called("panes"));
+    }
+}
+
+TEST_F(RoomSessionTest, ReconnectRoundsAfterACut) {
+    // k: the attempt at which the server is back (0: never).
+    for (int k : {0, 1, 3}) {
+        SCOPED_TRACE(k);
+        platform::ScopedManualClock clock;
+        parts.infos.clear();
+        frame.notices.clear();
+        auto first = std::make_unique<LobbyServer>(GameScript(Options()));
+        const uint16_t port = first->Port();
+        WndGameHall* room = MakeRoom(port);
+        ASSERT_TRUE(CreateRoom(room));
+        ASSERT_TRUE(PumpUntil([&] { return !room->NoReconnect() && parts.Called("money Gold"); }));
+        parts.infos.clear();
+
+        // The server cuts the connection after the login and goes away.
+        ASSERT_EQ(room->GetClient()->SendChatData("!cut", 0, 0, 0), 0);
+        const std::string lost = "您与游戏服务器断开连接，系统正试图为您重新连接...";
+        ASSERT_TRUE(PumpUntil([&] { return !parts.infos.empty() && parts.infos.back() == lost + "(1 / 3)"; }));
+        first.reset();
+        EXPECT_TRUE(frame.Codes().empty() || frame.Codes().back() != ROOM_TO_FRAME_LOST);
+
+        std::unique_ptr<LobbyServer> back;
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            SCOPED_TRACE(attempt);
+            if (attempt == k) {
+                back.reset(new LobbyServer(GameScript(Options()), port));
+                ASSERT_EQ(back->Port(), port);
+            }
+            clock->Advance(5999);
+            platform::PumpMessages();
+            EXPECT_EQ(room->ReconnectAttempts(), attempt - 1);  // not yet
+            clock->Advance(1);
+            platform::PumpMessages();
+            if (attempt == k) {
+                // State 134: the re-login goes out on the new connection.
+                ASSERT_TRUE(PumpUntil([&] { return Has(*back, 4, 94); }));
+                ASSERT_TRUE(PumpUntil([&] { return !room->NoReconnect(); }));
+                clock->Advance(60000);  // the timer is stopped
+                platform::PumpMessages();
+                EXPECT_EQ(room->ReconnectAttempts(), attempt - 1);
+                EXPECT_TRUE(frame.Codes().empty() || frame.Codes().back() != ROOM_TO_FRAME_LOST);
+                break;
+            }
+            EXPECT_EQ(room->ReconnectAttempts(), attempt);
+            if (attempt < 3) {
+                EXPECT_EQ(parts.infos.back(), lost + "(" + std::to_string(attempt + 1) + " / 3)");
+            } else {
+                ASSERT_FALSE(frame.notices.empty());
+                EXPECT_EQ(frame.notices.back().code, ROOM_TO_FRAME_LOST);
+                EXPECT_EQ(reinterpret_cast<GameCreator*>(frame.notices.back().value), creator.get());
+            }
+        }
+        creator.reset();
+        back.reset();
+    }
+}
+
+TEST_F(RoomSessionTest, ALossBeforeTheLoginEndsTheRoomAtOnce) {
+    platform::ScopedManualClock clock;
+    struct Case {
+        const char* name;
+        bool loggedIn;
+        bool kicked;  // the service removed the user from the room
+        bool reconnects;
+    };
+    const Case cases[] = {
+        {"before the login", false, false, false},
+        {"after the login", true, false, true},
+        {"after the service's kick", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoomRig rig(RoomRig::GameServerInfo_MoneyGame(), true, 10, c.loggedIn);
+        rig.OpenGameFrame();
+        if (c.kicked) rig.Feed(Msg(4, 60, Body().z(Gbk("客服将你踢出游戏房间！"))));
+        rig.frame.notices.clear();
+        rig.parts.infos.clear();
+        rig.Event(3, 0);
+        if (c.reconnects) {
+            EXPECT_TRUE(rig.frame.notices.empty());
+            EXPECT_EQ(rig.parts.infos.back(), "您与游戏服务器断开连接，系统正试图为您重新连接...(1 / 3)");
+            EXPECT_EQ(rig.gameFrame.GetSafeHwnd(), nullptr);  // the game frame is gone
+        } else {
+            ASSERT_EQ(rig.frame.Codes(), std::vector<WPARAM>{ROOM_TO_FRAME_LOST});
+            EXPECT_NE(rig.gameFrame.GetSafeHwnd(), nullptr);
+        }
+    }
+}
+
+TEST_F(RoomSessionTest, AModuleConnectsOnTheWorkerAndTheRoomLogsIn) {
+    LobbyServer server(GameScript(Options()));
+    GameCreator::_Param param;
+    param.userData = MyBase();
+    param.dwServerIP = INADDR_LOOPBACK;
+    param.wServerPort = server.Port();
+    param.pThreadSystem = &threads;
+    param.pLoginInfo = &login;
+    creator.reset(new TestCreator(param));
+    FedRoom* room = new FedRoom(creator.get());  // made by the module: no connect at creation
+    room->SetParts(&parts);
+    ASSERT_TRUE(room->Create(nullptr, u"room", WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 600), &frame, 300));
+    room->ConnectGSClient();
+    ASSERT_TRUE(PumpUntil([&] { return Has(server, 4, 94); }));
+    ASSERT_TRUE(PumpUntil([&] { return !room->NoReconnect(); }));
+    EXPECT_EQ(creator->created, 1);
+    room->DestroyWindow();
+    delete room;
+}
+
+}  // namespace
+}  // namespace roomtest
