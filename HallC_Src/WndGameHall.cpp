@@ -308,23 +308,25 @@ void WndGameHall::OptPrivateChat(GS_UserData* user) {
 LRESULT WndGameHall::OnDlgRechargeMsg(WPARAM command, LPARAM) {
     GameServerClient* client = GetClient();
     if (!client || (command != 10 && command != 11)) return 0;
-    std::string card, password;
-    int32 amount = 0;
-    if (!m_parts->ReadReCharge(card, amount, password)) return 0;
-    // The card number goes out as a 32-bit number: only 1 to 4294967295 in
-    // plain digits; anything else would check or charge another card.
-    bool digits = !card.empty() && card.size() <= 10;
-    for (char c : card) digits = digits && c >= '0' && c <= '9';
-    const unsigned long long number = digits ? std::strtoull(card.c_str(), nullptr, 10) : 0;
+    std::string userId, card;
+    int32 grade = 0;
+    if (!m_parts->ReadReCharge(userId, grade, card)) return 0;
+    // The recharge user id goes out as a 32-bit number: only 1 to
+    // 4294967295 in plain digits; anything else would check or charge
+    // another account. The card number is the text (its field's 21 bytes).
+    bool digits = !userId.empty() && userId.size() <= 10;
+    for (char c : userId) digits = digits && c >= '0' && c <= '9';
+    const unsigned long long number = digits ? std::strtoull(userId.c_str(), nullptr, 10) : 0;
     if (!digits || number == 0 || number > 0xFFFFFFFFull) {
-        Box(HallGbk("请输入正确的卡号！"));
+        Box(HallGbk("请输入正确的用户ID！"));
         return 0;
     }
+    if (card.size() > PropCore::PROP_EPAY_TEXT_MAX) card.resize(PropCore::PROP_EPAY_TEXT_MAX);
     PropCore::CPropClient* prop = client->GetPropClientLP();
     if (command == 10)
-        prop->SendMsg_EpayCheckCard(static_cast<DWORD>(number), amount, password.c_str());
+        prop->SendMsg_EpayCheckCard(static_cast<DWORD>(number), grade, card.c_str());
     else
-        prop->SendMsg_EpayDoPay(static_cast<DWORD>(number), amount, password.c_str());
+        prop->SendMsg_EpayDoPay(static_cast<DWORD>(number), grade, card.c_str());
     return 0;
 }
 

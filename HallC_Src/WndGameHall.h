@@ -195,8 +195,9 @@ public:
     virtual void OpenPropSale(uint32 code, uint32 flag, uint32 value) = 0;
     virtual void OpenPropExchange(uint16 prop, uint32 amount) = 0;
     virtual void OpenReCharge() = 0;
-    // The recharge dialog's card text, amount and password; false without a dialog.
-    virtual bool ReadReCharge(std::string& card, int32& amount, std::string& password) = 0;
+    // The recharge dialog's recharge user id (decimal text), member grade
+    // and card number; false without a dialog.
+    virtual bool ReadReCharge(std::string& userId, int32& grade, std::string& card) = 0;
     // Shows the last card check (1) or deletes the dialog (2).
     virtual void ReChargeChecked(int result) = 0;
     virtual void OpenQueue() = 0;

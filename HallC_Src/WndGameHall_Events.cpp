@@ -671,11 +671,17 @@ bool WndGameHall::OnPropEvent(WPARAM event, LPARAM value) {
         return true;
     }
     case PropCore::EV_PROP_LITTLESPEAKER:
-        // Taken off the queue once and shown in every open pane: the room's
-        // and, through the forwarded event, the game frame's.
+        // Each line once in every open pane: the room shows the head of the
+        // queue; the game frame then shows it and drops it, before the room
+        // takes the next event (a posted event would reach the frame after
+        // the room had shown the same head again for a second line).
         parts.UpdateBugleMsg();
         parts.RefreshPropBtn();
-        if (!parts.GetGameFrameWindow()) client->GetPropClientLP()->DelHeadLittleSpeaker();
+        if (HWND frame = parts.GetGameFrameWindow()) {
+            ::SendMessageW(frame, WM_GAME_CLIENTMSG, event, value);
+            return false;
+        }
+        client->GetPropClientLP()->DelHeadLittleSpeaker();
         return true;
     case PropCore::EV_PROP_DRAWMONEY:
     case PropCore::EV_PROP_SAVEMONEY:

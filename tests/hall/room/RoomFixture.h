@@ -67,11 +67,13 @@ public:
     std::vector<std::pair<WPARAM, LPARAM>> events;
     std::vector<std::string> texts;  // ROOM_GAME_SYSTEXT, read when handled
     int closes = 0;
+    std::vector<std::string>* log = nullptr;  // "frame <event>" when set
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM w, LPARAM l) override {
         if (message == WM_GAME_CLIENTMSG) {
             events.push_back({w, l});
+            if (log) log->push_back("frame " + std::to_string(w));
             if (w == ROOM_GAME_SYSTEXT && l) texts.push_back(reinterpret_cast<const char*>(l));
             return 0;
         }
@@ -130,7 +132,7 @@ public:
     bool queue = false;
     bool queueVisible = false;
     std::string clipboard;
-    std::string rechargeCard = "12345";
+    std::string rechargeUser = "12345";
     // Called inside a box (before it answers): a nested event, say.
     std::function<void()> duringBox;
 
@@ -217,10 +219,10 @@ public:
         calls.push_back("exchange " + std::to_string(prop) + " " + std::to_string(amount));
     }
     void OpenReCharge() override { calls.push_back("recharge"); }
-    bool ReadReCharge(std::string& card, int32& amount, std::string& pw) override {
-        card = rechargeCard;
-        amount = 3;
-        pw = "pw";
+    bool ReadReCharge(std::string& userId, int32& grade, std::string& card) override {
+        userId = rechargeUser;
+        grade = 3;
+        card = "CARD-0042";
         return true;
     }
     void ReChargeChecked(int r) override { calls.push_back("recharge checked " + std::to_string(r)); }

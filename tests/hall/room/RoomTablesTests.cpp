@@ -669,30 +669,35 @@ TEST_F(RoomTablesTest, BankAndPropCommandsAndMatchRoomRefusals) {
     }
 }
 
-TEST_F(RoomTablesTest, RechargeCardNumbersAreCheckedBeforeTheyGoOut) {
+TEST_F(RoomTablesTest, RechargeUserIdsAreCheckedBeforeTheyGoOut) {
     struct Case {
-        const char* card;
+        const char* user;
         bool sent;
     };
-    const Case cases[] = {{"12345", true},        {"4294967295", true}, {"4294967296", false}, {"0", false},
-                          {"12a45", false},       {"", false},          {"99999999999999999999", false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.card);
-        RoomRig rig;
-        rig.MyData(kTalkWatchPlay);
-        rig.parts.rechargeCard = c.card;
-        rig.ClearSent();
-        rig.room->SendMessage(WM_ROOM_RECHARGEMSG, 10, 0);
-        const auto sent = rig.SentMessages();
-        ASSERT_EQ(sent.size(), c.sent ? 1u : 0u);
-        if (c.sent) {
-            EXPECT_EQ(sent[0].mainId, 8);
-            EXPECT_EQ(sent[0].id, 18);
-            const uint32_t card = sent[0].body[0] | sent[0].body[1] << 8 | sent[0].body[2] << 16 |
-                                  static_cast<uint32_t>(sent[0].body[3]) << 24;
-            EXPECT_EQ(card, static_cast<uint32_t>(std::stoull(c.card)));
-        } else {
-            EXPECT_EQ(rig.parts.boxes.size(), 1u);
+    const Case cases[] = {{"12345", true},  {"4294967295", true}, {"4294967296", false}, {"0", false},
+                          {"12a45", false}, {"", false},          {"99999999999999999999", false}};
+    for (WPARAM step : {10, 11}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.user);
+            RoomRig rig;
+            rig.MyData(kTalkWatchPlay);
+            rig.parts.rechargeUser = c.user;
+            rig.ClearSent();
+            rig.room->SendMessage(WM_ROOM_RECHARGEMSG, step, 0);
+            const auto sent = rig.SentMessages();
+            ASSERT_EQ(sent.size(), c.sent ? 1u : 0u);
+            if (c.sent) {
+                // The user id as the number, the member grade, the card number as the text.
+                EXPECT_EQ(sent[0].mainId, 8);
+                EXPECT_EQ(sent[0].id, step == 10 ? 18 : 20);
+                const Bytes& b = sent[0].body;
+                const uint32_t id = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+                EXPECT_EQ(id, static_cast<uint32_t>(std::stoull(c.user)));
+                EXPECT_EQ(b[4], 3);
+                EXPECT_NE(std::string(b.begin(), b.end()).find("CARD-0042"), std::string::npos);
+            } else {
+                EXPECT_EQ(rig.parts.boxes.size(), 1u);
+            }
         }
     }
 }
@@ -897,6 +902,27 @@ TEST_F(RoomTablesTest, SeatedTheFrameOpensAndAWatcherLosingHisPlayerLeavesIt) {
     watcher.Feed(Msg(4, 24, Body().u32(20)));
     EXPECT_TRUE(watcher.parts.Called("exit frame"));
     EXPECT_TRUE(watcher.parts.Called("table 1"));
+}
+
+TEST_F(RoomTablesTest, EachLoudspeakerLineReachesEveryPaneOnce) {
+    const std::string bugle = std::to_string(PropCore::EV_PROP_LITTLESPEAKER);
+    // With a game frame: the frame takes each line before the room's next.
+    RoomRig rig;
+    rig.OpenGameFrame();
+    rig.gameFrame.log = &rig.parts.calls;
+    rig.parts.calls.clear();
+    rig.room->PostMessage(WM_ROOM_CLIENTMSG, PropCore::EV_PROP_LITTLESPEAKER, 0);
+    rig.room->PostMessage(WM_ROOM_CLIENTMSG, PropCore::EV_PROP_LITTLESPEAKER, 0);
+    RoomRig::Pump();
+    EXPECT_EQ(rig.parts.calls, (std::vector<std::string>{"bugle", "prop buttons", "frame " + bugle, "bugle",
+                                                         "prop buttons", "frame " + bugle}));
+    // Without one: the room drops the line it showed.
+    RoomRig alone;
+    alone.Feed(Msg(8, 11, Body().u32(20).u8(0).u8(0).u8(0).z("one")));
+    alone.Feed(Msg(8, 11, Body().u32(20).u8(0).u8(0).u8(0).z("two")));
+    PropCore::_Prop_Use_LittleSpeaker line{};
+    EXPECT_NE(alone.client->GetPropClientLP()->ReadLittleSpeaker(line), 0);
+    EXPECT_EQ(std::count(alone.parts.calls.begin(), alone.parts.calls.end(), "bugle"), 2);
 }
 
 }  // namespace
