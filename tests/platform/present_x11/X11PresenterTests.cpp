@@ -6,6 +6,7 @@
 #include "platform/Presenter.h"
 #include "platform/TestHooks.h"
 #include "support/ImageCompare.h"
+#include "platform/present_x11/Xvfb.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -15,9 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,41 +24,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// An Xvfb started on a free display; killed (only it) at the end.
-class Xvfb {
-public:
-    Xvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 struct Seen {
     int clicks = 0;
@@ -153,7 +116,7 @@ void Tap(Display* d, KeySym sym) {
 TEST(X11Presenter, ShowsTheWindowsOnTheDisplayAndTurnsXInputIntoTheirMessages) {
     // Ends after the presenter has closed (at exit): a display that goes
     // away under a program ends it.
-    static Xvfb server;
+    static xvfb::Xvfb server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb could not be started";
     setenv("DISPLAY", server.display().c_str(), 1);
     setenv("OSTREL_PRESENTER", "x11", 1);
