@@ -2,7 +2,7 @@
 
 #include "platform/CodePage.h"
 
-#include <array>
+#include <algorithm>
 #include <cstring>
 
 namespace ChatHtml {
@@ -36,11 +36,11 @@ bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
 // Marks where characters and entities start in an escaped text (and its
 // end), so a face code is matched only on whole ones.
-void MarkUnits(std::string_view s, std::vector<bool>& starts) {
-    starts.assign(s.size() + 1, false);
+void MarkUnits(std::string_view s, std::vector<uint8_t>& starts) {
+    starts.assign(s.size() + 1, 0);
     size_t i = 0;
     while (i < s.size()) {
-        starts[i] = true;
+        starts[i] = 1;
         const unsigned char c = static_cast<unsigned char>(s[i]);
         size_t len = 1;
         if (c == '&') {
@@ -51,46 +51,13 @@ void MarkUnits(std::string_view s, std::vector<bool>& starts) {
         }
         i += len;
     }
-    starts[s.size()] = true;
+    starts[s.size()] = 1;
 }
 
-// Which byte pairs occur in a text: most face codes are absent from most
-// lines, and one look-up tells so before any search.
-class PairSet {
-public:
-    void Mark(std::string_view s) {
-        for (size_t i = 0; i + 1 < s.size(); ++i) Flip(Key(s[i], s[i + 1]), true);
-        for (unsigned char c : s) m_single[c] = true;
-    }
-    void Unmark(std::string_view s) {
-        for (size_t i = 0; i + 1 < s.size(); ++i) Flip(Key(s[i], s[i + 1]), false);
-        for (unsigned char c : s) m_single[c] = false;
-    }
-    bool MayContain(std::string_view code) const {
-        if (code.size() == 1) return m_single[static_cast<unsigned char>(code[0])];
-        const uint32_t key = Key(code[0], code[1]);
-        return (m_bits[key >> 6] >> (key & 63)) & 1u;
-    }
-
-private:
-    static uint32_t Key(char a, char b) {
-        return uint32_t(static_cast<unsigned char>(a)) << 8 | static_cast<unsigned char>(b);
-    }
-    void Flip(uint32_t key, bool on) {
-        if (on)
-            m_bits[key >> 6] |= uint64_t(1) << (key & 63);
-        else
-            m_bits[key >> 6] &= ~(uint64_t(1) << (key & 63));
-    }
-    std::array<uint64_t, 1024> m_bits{};
-    std::array<bool, 256> m_single{};
-};
-
-// A piece of the result: a stretch of the escaped text, or a face.
-struct Piece {
-    size_t begin = 0;
-    size_t end = 0;
-    int face = -1;  // -1: text
+// A place where a face's code stands in the text.
+struct Match {
+    uint32_t at;
+    uint32_t face;
 };
 
 }  // namespace
@@ -120,57 +87,78 @@ std::string Escape(std::string_view text) {
 
 std::string Escape(const char* text) { return text ? Escape(std::string_view(text)) : std::string(); }
 
+void FaceSet::Clear() {
+    m_faces.clear();
+    m_first.clear();
+    m_byFirst.clear();
+}
+
 void FaceSet::Add(std::string_view code, std::string_view html) {
     if (code.empty()) return;
     m_faces.push_back(Face{Escape(code), std::string(html)});
+    // Group the faces by their first byte again (a counting sort, table
+    // order kept within each group).
+    m_first.assign(257, 0);
+    for (const Face& face : m_faces) ++m_first[static_cast<unsigned char>(face.code[0]) + 1];
+    for (size_t b = 1; b < m_first.size(); ++b) m_first[b] += m_first[b - 1];
+    m_byFirst.assign(m_faces.size(), 0);
+    std::vector<uint32_t> next(m_first.begin(), m_first.end() - 1);
+    for (size_t f = 0; f < m_faces.size(); ++f)
+        m_byFirst[next[static_cast<unsigned char>(m_faces[f].code[0])]++] = uint32_t(f);
 }
 
+// The result is what replacing every occurrence of the first code, then of
+// the second in the text left, and so on would give; it is worked out in
+// one pass: every place where some code stands on whole characters is
+// found first, then the faces take their places in table order, each place
+// only when no earlier face took any of its bytes and, within one face,
+// from left to right without overlap.
 void FaceSet::AppendReplaced(std::string& out, std::string_view s) const {
     if (m_faces.empty() || s.empty()) {
         out.append(s);
         return;
     }
-    thread_local PairSet pairs;
-    pairs.Mark(s);
-    std::vector<Piece> pieces{Piece{0, s.size(), -1}};
-    std::vector<Piece> next;
-    std::vector<bool> starts;
-    for (size_t f = 0; f < m_faces.size(); ++f) {
-        const std::string& code = m_faces[f].code;
-        if (code.size() > s.size() || !pairs.MayContain(code)) continue;
-        bool hit = false;
-        next.clear();
-        for (const Piece& piece : pieces) {
-            if (piece.face >= 0) {
-                next.push_back(piece);
-                continue;
-            }
-            size_t from = piece.begin;
-            size_t at = piece.begin;
-            while (at + code.size() <= piece.end) {
-                const size_t found = s.find(code, at);
-                if (found == std::string_view::npos || found + code.size() > piece.end) break;
-                if (starts.empty()) MarkUnits(s, starts);
-                if (!starts[found] || !starts[found + code.size()]) {
-                    at = found + 1;
-                    continue;
-                }
-                if (found > from) next.push_back(Piece{from, found, -1});
-                next.push_back(Piece{found, found + code.size(), int(f)});
-                from = at = found + code.size();
-                hit = true;
-            }
-            if (from < piece.end) next.push_back(Piece{from, piece.end, -1});
+    thread_local std::vector<uint8_t> starts;
+    thread_local std::vector<Match> found;
+    thread_local std::vector<Match> taken;
+    thread_local std::vector<uint8_t> used;
+    MarkUnits(s, starts);
+    found.clear();
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (!starts[i]) continue;
+        const unsigned char first = static_cast<unsigned char>(s[i]);
+        for (uint32_t k = m_first[first]; k < m_first[first + 1u]; ++k) {
+            const std::string& code = m_faces[m_byFirst[k]].code;
+            if (code.size() > s.size() - i || !starts[i + code.size()]) continue;
+            if (std::memcmp(code.data(), s.data() + i, code.size()) == 0) found.push_back(Match{uint32_t(i), m_byFirst[k]});
         }
-        if (hit) pieces.swap(next);
     }
-    pairs.Unmark(s);
-    for (const Piece& piece : pieces) {
-        if (piece.face >= 0)
-            out.append(m_faces[size_t(piece.face)].html);
-        else
-            out.append(s.data() + piece.begin, piece.end - piece.begin);
+    if (found.empty()) {
+        out.append(s);
+        return;
     }
+    std::stable_sort(found.begin(), found.end(), [](const Match& a, const Match& b) { return a.face < b.face; });
+    used.assign(s.size(), 0);
+    taken.clear();
+    size_t faceEnd = 0;  // where the current face's last place ends
+    for (size_t m = 0; m < found.size(); ++m) {
+        const Match& match = found[m];
+        if (m == 0 || found[m - 1].face != match.face) faceEnd = 0;
+        const size_t length = m_faces[match.face].code.size();
+        if (match.at < faceEnd) continue;
+        if (std::memchr(used.data() + match.at, 1, length)) continue;
+        std::memset(used.data() + match.at, 1, length);
+        taken.push_back(match);
+        faceEnd = match.at + length;
+    }
+    std::sort(taken.begin(), taken.end(), [](const Match& a, const Match& b) { return a.at < b.at; });
+    size_t from = 0;
+    for (const Match& match : taken) {
+        out.append(s.data() + from, match.at - from);
+        out.append(m_faces[match.face].html);
+        from = match.at + m_faces[match.face].code.size();
+    }
+    out.append(s.data() + from, s.size() - from);
 }
 
 void AppendMessage(std::string& out, std::string_view text, const FaceSet* faces) {

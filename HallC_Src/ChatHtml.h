@@ -48,7 +48,7 @@ public:
     // Adds one row: `code` as the table holds it (plain 8-bit text), `html`
     // the picture markup that replaces it (lobby's own, kept raw).
     void Add(std::string_view code, std::string_view html);
-    void Clear() { m_faces.clear(); }
+    void Clear();
     size_t Size() const { return m_faces.size(); }
     bool Empty() const { return m_faces.empty(); }
 
@@ -62,6 +62,10 @@ private:
         std::string html;
     };
     std::vector<Face> m_faces;
+    // The faces by the first byte of their code, each group in table
+    // order: m_byFirst[m_first[b]] up to m_byFirst[m_first[b + 1]].
+    std::vector<uint32_t> m_first;
+    std::vector<uint32_t> m_byFirst;
 };
 
 // Escapes `text` and replaces faces (when `faces` is given) in one go.

@@ -223,6 +223,13 @@ LRESULT GameHallView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP: OnLButtonUp(UINT(wParam), PointOf(lParam)); return 0;
     case WM_RBUTTONDOWN: OnRButtonDown(UINT(wParam), PointOf(lParam)); return 0;
     case WM_ROOM_VIEWSTATEMSG: return OnStateMsg(wParam, lParam);
+    case WM_SETCURSOR:
+        // The hand over a seat, the arrow elsewhere in the client area.
+        if (LOWORD(lParam) == HTCLIENT && CursorNow()) {
+            ::SetCursor(CursorNow());
+            return TRUE;
+        }
+        break;
     case WM_COMMAND:
         if (HIWORD(wParam) == 0 && OnMenuCommand(LOWORD(wParam))) return 0;
         break;
@@ -256,8 +263,26 @@ void GameHallView::OnDestroy() {
     m_backBitmap.DeleteObject();
     m_backDC.DeleteDC();
     m_backSize = CSize(0, 0);
+    if (m_sheetDC.GetSafeHdc() && m_sheetPrevious) ::SelectObject(m_sheetDC.GetSafeHdc(), m_sheetPrevious);
+    m_sheetPrevious = nullptr;
+    m_sheetBitmap.DeleteObject();
+    m_sheetDC.DeleteDC();
 }
 
+CDC* GameHallView::TableSheet(CDC* screen) {
+    if (m_sheetPrevious) return &m_sheetDC;
+    const int W = m_cell.Width(), H = m_cell.Height();
+    for (COD::CODBitmap* b : {&m_bmpNormal, &m_bmpPlaying, &m_bmpLock})
+        if (b->GetBitmapW() != W || b->GetBitmapH() != H) return nullptr;
+    if (!m_sheetDC.GetSafeHdc() && !m_sheetDC.CreateCompatibleDC(screen)) return nullptr;
+    if (!m_sheetBitmap.GetSafeHandle() && !m_sheetBitmap.CreateCompatibleBitmap(screen, 3 * W, H)) return nullptr;
+    m_sheetPrevious = ::SelectObject(m_sheetDC.GetSafeHdc(), m_sheetBitmap.GetSafeHandle());
+    m_sheetDC.FillSolidRect(0, 0, 3 * W, H, BACKGROUND);
+    m_bmpNormal.Draw(&m_sheetDC, 0, 0);
+    m_bmpPlaying.Draw(&m_sheetDC, W, 0);
+    m_bmpLock.Draw(&m_sheetDC, 2 * W, 0);
+    return &m_sheetDC;
+}
 CDC* GameHallView::BackBuffer(CDC* screen, const CSize& size) {
     if (m_backDC.GetSafeHdc() && m_backSize == size) return &m_backDC;
     if (!m_backDC.GetSafeHdc() && !m_backDC.CreateCompatibleDC(screen)) return nullptr;
@@ -295,8 +320,13 @@ void GameHallView::OnPaint() {
     CDC* back = BackBuffer(&paint, client_rect.Size());
     if (!back) return;
     CDC& dc = *back;
-    dc.FillSolidRect(&clip, BACKGROUND);
+    CDC* sheet = TableSheet(&paint);
+    auto fill = [&](CRect r) {
+        r.IntersectRect(&r, &clip);
+        if (!r.IsRectEmpty()) dc.FillSolidRect(&r, BACKGROUND);
+    };
     const int W = m_cell.Width(), H = m_cell.Height();
+    if (m_grid.columns <= 0 || W <= 0 || H <= 0 || !sheet) fill(clip);
     if (m_grid.columns > 0 && W > 0 && H > 0) {
         const int tables = std::min(m_grid.tables, client->GetRoomNums());
         client->LockUserList();
@@ -304,21 +334,45 @@ void GameHallView::OnPaint() {
         // into the next row: the hovered table is drawn whatever the box).
         const int firstRow = std::max(0, (m_scroll + clip.top) / H);
         const int lastRow = std::min(m_grid.rows - 1, (m_scroll + clip.bottom) / H);
-        for (int row = firstRow; row <= lastRow; ++row) {
-            for (int c = 1; c <= m_grid.columns; ++c) {
-                const int t = row * m_grid.columns + c;
-                if (t > tables) break;
-                CPoint origin = m_grid.CellOrigin(t);
-                origin.y -= m_scroll;
-                if (origin.x >= clip.right || origin.x + W <= clip.left) continue;
-                GSC_RoomData* table = client->GetRoomData(t);
-                if (!table) continue;
-                DrawTable(&dc, origin, table);
-                if (!m_anonymous) {
-                    char number[16];
-                    std::snprintf(number, sizeof number, "[%02d]", t);
-                    DrawText(&dc, number, origin.x + W / 2 - 12, origin.y + H - 10, kWhite);
+        // With opaque cells only what no cell covers needs the background.
+        if (sheet) fill(CRect(clip.left, std::max(0, m_grid.rows * H - m_scroll), clip.right, clip.bottom));
+        // The pictures first, then what is drawn on them, so a name or a
+        // number that reaches into the next row stays on top of it.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int row = firstRow; row <= lastRow; ++row) {
+                const int top = row * H - m_scroll;
+                int left = 0;  // the first x no cell of this row covers yet
+                for (int c = 1; c <= m_grid.columns; ++c) {
+                    const int t = row * m_grid.columns + c;
+                    if (t > tables) break;
+                    CPoint origin = m_grid.CellOrigin(t);
+                    origin.y -= m_scroll;
+                    GSC_RoomData* table = client->GetRoomData(t);
+                    if (!table) continue;
+                    if (sheet && pass == 0) {
+                        fill(CRect(left, top, origin.x, top + H));
+                        left = origin.x + W;
+                    }
+                    if (origin.x >= clip.right || origin.x + W <= clip.left) continue;
+                    if (pass == 1) {
+                        DrawTableUsers(&dc, origin, table);
+                        if (!m_anonymous) {
+                            char number[16];
+                            std::snprintf(number, sizeof number, "[%02d]", t);
+                            DrawText(&dc, number, origin.x + W / 2 - 12, origin.y + H - 10, kWhite);
+                        }
+                        continue;
+                    }
+                    // The cell lies on the background: an opaque copy of the
+                    // picture keyed onto it is the same as the keyed picture.
+                    int index = 0;
+                    COD::CODBitmap& picture = TablePicture(table, &index);
+                    if (sheet)
+                        dc.BitBlt(origin.x, origin.y, W, H, sheet, index * W, 0, SRCCOPY);
+                    else
+                        picture.Draw(&dc, origin.x, origin.y);
                 }
+                if (sheet && pass == 0) fill(CRect(left, top, clip.right, top + H));
             }
         }
         if (m_hover.wTable && m_hover.bySeat && !m_hoverSeat.IsRectEmpty()) {
@@ -334,12 +388,21 @@ void GameHallView::OnPaint() {
     paint.BitBlt(clip.left, clip.top, clip.Width(), clip.Height(), &dc, clip.left, clip.top, SRCCOPY);
 }
 
+COD::CODBitmap& GameHallView::TablePicture(GSC_RoomData* table, int* index) {
+    const int i = table->IsPlaying() ? 1 : table->IsLocked() ? 2 : 0;
+    if (index) *index = i;
+    return i == 1 ? m_bmpPlaying : i == 2 ? m_bmpLock : m_bmpNormal;
+}
+
 void GameHallView::DrawTable(CDC* dc, const CPoint& origin, GSC_RoomData* table) {
+    if (!dc || !table || !GetClient()) return;
+    TablePicture(table).Draw(dc, origin.x, origin.y);
+    DrawTableUsers(dc, origin, table);
+}
+
+void GameHallView::DrawTableUsers(CDC* dc, const CPoint& origin, GSC_RoomData* table) {
     GameServerClient* client = GetClient();
-    if (!dc || !table || !client) return;
-    COD::CODBitmap& picture = table->IsPlaying() ? m_bmpPlaying : table->IsLocked() ? m_bmpLock : m_bmpNormal;
-    picture.Draw(dc, origin.x, origin.y);
-    if (table->GetUserCount() < 1) return;
+    if (!dc || !table || !client || table->GetUserCount() < 1) return;
     const int seatsPerTable = std::clamp(client->GetRoomMaxUserNums(), 0, MAX_SEATS);
     const bool money = MoneyGame();
     int lowest = kLowestStart;
@@ -505,7 +568,6 @@ void GameHallView::ClearHover() {
     m_hover = _ROOM_ADDRESS();
     m_hoverTable.SetRectEmpty();
     m_hoverSeat.SetRectEmpty();
-    if (m_hWnd && m_arrowCursor) SetClassLongPtrW(m_hWnd, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(m_arrowCursor));
     if (had && m_hWnd) Invalidate(FALSE);
 }
 
@@ -522,6 +584,7 @@ void GameHallView::OnMouseMove(UINT, CPoint point) {
         const int t = m_grid.TableAt(view.x, view.y);
         if (t == 0) {
             ClearHover();
+            ::SetCursor(CursorNow());
             return;
         }
         m_hover.wTable = uint16(t);
@@ -532,19 +595,21 @@ void GameHallView::OnMouseMove(UINT, CPoint point) {
     const bool hadSeat = m_hover.bySeat != 0;
     m_hover.bySeat = 0;
     m_hoverSeat.SetRectEmpty();
-    HCURSOR cursor = m_arrowCursor;
     for (int n = 1; n <= m_layout.seats; ++n) {
         CRect button = m_layout.button[n - 1];
         button.OffsetRect(m_hoverTable.left, m_hoverTable.top);
         if (button.PtInRect(view)) {
             m_hover.bySeat = uint8(n);
             m_hoverSeat = button;
-            cursor = m_hoverCursor;
             break;
         }
     }
-    if (cursor) SetClassLongPtrW(m_hWnd, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(cursor));
+    ::SetCursor(CursorNow());
     if (hadSeat || m_hover.bySeat) Invalidate(FALSE);
+}
+
+HCURSOR GameHallView::CursorNow() const {
+    return m_hover.bySeat && m_hoverCursor ? m_hoverCursor : m_arrowCursor;
 }
 
 LRESULT GameHallView::OnMouseLeave(WPARAM, LPARAM) {

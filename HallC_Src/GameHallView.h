@@ -155,10 +155,19 @@ private:
     const UserLevel* GameLevel() const;
     void ScrollTo(int position);
     void ClearHover();
+    // The hover cursor over a seat, else the arrow.
+    HCURSOR CursorNow() const;
     void PostCommand(WPARAM code, LPARAM value);
     void DrawText(CDC* dc, const char* text, int x, int y, COLORREF colour);
     // The back buffer of the client's size, made again when the size changes.
     CDC* BackBuffer(CDC* screen, const CSize& size);
+    // The idle, playing and locked pictures side by side over the
+    // background, opaque: a cell is then one copy. Null when the pictures
+    // are not all of the cell's size (they are drawn keyed then).
+    CDC* TableSheet(CDC* screen);
+    COD::CODBitmap& TablePicture(NetCore2::GSC_RoomData* table, int* index = nullptr);
+    // A table's users, ready marks, names and stars (after its picture).
+    void DrawTableUsers(CDC* dc, const CPoint& origin, NetCore2::GSC_RoomData* table);
 
     GameCreator* m_pCreator;
     COD::CODBitmap m_bmpNormal, m_bmpPlaying, m_bmpLock, m_bmpHand, m_bmpLogo, m_bmpTips, m_bmpTableLevel;
@@ -184,4 +193,7 @@ private:
     CBitmap m_backBitmap;
     HGDIOBJ m_backPrevious = nullptr;
     CSize m_backSize;
+    CDC m_sheetDC;
+    CBitmap m_sheetBitmap;
+    HGDIOBJ m_sheetPrevious = nullptr;
 };

@@ -6,6 +6,11 @@
 #include "GameCreator.h"
 #include "platform/Types.h"
 
+// Export 3 tears the creator down with Release() and only then deletes it:
+//   extern "C" void GameModule_ReleaseCreator(GameCreator* c) { if (c) { c->Release(); delete c; } }
+// GameCreator's destructor runs Release too, but from a base destructor the
+// virtual release operations reach only the base versions, so the module's
+// own overrides (and what they free) would be skipped.
 extern "C" {
 using PFN_GameModule_CreateCreator = GameCreator* (*)(GameCreator::_Param*);
 using PFN_GameModule_GetVersion = uint32_t (*)();

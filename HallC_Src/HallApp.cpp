@@ -5,6 +5,8 @@
 #include "WndHallFrame.h"
 
 #include "Base/ZDebug.h"
+#include "image/ZImageArgb.h"
+#include "platform/Browser.h"
 #include "platform/CodePage.h"
 #include "platform/CommCtrl.h"
 #include "platform/File.h"
@@ -97,6 +99,12 @@ BOOL CHallApp::InitInstance() {
                        (length + 1) * sizeof(WCHAR));
         RegCloseKey(key);
     }
+
+    // Pictures on the lobby's pages (chat faces, badges, web panes) are
+    // decoded by the engine's image library.
+    platform::SetBrowserImageDecoder([](const uint8_t* data, size_t size, platform::BrowserImage* out) {
+        return ZImageDecodeArgb(data, size, out->width, out->height, out->pixels);
+    });
 
     m_frame.reset(new WndHallFrame("WinMain\\WndMain.ini"));
     std::string line = m_lpCmdLine ? platform::Utf16ToGbk(reinterpret_cast<const char16_t*>(m_lpCmdLine)) : "";

@@ -12,7 +12,6 @@
 IMPLEMENT_DYNCREATE(WebChat, WndWebExplorer)
 
 BEGIN_MESSAGE_MAP(WebChat, WndWebExplorer)
-    ON_WM_CREATE()
     ON_WM_DESTROY()
     ON_WM_RBUTTONDOWN()
 END_MESSAGE_MAP()
@@ -29,22 +28,18 @@ WebChat::WebChat() = default;
 WebChat::~WebChat() = default;
 
 const ChatHtml::FaceSet& WebChat::Faces() {
-    // The compiled set is kept while the table's rows stay the same; a
-    // reloaded table (same place in memory or not) is told by its contents.
+    // The compiled set is kept while the table holds the same rows; a
+    // reloaded table is told by its texts (it may reuse the same memory).
     static ChatHtml::FaceSet set;
-    static uint64_t builtFrom = 0;
+    static std::vector<ChatFace> seen;
     const std::vector<ChatFace>& faces = GetChatFaceTable().GetFaces();
-    uint64_t hash = 1469598103934665603ull ^ faces.size();
-    for (const ChatFace& face : faces) {
-        for (unsigned char c : face.code) hash = (hash ^ c) * 1099511628211ull;
-        hash = (hash ^ 0x100) * 1099511628211ull;
-        for (unsigned char c : face.html) hash = (hash ^ c) * 1099511628211ull;
-    }
-    if (hash != builtFrom || set.Size() != faces.size()) {
-        set.Clear();
-        for (const ChatFace& face : faces) set.Add(face.code, face.html);
-        builtFrom = hash;
-    }
+    bool same = faces.size() == seen.size();
+    for (size_t i = 0; same && i < faces.size(); ++i)
+        same = faces[i].code == seen[i].code && faces[i].html == seen[i].html;
+    if (same) return set;
+    set.Clear();
+    for (const ChatFace& face : faces) set.Add(face.code, face.html);
+    seen = faces;
     return set;
 }
 
@@ -55,11 +50,27 @@ void WebChat::Call(const char16_t* function, const CStringArray& args) {
         OutputLog("WebChat: the chat page did not run %s", platform::Utf16ToUtf8(function).c_str());
 }
 
+bool WebChat::ShowLine(const std::u16string& line) {
+    if (!m_hWnd) return false;
+    const platform::BrowserCallResult called = platform::BrowserCall(m_hWnd, u"addChat", {line}, nullptr);
+    if (called == platform::BrowserCallResult::NoSuchFunction)
+        OutputLog("WebChat: the chat page has no function addChat");
+    return called != platform::BrowserCallResult::NoDocument;
+}
+
 void WebChat::AddChat(const char* html, const char*) {
     if (!html || !*html) return;
-    CStringArray args;
-    args.Add(CString(platform::GbkToUtf16(html).c_str()));
-    Call(u"addChat", args);
+    std::u16string line = platform::GbkToUtf16(html);
+    if (m_waiting.empty() && ShowLine(line)) return;
+    m_waiting.push_back(std::move(line));
+    if (m_waiting.size() > kMaxWaiting) m_waiting.pop_front();
+    // Whoever shows lines first after the page has come shows the waiting
+    // ones before, in order.
+    OnPageLoaded();
+}
+
+void WebChat::OnPageLoaded() {
+    while (!m_waiting.empty() && ShowLine(m_waiting.front())) m_waiting.pop_front();
 }
 
 void WebChat::AddPrivateChat(const char* text) {
@@ -68,12 +79,13 @@ void WebChat::AddPrivateChat(const char* text) {
     if (length < 1 || length > 1024) return;
     std::string line(text, length);
     line += "<br>";
-    CStringArray args;
-    args.Add(CString(platform::GbkToUtf16(line).c_str()));
-    Call(u"addChat", args);
+    AddChat(line.c_str(), nullptr);
 }
 
-void WebChat::ClearChatList() { Call(u"clear", CStringArray()); }
+void WebChat::ClearChatList() {
+    m_waiting.clear();
+    Call(u"clear", CStringArray());
+}
 
 void WebChat::AddADItem(const char* text) {
     if (!text || !*text) return;
@@ -139,12 +151,6 @@ void WebChat::ShowContextMenu() {
     POINT at{};
     ::GetCursorPos(&at);
     popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, this);
-}
-
-int WebChat::OnCreate(LPCREATESTRUCT cs) {
-    if (WndWebExplorer::OnCreate(cs) == -1) return -1;
-    LoadContextMenu();
-    return 0;
 }
 
 void WebChat::OnDestroy() {

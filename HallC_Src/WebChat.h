@@ -9,7 +9,8 @@
 // escapes what users and servers wrote and puts the faces of the face table
 // into the message part, so the page gets nothing raw from outside.
 //
-// The right-click menu "WebChatView" (third pop-up of menu 139): "清空"
+// The right-click menu "WebChatView" (third pop-up of menu 139, loaded on
+// first use): "清空"
 // clears the page, "自动滚屏" toggles scrolling to new lines (its text shows
 // a tick while on), "复制文本" copies the selection (1 to 1023 bytes) to the
 // clipboard as 8-bit text.
@@ -17,6 +18,9 @@
 
 #include "ChatHtml.h"
 #include "WndWebExplorer.h"
+
+#include <deque>
+#include <string>
 
 class WebChat : public WndWebExplorer {
     DECLARE_DYNCREATE(WebChat)
@@ -35,7 +39,14 @@ public:
     // Appends one finished line (code page 936 HTML, see the top). An empty
     // or null line is ignored. `speaker` is the line's speaker as the caller
     // knows it; faces are already in the line, so it is not used here.
+    // Lines that come before the page has loaded wait (the last
+    // kMaxWaiting of them) and are shown, in order, by OnPageLoaded or
+    // before the next line.
     void AddChat(const char* html, const char* speaker = nullptr);
+    // The page has loaded: the lines that waited for it are shown.
+    void OnPageLoaded();
+    size_t GetWaitingLines() const { return m_waiting.size(); }
+    static constexpr size_t kMaxWaiting = 500;
     // Appends a line of 1 to 1024 bytes followed by "<br>", as given: the
     // caller escapes what others wrote (ChatHtml::Escape). No faces.
     void AddPrivateChat(const char* text);
@@ -66,7 +77,6 @@ public:
 
 protected:
     DECLARE_MESSAGE_MAP()
-    int OnCreate(LPCREATESTRUCT cs);
     void OnDestroy();
     void OnRButtonDown(UINT flags, CPoint point);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -76,7 +86,11 @@ private:
     void ShowContextMenu();
     void Call(const char16_t* function, const CStringArray& args);
 
+    // Shows one line; false when the page is not there yet.
+    bool ShowLine(const std::u16string& line);
+
     CMenu m_menu;
+    std::deque<std::u16string> m_waiting;
     int m_bAutoScroll = 1;
     int m_bADPlaying = 0;
 };

@@ -168,9 +168,12 @@ bool WebChatWnd::LoadButton(COD::CODNormalButton& button, const char* path, UINT
     return button.LoadButton(path, 0, 0, this, id, theme, kKey, 1) != 0;
 }
 
+// The skin folder is spelt "Hall": the program `hall` lies in the same
+// installation folder, and a name that exists as written (the program) is
+// not looked up in another case, so "hall\..." would never reach the folder.
 int WebChatWnd::LoadRes(DWORD theme) {
-    if (!m_opBack.Init("hall\\room\\chatopback.bmp", theme, kKey)) {
-        OutputLog("WebChatWnd: load file <hall\\room\\chatopback.bmp> failed!");
+    if (!m_opBack.Init("Hall\\room\\chatopback.bmp", theme, kKey)) {
+        OutputLog("WebChatWnd: load file <Hall\\room\\chatopback.bmp> failed!");
         return 0;
     }
     struct Button {
@@ -178,10 +181,10 @@ int WebChatWnd::LoadRes(DWORD theme) {
         const char* path;
         UINT id;
     } const buttons[] = {
-        {m_btnPrintScr, "hall\\room\\printscr.bmp", kIdPrintScr},
-        {m_btnFace, "hall\\room\\face.bmp", kIdFace},
-        {m_btnAction, "hall\\room\\action.bmp", kIdAction},
-        {m_btnBox, "hall\\room\\box.bmp", kIdBox},
+        {m_btnPrintScr, "Hall\\room\\printscr.bmp", kIdPrintScr},
+        {m_btnFace, "Hall\\room\\face.bmp", kIdFace},
+        {m_btnAction, "Hall\\room\\action.bmp", kIdAction},
+        {m_btnBox, "Hall\\room\\box.bmp", kIdBox},
     };
     for (const Button& b : buttons) {
         if (LoadButton(b.button, b.path, b.id, theme)) continue;
@@ -303,6 +306,7 @@ BOOL WebChatWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 
 void WebChatWnd::NavigateCompleteWebLogin(const char16_t* url) {
     if (!url) return;
+    m_webChat.OnPageLoaded();
     const size_t at = std::u16string_view(url).find(u"msg.htm");
     if (at != std::u16string_view::npos && at > 0) PostToParent(kCodePageReady);
 }

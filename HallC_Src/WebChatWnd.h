@@ -100,6 +100,9 @@ public:
     void LoadChatScript();
 
     WebChat& GetWebChat() { return m_webChat; }
+    // The pickers, once the face or action button made them (else null).
+    DlgChatFace* GetFacePicker() const { return m_pFace.get(); }
+    DlgChatAction* GetActionPicker() const { return m_pAction.get(); }
     COD::CODComboBox& GetInput() { return m_input; }
     // The input text (code page 936) and setting it.
     std::string GetInputText() const;

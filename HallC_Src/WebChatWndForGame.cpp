@@ -9,8 +9,8 @@ WebChatWndForGame::WebChatWndForGame(GameCreator* creator) : WebChatWnd(creator)
 WebChatWndForGame::~WebChatWndForGame() = default;
 
 int WebChatWndForGame::CreateExtra() {
-    if (!LoadButton(m_btnSend, "hall\\gameframe\\btn_send.bmp", kIdSend, GetHallConfig()->dwThemeColor)) {
-        OutputLog("WebChatWndForGame: load file <hall\\gameframe\\btn_send.bmp> failed!");
+    if (!LoadButton(m_btnSend, "Hall\\gameframe\\btn_send.bmp", kIdSend, GetHallConfig()->dwThemeColor)) {
+        OutputLog("WebChatWndForGame: load file <Hall\\gameframe\\btn_send.bmp> failed!");
         return -1;
     }
     return 0;

@@ -11,8 +11,8 @@ WebChatWndForHall::WebChatWndForHall(GameCreator* creator) : WebChatWnd(creator)
 WebChatWndForHall::~WebChatWndForHall() = default;
 
 int WebChatWndForHall::CreateExtra() {
-    if (!LoadButton(m_btnBugle, "hall\\room\\bugle.bmp", kIdBugle, GetHallConfig()->dwThemeColor)) {
-        OutputLog("WebChatWndForHall: load file <hall\\room\\bugle.bmp> failed!");
+    if (!LoadButton(m_btnBugle, "Hall\\room\\bugle.bmp", kIdBugle, GetHallConfig()->dwThemeColor)) {
+        OutputLog("WebChatWndForHall: load file <Hall\\room\\bugle.bmp> failed!");
         return -1;
     }
     SwitchChatSystem(0);

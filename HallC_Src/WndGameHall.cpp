@@ -13,7 +13,10 @@
 #include "MachineCode.h"
 #include "WndGameHallText.h"
 
+#include "UserLevel.h"
+
 #include "Base/ZDebug.h"
+#include "Base/ZExcelTable.h"
 #include "platform/File.h"
 #include "platform/Profile.h"
 
@@ -195,7 +198,23 @@ int WndGameHall::OnCreate() {
     ShowInfomation(HallGbk("正在从游戏服务器验证用户信息......"));
     std::snprintf(param.szMoneyName, sizeof param.szMoneyName, "%s", HallGbk("银子"));
     std::snprintf(param.szMoneyUnit, sizeof param.szMoneyUnit, "%s", HallGbk("两"));
+    LoadUserLevel();
     return m_parts->CreatePanes(*this) ? 0 : -1;
+}
+
+void WndGameHall::LoadUserLevel() {
+    if (!m_pCreator->GetUserLevel()) m_pCreator->SetUserLevel(new UserLevel);
+    UserLevel* level = m_pCreator->GetUserLevel();
+    if (!level || level->GetLevelNums() != 0) return;
+    const GameCreator::_Param& param = m_pCreator->GetParam();
+    char path[sizeof param.szConfigPath + 1] = {};
+    std::memcpy(path, param.szConfigPath, sizeof param.szConfigPath);
+    if (!path[0]) return;
+    ZExcelTable config(path);
+    const int row = config.Find_Y(0, "level");
+    if (row < 0 || config.GetCol() < 2) return;
+    const char* file = config.GetData(1, row);
+    if (file && *file) level->Init(file, static_cast<int>(param.dwGameKind));
 }
 
 void WndGameHall::OnDestroy() {

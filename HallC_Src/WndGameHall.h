@@ -305,6 +305,8 @@ private:
 
     DWORD Theme() const;
     int ModuleNumber() const;
+    // The game's level table, made once and loaded from "config.txt"'s "level" row.
+    void LoadUserLevel();
     void ShowAdLines();
     void OnReconnectTimer();
     void FillLevelRecord(const NetCore2::GS_UserData& me);

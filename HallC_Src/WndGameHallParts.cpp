@@ -16,7 +16,9 @@
 #include "MainServerClient.h"
 #include "PrivateChatList.h"
 #include "PropManager.h"
+#include "WndGameFrame.h"
 #include "WndGameHallView.h"
+#include "WndHallRightFrame.h"
 #include "WndHallFrame.h"
 
 #include <algorithm>
@@ -36,23 +38,10 @@ void CopyPropName(PropCore::CPropManager& props, const NetCore2::PropInfoRecord&
     props.SetGamePropInfo(from.wPropID, rec);
 }
 
-// A pane that is only a place in the layout: a white area.
-class PlainPane : public CWnd {
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_ERASEBKGND) {
-            CRect client;
-            GetClientRect(&client);
-            CDC::FromHandle(reinterpret_cast<HDC>(wParam))->FillSolidRect(&client, RGB(255, 255, 255));
-            return 1;
-        }
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
 
 class RoomPartsDefaults : public RoomParts {
 public:
-    explicit RoomPartsDefaults(GameCreator* creator) : m_creator(creator), m_view(creator), m_private(creator) {}
+    explicit RoomPartsDefaults(GameCreator* creator) : m_creator(creator), m_right(creator), m_view(creator), m_private(creator) {}
 
 
     bool CreatePanes(WndGameHall& room) override {
@@ -75,20 +64,47 @@ public:
     }
     CWnd* GetRightFrameWnd() override { return m_right.GetSafeHwnd() ? &m_right : nullptr; }
     CWnd* GetHallViewWnd() override { return m_view.GetSafeHwnd() ? &m_view : nullptr; }
-    int GetRightFrameWidth() override { return 240; }
+    int GetRightFrameWidth() override {
+        if (!m_right.GetSafeHwnd()) return 0;
+        return m_right.IsShowRFrame() ? m_right.GetFrameWidth() : m_right.GetSeparateWidth();
+    }
 
-    void ListAddUser(NetCore2::GS_UserData*) override {}
-    void ListModUser(NetCore2::GS_UserData*) override {}
-    void ListDelUser(NetCore2::GS_UserData*) override {}
-    void ListRefill() override {}
-    void ListSort() override {}
-    void ListMoneyName(const char*) override {}
-    void InnerChat(const char*, BYTE, BYTE, BYTE) override {}
-    void SysChat(const char*, BYTE, BYTE, BYTE) override {}
-    void SwitchChatSystem(int) override {}
-    void UpdateChatList() override {}
-    void UpdateBugleMsg() override {}
-    void RefreshPropBtn() override {}
+    void ListAddUser(NetCore2::GS_UserData* user) override {
+        if (m_right.GetSafeHwnd() && user) m_right.AddUser(user);
+    }
+    void ListModUser(NetCore2::GS_UserData* user) override {
+        if (m_right.GetSafeHwnd() && user) m_right.ModUser(user);
+    }
+    void ListDelUser(NetCore2::GS_UserData* user) override {
+        if (m_right.GetSafeHwnd() && user) m_right.DelUser(user);
+    }
+    void ListRefill() override {
+        if (m_right.GetSafeHwnd()) m_right.UpdateUserList();
+    }
+    void ListSort() override {
+        if (m_right.GetSafeHwnd()) m_right.SortUserList();
+    }
+    void ListMoneyName(const char* name) override {
+        if (m_right.GetSafeHwnd()) m_right.ChangeColumnMoneyName(name);
+    }
+    void InnerChat(const char* text, BYTE r, BYTE g, BYTE b) override {
+        if (m_right.GetSafeHwnd()) m_right.InnerChat(text, r, g, b);
+    }
+    void SysChat(const char* text, BYTE r, BYTE g, BYTE b) override {
+        if (m_right.GetSafeHwnd()) m_right.SysChat(text, r, g, b);
+    }
+    void SwitchChatSystem(int on) override {
+        if (m_right.GetSafeHwnd()) m_right.SwitchChatSystem(on);
+    }
+    void UpdateChatList() override {
+        if (m_right.GetSafeHwnd()) m_right.UpdateChatList();
+    }
+    void UpdateBugleMsg() override {
+        if (m_right.GetSafeHwnd()) m_right.UpdateBugleMsg();
+    }
+    void RefreshPropBtn() override {
+        if (m_right.GetSafeHwnd()) m_right.RefreshPropBtn();
+    }
 
     void RefreshTable(int table) override {
         if (m_view.GetSafeHwnd() && table > 0 && table <= 0xFFFF) m_view.RefreshTable(static_cast<unsigned short>(table));
@@ -122,12 +138,27 @@ public:
         ms->GetListService().UnlockProps();
     }
 
-    HWND GetGameFrameWindow() override { return nullptr; }
-    bool OpenGameFrame(const char*, DWORD) override { return false; }
-    void ExitGameFrame() override {}
+    HWND GetGameFrameWindow() override {
+        WndGameFrame* frame = m_creator ? m_creator->GetWndGameFrame() : nullptr;
+        return frame && frame->GetSafeHwnd() ? frame->GetSafeHwnd() : nullptr;
+    }
+    bool OpenGameFrame(const char* title, DWORD theme) override {
+        if (!m_creator) return false;
+        WndGameFrame* frame = m_creator->GetWndGameFrame();
+        if (!frame) frame = m_creator->CreateWndGameFrame();
+        if (!frame) return false;
+        if (!frame->GetSafeHwnd() && !frame->Create(title, CRect(0, 0, 0, 0), nullptr, 0, theme)) return false;
+        frame->ShowWindow(SW_SHOWMAXIMIZED);
+        ::BringWindowToTop(frame->GetSafeHwnd());
+        return true;
+    }
+    void ExitGameFrame() override {
+        WndGameFrame* frame = m_creator ? m_creator->GetWndGameFrame() : nullptr;
+        if (frame && frame->GetSafeHwnd()) frame->ExitWindow();
+    }
 
     void ShowInfomation(const char* text) override {
-        if (m_creator && m_creator->GetParam().pHallFrame) m_creator->GetParam().pHallFrame->ShowInfomation(text);
+        if (m_creator) m_creator->ShowInfomation(text);
     }
     int ShowBox(const char* text, const char* caption, int seconds, bool twoButtons) override {
         CWnd* owner = m_room ? m_room->GetParent() : nullptr;
@@ -208,7 +239,7 @@ public:
 private:
     GameCreator* m_creator;
     WndGameHall* m_room = nullptr;
-    PlainPane m_right;
+    WndHallRightFrame m_right;
     WndGameHallView m_view;
     std::unique_ptr<DlgQuene> m_queue;
     PrivateChatList m_private;

@@ -576,6 +576,12 @@ bool WndGameHall::OnPropEvent(WPARAM event, LPARAM value) {
     GameServerInfo info;
     client->CopyGameServerInfo(info);
     const std::string money = m_pCreator->GetParam().szMoneyName;
+    // A refused prop operation: its text; true when `result` is not success.
+    auto refused = [&](int result) {
+        if (result == 1) return false;
+        PropText(GetErrPropMessage(result, info.wServerFlags, money.c_str()));
+        return true;
+    };
     switch (event) {
     case PropCore::EV_PROP_GAMEPROPINFO_OK:
         if (!client->GetPropManagerLP()) return false;
@@ -626,29 +632,20 @@ bool WndGameHall::OnPropEvent(WPARAM event, LPARAM value) {
         if (!rec) return false;
         const std::string name = PropName(rec->wPropID);
         if (name.empty()) return false;
-        if (rec->byResult == 1) {
-            PropText(RoomText("道具【%s】已赠送！", {name}));
-            parts.RefreshPropBtn();
-        } else {
-            PropText(GetErrPropMessage(rec->byResult, info.wServerFlags, money.c_str()));
-        }
+        if (refused(rec->byResult)) return true;
+        PropText(RoomText("道具【%s】已赠送！", {name}));
+        parts.RefreshPropBtn();
         return true;
     }
     case PropCore::EV_PROP_USE_RESULT:
-        if ((value & 0xFFFF) != 1) {
-            PropText(GetErrPropMessage(static_cast<int>(value & 0xFFFF), info.wServerFlags, money.c_str()));
-            parts.RefreshPropBtn();
-        }
+        if (refused(static_cast<int>(value & 0xFFFF))) parts.RefreshPropBtn();
         return true;
     case PropCore::EV_PROP_PRESENT_RESULT: {
         const auto* rec = reinterpret_cast<const PropCore::_Prop_Present_Result*>(value);
         if (!rec) return false;
         const std::string name = PropName(rec->wPropID);
         if (name.empty()) return false;
-        if (rec->byResult != 1) {
-            PropText(GetErrPropMessage(rec->byResult, info.wServerFlags, money.c_str()));
-            return true;
-        }
+        if (refused(rec->byResult)) return true;
         if (rec->wPropID == 5) {
             client->GetPropClientLP()->UseProp(5, rec->sCount);
             return false;
@@ -722,10 +719,7 @@ bool WndGameHall::OnPropEvent(WPARAM event, LPARAM value) {
         if (!rec) return false;
         const std::string name = PropName(rec->wPropID);
         if (name.empty()) return false;
-        if (rec->byResult != 1) {
-            PropText(GetErrPropMessage(rec->byResult, info.wServerFlags, money.c_str()));
-            return true;
-        }
+        if (refused(rec->byResult)) return true;
         std::string text;
         if (rec->wPropID == 5) {
             client->LockUserList();

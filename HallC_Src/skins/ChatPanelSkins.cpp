@@ -5,22 +5,16 @@
 // disabled) and the chat page's own pictures, the game master's badge
 // "chat\images\gm.bmp" and the loudspeaker "chat\images\bugle.gif" (the
 // page finds them as "images/..." beside itself). Magenta is the colour key.
-//
-// Usage: hall_chat_skins <installation folder>
-#include "SkinPicture.h"
+#include "ChatPanelSkins.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
-namespace {
+namespace hallskins {
 
-using hallskins::kKey;
-using hallskins::Mix;
-using hallskins::Picture;
-using hallskins::Rgb;
-using hallskins::WriteBmp;
+namespace {
 
 constexpr int kCell = 22;
 
@@ -210,24 +204,19 @@ bool WriteBugleGif(const std::filesystem::path& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: hall_chat_skins <installation folder>\n");
-        return 2;
-    }
-    const std::filesystem::path root(argv[1]);
+bool WriteChatPanelSkins(const std::filesystem::path& root) {
     // "Hall" with a capital: the program "hall" lies in the same folder, and
     // the lobby's paths find the folder whatever case they use.
     const std::filesystem::path room = root / "Hall" / "room";
-    const bool ok = WriteBmp(room / "chatopback.bmp", StripBackground()) &&
-                    WriteBmp(room / "printscr.bmp", IconStrip(kCell, kCell, ScreenIcon)) &&
-                    WriteBmp(room / "face.bmp", IconStrip(kCell, kCell, FaceIcon)) &&
-                    WriteBmp(room / "action.bmp", IconStrip(kCell, kCell, ActionIcon)) &&
-                    WriteBmp(room / "box.bmp", IconStrip(kCell, kCell, BoxIcon)) &&
-                    WriteBmp(room / "bugle.bmp", IconStrip(kCell, kCell, BugleIcon)) &&
-                    WriteBmp(root / "Hall" / "gameframe" / "btn_send.bmp", SendButton()) &&
-                    WriteBmp(root / "chat" / "images" / "gm.bmp", GameMasterBadge()) &&
-                    WriteBugleGif(root / "chat" / "images" / "bugle.gif");
-    if (!ok) std::fprintf(stderr, "hall_chat_skins: cannot write into %s\n", argv[1]);
-    return ok ? 0 : 1;
+    return WriteBmp(room / "chatopback.bmp", StripBackground()) &&
+           WriteBmp(room / "printscr.bmp", IconStrip(kCell, kCell, ScreenIcon)) &&
+           WriteBmp(room / "face.bmp", IconStrip(kCell, kCell, FaceIcon)) &&
+           WriteBmp(room / "action.bmp", IconStrip(kCell, kCell, ActionIcon)) &&
+           WriteBmp(room / "box.bmp", IconStrip(kCell, kCell, BoxIcon)) &&
+           WriteBmp(room / "bugle.bmp", IconStrip(kCell, kCell, BugleIcon)) &&
+           WriteBmp(root / "Hall" / "gameframe" / "btn_send.bmp", SendButton()) &&
+           WriteBmp(root / "chat" / "images" / "gm.bmp", GameMasterBadge()) &&
+           WriteBugleGif(root / "chat" / "images" / "bugle.gif");
 }
+
+}  // namespace hallskins

@@ -8,6 +8,7 @@
 // 0xFF00FF is the colour key.
 //
 // Usage: hall_skins <installation folder>
+#include "GameFrameSkins.h"
 #include "SkinPicture.h"
 
 #include <cstdint>
@@ -21,6 +22,7 @@ namespace hallskins {
 bool WritePaneSkins(const std::filesystem::path& root);
 bool WriteDialogSkins(const std::filesystem::path& root);
 bool WriteChatSkins(const std::filesystem::path& root);
+bool WriteChatPanelSkins(const std::filesystem::path& root);
 }
 
 namespace {
@@ -243,7 +245,8 @@ int main(int argc, char** argv) {
                     WriteBmp(root / "WinMain" / "levelchar.bmp", LevelChars()) &&
                     WriteBmp(root / "res" / "bitmap" / "142.bmp", Badges()) && WriteFrameSkin(root) &&
                     hallskins::WritePaneSkins(root) && hallskins::WriteDialogSkins(root) &&
-                    hallskins::WriteChatSkins(root);
+                    hallskins::WriteChatSkins(root) && hallskins::WriteChatPanelSkins(root) &&
+                    hallskins::WriteGameFrameSkins(root);
     if (!ok) std::fprintf(stderr, "hall_skins: cannot write into %s\n", argv[1]);
     return ok ? 0 : 1;
 }

@@ -21,16 +21,25 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of `dir` whose name equals `name` case-insensitively. When
-// several do (possible on Linux), the smallest in byte order wins, so the
-// choice does not depend on directory order.
-bool FindNoCase(const std::string& dir, const std::string& name, std::string& found) {
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string Join(const std::string& dir, std::string_view name);
+
+// The entry of `dir` whose name equals `name` case-insensitively (only a
+// folder when `folder` is set). When several do (possible on Linux), the
+// smallest in byte order wins, so the choice does not depend on directory
+// order.
+bool FindNoCase(const std::string& dir, const std::string& name, bool folder, std::string& found) {
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return false;
     bool any = false;
     while (struct dirent* e = readdir(d)) {
         std::string_view entry(e->d_name);
         if (!HostNamesEqualNoCase(entry, name)) continue;
+        if (folder && !IsFolder(Join(dir, entry))) continue;
         if (!any || entry < found) found.assign(entry);
         any = true;
     }
@@ -84,14 +93,18 @@ std::string Resolve(const std::string& hostPath) {
 
     std::string out = hostPath[0] == '/' ? "/" : "";
     bool lost = false;  // once a component exists in no spelling, copy the rest
-    for (std::string_view part : parts) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string_view part = parts[i];
+        // A component with more after it must be a folder: a file "hall"
+        // beside a folder "Hall" leaves "hall\room\x" to the folder.
+        const bool inner = i + 1 < parts.size();
         std::string candidate = Join(out, part);
-        if (lost || part == "." || part == ".." || Exists(candidate)) {
+        if (lost || part == "." || part == ".." || (inner ? IsFolder(candidate) : Exists(candidate))) {
             out = std::move(candidate);
             continue;
         }
         std::string found;
-        if (FindNoCase(out, std::string(part), found)) {
+        if (FindNoCase(out, std::string(part), inner, found)) {
             out = Join(out, found);
         } else {
             out = std::move(candidate);

@@ -140,6 +140,19 @@ HWND FindShown(const std::u16string& title) {
     return nullptr;
 }
 
+// The titles of the process's visible top-level windows, for a failure
+// that names a window none has.
+std::string ShownTitles() {
+    std::string out;
+    WindowLockGuard guard(window::Window_Lock());
+    for (HWND h : window::Window_TopLevelLocked()) {
+        WindowRef w = window::Window_FindLocked(h);
+        if (!w || w->messageOnly || w->state != window::WindowState::Alive || !user::User_ShownLocked(*w)) continue;
+        out += (out.empty() ? "\"" : ", \"") + Utf16ToUtf8(w->text) + "\"";
+    }
+    return out.empty() ? "none" : out;
+}
+
 // The descendant of `from` with control id `id`, nearest first.
 HWND FindDescendant(HWND from, LONG_PTR id) {
     WindowLockGuard guard(window::Window_Lock());
@@ -172,7 +185,7 @@ public:
                                                                        : m_options.timeoutMs);
             const bool present = verb == "wait";
             if (!PollUntil(deadline, [&] { return (FindShown(title) != nullptr) == present; })) {
-                throw StepFailed{present ? "no window \"" + words[1] + "\" came in time"
+                throw StepFailed{present ? "no window \"" + words[1] + "\" came in time (shown: " + ShownTitles() + ")"
                                          : "window \"" + words[1] + "\" stayed"};
             }
             if (present) Settle(FindShown(title));
@@ -239,7 +252,7 @@ private:
 
     HWND Window(const std::string& title) {
         HWND w = FindShown(Utf8ToUtf16(title));
-        if (!w) throw StepFailed{"no window \"" + title + "\""};
+        if (!w) throw StepFailed{"no window \"" + title + "\" (shown: " + ShownTitles() + ")"};
         return w;
     }
 

@@ -3,8 +3,10 @@
 //
 // A script is one step per line; blank lines and lines starting with '#'
 // are skipped. Words are separated by blanks; a word in double quotes may
-// hold blanks (\" and \\ inside). A window is named by its exact title and,
-// for a control inside it, a control-id path: ids separated by '/', each
+// hold blanks (\" and \\ inside). A window is named by its exact title (the
+// topmost visible window with it; "" names the topmost untitled one, such
+// as a skinned dialog that only draws its caption) and, for a control inside
+// it, a control-id path: ids separated by '/', each
 // found among the descendants of the one before ('.' is the window itself).
 // Points are in the target's client coordinates; without one, its centre.
 //

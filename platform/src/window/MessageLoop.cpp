@@ -53,6 +53,18 @@ bool FilterWindowValid(HWND filter) {
     return Window_FindLocked(filter) != nullptr;
 }
 
+// The queue ran dry: what the thread's windows drew goes to the screen.
+// True when the queue changed meanwhile, so the caller looks again.
+// `lock` holds the queue's mutex, and holds it again on return.
+bool PresentChanged(MessageQueue& queue, std::unique_lock<std::mutex>& lock) {
+    if (!platform::present::Present_Active()) return false;
+    const uint64_t before = queue.changes;
+    lock.unlock();
+    platform::present::Present_Sync();
+    lock.lock();
+    return queue.changes != before;
+}
+
 enum class Mode { Get, Peek };
 
 // The retrieval order: sent messages (run, never returned), posted messages
@@ -100,14 +112,7 @@ BOOL Retrieve(MSG* out, HWND filter, UINT filterMin, UINT filterMax, UINT flags,
             if (remove) timer->dueMs = now + timer->periodMs;
             return TRUE;
         }
-        // The queue ran dry: what the thread's windows drew goes to the screen.
-        if (platform::present::Present_Active()) {
-            const uint64_t before = queue->changes;
-            lock.unlock();
-            platform::present::Present_Sync();
-            lock.lock();
-            if (queue->changes != before) continue;
-        }
+        if (PresentChanged(*queue, lock)) continue;
         if (mode == Mode::Peek) return FALSE;
         uint64_t deadline = Timer_NextDueLocked(*queue, filter, filterMin, filterMax);
         Queue_WaitLocked(*queue, lock, deadline);
@@ -204,13 +209,7 @@ BOOL WaitMessage() {
             lock.lock();
             if (queue->changes != before) continue;
         }
-        if (platform::present::Present_Active()) {
-            const uint64_t before = queue->changes;
-            lock.unlock();
-            platform::present::Present_Sync();
-            lock.lock();
-            if (queue->changes != before) continue;
-        }
+        if (PresentChanged(*queue, lock)) continue;
         uint64_t deadline = Timer_NextDueLocked(*queue, nullptr, 0, 0);
         Queue_WaitLocked(*queue, lock, deadline);
     }

@@ -1,10 +1,11 @@
-// The room's files from downloaded game packages: a game's "config.txt"
-// and seat layout through the table grid's readers, and level tables
-// through UserLevel. The first byte picks the reader and its flags; the
-// rest is the file body. (The room window's advertisement lines are not
-// covered here.)
+// The room's files from downloaded game packages and the downloaded
+// advertisement list: a game's "config.txt" and seat layout through the
+// table grid's readers, level tables through UserLevel, and "urllist.ini"
+// items through the room window's formatter. The first byte picks the
+// reader and its flags; the rest is the file body (or the item).
 #include "GameHallView.h"
 #include "UserLevel.h"
+#include "WndGameHall.h"
 
 #include "Base/ZExcelTable.h"
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -42,9 +44,15 @@ void CheckLevels(const UserLevel& levels, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const uint8_t pick = data[0];
+    if (pick % 4 == 3) {
+        const std::string item(reinterpret_cast<const char*>(data) + 1, size - 1);
+        const int module = pick & 0x40 ? -2147483647 - 1 : pick;
+        if (WndGameHall::FormatAdItem(item, module).size() > 511) std::abort();
+        return 0;
+    }
     ZExcelTable table;
     table.LoadMemory(data + 1, size - 1, "fuzz");
-    switch (pick % 3) {
+    switch (pick % 4) {
     case 0: {
         GameHallView::TableConfig config;
         if (GameHallView::ReadTableConfig(table, (pick & 0x10) != 0, config) &&
@@ -60,12 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         break;
     }
-    default: {
+    case 2: {
         UserLevel levels;
         levels.Init(table, (pick & 0x10) != 0, "fuzz");
         CheckLevels(levels, data + 1, size - 1);
         break;
     }
+    default: break;
     }
     return 0;
 }

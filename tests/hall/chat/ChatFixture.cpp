@@ -23,6 +23,10 @@ std::string SystemLine(const char* utf8) {
     return std::string("<font color=\"#ff0000\">【系统】") + utf8 + "</font><br>";
 }
 
+std::string Escaped(const std::string& utf8) {
+    return platform::GbkToUtf8(ChatHtml::Escape(platform::Utf8ToGbk(utf8)));
+}
+
 void ChatTest::SetUp() {
     platform::SetBrowserBackend(platform::BrowserBackend::Recording);
     m_dir = std::make_unique<testsupport::ScratchDir>("chat", testsupport::ScratchDir::Enter::Yes);

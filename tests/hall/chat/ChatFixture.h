@@ -88,5 +88,7 @@ protected:
 
 // The system line a refusal shows, in UTF-8.
 std::string SystemLine(const char* utf8);
+// A UTF-8 text with & < > " ' as the chat line shows them.
+std::string Escaped(const std::string& utf8);
 
 }  // namespace chattest

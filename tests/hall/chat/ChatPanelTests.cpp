@@ -11,6 +11,7 @@
 #include "platform/Lexmund.h"
 #include "platform/TestHooks.h"
 
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -342,6 +343,140 @@ TEST_F(ChatPanelTest, ButtonsStandRightToLeftAboveTheStripBottom) {
         EXPECT_EQ(RectIn(panel, WebChatWnd::kIdChat), CRect(1, 0, 399, 270));
         panel.DestroyWindow();
     }
+}
+
+}  // namespace
+
+#include "ChatTables.h"
+#include "DlgChatAction.h"
+#include "DlgChatFace.h"
+
+namespace {
+
+void ClickCenterOf(HWND window) {
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    platform::InjectMouse(platform::MouseAction::Move, at);
+    platform::InjectClick(at);
+}
+
+TEST_F(ChatPanelTest, APickedFaceJoinsTheInputAndAnActionIsShownOnlyHere) {
+    SetMyName("<b>Me</b>");
+    WebChatWndForGame panel(m_creator.get());
+    Create(panel);
+    Page(panel);
+    panel.SetInputText("hi ");
+
+    // The face button opens the picker; a click on its first cell adds that
+    // face's code to the input.
+    ClickCenterOf(panel.GetDlgItem(WebChatWnd::kIdFace)->GetSafeHwnd());
+    Pump();
+    ChatFaceTable installed;
+    ASSERT_TRUE(installed.Load("chat\\face.txt"));
+    ASSERT_NE(installed.FindCell(0), nullptr);
+    ASSERT_NE(panel.GetFacePicker(), nullptr);
+    HWND picker = panel.GetFacePicker()->GetSafeHwnd();
+    ASSERT_TRUE(::IsWindowVisible(picker));
+    RECT r{};
+    ::GetWindowRect(picker, &r);
+    // The picker's bottom-right corner sits at the face button's top-right.
+    RECT button{};
+    ::GetWindowRect(panel.GetDlgItem(WebChatWnd::kIdFace)->GetSafeHwnd(), &button);
+    EXPECT_EQ(r.right, button.right);
+    EXPECT_EQ(r.bottom, button.top);
+    platform::InjectMouse(platform::MouseAction::Move, POINT{r.left + 5, r.top + 5});
+    platform::InjectClick(POINT{r.left + 5, r.top + 5});
+    Pump();
+    EXPECT_EQ(panel.GetInputText(), "hi " + installed.FindCell(0)->code);
+    EXPECT_TRUE(m_host.ChatCodes().empty());
+
+    // The action button opens the action picker; its pick is shown as
+    // "name action" in the action colour and never sent.
+    ClickCenterOf(panel.GetDlgItem(WebChatWnd::kIdAction)->GetSafeHwnd());
+    Pump();
+    DlgChatAction* actions = panel.GetActionPicker();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->IsWindowVisible());
+    ASSERT_GT(actions->GetTable().GetActions().size(), 0u);
+    actions->GetList().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ClickCenterOf(actions->GetDlgItem(DlgChatAction::kIdSend)->GetSafeHwnd());
+    Pump();
+    const std::string action = platform::GbkToUtf8(actions->GetTable().GetActions()[0].first);
+    EXPECT_EQ(Lines(panel), std::vector<std::string>{"<font color=\"#006799\">&lt;b&gt;Me&lt;/b&gt; " +
+                                                     chattest::Escaped(action) + "</font><br>"});
+    EXPECT_TRUE(m_host.ChatCodes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatPanelTest, LinesBeforeThePageHasLoadedWaitForIt) {
+    WebChatWndForHall panel(m_creator.get());
+    Create(panel);
+    platform::RecordingBrowser* page = platform::RecordingBrowserOf(panel.GetWebChat().GetSafeHwnd());
+    ASSERT_NE(page, nullptr);
+    page->SetFunction(u"addChat");
+    panel.AddChatData("one", 0, 0, 0, nullptr);
+    panel.GetWebChat().AddPrivateChat("two");
+    EXPECT_EQ(panel.GetWebChat().GetWaitingLines(), 2u);
+    page->ClearRecord();  // the calls tried while there was no page
+    page->FireNavigateComplete(platform::Utf8ToUtf16("file://" + m_dir->Path() + "/chat/msg.htm"));
+    Pump();
+    EXPECT_EQ(Lines(panel), (std::vector<std::string>{"<font color=\"#000000\">one</font><br>", "two<br>"}));
+    EXPECT_EQ(m_host.ChatCodes(), std::vector<WPARAM>{WebChatWnd::kCodePageReady});
+    EXPECT_EQ(panel.GetWebChat().GetWaitingLines(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatPanelTest, AReloadedFaceTableIsUsedForTheNextLine) {
+    WebChatWndForGame panel(m_creator.get());
+    Create(panel);
+    Page(panel);
+    struct Case {
+        const char* table;
+        const char* shown;
+    } const cases[] = {
+        {"/a\t[A]\r\n", "[A]"},
+        {"/a\t[B]\r\n", "[B]"},  // same size, new picture
+        {"/b\t[A]\r\n", "/a"},   // same size, new code
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(GetChatFaceTable().LoadMemory(c.table, std::strlen(c.table), "faces"));
+        Page(panel)->ClearRecord();
+        panel.AddChatData("/a", 0, 0, 0, "me");
+        ASSERT_EQ(Lines(panel).size(), 1u);
+        EXPECT_EQ(Lines(panel)[0], std::string("<font color=\"#000000\">me 说：<br>　") + c.shown + "</font><br>")
+            << c.table;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The built installation itself, where the program `hall` lies beside the
+// "Hall" skin folder: both panels find their pictures there.
+TEST(ChatPanelInstallation, PanelsLoadTheirPicturesBesideTheProgram) {
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(HALL_INSTALL_DIR) / "hall"));
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(HALL_INSTALL_DIR);
+    platform::SetBrowserBackend(platform::BrowserBackend::Recording);
+    {
+        CWnd host;
+        ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), u"host", WS_POPUP, CRect(0, 0, 320, 240), nullptr, 0));
+        WebChatWndForHall room(nullptr);
+        WebChatWndForGame game(nullptr);
+        EXPECT_TRUE(room.Create(nullptr, u"WebChatWindow", WS_CHILD | WS_VISIBLE, CRect(0, 0, 320, 240), &host, 19));
+        EXPECT_TRUE(game.Create(nullptr, u"WebChatWindow", WS_CHILD | WS_VISIBLE, CRect(0, 0, 320, 240), &host, 20));
+        host.DestroyWindow();
+    }
+    platform::SetBrowserBackend(platform::BrowserBackend::Litehtml);
+    std::filesystem::current_path(previous);
 }
 
 }  // namespace

@@ -235,7 +235,9 @@ TEST_F(GridViewTest, HoverCardAndClickOnASeat) {
     Mouse(platform::MouseAction::Move, SeatPoint(1, 3));
     EXPECT_EQ(m_view->GetHover().wTable, 1);
     EXPECT_EQ(m_view->GetHover().bySeat, 3);
-    EXPECT_EQ(platform::CurrentCursor() != nullptr, true);
+    const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    EXPECT_NE(platform::CurrentCursor(), nullptr);
+    EXPECT_NE(platform::CurrentCursor(), arrow);  // the hand over a seat
     EXPECT_TRUE(platform::SnapshotWindowPng(m_host->GetSafeHwnd(), Snapshot("room_grid_card.png")));
 
     Mouse(platform::MouseAction::LeftDown, SeatPoint(1, 3));
@@ -254,10 +256,12 @@ TEST_F(GridViewTest, BlankCellsAndGapsClearTheHover) {
     ASSERT_NE(Open(), nullptr);
     Mouse(platform::MouseAction::Move, SeatPoint(1, 1));
     ASSERT_EQ(m_view->GetHover().wTable, 1);
+    EXPECT_NE(platform::CurrentCursor(), LoadCursorW(nullptr, IDC_ARROW));
     // The same place one row down is past the last table.
     Mouse(platform::MouseAction::Move, SeatPoint(6, 1));
     EXPECT_EQ(m_view->GetHover().wTable, 0);
     EXPECT_EQ(m_view->GetHover().bySeat, 0);
+    EXPECT_EQ(platform::CurrentCursor(), LoadCursorW(nullptr, IDC_ARROW));
     Mouse(platform::MouseAction::LeftDown, SeatPoint(6, 1));
     Mouse(platform::MouseAction::LeftUp, SeatPoint(6, 1));
     EXPECT_TRUE(Commands().empty());

@@ -1,10 +1,14 @@
 // A game module for the lobby's loading tests. One source, built several
 // times: FAKE_VERSION is the number export 2 returns; FAKE_NO_VERSION drops
 // export 2; FAKE_NULL_CREATOR makes export 1 fail; FAKE_NULL_ROOM makes a
-// creator that cannot make its room window. Each build keeps what export 1
-// was given and counts its creators, for the tests to read by name.
+// creator that cannot make its room window; FAKE_CARD_GAME makes the
+// creator the test game's ("cards", CardGame.h). Each build keeps what
+// export 1 was given and counts its creators, for the tests to read by name.
 #include "GameCreator.h"
 #include "WndGameHall.h"
+#ifdef FAKE_CARD_GAME
+#include "CardGame.h"
+#endif
 
 #include <cstring>
 
@@ -14,8 +18,13 @@ GameCreator::_Param g_lastParam;
 int g_created = 0;
 int g_released = 0;
 
+#ifdef FAKE_CARD_GAME
+using CreatorBase = cardgame::CardCreator;
+#else
+using CreatorBase = GameCreator;
+
 // The loading tests need the room's tab, not a game server: this room
-// skips the connection and the panes.
+// skips the connection and the panes. The test game plays in a real room.
 class TabOnlyRoom : public WndGameHall {
 public:
     using WndGameHall::WndGameHall;
@@ -23,14 +32,15 @@ public:
 protected:
     int OnCreate() override { return 0; }
 };
+#endif
 
-class FakeCreator : public GameCreator {
+class FakeCreator : public CreatorBase {
 public:
-    explicit FakeCreator(const _Param& param) : GameCreator(param) { ++g_created; }
+    explicit FakeCreator(const _Param& param) : CreatorBase(param) { ++g_created; }
     ~FakeCreator() override { ++g_released; }
-#ifdef FAKE_NULL_ROOM
+#if defined(FAKE_NULL_ROOM)
     WndGameHall* CreateWndHall() override { return nullptr; }
-#else
+#elif !defined(FAKE_CARD_GAME)
     WndGameHall* CreateWndHall() override {
         if (!m_pWndHall) m_pWndHall = new TabOnlyRoom(this);
         return m_pWndHall;
@@ -55,6 +65,8 @@ __attribute__((visibility("default"))) GameCreator* GameModule_CreateCreator(Gam
 __attribute__((visibility("default"))) uint32_t GameModule_GetVersion() { return FAKE_VERSION; }
 #endif
 
+// Release first: from the destructor only the base's release operations
+// would run, not this module's overrides.
 __attribute__((visibility("default"))) void GameModule_ReleaseCreator(GameCreator* creator) {
     if (!creator) return;
     creator->Release();

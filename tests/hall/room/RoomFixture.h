@@ -277,13 +277,21 @@ private:
     ZNet2::NetKernel* m_conn;
 };
 
+// A game's client as a module makes it: four seats a table.
+class FourSeatClient : public NetCore2::GameServerClient {
+public:
+    FourSeatClient(HWND w, DWORD msg, NetCore2::BaseUserData& me) : GameServerClient(w, msg, me) {
+        SetServerInfo(4, 0, 8, true);
+    }
+};
+
 // A module's creator whose client the test hands in (or that connects for real).
 class TestCreator : public GameCreator {
 public:
     using GameCreator::GameCreator;
     NetCore2::GameServerClient* CreateClient(HWND w, DWORD msg, NetCore2::BaseUserData& me) override {
         ++created;
-        return connects ? new NetCore2::GameServerClient(w, msg, me) : nullptr;
+        return connects ? new FourSeatClient(w, msg, me) : nullptr;
     }
     bool connects = true;
     int created = 0;

@@ -7,7 +7,7 @@
 #include "platform/CodePage.h"
 #include "platform/Windows.h"
 
-#include "image/ZImage.h"
+#include "image/ZImageArgb.h"
 
 #include <gtest/gtest.h>
 
@@ -38,23 +38,7 @@ inline LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // Decodes through the engine's image library, as the lobby installs it.
 inline bool DecodeWithImageLibrary(const uint8_t* data, size_t size, platform::BrowserImage* out) {
-    ZImage image(const_cast<BYTE*>(data), static_cast<DWORD>(size), ZIMAGE_FORMAT_UNKNOWN);
-    if (!image.IsValid()) return false;
-    const long w = static_cast<long>(image.GetWidth()), h = static_cast<long>(image.GetHeight());
-    out->width = static_cast<int>(w);
-    out->height = static_cast<int>(h);
-    out->pixels.resize(static_cast<size_t>(w * h));
-    for (long y = 0; y < h; ++y) {
-        for (long x = 0; x < w; ++x) {
-            const long row = h - 1 - y;  // the library counts rows from the bottom
-            const RGBQUAD c = image.GetPixelColor(x, row, true);
-            uint32_t alpha = image.AlphaIsValid() ? c.rgbReserved : 255;
-            if (image.IsTransparent(x, row)) alpha = 0;
-            out->pixels[static_cast<size_t>(y * w + x)] =
-                (alpha << 24) | (uint32_t(c.rgbRed) << 16) | (uint32_t(c.rgbGreen) << 8) | c.rgbBlue;
-        }
-    }
-    return true;
+    return ZImageDecodeArgb(data, size, out->width, out->height, out->pixels);
 }
 
 class BrowserTest : public ::testing::Test {

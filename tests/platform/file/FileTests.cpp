@@ -68,6 +68,31 @@ TEST(PathMap, MapsSeparatorsAndLooksNamesUpCaseInsensitively) {
     EXPECT_EQ(platform::MapPath(upper.c_str()), dir.Path() + "/Data/Sub/File.TXT");
 }
 
+// A program and its folder of pictures may share a name in other cases
+// ("hall" beside "Hall"): a path through the name reaches the folder.
+TEST(PathMap, InnerComponentsFindAFolderBesideAFileOfTheSameName) {
+    ScopedTempDir dir;
+    MakeTree();
+    WriteBytes("Data/Sub/Skin", "a program");
+    std::filesystem::create_directories("Data/Sub/SKIN/room");
+    WriteBytes("Data/Sub/SKIN/room/a.bmp", "a picture");
+    struct Case {
+        const char* system;
+        const char* host;
+    } cases[] = {
+        {"Data\\Sub\\Skin", "Data/Sub/Skin"},                     // the file itself, as written
+        {"data\\sub\\skin\\room\\a.bmp", "Data/Sub/SKIN/room/a.bmp"},
+        {"Data\\Sub\\Skin\\room\\A.BMP", "Data/Sub/SKIN/room/a.bmp"},  // "Skin" as written is the file
+        {"Data\\Sub\\Skin\\new.txt", "Data/Sub/SKIN/new.txt"},
+        {"Data\\Sub\\File.TXT\\x", "Data/Sub/File.TXT/x"},      // no folder of that name: kept
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::MapPath(c.system), c.host) << c.system;
+    {
+        File f("data\\sub\\skin\\room\\a.bmp", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        EXPECT_TRUE(f.ok()) << f.error();
+    }
+}
+
 TEST(PathMap, CreatesInCaseMismatchedDirectoryAndKeepsGbkNamesAsUtf8) {
     ScopedTempDir dir;
     MakeTree();

@@ -1,0 +1,250 @@
+// The in-game frame with the test game against the fake game server: the
+// seated user gets the frame, readies, is dealt a hand, clicks a card and
+// sees the server's echo in the middle with the result line; the title; a
+// system text passed on to the game window whether shown or not.
+#include "GameFixture.h"
+
+#include "CardGame.h"
+#include "HallText.h"
+#include "RoomMessages.h"
+#include "WndGameFrame.h"
+
+#include "support/ImageCompare.h"
+
+#include "platform/Clock.h"
+#include "platform/classlib/Dialog.h"
+
+#include <filesystem>
+
+namespace gametest {
+namespace {
+
+bool WriteStock(const std::string& path, uint32_t colour) {
+    testsupport::Image image;
+    image.width = image.height = 48;
+    image.pixels.assign(48 * 48, colour);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    return testsupport::WritePng(path, image);
+}
+
+// Whether the server got a message of this main and assistant id whose
+// body starts with `text` and its end (any body for an empty text).
+bool Sent(vpeer::LobbyServer& server, uint8_t mainId, uint8_t assistant, const std::string& text) {
+    for (const vpeer::Bytes& m : server.Received()) {
+        if (m.size() < 4 || (m[2] >> 2) != mainId || m[3] != assistant) continue;
+        if (text.empty()) return true;
+        const std::string body(m.begin() + 4, m.end());
+        if (body.compare(0, text.size() + 1, std::string(text) + '\0') == 0) return true;
+    }
+    return false;
+}
+
+class GameFrameTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        ASSERT_TRUE(WriteStock("avatar/0.png", 0x2080F8));
+        ASSERT_TRUE(WriteStock("avatar/2.png", 0xD02020));
+        ASSERT_TRUE(WriteStock("avatar/3.png", 0x20C040));
+    }
+    static vpeer::GameOptions CardOptions() {
+        vpeer::GameOptions o = Options();
+        o.hand = "7H QC 10S AD 3C";
+        o.resultAfterPlay = true;
+        o.result = "win 10";
+        return o;
+    }
+};
+
+TEST_F(GameFrameTest, TheTestGameIsDealtAndACardPlayed) {
+    vpeer::LobbyServer server(vpeer::GameScript(CardOptions()));
+    cardgame::CardCreator creator(Param());
+    ASSERT_TRUE(Connect(creator, server));
+    ASSERT_TRUE(SitDown(creator));
+    WndGameFrame* frame = creator.GetWndGameFrame();
+    auto* table = static_cast<cardgame::CardTableWnd*>(creator.GetWndGame());
+    ASSERT_EQ(table, frame->GetGameWnd());
+    EXPECT_EQ(platform::Utf8ToGbk("Cards >>> Room 1 [房间]>>> 第 3 桌"), frame->GetTitleText());
+
+    ASSERT_EQ(ZOK, creator.GetGameServerClient()->IAmReady());
+    ASSERT_TRUE(PumpUntil([&] {
+        table->RenderGameWnd();
+        return table->Hand().size() == 5 && table->HasAvatar(1) && table->HasAvatar(2) && table->HasAvatar(3);
+    }));
+    EXPECT_EQ((std::vector<std::string>{"7H", "QC", "10S", "AD", "3C"}), table->Hand());
+    table->RenderGameWnd();
+    Snapshot(frame->GetSafeHwnd(), "game-frame-dealt.png");
+
+    // Closing during the game asks first; "cancel" keeps the frame.
+    ASSERT_TRUE(creator.GetGameServerClient()->IsPlaying());
+    int asked = 0;
+    platform::SetModalHook([&](HWND modal) {
+        ++asked;
+        if (auto* box = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(modal))) box->EndDialog(2);
+    });
+    frame->SendMessage(WM_CLOSE);
+    platform::SetModalHook(nullptr);
+    EXPECT_EQ(1, asked);
+    EXPECT_TRUE(frame->GetSafeHwnd());
+
+    // A click on the first card plays it; the server echoes it and ends the game.
+    const RECT card = table->CardRect(0);
+    POINT at{(card.left + card.right) / 2, (card.top + card.bottom) / 2};
+    ::ClientToScreen(table->GetSafeHwnd(), &at);
+    platform::InjectClick(at);
+    ASSERT_TRUE(PumpUntil([&] {
+        table->RenderGameWnd();
+        return table->Played() == "7H" && table->Result().find("win 10") != std::string::npos;
+    }));
+    EXPECT_TRUE(Sent(server, cardgame::kGameMainId, cardgame::kPlay, "play 7H"));
+    EXPECT_EQ((std::vector<std::string>{"QC", "10S", "AD", "3C"}), table->Hand());
+    table->RenderGameWnd();
+    Snapshot(frame->GetSafeHwnd(), "game-frame-played.png");
+
+    // The game is over: closing leaves the table at once.
+    ASSERT_TRUE(PumpUntil([&] { return !creator.GetGameServerClient()->IsPlaying(); }));
+    frame->SendMessage(WM_CLOSE);
+    EXPECT_FALSE(frame->GetSafeHwnd());
+    EXPECT_TRUE(PumpUntil([&] { return Sent(server, 4, 97, ""); }));
+    Release(creator);
+}
+
+}  // namespace
+}  // namespace gametest
+
+namespace gametest {
+namespace {
+
+std::vector<std::pair<DWORD, DWORD>> g_tableEvents;
+
+// A game window that records the events the frame passes on.
+class RecordingTable : public CWndGame {
+public:
+    using CWndGame::CWndGame;
+    DWORD OnClientMsg(DWORD event, DWORD value) override {
+        g_tableEvents.emplace_back(event, value);
+        return 0;
+    }
+};
+
+using ReadyCreator = TableCreator<RecordingTable>;
+
+// The frame's timer runs on the manual clock, which never moves here: the
+// tests tick the frame themselves.
+class FrameRulesTest : public GameTest {
+protected:
+    platform::ScopedManualClock m_clock;
+
+    // Me at table 3 seat 1 with `others` users at seats 2 on.
+    static vpeer::GameOptions Table(int others) {
+        vpeer::GameOptions o;
+        o.myId = kMe;
+        o.companion = false;
+        for (int i = 0; i < others; ++i) {
+            vpeer::UserRec u;
+            u.id = 20 + static_cast<uint32_t>(i);
+            u.nick = "p" + std::to_string(u.id);
+            u.room = 3;
+            u.seat = static_cast<uint8_t>(2 + i);
+            o.users.push_back(u);
+        }
+        return o;
+    }
+    // Marks `count` of the others at my table ready, as their ready events would.
+    static void MakeReady(NetCore2::GameServerClient* client, int count) {
+        client->LockUserList();
+        NetCore2::GSC_RoomData* room = client->GetRoomData(3);
+        for (int i = 0; i < count; ++i) room->SetReady(client->FindUser(20 + static_cast<uint32_t>(i)));
+        client->UnlockUserList();
+    }
+    static void Tick(WndGameFrame* frame, int ticks) {
+        for (int i = 0; i < ticks && frame->GetSafeHwnd(); ++i) frame->SendMessage(WM_TIMER, WndGameFrame::kTimerTick, 0);
+    }
+};
+
+TEST_F(FrameRulesTest, TheLastPlayerNotReadyLeavesAfterTwentySeconds) {
+    struct Case {
+        const char* name;
+        int others, ready, needed;
+        int countdown;
+    };
+    const Case cases[] = {
+        {"alone, one needed", 0, 0, 1, WndGameFrame::kReadyTicks},
+        {"four seated, three ready, four needed", 3, 3, 4, WndGameFrame::kReadyTicks},
+        {"three seated, two ready, four needed", 2, 2, 4, -1},
+        {"four seated, two ready", 3, 2, 2, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vpeer::LobbyServer server(vpeer::GameScript(Table(c.others)));
+        ReadyCreator creator(Param());
+        creator.playersToStart = c.needed;
+        ASSERT_TRUE(Connect(creator, server));
+        ASSERT_TRUE(SitDown(creator, false));
+        platform::PumpMessages();
+        WndGameFrame* frame = creator.GetWndGameFrame();
+        MakeReady(creator.GetGameServerClient(), c.ready);
+        frame->CheckReady();
+        EXPECT_EQ(c.countdown, frame->GetReadyCountdown());
+        // A player sits: the idle countdown runs (five minutes).
+        EXPECT_EQ(WndGameFrame::kIdleTicks, frame->GetIdleCountdown());
+        if (c.countdown > 0) {
+            Tick(frame, c.countdown - 1);
+            EXPECT_TRUE(frame->GetSafeHwnd());
+            EXPECT_EQ(1, frame->GetReadyCountdown());
+            Tick(frame, 1);
+            EXPECT_FALSE(frame->GetSafeHwnd());
+        }
+        Release(creator);
+    }
+}
+
+TEST_F(FrameRulesTest, EventsReachTheGameWindowUnlessTheirDataIsMissing) {
+    vpeer::LobbyServer server(vpeer::GameScript(Table(1)));
+    ReadyCreator creator(Param());
+    ASSERT_TRUE(Connect(creator, server));
+    ASSERT_TRUE(SitDown(creator, false));
+    WndGameFrame* frame = creator.GetWndGameFrame();
+    platform::PumpMessages();
+    g_tableEvents.clear();
+
+    const std::string longText(256, 'x');
+    const char* empty = "";
+    const char* fine = "hello";
+    struct Case {
+        DWORD event;
+        LPARAM value;
+        bool passedOn;
+    };
+    const Case cases[] = {
+        {0x40040040, reinterpret_cast<LPARAM>(fine), true},
+        // Too long or empty: not shown, still passed on.
+        {0x40040040, reinterpret_cast<LPARAM>(longText.c_str()), true},
+        {0x40040040, reinterpret_cast<LPARAM>(empty), true},
+        // A record is needed and missing: dropped.
+        {0x40040040, 0, false},
+        {0x4004000B, 0, false},
+        {0x4004000E, 0, false},
+        {0x4004003C, 0, false},
+        // Events the frame does not handle go on unchanged.
+        {0x40049001, 5, true},
+        {0x4004002B, 3, true},
+    };
+    for (const Case& c : cases) {
+        g_tableEvents.clear();
+        frame->SendMessage(WM_GAME_CLIENTMSG, c.event, c.value);
+        platform::PumpMessages();
+        const std::vector<std::pair<DWORD, DWORD>> expected =
+            c.passedOn ? std::vector<std::pair<DWORD, DWORD>>{{c.event, static_cast<DWORD>(c.value)}}
+                       : std::vector<std::pair<DWORD, DWORD>>{};
+        EXPECT_EQ(expected, g_tableEvents) << std::hex << c.event;
+    }
+    // The game began at my table: the idle countdown stops; it ended: it runs again.
+    EXPECT_EQ(-1, frame->GetIdleCountdown());
+    frame->SendMessage(WM_GAME_CLIENTMSG, 0x4004002A, 3);
+    EXPECT_EQ(WndGameFrame::kIdleTicks, frame->GetIdleCountdown());
+    Release(creator);
+}
+
+}  // namespace
+}  // namespace gametest

@@ -1,0 +1,217 @@
+#include "CardGame.h"
+
+#include "HallText.h"
+#include "MsgBuilder.h"
+#include "MsgReader.h"
+
+#include "graphics/ColorFunc.h"
+#include "graphics/ZGraph.h"
+#include "graphics/ZRenderEngine.h"
+#include "graphics/ZSprite.h"
+
+#include <sstream>
+
+namespace cardgame {
+
+namespace {
+
+constexpr LONG kCardW = 60, kCardH = 84, kCardStep = 70;
+constexpr LONG kAvatar = 48;
+
+// Where local seat n (1 the user, then round the table) sits, relative to
+// the middle of the window.
+POINT SeatOffset(int local) {
+    switch (local) {
+    case 1: return {-kAvatar / 2, 150};
+    case 2: return {230, -kAvatar / 2};
+    case 3: return {-kAvatar / 2, -210};
+    default: return {-230 - kAvatar, -kAvatar / 2};
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> ParseDeal(const std::string& text) {
+    std::istringstream in(text);
+    std::string word;
+    std::vector<std::string> cards;
+    if (!(in >> word) || word != "deal") return cards;
+    while (in >> word)
+        if (word.size() >= 2 && word.size() <= 3) cards.push_back(word);
+    return cards;
+}
+
+std::string ParsePlay(const std::string& text) {
+    std::istringstream in(text);
+    std::string word, card;
+    if (!(in >> word >> card) || word != "play" || card.size() < 2 || card.size() > 3) return std::string();
+    return card;
+}
+
+std::string ParseResult(const std::string& text) {
+    const std::string head = "result ";
+    return text.compare(0, head.size(), head) == 0 ? text.substr(head.size()) : std::string();
+}
+
+// ---- the session ----
+
+int32 CardSession::HandleMessage(void* msg, int len, void* peer, void* kernel) {
+    NetCore2::MsgView view(msg, len);
+    if (!view.IsValid() || view.MainID() != kGameMainId) return GSC_GameModule::HandleMessage(msg, len, peer, kernel);
+    char text[256];
+    view.Reader().Text(4, len - 4, text, sizeof text);
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        // A flood is cut at a bound: the table shows the newest anyway.
+        if (m_messages.size() >= 256) m_messages.pop_front();
+        m_messages.push_back(GameMessage{view.AssistantID(), text});
+    }
+    PostEvent(kEventGameMsg, view.AssistantID());
+    return ZOK;
+}
+
+int32 CardSession::SendGameText(uint8_t assistant, const std::string& text) {
+    NetCore2::MsgBuilder m(kGameMainId, assistant);
+    if (!m.TextZ(text.c_str())) return ZFAIL;
+    const uint8* bytes = m.Finish();
+    return bytes && SendMsg(nullptr, bytes, m.Size()) ? ZOK : ZFAIL;
+}
+
+std::vector<GameMessage> CardSession::TakeMessages() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    std::vector<GameMessage> out(m_messages.begin(), m_messages.end());
+    m_messages.clear();
+    return out;
+}
+
+// ---- the client ----
+
+CardClient::CardClient(HWND window, DWORD message, NetCore2::BaseUserData& me) : GameServerClient(window, message, me) {
+    SetServerInfo(kSeatsPerTable, 0, kPlayersToStart, true);
+}
+
+NetCore2::GSC_GameModule* CardClient::CreateGameModule(HWND window, DWORD message, ZNet2::NetKernel* connection,
+                                                       NetCore2::GSC_UserDataManage* users,
+                                                       NetCore2::GameServerInfo* info) {
+    return new CardSession(window, message, connection, users, info);
+}
+
+// ---- the table window ----
+
+BEGIN_MESSAGE_MAP(CardTableWnd, CWndGame)
+    ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+RECT CardTableWnd::CardRect(size_t index) const {
+    const LONG total = static_cast<LONG>(m_hand.size()) * kCardStep - (kCardStep - kCardW);
+    const LONG left = m_width / 2 - total / 2 + static_cast<LONG>(index) * kCardStep;
+    const LONG top = m_height - kCardH - 24;
+    return RECT{left, top, left + kCardW, top + kCardH};
+}
+
+bool CardTableWnd::PlayCard(size_t index) {
+    auto* client = static_cast<CardClient*>(GetClient());
+    if (index >= m_hand.size() || !client || !client->Session()) return false;
+    if (client->Session()->SendGameText(kPlay, "play " + m_hand[index]) != ZOK) return false;
+    m_hand.erase(m_hand.begin() + static_cast<long>(index));
+    return true;
+}
+
+void CardTableWnd::OnLButtonDown(UINT flags, CPoint point) {
+    CWndGame::OnLButtonDown(flags, point);
+    for (size_t i = m_hand.size(); i-- > 0;) {
+        const RECT r = CardRect(i);
+        if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom) {
+            PlayCard(i);
+            return;
+        }
+    }
+}
+
+void CardTableWnd::TakeGameMessages() {
+    auto* client = static_cast<CardClient*>(GetClient());
+    if (!client || !client->Session()) return;
+    for (const GameMessage& message : client->Session()->TakeMessages()) {
+        if (message.assistant == kDeal) {
+            m_hand = ParseDeal(message.text);
+            m_played.clear();
+            m_result = HallGbk("发牌了，点一张牌出牌。");
+        } else if (message.assistant == kPlayEcho) {
+            const std::string card = ParsePlay(message.text);
+            if (card.empty()) continue;
+            m_played = card;
+            m_result = std::string(HallGbk("你打出了 ")) + card;
+        } else if (message.assistant == kResult) {
+            const std::string result = ParseResult(message.text);
+            if (result.empty()) continue;
+            m_result = std::string(HallGbk("本局结果：")) + result;
+            AddUserResultInfo(nullptr, m_result.c_str(), 0, 0, 160);
+        }
+    }
+}
+
+DWORD CardTableWnd::OnClientMsg(DWORD event, DWORD) {
+    if (event == kEventGameMsg) TakeGameMessages();
+    return 0;
+}
+
+void CardTableWnd::RenderGameWnd() {
+    TakeGameMessages();
+    CWndGame::RenderGameWnd();
+}
+
+void CardTableWnd::DrawCard(ZSprite* surface, const RECT& r, const std::string& card) {
+    surface->Clear(r, rgb(250, 250, 244));
+    surface->Rect(r.left, r.top, r.right, r.bottom, rgb(40, 40, 40));
+    const char suit = card.empty() ? ' ' : card.back();
+    const DWORD ink = (suit == 'H' || suit == 'D') ? rgb(200, 20, 20) : rgb(10, 10, 10);
+    if (GetZFont()) surface->Printf(GetZFont(), r.left + 6, r.top + 6, ink, "%s", card.c_str());
+    // The suit as a small mark in the middle.
+    const LONG cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    surface->Clear(RECT{cx - 6, cy - 6, cx + 6, cy + 6}, ink);
+}
+
+void CardTableWnd::DrawSeat(ZSprite* surface, int seat, LONG x, LONG y) {
+    surface->Clear(RECT{x - 2, y - 2, x + kAvatar + 2, y + kAvatar + 2}, rgb(230, 200, 120));
+    surface->Clear(RECT{x, y, x + kAvatar, y + kAvatar}, rgb(0, 60, 30));
+    DrawUser(static_cast<BYTE>(seat), surface, x, y, 0, 0, kAvatar, kAvatar);
+    const char* name = GetUserName(seat);
+    if (GetZFont() && name && *name) surface->Printf(GetZFont(), x - 8, y + kAvatar + 6, rgb(255, 255, 255), "%s", name);
+}
+
+void CardTableWnd::Draw(RECT* rect) {
+    ZSprite* surface = GetSurface();
+    if (!surface || !rect) return;
+    m_width = rect->right - rect->left;
+    m_height = rect->bottom - rect->top;
+    const LONG cx = m_width / 2, cy = m_height / 2 - 40;
+    surface->Clear(*rect, rgb(16, 92, 52));
+    const RECT table{cx - 260, cy - 170, cx + 260, cy + 170};
+    surface->Clear(RECT{table.left - 6, table.top - 6, table.right + 6, table.bottom + 6}, rgb(110, 70, 30));
+    surface->Clear(table, rgb(30, 130, 76));
+
+    for (int seat = 1; seat <= kSeatsPerTable; ++seat) {
+        if (!GetUserData(seat)) continue;
+        const int local = StationToLocal(seat);
+        if (local < 1) continue;
+        const POINT at = SeatOffset(local);
+        DrawSeat(surface, seat, cx + at.x, cy + at.y);
+    }
+    if (!m_played.empty()) DrawCard(surface, RECT{cx - kCardW / 2, cy - kCardH / 2, cx + kCardW / 2, cy + kCardH / 2}, m_played);
+    if (GetZFont() && !m_result.empty())
+        surface->Printf(GetZFont(), cx - 80, cy + kCardH / 2 + 10, rgb(255, 240, 160), "%s", m_result.c_str());
+    for (size_t i = 0; i < m_hand.size(); ++i) DrawCard(surface, CardRect(i), m_hand[i]);
+}
+
+// ---- the creator ----
+
+NetCore2::GameServerClient* CardCreator::CreateClient(HWND window, DWORD message, NetCore2::BaseUserData& user) {
+    return new CardClient(window, message, user);
+}
+
+CWndGame* CardCreator::CreateWndGame() {
+    if (!m_pWndGame) m_pWndGame = new CardTableWnd(this);
+    return m_pWndGame;
+}
+
+}  // namespace cardgame
