@@ -79,7 +79,7 @@ cleanup() {
     sleep 0.3  # the followers print the last lines
     for p in "${follow_pids[@]}"; do kill "$p" 2>/dev/null; done
     follow_pids=()
-    wait 2>/dev/null
+    true
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
@@ -124,7 +124,7 @@ case $ports in "lobby-peers balance="*) ;; *) cat "$run/peers.log"; fail "the lo
 read -r balance_port main_port game_port < <(sed -E 's/.*balance=([0-9]+) main=([0-9]+) game=([0-9]+).*/\1 \2 \3/' <<<"$ports")
 say "$ports"
 # Each server step as it happens.
-tail -n +2 -f "$run/peers.log" 2>/dev/null 7>&- | sed -u 's/^/  server: /' 7>&- &
+tail --pid=$$ -n +2 -f "$run/peers.log" 2>/dev/null 7>&- | sed -u 's/^/  server: /' 7>&- &
 follow_pids+=($!)
 
 # --- the web server ---------------------------------------------------------------
@@ -151,7 +151,7 @@ fi
 : >"$demo/output.log"
 printf '%s\n' "$password" | "$demo/hall" "$account" - >"$demo/output.log" 2>&1 7>&- &
 hall_pid=$!
-tail -n +1 -f "$demo/output.log" 2>/dev/null 7>&- | grep --line-buffered '^script: ' 7>&- |
+tail --pid=$$ -n +1 -f "$demo/output.log" 2>/dev/null 7>&- | grep --line-buffered '^script: ' 7>&- |
     sed -u 's/^script: /  scenario: /' 7>&- &
 follow_pids+=($!)
 
