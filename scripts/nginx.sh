@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Loopback nginx for the tests and benchmarks (config tests/Ostrel/download/nginx.conf.in).
-#   scripts/nginx.sh start <workdir> <docroot>   starts it on a free port, prints the port
+#   scripts/nginx.sh start <workdir> <docroot> [template]
+#                                                starts it on a free port, prints the port
+#                                                (template: another configuration, e.g. the demo's)
 #   scripts/nginx.sh stop <workdir>              stops it and waits until it is gone
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -15,6 +17,7 @@ work=${2:-}
 case "$cmd" in
 start)
     root=${3:?docroot missing}
+    template=${4:-$template}
     [ -x "$nginx_bin" ] || { echo "nginx is not installed" >&2; exit 1; }
     mkdir -p "$work/tmp"
     : >"$work/start.log"

@@ -2,8 +2,9 @@
 # Runs every test: the CTest suites in the sanitized build, again in the
 # optimised build, the threaded suites under ThreadSanitizer, each benchmark
 # once (figures printed as ratios to an outside reference), and each fuzzer
-# for a bounded time on its seed corpus with a fixed seed. Run
-# scripts/install.sh first. Prints the time of each stage and the total.
+# for a bounded time on its seed corpus with a fixed seed. Runs
+# scripts/install.sh first when the build is missing. Prints the time of
+# each stage and the total.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -15,6 +16,10 @@ lsan_supp="$top/scripts/sanitizer/lsan.supp"
 tsan_supp="$top/scripts/sanitizer/tsan.supp"
 
 stage_start=$start
+# A fresh clone: install and build first.
+if [ ! -f build/build.ninja ]; then
+    bash "$top/scripts/install.sh" || exit 1
+fi
 # Runs ctest on a tree; on failure notes the failed tests for the summary at the end.
 run_ctest() {
     local tree=$1

@@ -3,6 +3,7 @@
 #include "user/SizeMove.h"
 #include "user/UserHooks.h"
 #include "kernel/Fail.h"
+#include "present/Present.h"
 #include "user/UserWindow.h"
 
 #include "gdi/RegionObject.h"
@@ -178,8 +179,10 @@ void User_WindowDestroying(HWND hwnd) {
         owner = w->owner;
         shown = User_ShownLocked(*w);
     }
-    // The window disappears at once: its parent repaints where it was.
+    // The window disappears at once: its parent repaints where it was, and
+    // the presenter drops a top-level one.
     if (parent && shown) InvalidateRect(parent, &rect, TRUE);
+    if (!parent) present::Present_WindowGone(hwnd);
     auto inside = [&](HWND h) {
         WindowRef x = h ? Window_Get(h) : nullptr;
         if (!x) return false;

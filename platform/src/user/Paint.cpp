@@ -1,6 +1,7 @@
 // Invalidation, the WM_PAINT cycle and redrawing.
 #include "user/UserHooks.h"
 #include "kernel/Fail.h"
+#include "present/Present.h"
 #include "user/WindowDc.h"
 
 #include "gdi/RegionObject.h"
@@ -150,6 +151,7 @@ void User_PaintTree(HWND hwnd) {
 }
 
 void User_WindowCreated(HWND hwnd) {
+    present::Present_Start();
     bool topLevel = false;
     {
         std::set<std::shared_ptr<MessageQueue>> wake;

@@ -52,6 +52,9 @@ public:
     HICON bigIcon = nullptr;    // WM_SETICON
     HICON smallIcon = nullptr;
     ScrollBarState scroll[2];  // SB_HORZ, SB_VERT
+    // Top-level windows, while a presenter other than headless is in force:
+    // surface rectangles drawn since the presenter last looked.
+    std::vector<RECT> presentDirty;
 };
 
 // The layer's data of a window, created on first use. Lock held.

@@ -6,6 +6,7 @@
 #include "window/WindowProc.h"
 #include "window/WindowTable.h"
 #include "user/UserHooks.h"
+#include "present/Present.h"
 
 #include "platform/ClockWait.h"
 #include "platform/Kernel.h"
@@ -50,6 +51,18 @@ bool FilterWindowValid(HWND filter) {
     if (!filter || filter == kThreadMessagesOnly) return true;
     WindowLockGuard guard(Window_Lock());
     return Window_FindLocked(filter) != nullptr;
+}
+
+// The queue ran dry: what the thread's windows drew goes to the screen.
+// True when the queue changed meanwhile, so the caller looks again.
+// `lock` holds the queue's mutex, and holds it again on return.
+bool PresentChanged(MessageQueue& queue, std::unique_lock<std::mutex>& lock) {
+    if (!platform::present::Present_Active()) return false;
+    const uint64_t before = queue.changes;
+    lock.unlock();
+    platform::present::Present_Sync();
+    lock.lock();
+    return queue.changes != before;
 }
 
 enum class Mode { Get, Peek };
@@ -99,10 +112,10 @@ BOOL Retrieve(MSG* out, HWND filter, UINT filterMin, UINT filterMax, UINT flags,
             if (remove) timer->dueMs = now + timer->periodMs;
             return TRUE;
         }
+        if (PresentChanged(*queue, lock)) continue;
         if (mode == Mode::Peek) return FALSE;
         uint64_t deadline = Timer_NextDueLocked(*queue, filter, filterMin, filterMax);
-        uint64_t seen = queue->changes;
-        platform::WaitUntil(queue->changed, lock, deadline, [&] { return queue->changes != seen; });
+        Queue_WaitLocked(*queue, lock, deadline);
     }
 }
 
@@ -196,8 +209,8 @@ BOOL WaitMessage() {
             lock.lock();
             if (queue->changes != before) continue;
         }
+        if (PresentChanged(*queue, lock)) continue;
         uint64_t deadline = Timer_NextDueLocked(*queue, nullptr, 0, 0);
-        uint64_t seen = queue->changes;
-        platform::WaitUntil(queue->changed, lock, deadline, [&] { return queue->changes != seen; });
+        Queue_WaitLocked(*queue, lock, deadline);
     }
 }

@@ -5,6 +5,7 @@
 #include "window/WindowTable.h"
 
 #include "platform/Clock.h"
+#include "platform/ClockWait.h"
 #include "platform/Kernel.h"
 
 #include <algorithm>
@@ -165,6 +166,21 @@ std::vector<SentRef> Queue_PurgeWindow(MessageQueue& queue, HWND hwnd) {
     }
     queue.Wake();
     return orphans;
+}
+
+void Queue_WaitLocked(MessageQueue& queue, std::unique_lock<std::mutex>& lock, uint64_t deadline) {
+    const uint64_t seen = queue.changes;
+    queue.idle = true;
+    queue.changed.notify_all();  // whoever waits for this thread to settle
+    platform::WaitUntil(queue.changed, lock, deadline, [&] { return queue.changes != seen; });
+    queue.idle = false;
+}
+
+bool Queue_WaitUntilIdle(MessageQueue& queue, uint64_t deadline) {
+    std::unique_lock<std::mutex> lock(queue.mutex);
+    return platform::WaitUntil(queue.changed, lock, deadline, [&] {
+        return !queue.alive || (queue.idle && queue.posted.empty() && queue.sent.empty());
+    });
 }
 
 DWORD Queue_MessageTime() { return static_cast<DWORD>(CurrentClock().MonotonicMs()); }

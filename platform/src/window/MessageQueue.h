@@ -70,6 +70,9 @@ public:
     bool quitPosted = false;
     int quitCode = 0;
     std::vector<TimerEntry> timers;
+    // The owner waits for messages with nothing posted, sent or to paint
+    // (Queue_WaitLocked): what it was given has been handled.
+    bool idle = false;
 };
 using QueueRef = std::shared_ptr<MessageQueue>;
 
@@ -97,6 +100,14 @@ void Queue_Reply(const SentRef& sent, LRESULT result);
 // Drops everything queued for `hwnd` and returns the sends to it that are
 // still waiting; the caller replies 0 to each.
 std::vector<SentRef> Queue_PurgeWindow(MessageQueue& queue, HWND hwnd);
+
+// The owner's wait for something to change, until `deadline` on the clock in
+// force; the queue counts as idle meanwhile. `lock` holds the queue's mutex.
+void Queue_WaitLocked(MessageQueue& queue, std::unique_lock<std::mutex>& lock, uint64_t deadline);
+
+// Waits until the thread's queue is idle with nothing posted or sent, or
+// until `deadline`; true when it is. Any other thread.
+bool Queue_WaitUntilIdle(MessageQueue& queue, uint64_t deadline);
 
 // The time stamp of a message: the clock in force, in milliseconds.
 DWORD Queue_MessageTime();

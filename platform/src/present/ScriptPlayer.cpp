@@ -1,0 +1,388 @@
+// The input-script player (ScriptPlayer.h).
+#include "present/ScriptPlayer.h"
+
+#include "user/UserWindow.h"
+#include "window/MessageQueue.h"
+#include "window/WindowTable.h"
+
+#include "platform/ClockWait.h"
+#include "platform/CodePage.h"
+#include "platform/Kernel.h"
+#include "platform/TestHooks.h"
+#include "platform/User.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace platform::present {
+
+namespace {
+
+using window::WindowLockGuard;
+using window::WindowRef;
+
+// A step that cannot go on, with the reason.
+struct StepFailed {
+    std::string why;
+};
+
+// The words of a line: blanks separate, double quotes group (\" and \\ inside).
+std::vector<std::string> SplitWords(const std::string& line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+            ++i;
+            continue;
+        }
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) c = line[i++];
+                word += c;
+            }
+            if (!closed) throw StepFailed{"a quoted word is not closed"};
+            if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+                throw StepFailed{"a quoted word runs into the next one"};
+            }
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') word += line[i++];
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+int64_t Number(const std::string& word, const char* what, int64_t lo, int64_t hi) {
+    if (word.empty() || word.size() > 12) throw StepFailed{std::string("not a ") + what + ": " + word};
+    size_t start = word[0] == '-' ? 1 : 0;
+    if (start == word.size()) throw StepFailed{std::string("not a ") + what + ": " + word};
+    int64_t v = 0;
+    for (size_t i = start; i < word.size(); ++i) {
+        if (word[i] < '0' || word[i] > '9') throw StepFailed{std::string("not a ") + what + ": " + word};
+        v = v * 10 + (word[i] - '0');
+    }
+    if (start) v = -v;
+    if (v < lo || v > hi) throw StepFailed{std::string(what) + " out of range: " + word};
+    return v;
+}
+
+UINT KeyCode(const std::string& name) {
+    static const struct {
+        const char* name;
+        UINT vk;
+    } kKeys[] = {{"RETURN", VK_RETURN}, {"ENTER", VK_RETURN}, {"ESCAPE", VK_ESCAPE}, {"TAB", VK_TAB},
+                 {"SPACE", VK_SPACE},   {"BACK", VK_BACK},    {"DELETE", VK_DELETE}, {"UP", VK_UP},
+                 {"DOWN", VK_DOWN},     {"LEFT", VK_LEFT},    {"RIGHT", VK_RIGHT},   {"HOME", VK_HOME},
+                 {"END", VK_END}};
+    for (const auto& k : kKeys) {
+        if (name == k.name) return k.vk;
+    }
+    if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9'))) {
+        return static_cast<UINT>(name[0]);
+    }
+    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') return static_cast<UINT>(name[0] - 'a' + 'A');
+    if (name.size() >= 2 && name[0] == 'F' && name[1] >= '1' && name[1] <= '9') {
+        const int64_t n = Number(name.substr(1), "function key", 1, 12);
+        return static_cast<UINT>(VK_F1 + n - 1);
+    }
+    return static_cast<UINT>(Number(name, "key", 1, 254));
+}
+
+// Snapshot names become file names: letters, digits, '-', '_' and '.', not
+// starting with a dot.
+void CheckName(const std::string& name) {
+    bool good = !name.empty() && name.size() <= 100 && name[0] != '.';
+    for (char c : name) {
+        good = good && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                        c == '_' || c == '.');
+    }
+    if (!good) throw StepFailed{"not a snapshot name: " + name};
+}
+
+// Waits, on the clock in force, until `found` holds or `deadline` passes.
+template <class Pred>
+bool PollUntil(uint64_t deadline, Pred found) {
+    std::mutex m;
+    std::condition_variable_any never;
+    std::unique_lock<std::mutex> lock(m);
+    for (;;) {
+        if (found()) return true;
+        const uint64_t now = CurrentClock().MonotonicMs();
+        if (now >= deadline) return found();
+        platform::WaitUntil(never, lock, std::min(deadline, now + 20), [] { return false; });
+    }
+}
+
+// The process's own visible top-level window with this title, or null.
+HWND FindShown(const std::u16string& title) {
+    WindowLockGuard guard(window::Window_Lock());
+    for (HWND h : window::Window_TopLevelLocked()) {
+        WindowRef w = window::Window_FindLocked(h);
+        if (w && !w->messageOnly && w->state == window::WindowState::Alive && w->text == title &&
+            user::User_ShownLocked(*w)) {
+            return h;
+        }
+    }
+    return nullptr;
+}
+
+// The titles of the process's visible top-level windows, for a failure
+// that names a window none has.
+std::string ShownTitles() {
+    std::string out;
+    WindowLockGuard guard(window::Window_Lock());
+    for (HWND h : window::Window_TopLevelLocked()) {
+        WindowRef w = window::Window_FindLocked(h);
+        if (!w || w->messageOnly || w->state != window::WindowState::Alive || !user::User_ShownLocked(*w)) continue;
+        out += (out.empty() ? "\"" : ", \"") + Utf16ToUtf8(w->text) + "\"";
+    }
+    return out.empty() ? "none" : out;
+}
+
+// The descendant of `from` with control id `id`, nearest first.
+HWND FindDescendant(HWND from, LONG_PTR id) {
+    WindowLockGuard guard(window::Window_Lock());
+    WindowRef start = window::Window_FindLocked(from);
+    if (!start) return nullptr;
+    std::deque<WindowRef> pending{start};
+    while (!pending.empty()) {
+        WindowRef w = pending.front();
+        pending.pop_front();
+        for (HWND c : w->children) {
+            WindowRef child = window::Window_FindLocked(c);
+            if (!child) continue;
+            if (child->id == id) return c;
+            pending.push_back(child);
+        }
+    }
+    return nullptr;
+}
+
+class Player {
+public:
+    explicit Player(const ScriptOptions& options) : m_options(options) {}
+
+    void Step(const std::vector<std::string>& words) {
+        const std::string& verb = words[0];
+        if (verb == "wait" || verb == "gone") {
+            Need(words, 2, 3);
+            const std::u16string title = Utf8ToUtf16(words[1]);
+            const uint64_t deadline = DeadlineAfter(words.size() == 3 ? static_cast<uint32_t>(Number(words[2], "time", 0, 86400000))
+                                                                       : m_options.timeoutMs);
+            const bool present = verb == "wait";
+            if (!PollUntil(deadline, [&] { return (FindShown(title) != nullptr) == present; })) {
+                throw StepFailed{present ? "no window \"" + words[1] + "\" came in time (shown: " + ShownTitles() + ")"
+                                         : "window \"" + words[1] + "\" stayed"};
+            }
+            if (present) Settle(FindShown(title));
+        } else if (verb == "click" || verb == "dblclick" || verb == "rclick") {
+            Need(words, 3, 5);
+            POINT at;
+            HWND target = Target(words, words.size(), &at);
+            Click(target, at, verb == "rclick" ? MouseAction::RightDown : MouseAction::LeftDown,
+                  verb == "dblclick" ? 2 : 1);
+        } else if (verb == "type") {
+            Need(words, 4, 6);
+            if (words.size() == 5) throw StepFailed{"a point needs x and y"};
+            POINT at;
+            HWND target = Target(words, words.size() - 1, &at);
+            Click(target, at, MouseAction::LeftDown, 1);
+            platform::InjectText(Utf8ToUtf16(words.back()));
+            Settle(target);
+        } else if (verb == "key") {
+            Need(words, 2, 6);
+            if (words.size() == 2) {
+                Key(nullptr, KeyCode(words[1]));
+                return;
+            }
+            if (words.size() == 3 || words.size() == 5) throw StepFailed{"key takes a window, a path and a key"};
+            const UINT vk = KeyCode(words.back());
+            POINT at;
+            HWND target = Target(words, words.size() - 1, &at);
+            Click(target, at, MouseAction::LeftDown, 1);
+            Key(target, vk);
+        } else if (verb == "snapshot") {
+            Need(words, 3, 3);
+            CheckName(words[2]);
+            const std::string path = m_options.snapshotDir + "/" + words[2] + ".png";
+            bool written;
+            if (words[1] == "screen") {
+                written = platform::SnapshotScreenPng(path);
+            } else {
+                HWND w = Window(words[1]);
+                Settle(w);
+                written = platform::SnapshotWindowPng(w, path);
+            }
+            if (!written) throw StepFailed{"cannot write " + path};
+        } else if (verb == "close") {
+            Need(words, 2, 2);
+            HWND w = Window(words[1]);
+            const DWORD thread = GetWindowThreadProcessId(w, nullptr);
+            if (!PostMessageW(w, WM_CLOSE, 0, 0)) throw StepFailed{"the window went before it could be closed"};
+            SettleThread(thread);
+        } else if (verb == "sleep") {
+            Need(words, 2, 2);
+            const uint64_t deadline = DeadlineAfter(static_cast<uint32_t>(Number(words[1], "time", 0, 86400000)));
+            PollUntil(deadline, [] { return false; });
+        } else {
+            throw StepFailed{"unknown step \"" + verb + "\""};
+        }
+    }
+
+private:
+    static void Need(const std::vector<std::string>& words, size_t least, size_t most) {
+        if (words.size() < least || words.size() > most) {
+            throw StepFailed{"wrong number of words for \"" + words[0] + "\""};
+        }
+    }
+
+    HWND Window(const std::string& title) {
+        HWND w = FindShown(Utf8ToUtf16(title));
+        if (!w) throw StepFailed{"no window \"" + title + "\" (shown: " + ShownTitles() + ")"};
+        return w;
+    }
+
+    // words[1] is the title, words[2] the path, and words[3..end) the
+    // optional point. Sets `at` to the screen point.
+    HWND Target(const std::vector<std::string>& words, size_t end, POINT* at) {
+        HWND w = Window(words[1]);
+        const std::string& path = words[2];
+        if (path != ".") {
+            std::stringstream parts(path);
+            std::string part;
+            while (std::getline(parts, part, '/')) {
+                const LONG_PTR id = static_cast<LONG_PTR>(Number(part, "control id", 0, 0xFFFFFFFFLL));
+                HWND next = FindDescendant(w, id);
+                if (!next) throw StepFailed{"no control " + part + " in \"" + words[1] + "\" (path " + path + ")"};
+                w = next;
+            }
+        }
+        WindowRef target = window::Window_Get(w);
+        if (!target) throw StepFailed{"the window went"};
+        WindowLockGuard guard(window::Window_Lock());
+        const RECT client = user::User_ClientScreenLocked(*target);
+        if (end - 3 == 2) {
+            at->x = client.left + static_cast<LONG>(Number(words[3], "x", -100000, 100000));
+            at->y = client.top + static_cast<LONG>(Number(words[4], "y", -100000, 100000));
+        } else if (end == 3) {
+            at->x = (client.left + client.right) / 2;
+            at->y = (client.top + client.bottom) / 2;
+        } else {
+            throw StepFailed{"a point needs x and y"};
+        }
+        return w;
+    }
+
+    void Click(HWND target, POINT at, MouseAction down, int times) {
+        HWND hit = platform::InjectMouse(MouseAction::Move, at);
+        if (!hit || (hit != target && !IsChild(target, hit))) {
+            throw StepFailed{"the point (" + std::to_string(at.x) + "," + std::to_string(at.y) +
+                             ") is not on the target"};
+        }
+        Settle(target);
+        const MouseAction up = down == MouseAction::RightDown ? MouseAction::RightUp : MouseAction::LeftUp;
+        for (int i = 0; i < times; ++i) {
+            Settle(platform::InjectMouse(down, at));
+            Settle(platform::InjectMouse(up, at));
+        }
+    }
+
+    void Key(HWND target, UINT vk) {
+        HWND got = platform::InjectKey(vk, true);
+        if (!got) throw StepFailed{"no window has the keyboard focus"};
+        Settle(got);
+        Settle(platform::InjectKey(vk, false));
+        if (target) Settle(target);
+    }
+
+    // Waits until the thread of `hwnd` has handled what it was given.
+    void Settle(HWND hwnd) {
+        if (!hwnd) return;
+        SettleThread(GetWindowThreadProcessId(hwnd, nullptr));
+    }
+    void SettleThread(DWORD thread) {
+        if (!thread) return;
+        window::QueueRef queue = window::Queue_ForThread(thread);
+        if (!queue) return;  // the thread ended
+        if (!window::Queue_WaitUntilIdle(*queue, DeadlineAfter(m_options.timeoutMs))) {
+            throw StepFailed{"the window's thread stayed busy"};
+        }
+    }
+
+    const ScriptOptions& m_options;
+};
+
+}  // namespace
+
+ScriptResult Script_Play(const std::string& script, const ScriptOptions& options) {
+    ScriptResult result;
+    auto log = [&](const std::string& line) {
+        if (options.log) options.log(line);
+    };
+    Player player(options);
+    std::istringstream in(script);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
+        try {
+            const std::vector<std::string> words = SplitWords(line);
+            log("step " + std::to_string(number) + ": " + line);
+            player.Step(words);
+            ++result.stepsPlayed;
+        } catch (const StepFailed& failed) {
+            result.failedLine = number;
+            result.message = failed.why;
+            log("step " + std::to_string(number) + " failed: " + failed.why);
+            return result;
+        }
+    }
+    result.ok = true;
+    log("done: " + std::to_string(result.stepsPlayed) + " steps");
+    return result;
+}
+
+void Script_StartFromEnvironment() {
+    const char* file = std::getenv("OSTREL_INPUT_SCRIPT");
+    if (!file || !*file) return;
+    ScriptOptions options;
+    const char* dir = std::getenv("OSTREL_SNAPSHOT_DIR");
+    if (dir && *dir) options.snapshotDir = dir;
+    options.log = [](const std::string& line) {
+        std::fprintf(stderr, "script: %s\n", line.c_str());
+        std::fflush(stderr);
+    };
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    if (in) text << in.rdbuf();
+    if (!in) {
+        options.log(std::string("cannot read ") + file);
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    std::thread([script = text.str(), options] {
+        const ScriptResult result = Script_Play(script, options);
+        if (!result.ok) {
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+    }).detach();
+}
+
+}  // namespace platform::present

@@ -1,0 +1,62 @@
+// The input-script player: plays a user's session on the process's own
+// windows through the injection hooks, on a thread of its own.
+//
+// A script is one step per line; blank lines and lines starting with '#'
+// are skipped. Words are separated by blanks; a word in double quotes may
+// hold blanks (\" and \\ inside). A window is named by its exact title (the
+// topmost visible window with it; "" names the topmost untitled one, such
+// as a skinned dialog that only draws its caption) and, for a control inside
+// it, a control-id path: ids separated by '/', each
+// found among the descendants of the one before ('.' is the window itself).
+// Points are in the target's client coordinates; without one, its centre.
+//
+//   wait "<title>" [<ms>]                 a visible window with the title
+//   gone "<title>" [<ms>]                 no visible window with the title
+//   click "<title>" <path> [<x> <y>]      left click (also dblclick, rclick)
+//   type "<title>" <path> [<x> <y>] "<text>"   click there, then the text
+//   key "<title>" <path> [<x> <y>] <key>  click there, then a key press
+//   key <key>                             a key press to the focus window
+//   snapshot "<title>" <name>             "<name>.png" of the window
+//   snapshot screen <name>                "<name>.png" of the virtual screen
+//   close "<title>"                       WM_CLOSE to the window
+//   sleep <ms>                            waits on the process's clock
+//
+// Keys are RETURN, ESCAPE, TAB, SPACE, BACK, DELETE, UP, DOWN, LEFT, RIGHT,
+// HOME, END, F1 to F12, a letter or digit, or a number (a virtual-key code).
+// After each step that gives input, the player waits for the window's
+// thread to handle it and go idle. A step that fails ends the script.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform::present {
+
+struct ScriptOptions {
+    std::string snapshotDir = ".";
+    // How long `wait`, `gone` and the wait for a thread to go idle last at
+    // most, unless a step gives its own (milliseconds on the process's clock).
+    uint32_t timeoutMs = 30000;
+    // One line per step played, and the reason of a failure.
+    std::function<void(const std::string&)> log;
+};
+
+struct ScriptResult {
+    bool ok = false;
+    int failedLine = 0;     // 1-based line of the failed step
+    std::string message;    // why it failed
+    int stepsPlayed = 0;
+};
+
+// Plays `script` on the calling thread, which must not be a thread whose
+// windows the script drives.
+ScriptResult Script_Play(const std::string& script, const ScriptOptions& options);
+
+// With OSTREL_INPUT_SCRIPT naming a script file, plays it on a thread of its
+// own (snapshots into OSTREL_SNAPSHOT_DIR, else the current directory),
+// logging each step on standard error; a failed step ends the process with
+// status 1.
+void Script_StartFromEnvironment();
+
+}  // namespace platform::present

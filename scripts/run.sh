@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# The lobby's main job in one command: `hall` logs in to the lobby's servers
+# (lobby-peers, on loopback) and a local web server, from an installation
+# of its own in run/demo/, with HOME and the XDG folders inside run/ so
+# nothing of the user's is touched.
+#
+#   bash scripts/run.sh [--headless] [--run-dir DIR] [--build-dir DIR] [--no-build]
+#
+# With DISPLAY set the windows appear on that display and the person drives;
+# it ends when the lobby closes. Without a display (or with --headless) the
+# scenario scripts/run/scenario.txt plays the session and leaves a PNG of
+# each step in run/demo/snapshots/. The exit status is 0 when the lobby
+# ended well (and, scripted, every step passed), else 1.
+#
+# The build tree (build/ unless --build-dir) is made by scripts/install.sh
+# when it is missing; what the demo needs of it is built first (unless
+# --no-build: the test that runs the demo has its tree built already).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+top=$PWD
+
+run=$top/run
+build=$top/build
+mode=auto
+build_step=1
+while [ $# -gt 0 ]; do
+    case $1 in
+    --headless) mode=headless ;;
+    --run-dir) run=${2:?--run-dir needs a folder}; shift ;;
+    --build-dir) build=${2:?--build-dir needs a folder}; shift ;;
+    --no-build) build_step=0 ;;
+    *) echo "usage: bash scripts/run.sh [--headless] [--run-dir DIR] [--build-dir DIR] [--no-build]" >&2; exit 2 ;;
+    esac
+    shift
+done
+case $run in /*) ;; *) run=$top/$run ;; esac
+case $build in /*) ;; *) build=$top/$build ;; esac
+if [ "$mode" = auto ]; then
+    if [ -n "${DISPLAY:-}" ]; then mode=display; else mode=headless; fi
+fi
+
+start=$(date +%s)
+scenario=$top/scripts/run/scenario.txt
+account=demo
+password=demo-$RANDOM$RANDOM
+
+say() { printf '%s\n' "$*"; }
+fail() {
+    say "demo failed: $*"
+    exit 1
+}
+
+# --- the build ---------------------------------------------------------------
+if [ ! -f "$build/build.ninja" ]; then
+    say "== no build in $build: installing and building (scripts/install.sh)"
+    bash "$top/scripts/install.sh" || fail "scripts/install.sh failed"
+fi
+mkdir -p "$run"
+if [ "$build_step" = 1 ]; then
+    say "== building what the demo needs"
+    cmake --build "$build" -j "$(nproc)" --target hall lobby-peers >"$run/build.log" 2>&1 ||
+        { tail -n 30 "$run/build.log"; fail "the build failed (log in $run/build.log)"; }
+fi
+bin=$build/bin
+
+# --- everything that runs is stopped on the way out ----------------------------
+peers_pid=""
+hall_pid=""
+follow_pids=()
+cleanup() {
+    [ -z "$hall_pid" ] || kill -TERM "$hall_pid" 2>/dev/null
+    exec 7>&- 2>/dev/null  # the servers' standard input: closing it stops them
+    if [ -n "$peers_pid" ]; then
+        for _ in $(seq 1 50); do kill -0 "$peers_pid" 2>/dev/null || break; sleep 0.1; done
+        kill -TERM "$peers_pid" 2>/dev/null
+        peers_pid=""
+    fi
+    bash "$top/scripts/nginx.sh" stop "$run/nginx" 2>/dev/null
+    sleep 0.3  # the followers print the last lines
+    for p in "${follow_pids[@]}"; do kill "$p" 2>/dev/null; done
+    follow_pids=()
+    true
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+# --- the installation, and the user's folders inside run/ ------------------------
+demo=$run/demo
+rm -rf "$demo" "$run/home" "$run/www" "$run/nginx" "$run/peers.in"
+mkdir -p "$demo/snapshots" "$run/home" "$run/xdg/config" "$run/xdg/cache" "$run/xdg/data"
+mkdir -m 700 -p "$run/xdg/runtime"
+for entry in "$bin"/*; do
+    name=${entry##*/}
+    if [ -d "$entry" ]; then
+        case $name in CMakeFiles | snapshots | snapshot-failures) continue ;; esac
+        cp -r "$entry" "$demo/"
+    fi
+done
+cp "$bin"/*.ini "$demo/" 2>/dev/null
+cp "$bin"/hall "$bin"/*.so "$demo/" || fail "no lobby program in $bin"
+# The test game, when it is built: its module and files in "cards".
+module=$(find "$build" -name 'cards.dll' -path '*cards*' -print -quit 2>/dev/null)
+if [ -n "$module" ]; then
+    cp -r "$(dirname "$module")" "$demo/cards"
+fi
+export HOME=$run/home
+export XDG_RUNTIME_DIR=$run/xdg/runtime XDG_CONFIG_HOME=$run/xdg/config
+export XDG_CACHE_HOME=$run/xdg/cache XDG_DATA_HOME=$run/xdg/data
+unset OSTREL_WINDOWS_LOCAL OSTREL_INPUT_SCRIPT OSTREL_SNAPSHOT_DIR OSTREL_PRESENTER
+
+# --- the lobby's servers ----------------------------------------------------------
+mkfifo "$run/peers.in"
+"$bin/lobby-peers" --account "$account" --password "$password" <"$run/peers.in" >"$run/peers.log" 2>&1 &
+peers_pid=$!
+exec 7>"$run/peers.in"
+ports=""
+for _ in $(seq 1 100); do
+    ports=$(head -n 1 "$run/peers.log" 2>/dev/null)
+    case $ports in "lobby-peers balance="*) break ;; esac
+    kill -0 "$peers_pid" 2>/dev/null || break
+    sleep 0.1
+done
+case $ports in "lobby-peers balance="*) ;; *) cat "$run/peers.log"; fail "the lobby's servers did not start" ;; esac
+read -r balance_port main_port game_port < <(sed -E 's/.*balance=([0-9]+) main=([0-9]+) game=([0-9]+).*/\1 \2 \3/' <<<"$ports")
+say "$ports"
+# Each server step as it happens.
+tail --pid=$$ -n +2 -f "$run/peers.log" 2>/dev/null 7>&- | sed -u 's/^/  server: /' 7>&- &
+follow_pids+=($!)
+
+# --- the web server ---------------------------------------------------------------
+cp -r "$top/scripts/run/www" "$run/www"
+web_port=$(bash "$top/scripts/nginx.sh" start "$run/nginx" "$run/www" "$top/scripts/run/nginx.conf.in" 7>&-) ||
+    fail "the web server did not start (log in $run/nginx/)"
+say "web: http://127.0.0.1:$web_port/jump/GameClient.aspx?sort=0&part=1"
+
+# --- the ports into the installation ------------------------------------------------
+sed -i -e "s/^baln_port=.*/baln_port=$balance_port/" -e "s/^baln_ip=.*/baln_ip=127.0.0.1/" "$demo/client.ini"
+sed -i -e "s/^ServerPort=.*/ServerPort=$main_port/" \
+    -e "s#http://127\.0\.0\.1\(:[0-9]*\)\?/#http://127.0.0.1:$web_port/#g" "$demo/Reslist.ini"
+
+# --- the lobby ----------------------------------------------------------------------
+if [ "$mode" = display ]; then
+    export OSTREL_PRESENTER=x11
+    say "== the lobby on $DISPLAY: it ends when you close it"
+else
+    export OSTREL_INPUT_SCRIPT=$scenario OSTREL_SNAPSHOT_DIR=$demo/snapshots
+    say "== the scripted session ($scenario)"
+fi
+# The account on the command line as the web control starts the lobby; the
+# password through the standard input, never on a command line.
+: >"$demo/output.log"
+printf '%s\n' "$password" | "$demo/hall" "$account" - >"$demo/output.log" 2>&1 7>&- &
+hall_pid=$!
+tail --pid=$$ -n +1 -f "$demo/output.log" 2>/dev/null 7>&- | grep --line-buffered '^script: ' 7>&- |
+    sed -u 's/^script: /  scenario: /' 7>&- &
+follow_pids+=($!)
+
+limit=$((start + ${OSTREL_DEMO_TIME_LIMIT:-600}))
+while kill -0 "$hall_pid" 2>/dev/null; do
+    if [ "$mode" = headless ] && [ "$(date +%s)" -gt "$limit" ]; then
+        kill -KILL "$hall_pid" 2>/dev/null
+        say "  scenario: the session took too long"
+        break
+    fi
+    # On a display nobody could drive a lobby that fell back to headless.
+    if [ "$mode" = display ] && grep -q '^presenter: .*running headless' "$demo/output.log"; then
+        grep '^presenter: ' "$demo/output.log"
+        kill -TERM "$hall_pid" 2>/dev/null
+        say "the lobby cannot show its windows on $DISPLAY: try bash scripts/run.sh --headless"
+        break
+    fi
+    sleep 0.2
+done
+wait "$hall_pid"
+hall_status=$?
+hall_pid=""
+cleanup
+
+status=0
+if [ "$hall_status" != 0 ]; then
+    status=1
+elif [ "$mode" = headless ] && ! grep -q '^script: done' "$demo/output.log"; then
+    status=1
+fi
+if [ "$mode" = headless ]; then
+    say "== snapshots in $demo/snapshots"
+    for f in "$demo"/snapshots/*.png; do [ -e "$f" ] && say "  ${f##*/}"; done
+fi
+if [ "$status" = 0 ]; then
+    say "demo passed in $(($(date +%s) - start)) s"
+    exit 0
+fi
+failed=$(grep -E '^script: step [0-9]+ failed' "$demo/output.log" | tail -n 1 | sed 's/^script: //')
+say "demo failed: ${failed:-the lobby ended with status $hall_status}"
+if [ -f "$demo/debug.log" ]; then
+    say "-- the end of $demo/debug.log:"
+    tail -n 20 "$demo/debug.log"
+fi
+exit 1

@@ -1,0 +1,251 @@
+// The input-script player against a small window of this process: the
+// script runs on a thread of its own while the test's thread runs the
+// window's message loop, as in a lobby started with a script.
+#include "present/ScriptPlayer.h"
+
+#include "platform/Clock.h"
+#include "platform/TestHooks.h"
+#include "platform/Windows.h"
+
+#include "support/ImageCompare.h"
+#include "support/Scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cctype>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr UINT kScriptDone = WM_APP + 1;
+
+struct Seen {
+    LONG_PTR id;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::vector<Seen> g_seen;  // the test thread's only
+
+LRESULT TargetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const LONG_PTR id = GetWindowLongPtrW(hwnd, GWLP_ID);
+    switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONUP:
+    case WM_KEYDOWN:
+    case WM_CHAR:
+        g_seen.push_back(Seen{GetParent(hwnd) ? id : -1, msg, wParam, lParam});
+        if (msg == WM_LBUTTONDOWN) SetFocus(hwnd);
+        return 0;
+    case WM_CLOSE:
+        g_seen.push_back(Seen{-1, msg, wParam, lParam});
+        return 0;  // stays, so the next case finds it
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT r;
+        GetClientRect(hwnd, &r);
+        const COLORREF colors[] = {RGB(240, 240, 230), RGB(70, 110, 180), RGB(220, 120, 40), RGB(255, 255, 255)};
+        HBRUSH brush = CreateSolidBrush(colors[id == 10 ? 1 : id == 100 ? 2 : id == 200 ? 3 : 0]);
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    default:
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+}
+
+struct Case {
+    const char* name;
+    std::string script;
+    bool ok;
+    int failedLine;           // when it fails
+    const char* messagePart;  // when it fails
+    // What the window must have seen: control id (-1 the window), message,
+    // and for WM_CHAR/WM_KEYDOWN the code, for buttons the client point.
+    std::vector<Seen> expected;
+    bool advanceClock = false;  // the clock runs on while the script waits
+};
+
+const std::string kOpen = "wait \"Script target\" 1000\n";
+
+std::vector<Case> Cases() {
+    const LPARAM centre = MAKELPARAM(40, 15);  // of control 100 (80 x 30)
+    return {
+        {"click at the centre of a control by path", kOpen + "click \"Script target\" 10/100\n", true, 0, "",
+         {{100, WM_LBUTTONDOWN, MK_LBUTTON, centre}, {100, WM_LBUTTONUP, 0, centre}}},
+        {"double click at a point", kOpen + "dblclick \"Script target\" 10/100 5 6\n", true, 0, "",
+         {{100, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 6)},
+          {100, WM_LBUTTONUP, 0, MAKELPARAM(5, 6)},
+          {100, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 6)},
+          {100, WM_LBUTTONUP, 0, MAKELPARAM(5, 6)}}},
+        {"right click on the window itself", kOpen + "rclick \"Script target\" . 290 190\n", true, 0, "",
+         {{-1, WM_RBUTTONUP, 0, MAKELPARAM(290, 190)}}},
+        {"type into a control", kOpen + "type \"Script target\" 200 \"h\xC3\xA9!\"\n", true, 0, "",
+         {{200, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 15)},
+          {200, WM_LBUTTONUP, 0, MAKELPARAM(60, 15)},
+          {200, WM_CHAR, u'h', 0},
+          {200, WM_CHAR, u'\u00E9', 0},
+          {200, WM_CHAR, u'!', 0}}},
+        {"press a key in a control", kOpen + "key \"Script target\" 200 2 3 RETURN\n", true, 0, "",
+         {{200, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 3)},
+          {200, WM_LBUTTONUP, 0, MAKELPARAM(2, 3)},
+          {200, WM_KEYDOWN, VK_RETURN, 0},
+          {200, WM_CHAR, u'\r', 0}}},
+        {"close, with comments and blank lines", "# the window\n\n" + kOpen + "  # close it\nclose \"Script target\"\n",
+         true, 0, "", {{-1, WM_CLOSE, 0, 0}}},
+        {"a quote left open", kOpen + "click \"Script target 10/100\n", false, 2, "not closed", {}},
+        {"an unknown step", kOpen + "\njump \"Script target\" .\nclick \"Script target\" 10/100\n", false, 3,
+         "unknown step", {}},
+        {"a point with x only", kOpen + "click \"Script target\" 10/100 5\n", false, 2, "x and y", {}},
+        {"a key name that is none", kOpen + "key \"Script target\" 200 FROB\n", false, 2, "not a key", {}},
+        {"a snapshot name that leaves the folder", kOpen + "snapshot \"Script target\" ../escape\n", false, 2,
+         "not a snapshot name", {}},
+        {"an unknown window", "click \"Nowhere\" .\n", false, 1, "no window \"Nowhere\"", {}},
+        {"an unknown control", kOpen + "click \"Script target\" 10/999\n", false, 2, "no control 999", {}},
+        {"a control outside the path", kOpen + "click \"Script target\" 200/100\n", false, 2, "no control 100", {}},
+        {"a point off the control", kOpen + "click \"Script target\" 10/100 500 10\n", false, 2, "not on the target",
+         {}},
+        {"a window that never comes", kOpen + "wait \"Later\" 5000\nclose \"Script target\"\n", false, 2,
+         "no window \"Later\" came in time", {}, true},
+        {"a window that never goes", "gone \"Script target\" 5000\n", false, 1, "stayed", {}, true},
+    };
+}
+
+class ScriptPlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        WNDCLASSW wc{};
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = TargetProc;
+        wc.lpszClassName = u"ScriptTarget";
+        RegisterClassW(&wc);
+    }
+    void SetUp() override {
+        g_seen.clear();
+        m_window = CreateWindowExW(0, u"ScriptTarget", u"Script target", WS_POPUP | WS_VISIBLE, 20, 30, 300, 200,
+                                   nullptr, nullptr, nullptr, nullptr);
+        HWND panel = CreateWindowExW(0, u"ScriptTarget", u"", WS_CHILD | WS_VISIBLE, 10, 10, 200, 100, m_window,
+                                     reinterpret_cast<HMENU>(10), nullptr, nullptr);
+        CreateWindowExW(0, u"ScriptTarget", u"", WS_CHILD | WS_VISIBLE, 20, 20, 80, 30, panel,
+                        reinterpret_cast<HMENU>(100), nullptr, nullptr);
+        CreateWindowExW(0, u"ScriptTarget", u"", WS_CHILD | WS_VISIBLE, 10, 150, 120, 30, m_window,
+                        reinterpret_cast<HMENU>(200), nullptr, nullptr);
+        platform::PumpMessages();
+    }
+    void TearDown() override {
+        DestroyWindow(m_window);
+        platform::PumpMessages();
+        SetFocus(nullptr);
+    }
+
+    // Plays the script on a thread of its own while this thread runs the
+    // window's loop; the clock stands still unless `advance`.
+    platform::present::ScriptResult Play(const std::string& script, const std::string& dir, bool advance,
+                                         std::vector<std::string>* log) {
+        platform::ScopedManualClock clock;
+        platform::present::ScriptOptions options;
+        options.snapshotDir = dir;
+        options.timeoutMs = 600000;  // the thread's settling never runs out, even with the clock running
+        std::mutex logMutex;
+        options.log = [&](const std::string& line) {
+            std::lock_guard<std::mutex> lock(logMutex);
+            log->push_back(line);
+        };
+        platform::present::ScriptResult result;
+        std::atomic<bool> done{false};
+        const DWORD self = GetCurrentThreadId();
+        std::thread player([&] {
+            result = platform::present::Script_Play(script, options);
+            done = true;
+            PostThreadMessageW(self, kScriptDone, 0, 0);
+        });
+        // Time passes only for the waits that are meant to run out.
+        std::thread ticker([&] {
+            while (advance && !done) {
+                clock->Advance(10);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0 && msg.message != kScriptDone) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        player.join();
+        ticker.join();
+        return result;
+    }
+
+    HWND m_window = nullptr;
+};
+
+class ScriptSteps : public ScriptPlayerTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(ScriptSteps, PlaysOrStopsAtTheFaultyStep) {
+    const Case& c = GetParam();
+    testsupport::ScratchDir dir("script");
+    std::vector<std::string> log;
+    const platform::present::ScriptResult result = Play(c.script, dir.Path(), c.advanceClock, &log);
+    ASSERT_EQ(result.ok, c.ok) << result.message;
+    if (!c.ok) {
+        EXPECT_EQ(result.failedLine, c.failedLine);
+        EXPECT_NE(result.message.find(c.messagePart), std::string::npos) << result.message;
+        ASSERT_FALSE(log.empty());
+        EXPECT_NE(log.back().find("step " + std::to_string(c.failedLine) + " failed"), std::string::npos)
+            << log.back();
+    } else {
+        EXPECT_EQ(log.back(), "done: " + std::to_string(result.stepsPlayed) + " steps");
+    }
+    ASSERT_EQ(g_seen.size(), c.expected.size());
+    for (size_t i = 0; i < g_seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g_seen[i].id, c.expected[i].id);
+        EXPECT_EQ(g_seen[i].message, c.expected[i].message);
+        if (c.expected[i].message == WM_CHAR || c.expected[i].message == WM_KEYDOWN) {
+            EXPECT_EQ(g_seen[i].wParam, c.expected[i].wParam);
+        } else {
+            EXPECT_EQ(g_seen[i].lParam, c.expected[i].lParam);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ScriptSteps, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string n;
+                             for (const char* p = info.param.name; *p; ++p) n += std::isalnum(*p) ? *p : '_';
+                             return n;
+                         });
+
+// Snapshots of a window and of the screen land under their names; each
+// step is logged as it is played.
+TEST_F(ScriptPlayerTest, SnapshotsTheWindowAndTheScreen) {
+    const std::string dir = SNAPSHOT_DIR "/script-player";
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> log;
+    const auto result = Play(kOpen + "snapshot \"Script target\" 01-target\nsnapshot screen 02-screen\n", dir, false, &log);
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(result.stepsPlayed, 3);
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[1], "step 2: snapshot \"Script target\" 01-target");
+    testsupport::Image window, screen;
+    ASSERT_TRUE(testsupport::ReadPng(dir + "/01-target.png", &window));
+    ASSERT_TRUE(testsupport::ReadPng(dir + "/02-screen.png", &screen));
+    ASSERT_EQ(window.width, 300);
+    ASSERT_EQ(window.height, 200);
+    EXPECT_EQ(window.at(5, 5), 0xF0F0E6u);
+    EXPECT_EQ(window.at(15, 15), 0x466EB4u) << "the panel";
+    EXPECT_EQ(window.at(40, 40), 0xDC7828u) << "the button inside it";
+    EXPECT_EQ(screen.at(20 + 40, 30 + 40), 0xDC7828u) << "the window where it is on the screen";
+}
+
+}  // namespace

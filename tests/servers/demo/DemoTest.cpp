@@ -1,0 +1,104 @@
+// The lobby's main job as a person runs it: scripts/run.sh plays the
+// scenario against lobby-peers and the demo's web server, and must end with
+// status 0, having printed the servers' conversation and left a snapshot of
+// each step that shows something.
+#include "support/ImageCompare.h"
+#include "support/Scratch.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// Runs the demo with its output in `log`; the exit status, or -1.
+int RunDemo(const std::string& log) {
+    const std::string script = std::string(OSTREL_SOURCE_DIR) + "/scripts/run.sh";
+    std::vector<std::string> args = {"bash", script, "--headless", "--run-dir", DEMO_RUN_DIR, "--build-dir",
+                                     DEMO_BUILD_DIR, "--no-build"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "bash", &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The snapshot names the scenario asks for, in order.
+std::vector<std::string> ScenarioSnapshots() {
+    std::vector<std::string> names;
+    for (const std::string& line : Lines(testsupport::ReadFile(std::string(OSTREL_SOURCE_DIR) +
+                                                               "/scripts/run/scenario.txt"))) {
+        std::istringstream words(line);
+        std::string verb, target, name;
+        if (!(words >> verb) || verb != "snapshot") continue;
+        // The window is a quoted title or "screen"; the name is the last word.
+        const size_t last = line.find_last_of(' ');
+        names.push_back(line.substr(last + 1));
+    }
+    return names;
+}
+
+TEST(HallDemo, PlaysTheScenarioAgainstTheBundledServers) {
+    const std::string log = std::string(DEMO_BUILD_DIR) + "/demo-run.log";
+    const int status = RunDemo(log);
+    const std::string output = testsupport::ReadFile(log);
+    ASSERT_EQ(status, 0) << output;
+    const std::vector<std::string> lines = Lines(output);
+
+    // The ports first, then the conversation in the order a session has it.
+    bool ports = false;
+    for (const std::string& l : lines) ports = ports || l.rfind("lobby-peers balance=", 0) == 0;
+    EXPECT_TRUE(ports) << output;
+    const std::vector<std::string> steps = {
+        "  server: balance: main server asked for",
+        "  server: main: login of \"demo\"",
+    };
+    size_t at = 0;
+    for (const std::string& step : steps) {
+        while (at < lines.size() && lines[at] != step) ++at;
+        EXPECT_LT(at, lines.size()) << "missing or out of order: " << step << "\n" << output;
+    }
+    EXPECT_NE(output.find("  scenario: done:"), std::string::npos) << output;
+    EXPECT_EQ(lines.back().rfind("demo passed in ", 0), 0u) << output;
+
+    // Every snapshot is there, listed, and shows more than a plain area.
+    const std::vector<std::string> names = ScenarioSnapshots();
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(output.find("  " + name + ".png\n"), std::string::npos) << "not listed";
+        testsupport::Image image;
+        ASSERT_TRUE(testsupport::ReadPng(std::string(DEMO_RUN_DIR) + "/demo/snapshots/" + name + ".png", &image));
+        std::set<uint32_t> colours(image.pixels.begin(), image.pixels.end());
+        EXPECT_GE(colours.size(), 16u) << "a blank picture";
+    }
+}
+
+}  // namespace
