@@ -140,7 +140,7 @@ bool WriteChatSkins(const std::filesystem::path& root) {
     const std::filesystem::path images = root / "chat" / "images", room = root / "Hall" / "room";
     bool ok = WriteBmp(images / "face.bmp", FaceGrid(kChatFaceCount));
     for (int n = 0; n < kChatFaceCount && ok; ++n) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "f%02d.bmp", n);
         ok = WriteBmp(images / name, OneFace(n));
     }

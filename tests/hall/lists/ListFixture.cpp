@@ -5,6 +5,7 @@
 #include "platform/Browser.h"
 #include "platform/TestHooks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -74,7 +75,9 @@ void RoomTest::TearDown() {
 NetCore2::GS_UserData RoomTest::Record(const UserSpec& s) {
     NetCore2::GS_UserData u;
     u.dwUserID = s.id;
-    std::strncpy(u.szNickName, s.nick.c_str(), sizeof u.szNickName);
+    // A nickname as long as its field arrives without a terminator, as from the wire.
+    std::memset(u.szNickName, 0, sizeof u.szNickName);
+    std::memcpy(u.szNickName, s.nick.data(), std::min(s.nick.size(), sizeof u.szNickName));
     std::strncpy(u.szText2, s.family.c_str(), sizeof u.szText2 - 1);
     std::strncpy(u.szText3, s.title.c_str(), sizeof u.szText3 - 1);
     u.nMoney = s.money;

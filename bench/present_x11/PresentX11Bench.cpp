@@ -1,0 +1,121 @@
+// Frames of a 1024x768 window with a tenth of it drawn anew each frame:
+// shown through the X11 presenter (the window system paints, the presenter
+// puts the dirty part) beside XPutImage of the same rectangles from a plain
+// buffer, both on one Xvfb of the benchmark's own. Prints both frame rates
+// and their ratio (the presenter's over the plain one's; aim: 0.9 or more).
+#include "platform/Windows.h"
+#include "platform/Presenter.h"
+#include "platform/TestHooks.h"
+#include "platform/present_x11/Xvfb.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+constexpr int kBand = kHeight / 10;  // a tenth of the window per frame
+constexpr int kFrames = 600;
+
+int g_frame = 0;
+
+RECT BandOf(int frame) {
+    const int top = (frame * kBand) % (kHeight - kBand);
+    return RECT{0, top, kWidth, top + kBand};
+}
+
+LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        HBRUSH brush = CreateSolidBrush(RGB(g_frame * 7 & 255, g_frame * 3 & 255, 128));
+        FillRect(dc, &ps.rcPaint, brush);
+        DeleteObject(brush);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+}  // namespace
+
+int main() {
+    // Ends after the presenter has closed (at exit).
+    static xvfb::Xvfb server("1280x1024x24");
+    if (server.display().empty()) {
+        std::fprintf(stderr, "Xvfb could not be started\n");
+        return 1;
+    }
+    setenv("DISPLAY", server.display().c_str(), 1);
+    setenv("OSTREL_PRESENTER", "x11", 1);
+    Display* d = XOpenDisplay(server.display().c_str());
+    if (!d) return 1;
+
+    // Through the presenter.
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = Proc;
+    cls.lpszClassName = u"BenchPresentX11";
+    RegisterClassW(&cls);
+    HWND hwnd = CreateWindowExW(0, u"BenchPresentX11", u"bench", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
+                                nullptr, nullptr, nullptr, nullptr);
+    platform::PumpMessages();
+    auto t0 = std::chrono::steady_clock::now();
+    for (g_frame = 0; g_frame < kFrames; ++g_frame) {
+        const RECT band = BandOf(g_frame);
+        InvalidateRect(hwnd, &band, FALSE);
+        platform::PumpMessages();  // paints, then the presenter puts what was drawn
+    }
+    XSync(d, False);
+    // One round trip after the presenter's last put: its requests are ahead.
+    XImage* probe = XGetImage(d, DefaultRootWindow(d), 0, 0, 1, 1, AllPlanes, ZPixmap);
+    if (probe) XDestroyImage(probe);
+    const double presenter = Seconds(t0);
+    DestroyWindow(hwnd);
+    platform::PumpMessages();
+
+    // The same rectangles from a plain buffer.
+    const int screen = DefaultScreen(d);
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    Window w = XCreateWindow(d, RootWindow(d, screen), 0, 0, kWidth, kHeight, 0, DefaultDepth(d, screen),
+                             InputOutput, DefaultVisual(d, screen), CWOverrideRedirect, &attrs);
+    XMapRaised(d, w);
+    GC gc = XCreateGC(d, w, 0, nullptr);
+    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+    XImage* image = XCreateImage(d, DefaultVisual(d, screen), unsigned(DefaultDepth(d, screen)), ZPixmap, 0,
+                                 reinterpret_cast<char*>(pixels.data()), kWidth, kHeight, 32, kWidth * 4);
+    XSync(d, False);
+    t0 = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < kFrames; ++frame) {
+        const RECT band = BandOf(frame);
+        const uint32_t colour = uint32_t((frame * 7 & 255) << 16 | (frame * 3 & 255) << 8 | 128);
+        for (int y = band.top; y < band.bottom; ++y)
+            std::fill_n(&pixels[size_t(y) * kWidth], kWidth, colour);
+        XPutImage(d, w, gc, image, band.left, band.top, band.left, band.top, unsigned(band.right - band.left),
+                  unsigned(band.bottom - band.top));
+        XFlush(d);
+    }
+    XSync(d, False);
+    const double plain = Seconds(t0);
+    image->data = nullptr;
+    XDestroyImage(image);
+    XFreeGC(d, gc);
+    XDestroyWindow(d, w);
+    XCloseDisplay(d);
+
+    const double presenterFps = kFrames / presenter, plainFps = kFrames / plain;
+    std::printf("present_x11: %dx%d, %d%% dirty per frame, %d frames\n", kWidth, kHeight, 100 * kBand / kHeight,
+                kFrames);
+    std::printf("  presenter  %8.1f frames/s\n  XPutImage  %8.1f frames/s\n  ratio %.2f (aim 0.9 or more)\n",
+                presenterFps, plainFps, presenterFps / plainFps);
+    return 0;
+}
