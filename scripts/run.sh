@@ -176,10 +176,16 @@ hall_status=$?
 hall_pid=""
 cleanup
 
+# The scenario's last step may close the lobby (the close dialog's button):
+# the process can end before the player writes "done", so a clean exit
+# after the last step began counts as the end of the scenario too.
+last_step=$(grep -nvE '^[[:space:]]*(#|$)' "$scenario" | tail -n 1 | cut -d: -f1)
 status=0
 if [ "$hall_status" != 0 ]; then
     status=1
-elif [ "$mode" = headless ] && ! grep -q '^script: done' "$demo/output.log"; then
+elif [ "$mode" = headless ] && ! grep -q '^script: done' "$demo/output.log" &&
+    { grep -qE '^script: step [0-9]+ failed' "$demo/output.log" ||
+      ! grep -q "^script: step $last_step: " "$demo/output.log"; }; then
     status=1
 fi
 if [ "$mode" = headless ]; then

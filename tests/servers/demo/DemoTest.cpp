@@ -85,7 +85,19 @@ TEST(HallDemo, PlaysTheScenarioAgainstTheBundledServers) {
         while (at < lines.size() && lines[at] != step) ++at;
         EXPECT_LT(at, lines.size()) << "missing or out of order: " << step << "\n" << output;
     }
-    EXPECT_NE(output.find("  scenario: done:"), std::string::npos) << output;
+    // The last step closes the lobby, which may end before the player says
+    // "done": that step's line is the scenario's end as well.
+    int last = 0, number = 0;
+    for (const std::string& line : Lines(testsupport::ReadFile(std::string(OSTREL_SOURCE_DIR) +
+                                                                "/scripts/run/scenario.txt"))) {
+        ++number;
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first != std::string::npos && line[first] != '#') last = number;
+    }
+    EXPECT_TRUE(output.find("  scenario: done:") != std::string::npos ||
+                output.find("  scenario: step " + std::to_string(last) + ": ") != std::string::npos)
+        << output;
+    EXPECT_EQ(output.find(" failed: "), std::string::npos) << output;
     EXPECT_EQ(lines.back().rfind("demo passed in ", 0), 0u) << output;
 
     // Every snapshot is there, listed, and shows more than a plain area.
