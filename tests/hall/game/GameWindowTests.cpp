@@ -11,6 +11,7 @@
 #include "support/ImageCompare.h"
 
 #include "Download/DownloadFile.h"
+#include "hall/DownloaderEnvironment.h"
 #include "graphics/ZSprite.h"
 #include "platform/Clock.h"
 #include "platform/classlib/Dialog.h"
@@ -21,22 +22,8 @@ namespace gametest {
 namespace {
 
 // The process's downloader runs once for the whole suite.
-class DownloaderEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(0, m_threads.Init());
-        Ostrel3::DownloadFile::Instance().SetThreadSystem(&m_threads);
-        Ostrel3::DownloadFile::Instance().CreateThread(0, 0, nullptr, 0);
-    }
-    void TearDown() override {
-        Ostrel3::DownloadFile::Instance().Shutdown();
-        m_threads.Release();
-    }
-
-private:
-    ZThreadSystem m_threads;
-};
-::testing::Environment* const g_downloader = ::testing::AddGlobalTestEnvironment(new DownloaderEnvironment);
+::testing::Environment* const g_downloader =
+    ::testing::AddGlobalTestEnvironment(new halltest::DownloaderEnvironment);
 
 constexpr int kBox = 40;
 

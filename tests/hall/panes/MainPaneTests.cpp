@@ -18,6 +18,7 @@
 
 #include "Base/ZThreadSystem.h"
 #include "Download/DownloadFile.h"
+#include "hall/DownloaderEnvironment.h"
 #include "platform/Browser.h"
 #include "platform/CodePage.h"
 
@@ -32,22 +33,8 @@ namespace {
 using panetest::NotifyHost;
 
 // The process's downloader runs once for the whole suite.
-class DownloaderEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(0, m_threads.Init());
-        Ostrel3::DownloadFile::Instance().SetThreadSystem(&m_threads);
-        Ostrel3::DownloadFile::Instance().CreateThread(0, 0, nullptr, 0);
-    }
-    void TearDown() override {
-        Ostrel3::DownloadFile::Instance().Shutdown();
-        m_threads.Release();
-    }
-
-private:
-    ZThreadSystem m_threads;
-};
-::testing::Environment* const g_downloader = ::testing::AddGlobalTestEnvironment(new DownloaderEnvironment);
+::testing::Environment* const g_downloader =
+    ::testing::AddGlobalTestEnvironment(new halltest::DownloaderEnvironment);
 
 testsupport::Image Solid(int w, int h, uint32_t colour) {
     testsupport::Image image;
