@@ -11,17 +11,12 @@ namespace {
 
 constexpr DWORD kKey = 0xFF00FF;
 
-const char* DefaultSkin() {
-    COD::RegisterKitResources();
-    return "common\\default.ini";
-}
-
 std::u16string Wide(const std::string& gbk) { return platform::GbkToUtf16(gbk); }
 
 }  // namespace
 
 DlgChatAction::DlgChatAction(CWnd* owner, DWORD theme)
-    : CODDialog(DefaultSkin(), HallGbk("聊天动作"), theme), m_owner(owner) {}
+    : CODDialog(COD::DefaultDialogSkin(), HallGbk("聊天动作"), theme), m_owner(owner) {}
 
 DlgChatAction::~DlgChatAction() {
     if (m_hWnd) DestroyWindow();

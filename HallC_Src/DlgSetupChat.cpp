@@ -13,11 +13,6 @@ namespace {
 
 constexpr DWORD kKey = 0xFF00FF;
 
-const char* DefaultSkin() {
-    COD::RegisterKitResources();
-    return "common\\default.ini";
-}
-
 // A phrase is one cell of one line: TAB, CR and LF would split it.
 std::string OneLine(std::string text) {
     for (char& c : text)
@@ -28,7 +23,7 @@ std::string OneLine(std::string text) {
 }  // namespace
 
 DlgSetupChat::DlgSetupChat(const char* path, CWnd* parent, DWORD theme)
-    : CODDialog(DefaultSkin(), HallGbk("配置常用语"), COD::kTemplateEmptyPopup, parent, theme),
+    : CODDialog(COD::DefaultDialogSkin(), HallGbk("配置常用语"), COD::kTemplateEmptyPopup, parent, theme),
       m_path(path ? path : ""),
       m_pathAllowed(ChatPhrases::IsInsideGame(std::string(), m_path)) {
     if (!m_pathAllowed && !m_path.empty()) Debug("DlgSetupChat: phrase file %s refused", m_path.c_str());

@@ -10,11 +10,6 @@ namespace {
 
 constexpr DWORD kKey = 0xFF00FF;
 
-const char* DefaultSkin() {
-    COD::RegisterKitResources();
-    return "common\\default.ini";
-}
-
 std::string Gbk(const char* utf8) { return platform::Utf8ToGbk(utf8); }
 
 void FitWindow(CWnd* wnd, int w, int h) { wnd->SetWindowPos(nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); }
@@ -24,7 +19,7 @@ void FitWindow(CWnd* wnd, int w, int h) { wnd->SetWindowPos(nullptr, 0, 0, w, h,
 // ---- DlgClose -----------------------------------------------------------------
 
 DlgClose::DlgClose(CWnd* parent, DWORD theme, const char* url)
-    : CODDialog(DefaultSkin(), Gbk(":::关闭").c_str(), COD::kTemplateEmptyPopup, parent, theme), m_url(url ? url : "") {}
+    : CODDialog(COD::DefaultDialogSkin(), Gbk(":::关闭").c_str(), COD::kTemplateEmptyPopup, parent, theme), m_url(url ? url : "") {}
 
 DlgClose::~DlgClose() {
     if (m_hWnd) DestroyWindow();
@@ -100,7 +95,7 @@ LRESULT BossKeyEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 DlgBossKey::DlgBossKey(char16_t current, CWnd* parent, DWORD theme)
-    : CODDialog(DefaultSkin(), Gbk("设置老板键").c_str(), COD::kTemplateEmptyPopup, parent, theme), m_key(current) {}
+    : CODDialog(COD::DefaultDialogSkin(), Gbk("设置老板键").c_str(), COD::kTemplateEmptyPopup, parent, theme), m_key(current) {}
 
 DlgBossKey::~DlgBossKey() {
     if (m_hWnd) DestroyWindow();
@@ -162,7 +157,7 @@ LRESULT DlgBossKey::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // ---- DlgWebInside -------------------------------------------------------------
 
 DlgWebInside::DlgWebInside(const char* caption, CWnd* parent, const RECT& page, DWORD theme)
-    : CODDialog(DefaultSkin(), caption ? caption : "", COD::kTemplateEmptyPopup, parent, theme), m_page(page) {}
+    : CODDialog(COD::DefaultDialogSkin(), caption ? caption : "", COD::kTemplateEmptyPopup, parent, theme), m_page(page) {}
 
 DlgWebInside::~DlgWebInside() {
     if (m_hWnd) DestroyWindow();
@@ -221,7 +216,7 @@ LRESULT DlgWebInside::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // ---- DlgAbout -----------------------------------------------------------------
 
 DlgAbout::DlgAbout(CWnd* parent, DWORD theme)
-    : CODDialog(DefaultSkin(), Gbk("关于...").c_str(), COD::kTemplateEmptyPopup, parent, theme) {}
+    : CODDialog(COD::DefaultDialogSkin(), Gbk("关于...").c_str(), COD::kTemplateEmptyPopup, parent, theme) {}
 
 DlgAbout::~DlgAbout() {
     if (m_hWnd) DestroyWindow();

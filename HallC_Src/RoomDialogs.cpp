@@ -23,11 +23,6 @@ namespace {
 constexpr DWORD kKey = 0xFF00FF;
 constexpr COLORREF kBlack = 0x000000;
 
-const char* DefaultSkin() {
-    COD::RegisterKitResources();
-    return "common\\default.ini";
-}
-
 std::string Gbk(const char* utf8) { return platform::Utf8ToGbk(utf8); }
 
 void FitWindow(CWnd* wnd, int w, int h) { wnd->SetWindowPos(nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); }
@@ -79,7 +74,7 @@ uint32 LimitValue(const std::string& text, uint32 maximum) {
 // ---- DlgConfig -----------------------------------------------------------------
 
 DlgConfig::DlgConfig(CWnd* parent, DWORD theme)
-    : CODDialog(DefaultSkin(), Gbk(":::设置").c_str(), COD::kTemplateEmptyPopup, parent, theme), m_param(Defaults()) {}
+    : CODDialog(COD::DefaultDialogSkin(), Gbk(":::设置").c_str(), COD::kTemplateEmptyPopup, parent, theme), m_param(Defaults()) {}
 
 DlgConfig::~DlgConfig() {
     if (m_hWnd) DestroyWindow();
@@ -238,7 +233,7 @@ LRESULT DlgConfig::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // ---- DlgFindTable --------------------------------------------------------------
 
 DlgFindTable::DlgFindTable(CWnd* parent, DWORD theme)
-    : CODDialog(DefaultSkin(), Gbk("查找桌子").c_str(), COD::kTemplateEmptyPopup, parent, theme) {}
+    : CODDialog(COD::DefaultDialogSkin(), Gbk("查找桌子").c_str(), COD::kTemplateEmptyPopup, parent, theme) {}
 
 DlgFindTable::~DlgFindTable() {
     if (m_hWnd) DestroyWindow();
@@ -302,7 +297,7 @@ void DlgFindTable::OnSearch() {
 // ---- DlgComeInRoomPsw ----------------------------------------------------------
 
 DlgComeInRoomPsw::DlgComeInRoomPsw(CWnd* parent, DWORD theme)
-    : CODDialog(DefaultSkin(), Gbk("房间锁").c_str(), COD::kTemplateEmptyPopup, parent, theme) {}
+    : CODDialog(COD::DefaultDialogSkin(), Gbk("房间锁").c_str(), COD::kTemplateEmptyPopup, parent, theme) {}
 
 DlgComeInRoomPsw::~DlgComeInRoomPsw() {
     if (m_hWnd) DestroyWindow();
@@ -352,7 +347,7 @@ void DlgComeInRoomPsw::OnBtnOK() {
 // ---- DlgQuene ------------------------------------------------------------------
 
 DlgQuene::DlgQuene(GameCreator* creator, CWnd* parent, DWORD theme)
-    : CODDialog(DefaultSkin(), Gbk("排队信息框").c_str(), COD::kTemplateEmptyPopup, parent, theme), m_pCreator(creator) {}
+    : CODDialog(COD::DefaultDialogSkin(), Gbk("排队信息框").c_str(), COD::kTemplateEmptyPopup, parent, theme), m_pCreator(creator) {}
 
 DlgQuene::~DlgQuene() {
     if (m_hWnd) DestroyWindow();

@@ -23,11 +23,6 @@ namespace {
 
 constexpr DWORD kKey = 0xFF00FF;
 
-const char* DefaultSkin() {
-    COD::RegisterKitResources();
-    return "common\\default.ini";
-}
-
 std::function<bool(const std::string&)>& Opener() {
     static std::function<bool(const std::string&)> opener;
     return opener;
@@ -213,7 +208,7 @@ LRESULT ServiceEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // ---- RoomServiceDialog ----------------------------------------------------------
 
 RoomServiceDialog::RoomServiceDialog(const char* caption, CWnd* parent, DWORD theme)
-    : CODDialog(DefaultSkin(), Gbk(caption).c_str(), COD::kTemplateEmptyPopup, parent, theme), m_owner(parent) {}
+    : CODDialog(COD::DefaultDialogSkin(), Gbk(caption).c_str(), COD::kTemplateEmptyPopup, parent, theme), m_owner(parent) {}
 
 RoomServiceDialog::~RoomServiceDialog() {
     if (m_hWnd) DestroyWindow();

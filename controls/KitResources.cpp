@@ -19,6 +19,11 @@ platform::classlib::DialogTemplate Popup(short cx, short cy) {
 
 }  // namespace
 
+const char* DefaultDialogSkin() {
+    RegisterKitResources();
+    return "common\\default.ini";
+}
+
 void RegisterKitResources() {
     static std::once_flag once;
     std::call_once(once, [] {

@@ -14,6 +14,9 @@ constexpr UINT kCursorHand = 148;
 
 // Registers the templates for the program (once; later calls do nothing).
 void RegisterKitResources();
+// The skin file of the lobby's plain skinned dialogs ("common\\default.ini"),
+// with the templates registered, as a dialog's constructor takes it.
+const char* DefaultDialogSkin();
 // The program's hand cursor (resource 148); null when its file is missing.
 HCURSOR LoadHandCursor();
 
