@@ -281,8 +281,8 @@ TEST_F(UserList, CellTexts) {
 
 TEST_F(UserList, LevelNamesFromTheGamesLevelTable) {
     ASSERT_TRUE(testsupport::WriteFile(m_dir->Path("levels.txt"), "novice\t0\r\nexpert\t100\r\n"));
-    UserLevel levels;
-    ASSERT_EQ(levels.Init("levels.txt", 0), 1);
+    auto levels = std::make_unique<UserLevel>();
+    ASSERT_EQ(levels->Init("levels.txt", 0), 1);
     auto list = Make<TestHallList>();
     UserSpec s{5, "ranked"};
     s.score = 150;
@@ -290,7 +290,7 @@ TEST_F(UserList, LevelNamesFromTheGamesLevelTable) {
     GS_UserData* u = AddUser(s);
     list->UserOpertion(u, USER_OPERATION_ADD);
     EXPECT_EQ(Text(*list, 0, LIST_COLUMN_LEVEL), "") << "no level table";
-    SetLevels(&levels);
+    SetLevels(std::move(levels));
     SetMoneyGame(false);
     list->UserOpertion(u, USER_OPERATION_CHANGE);
     EXPECT_EQ(Text(*list, 0, LIST_COLUMN_LEVEL), "expert") << "the score ranks a score game";
