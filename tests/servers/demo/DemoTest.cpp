@@ -79,6 +79,13 @@ TEST(HallDemo, PlaysTheScenarioAgainstTheBundledServers) {
     const std::vector<std::string> steps = {
         "  server: balance: main server asked for",
         "  server: main: login of \"demo\"",
+        "  server: game: room login",
+        "  server: game: sit down at table 3 seat 1",
+        "  server: game: ready: the game deals",
+        "  server: game: game \"play 7H\"",
+        "  server: game: table chat \"Good game, Ada!\"",
+        "  server: game: private chat to 5001 \"Hi Ada, one more game later?\"",
+        "  server: game: left the table",
     };
     size_t at = 0;
     for (const std::string& step : steps) {
