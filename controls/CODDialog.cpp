@@ -69,7 +69,7 @@ void CODDialog::SetCaption(const char* text) {
     }
     std::memcpy(m_szCaption, text, length + 1);
     if (!m_hWnd) return;
-    // The window's own text is the caption, as a dialog's title is.
+    // The window's own text follows the caption, as a dialog's title does.
     ::SetWindowTextA(m_hWnd, m_szCaption);
     if (IsWindowVisible()) InvalidateRect(&m_rcTitle);
 }

@@ -27,9 +27,8 @@ public:
     void SetDefaultButton(UINT id) { m_nDefaultBtn = id; }
     UINT GetDefaultButton() const { return m_nDefaultBtn; }
     DWORD GetThemeColor() const { return m_theme; }
-    // Ignores an empty text and one over 63 bytes; else the caption is the
-    // window's text too, and the title is repainted when the dialog is
-    // visible.
+    // Ignores an empty text and one over 63 bytes; repaints the title when
+    // the dialog is visible.
     void SetCaption(const char* text);
     const char* GetCaption() const { return m_szCaption; }
     // The client rectangle below the title bar.
