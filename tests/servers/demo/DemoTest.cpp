@@ -107,6 +107,10 @@ TEST(HallDemo, PlaysTheScenarioAgainstTheBundledServers) {
     EXPECT_EQ(output.find(" failed: "), std::string::npos) << output;
     EXPECT_EQ(lines.back().rfind("demo passed in ", 0), 0u) << output;
 
+    // The advertisement list came down into the installation's "hall"
+    // folder, beside the program of the same name.
+    EXPECT_FALSE(testsupport::ReadFile(std::string(DEMO_RUN_DIR) + "/demo/Hall/urllist.ini").empty());
+
     // Every snapshot is there, listed, and shows more than a plain area.
     const std::vector<std::string> names = ScenarioSnapshots();
     ASSERT_FALSE(names.empty());

@@ -217,6 +217,7 @@ std::vector<vpeer::UserRec> RoomUsers() {
         u.losses = 9;
         u.room = 0xFFFF;  // standing in the hall
         u.seat = 0xFF;
+        u.b50 = 1;  // a picture of their own, from the avatar download path
         users.push_back(u);
     }
     for (const vpeer::UserRec& u : vpeer::SeatedUsers(2, 2, 5101, "guest")) users.push_back(u);
