@@ -80,6 +80,7 @@ TEST(HallDemo, PlaysTheScenarioAgainstTheBundledServers) {
         "  server: balance: main server asked for",
         "  server: main: login of \"demo\"",
         "  server: game: room login",
+        "  server: game: the user's room preferences",
         "  server: game: sit down at table 3 seat 1",
         "  server: game: ready: the game deals",
         "  server: game: game \"play 7H\"",

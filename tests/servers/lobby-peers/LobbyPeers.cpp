@@ -97,6 +97,9 @@ std::string Describe(const std::string& server, const Bytes& m) {
             case 98:
                 what = "table chat \"" + Text(m, 7) + "\"";
                 break;
+            case 18:
+                what = "the user's room preferences";
+                break;
             case 82:
                 what = "keep-alive answer";
                 break;
