@@ -37,50 +37,37 @@ bool DelId(int32& count, uint32* ids, int max, uint32 id) {
 
 }  // namespace
 
-void GS_UserData::Clear() {
-    std::memset(static_cast<GS_BaseImage*>(this), 0, sizeof(GS_BaseImage));
-    dwUserValue = 0;
-    wRoomID = 0;
-    byStation = 0;
+void GS_UserData::Clear() { ClearAt(GetTickCount() / 1000); }
+
+void GS_UserData::ClearAt(uint32 seconds) {
+    // Every plain field zero, then the few that clear to something else.
+    static_cast<GS_UserFields&>(*this) = GS_UserFields{};
     byFlags = GSU_FLAG_ALWAYS;
-    nScore = 0;
-    nWins = nLosses = nGames = nRunAways = nCuts = 0;
-    byRunAwayRate = byCutRate = 0;
-    wNetSpeed = 0;
-    dwSetValue = 0;
-    wSetWord = 0;
-    bySetByte1 = bySetByte2 = 0;
-    wSetBits = 0;
-    std::memset(szTablePassword, 0, sizeof szTablePassword);
-    std::memset(blockS, 0, sizeof blockS);
-    dwLoginTime = 0;
-    byS2 = 0;
-    bySetFlags = 0;
-    std::memset(blockS3, 0, sizeof blockS3);
-    InterlockedExchange(&lActivity, 0);
-    nTimeValue = 0;
-    nWordG = 0;
-    dwSeconds = GetTickCount() / 1000;
-    std::memset(blockA, 0, sizeof blockA);
-    nFee1 = nFee2 = nFee3 = 0;
-    nWordA2 = nWordA3 = 0;
-    // Rights keep only the level byte, which is then cleared as well.
-    dwRights = 0;
-    nExperience = 0;
-    nWordB = 0;
-    nCounterC = 0;
-    std::memset(blockD, 0, sizeof blockD);
-    nCounterE = 0;
-    std::memset(blockF, 0, sizeof blockF);
-    dwCharm = 0;
-    wExp1 = wExp2 = 0;
-    nBankMoney = 0;
-    std::memset(szStatusText, 0, sizeof szStatusText);
+    dwSeconds = seconds;
     props.Init();
 }
 
 void GS_UserData::SetBaseImage(const BaseUserData& base) {
-    std::memcpy(static_cast<GS_BaseImage*>(this), &base, sizeof(GS_BaseImage));
+    GS_BaseImage b;
+    std::memcpy(&b, &base, sizeof b);
+    dwUserID = b.dwUserID;
+    dwBaseWord1 = b.dwBaseWord1;
+    dwLoginWord8 = b.dwLoginWord8;
+    dwLoginWord12 = b.dwLoginWord12;
+    std::memcpy(szNickName, b.szNickName, sizeof szNickName);
+    byBase49 = b.byBase49;
+    byBase50 = b.byBase50;
+    byBase51 = b.byBase51;
+    wBase52 = b.wBase52;
+    std::memcpy(pad54, b.pad54, sizeof pad54);
+    nMoney = b.nMoney;
+    dwBase60 = b.dwBase60;
+    nFriendCount = b.nFriendCount;
+    std::memcpy(dwFriends, b.dwFriends, sizeof dwFriends);
+    nEnemyCount = b.nEnemyCount;
+    std::memcpy(dwEnemies, b.dwEnemies, sizeof dwEnemies);
+    std::memcpy(szText2, b.szText2, sizeof szText2);
+    std::memcpy(szText3, b.szText3, sizeof szText3);
     // Texts and lists from outside are bounded here once.
     szNickName[sizeof szNickName - 1] = '\0';
     szText2[sizeof szText2 - 1] = '\0';
@@ -89,8 +76,32 @@ void GS_UserData::SetBaseImage(const BaseUserData& base) {
     if (nEnemyCount < 0 || nEnemyCount > MAX_ENEMIES) nEnemyCount = nEnemyCount < 0 ? 0 : MAX_ENEMIES;
 }
 
+GS_BaseImage GS_UserData::BaseImage() const {
+    GS_BaseImage b;
+    b.dwUserID = dwUserID;
+    b.dwBaseWord1 = dwBaseWord1;
+    b.dwLoginWord8 = dwLoginWord8;
+    b.dwLoginWord12 = dwLoginWord12;
+    std::memcpy(b.szNickName, szNickName, sizeof b.szNickName);
+    b.byBase49 = byBase49;
+    b.byBase50 = byBase50;
+    b.byBase51 = byBase51;
+    b.wBase52 = wBase52;
+    std::memcpy(b.pad54, pad54, sizeof b.pad54);
+    b.nMoney = nMoney;
+    b.dwBase60 = dwBase60;
+    b.nFriendCount = nFriendCount;
+    std::memcpy(b.dwFriends, dwFriends, sizeof b.dwFriends);
+    b.nEnemyCount = nEnemyCount;
+    std::memcpy(b.dwEnemies, dwEnemies, sizeof b.dwEnemies);
+    std::memcpy(b.szText2, szText2, sizeof b.szText2);
+    std::memcpy(b.szText3, szText3, sizeof b.szText3);
+    return b;
+}
+
 void GS_UserData::GetBaseImage(BaseUserData& out) const {
-    std::memcpy(&out, static_cast<const GS_BaseImage*>(this), sizeof(GS_BaseImage));
+    const GS_BaseImage b = BaseImage();
+    std::memcpy(&out, &b, sizeof b);
 }
 
 void GS_UserData::ApplyUpdateMoney(int32 amount, int8 result, bool moneyGame) {
