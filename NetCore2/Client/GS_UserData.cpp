@@ -35,6 +35,36 @@ bool DelId(int32& count, uint32* ids, int max, uint32 id) {
     return false;
 }
 
+// The base image's fields, which the image and a record name alike, from one
+// to the other.
+template <class To, class From>
+void CopyBaseFields(To& to, const From& from) {
+    to.dwUserID = from.dwUserID;
+    to.dwBaseWord1 = from.dwBaseWord1;
+    to.dwLoginWord8 = from.dwLoginWord8;
+    to.dwLoginWord12 = from.dwLoginWord12;
+    std::memcpy(to.szNickName, from.szNickName, sizeof to.szNickName);
+    to.byBase49 = from.byBase49;
+    to.byBase50 = from.byBase50;
+    to.byBase51 = from.byBase51;
+    to.wBase52 = from.wBase52;
+    std::memcpy(to.pad54, from.pad54, sizeof to.pad54);
+    to.nMoney = from.nMoney;
+    to.dwBase60 = from.dwBase60;
+    to.nFriendCount = from.nFriendCount;
+    std::memcpy(to.dwFriends, from.dwFriends, sizeof to.dwFriends);
+    to.nEnemyCount = from.nEnemyCount;
+    std::memcpy(to.dwEnemies, from.dwEnemies, sizeof to.dwEnemies);
+    std::memcpy(to.szText2, from.szText2, sizeof to.szText2);
+    std::memcpy(to.szText3, from.szText3, sizeof to.szText3);
+}
+static_assert(sizeof(GS_UserFields::szNickName) == sizeof(GS_BaseImage::szNickName) &&
+                  sizeof(GS_UserFields::dwFriends) == sizeof(GS_BaseImage::dwFriends) &&
+                  sizeof(GS_UserFields::dwEnemies) == sizeof(GS_BaseImage::dwEnemies) &&
+                  sizeof(GS_UserFields::szText2) == sizeof(GS_BaseImage::szText2) &&
+                  sizeof(GS_UserFields::szText3) == sizeof(GS_BaseImage::szText3),
+              "the base image's arrays and the record's match");
+
 }  // namespace
 
 void GS_UserData::Clear() { ClearAt(GetTickCount() / 1000); }
@@ -50,24 +80,7 @@ void GS_UserData::ClearAt(uint32 seconds) {
 void GS_UserData::SetBaseImage(const BaseUserData& base) {
     GS_BaseImage b;
     std::memcpy(&b, &base, sizeof b);
-    dwUserID = b.dwUserID;
-    dwBaseWord1 = b.dwBaseWord1;
-    dwLoginWord8 = b.dwLoginWord8;
-    dwLoginWord12 = b.dwLoginWord12;
-    std::memcpy(szNickName, b.szNickName, sizeof szNickName);
-    byBase49 = b.byBase49;
-    byBase50 = b.byBase50;
-    byBase51 = b.byBase51;
-    wBase52 = b.wBase52;
-    std::memcpy(pad54, b.pad54, sizeof pad54);
-    nMoney = b.nMoney;
-    dwBase60 = b.dwBase60;
-    nFriendCount = b.nFriendCount;
-    std::memcpy(dwFriends, b.dwFriends, sizeof dwFriends);
-    nEnemyCount = b.nEnemyCount;
-    std::memcpy(dwEnemies, b.dwEnemies, sizeof dwEnemies);
-    std::memcpy(szText2, b.szText2, sizeof szText2);
-    std::memcpy(szText3, b.szText3, sizeof szText3);
+    CopyBaseFields(static_cast<GS_UserFields&>(*this), b);
     // Texts and lists from outside are bounded here once.
     szNickName[sizeof szNickName - 1] = '\0';
     szText2[sizeof szText2 - 1] = '\0';
@@ -78,24 +91,7 @@ void GS_UserData::SetBaseImage(const BaseUserData& base) {
 
 GS_BaseImage GS_UserData::BaseImage() const {
     GS_BaseImage b;
-    b.dwUserID = dwUserID;
-    b.dwBaseWord1 = dwBaseWord1;
-    b.dwLoginWord8 = dwLoginWord8;
-    b.dwLoginWord12 = dwLoginWord12;
-    std::memcpy(b.szNickName, szNickName, sizeof b.szNickName);
-    b.byBase49 = byBase49;
-    b.byBase50 = byBase50;
-    b.byBase51 = byBase51;
-    b.wBase52 = wBase52;
-    std::memcpy(b.pad54, pad54, sizeof b.pad54);
-    b.nMoney = nMoney;
-    b.dwBase60 = dwBase60;
-    b.nFriendCount = nFriendCount;
-    std::memcpy(b.dwFriends, dwFriends, sizeof b.dwFriends);
-    b.nEnemyCount = nEnemyCount;
-    std::memcpy(b.dwEnemies, dwEnemies, sizeof b.dwEnemies);
-    std::memcpy(b.szText2, szText2, sizeof b.szText2);
-    std::memcpy(b.szText3, szText3, sizeof b.szText3);
+    CopyBaseFields(b, static_cast<const GS_UserFields&>(*this));
     return b;
 }
 
