@@ -5,6 +5,7 @@
 // told by WM_USER+18 that another one waits.
 #include "HallLoginHandOver.h"
 
+#include "Lunthe/common/ProcessSupport.h"
 #include "LobbyServer.h"
 #include "Wire.h"
 
@@ -15,9 +16,7 @@
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,8 +25,6 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -108,28 +105,7 @@ TEST(HallLoginHandOver, FindsTheArgumentAmongTheOthers) {
 
 // ---- the lobby program and the web control's program ----------------------
 
-pid_t Start(const std::string& program, const std::vector<std::string>& arguments) {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
-}
-
-// The exit status, or -1 when it did not end within a minute.
-int WaitEnd(pid_t pid) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > limit) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+pid_t Start(const std::vector<std::string>& argv) { return proctest::Spawn(argv, "", proctest::Environment({})); }
 
 bool WaitFor(const std::function<bool()>& done) {
     auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -198,9 +174,9 @@ TEST(HallLoginHandOver, SkellanStartsTheLobbyWithThePasswordInAFileAndHandsTheRu
     RegCloseKey(key);
 
     // No lobby runs: skellan starts it.
-    const pid_t first = Start(SKELLAN, {"autologin", "player", "second-word", "from-the-page"});
-    ASSERT_GT(first, 0);
-    EXPECT_EQ(0, WaitEnd(first));
+    const pid_t first = Start({SKELLAN, "autologin", "player", "second-word", "from-the-page"});
+    ASSERT_GT(first, 0) << "skellan cannot be started";
+    EXPECT_EQ(0, proctest::WaitExit(first));
     const std::u16string wideTitle = platform::Utf8ToUtf16(title);
     HWND lobby = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (lobby = FindWindowW(nullptr, wideTitle.c_str())) != nullptr; }))
@@ -220,9 +196,9 @@ TEST(HallLoginHandOver, SkellanStartsTheLobbyWithThePasswordInAFileAndHandsTheRu
 
     // The lobby runs: skellan hands it the login through "k7r.tmp" and
     // WM_USER+18; the lobby takes the file away and keeps its session.
-    const pid_t second = Start(SKELLAN, {"autologin", "player", "again", "another-secret"});
+    const pid_t second = Start({SKELLAN, "autologin", "player", "again", "another-secret"});
     ASSERT_GT(second, 0);
-    EXPECT_EQ(0, WaitEnd(second));
+    EXPECT_EQ(0, proctest::WaitExit(second));
     const std::string handOver = HallLoginHandOver::RunningLobbyPath();
     EXPECT_TRUE(WaitFor([&] { return !fs::exists(fs::symlink_status(handOver)); }));
     EXPECT_EQ(1u, Logins(main).size());

@@ -47,6 +47,14 @@ struct XShmSegmentInfo {
 namespace platform::present::x11 {
 namespace {
 
+// Looks `name` up in a library into `fn`; false when it is missing.
+template <class Fn>
+bool BindSymbol(void* library, Fn& fn, const char* name) {
+    void* p = dlsym(library, name);
+    fn = reinterpret_cast<Fn>(p);
+    return p != nullptr;
+}
+
 // The libX11 calls used, looked up by name.
 struct Lib {
     void* handle = nullptr;
@@ -102,11 +110,7 @@ struct Lib {
         handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
         if (!handle) return false;
         bool ok = true;
-        auto bind = [&](auto& fn, const char* name) {
-            void* p = dlsym(handle, name);
-            if (!p) ok = false;
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(p);
-        };
+        auto bind = [&](auto& fn, const char* name) { ok = BindSymbol(handle, fn, name) && ok; };
         bind(OpenDisplay, "XOpenDisplay");
         bind(CloseDisplay, "XCloseDisplay");
         bind(DefaultScreen_, "XDefaultScreen");
@@ -158,11 +162,7 @@ struct Lib {
         ext = dlopen("libXext.so.6", RTLD_NOW | RTLD_LOCAL);
         if (!ext) return;
         bool ok = true;
-        auto bind = [&](auto& fn, const char* name) {
-            void* p = dlsym(ext, name);
-            if (!p) ok = false;
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(p);
-        };
+        auto bind = [&](auto& fn, const char* name) { ok = BindSymbol(ext, fn, name) && ok; };
         bind(ShmQueryExtension, "XShmQueryExtension");
         bind(ShmCreateImage, "XShmCreateImage");
         bind(ShmAttach, "XShmAttach");
