@@ -3,7 +3,7 @@
 // puts the dirty part) beside XPutImage of the same rectangles from a plain
 // buffer, both on one Xvfb of the benchmark's own, in alternating rounds.
 // Prints both frame rates and their ratio (the presenter's over the plain
-// one's; aim: 0.9 or more).
+// one's, the median of the rounds; aim: 0.9 or more).
 #include "platform/Windows.h"
 #include "platform/Presenter.h"
 #include "platform/TestHooks.h"
@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +116,7 @@ int main() {
 
     // Rounds of each in turn, so a change in the machine's load meets both.
     double presenter = 0, plain = 0;
+    std::vector<double> ratios;
     std::printf("present_x11: %dx%d, %d%% dirty per frame, %d rounds of %d frames each\n", kWidth, kHeight,
                 100 * kBand / kHeight, kRounds, kFrames);
     for (int round = 0; round < kRounds; ++round) {
@@ -128,6 +130,7 @@ int main() {
         }
         presenter += p;
         plain += q;
+        ratios.push_back(q / p);
         std::printf("  round %d: presenter %8.1f, XPutImage %8.1f frames/s\n", round + 1, kFrames / p, kFrames / q);
     }
     DestroyWindow(hwnd);
@@ -138,8 +141,13 @@ int main() {
     XDestroyWindow(d, w);
     XCloseDisplay(d);
 
+    // A round where the machine stalled one side says little: the ratio is
+    // the median round's.
+    std::sort(ratios.begin(), ratios.end());
+    const double ratio = (ratios[(kRounds - 1) / 2] + ratios[kRounds / 2]) / 2;
     const double presenterFps = kRounds * kFrames / presenter, plainFps = kRounds * kFrames / plain;
-    std::printf("  presenter  %8.1f frames/s\n  XPutImage  %8.1f frames/s\n  ratio %.2f (aim 0.9 or more)\n",
-                presenterFps, plainFps, presenterFps / plainFps);
+    std::printf("  presenter  %8.1f frames/s\n  XPutImage  %8.1f frames/s\n  ratio %.2f (median of the rounds; "
+                "aim 0.9 or more)\n",
+                presenterFps, plainFps, ratio);
     return 0;
 }
