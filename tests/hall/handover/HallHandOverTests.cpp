@@ -209,8 +209,15 @@ TEST(HallLoginHandOver, SkellanStartsTheLobbyWithThePasswordInAFileAndHandsTheRu
     EXPECT_FALSE(fs::exists(handOver));
     EXPECT_EQ(0, SendMessageW(lobby, WM_USER + 18, 1, 0));
 
-    kill(static_cast<pid_t>(pid), SIGTERM);
-    if (WaitFor([&] { return kill(static_cast<pid_t>(pid), 0) != 0; }) == false) kill(static_cast<pid_t>(pid), SIGKILL);
+    // Not this process's child (skellan started it): ended outright, and
+    // gone once its process is no more than a record for its new parent.
+    kill(static_cast<pid_t>(pid), SIGKILL);
+    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+    EXPECT_TRUE(WaitFor([&] {
+        const std::string text = ReadFile(stat);
+        const size_t close = text.rfind(')');
+        return text.empty() || (close != std::string::npos && text.compare(close + 1, 3, " Z ") == 0);
+    }));
 }
 
 }  // namespace
