@@ -1,7 +1,5 @@
 #include "ZNet2/MsgFramer.h"
 
-#include "ZNet2/ZNetMsg.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -33,36 +31,19 @@ size_t MsgFramer::WriteSpace() {
     return m_capacity - m_end;
 }
 
-void MsgFramer::Commit(size_t n) { m_end += std::min(n, m_capacity - m_end); }
+void MsgFramer::Commit(size_t n) {
+    n = std::min(n, m_capacity - m_end);
+    uint8_t key = MSG_KEY;
+    Decode(m_buf.get() + m_end, static_cast<int>(n), key);
+    m_end += n;
+}
 
 size_t MsgFramer::Feed(const uint8_t* data, size_t n) {
     size_t room = WriteSpace();
     size_t take = std::min(n, room);
     std::memcpy(m_buf.get() + m_end, data, take);
-    m_end += take;
+    Commit(take);
     return take;
-}
-
-MsgFramer::Status MsgFramer::Next(uint8_t** msg, int* len) {
-    size_t have = m_end - m_begin;
-    if (have < static_cast<size_t>(MSG_HEAD_SIZE)) {
-        if (have == 0) m_begin = m_end = 0;
-        return Status::NeedMore;
-    }
-    uint8_t* p = m_buf.get() + m_begin;
-    int size = (p[0] | (p[1] << 8)) & 0x7FFF;
-    if (size > MAX_MSG_SIZE) return Status::TooLong;
-    if (size <= MSG_HEAD_SIZE) {
-        size = MSG_HEAD_SIZE;
-    } else {
-        if (have < static_cast<size_t>(size)) return Status::NeedMore;
-        uint8_t key = MSG_KEY;
-        Decode(p + MSG_HEAD_SIZE, size - MSG_HEAD_SIZE, key);
-    }
-    m_begin += static_cast<size_t>(size);
-    *msg = p;
-    *len = size;
-    return Status::Message;
 }
 
 }  // namespace ZNet2
