@@ -1,7 +1,14 @@
 #include "ZNet2/MsgFramer.h"
 
+#include "ZNet2/ZNetMsg.h"
+
 #include <algorithm>
 #include <cstring>
+
+// Unscrambling is done as the bytes arrive, in one pass over each read
+// (heads included, since XOR undoes itself); each head is XORed back as its
+// message is taken out. A burst of small messages is then one long vector
+// loop instead of one short loop and one call per message.
 
 namespace ZNet2 {
 
@@ -44,6 +51,28 @@ size_t MsgFramer::Feed(const uint8_t* data, size_t n) {
     std::memcpy(m_buf.get() + m_end, data, take);
     Commit(take);
     return take;
+}
+
+MsgFramer::Status MsgFramer::Next(uint8_t** msg, int* len) {
+    const size_t have = m_end - m_begin;
+    if (have < static_cast<size_t>(MSG_HEAD_SIZE)) {
+        if (have == 0) m_begin = m_end = 0;
+        return Status::NeedMore;
+    }
+    uint8_t* p = m_buf.get() + m_begin;
+    // The buffered head is still scrambled: read it plain, and write it back
+    // plain only when the message is handed out.
+    uint8_t head[MSG_HEAD_SIZE];
+    for (int i = 0; i < MSG_HEAD_SIZE; ++i) head[i] = static_cast<uint8_t>(p[i] ^ MSG_KEY);
+    int size = (head[0] | (head[1] << 8)) & 0x7FFF;
+    if (size > MAX_MSG_SIZE) return Status::TooLong;
+    if (size < MSG_HEAD_SIZE) size = MSG_HEAD_SIZE;
+    if (have < static_cast<size_t>(size)) return Status::NeedMore;
+    std::memcpy(p, head, sizeof head);
+    m_begin += static_cast<size_t>(size);
+    *msg = p;
+    *len = size;
+    return Status::Message;
 }
 
 }  // namespace ZNet2

@@ -7,21 +7,13 @@
 //   - a head announcing more than MAX_MSG_SIZE bytes: the stream is bad and
 //     the connection ends;
 //   - a head announcing 4 bytes or fewer: a head-only message of 4 bytes;
-//   - otherwise wait until the announced size is buffered; bytes 4 and up
-//     come out unscrambled.
+//   - otherwise wait until the announced size is buffered, then unscramble
+//     bytes 4 and up.
 // A message handed out stays valid until the next call of any member.
-//
-// Unscrambling is done as the bytes arrive, in one pass over each read
-// (heads included, since XOR undoes itself); each head is XORed back as its
-// message is taken out. A burst of small messages is then one long vector
-// loop instead of one short loop and one call per message.
 #pragma once
-
-#include "ZNet2/ZNetMsg.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 namespace ZNet2 {
@@ -46,29 +38,8 @@ public:
     size_t Feed(const uint8_t* data, size_t n);
 
     // The next complete message, or why there is none. On Message, *msg and
-    // *len describe it and it is consumed. Inline: the receive thread runs
-    // it for every message.
-    Status Next(uint8_t** msg, int* len) {
-        const size_t have = m_end - m_begin;
-        if (have < static_cast<size_t>(MSG_HEAD_SIZE)) {
-            if (have == 0) m_begin = m_end = 0;
-            return Status::NeedMore;
-        }
-        uint8_t* p = m_buf.get() + m_begin;
-        // The buffered head is still scrambled: read it plain, write it back
-        // plain only when the message is handed out.
-        uint8_t head[MSG_HEAD_SIZE];
-        for (int i = 0; i < MSG_HEAD_SIZE; ++i) head[i] = static_cast<uint8_t>(p[i] ^ MSG_KEY);
-        int size = (head[0] | (head[1] << 8)) & 0x7FFF;
-        if (size > MAX_MSG_SIZE) return Status::TooLong;
-        if (size < MSG_HEAD_SIZE) size = MSG_HEAD_SIZE;
-        if (have < static_cast<size_t>(size)) return Status::NeedMore;
-        std::memcpy(p, head, sizeof head);
-        m_begin += static_cast<size_t>(size);
-        *msg = p;
-        *len = size;
-        return Status::Message;
-    }
+    // *len describe it and it is consumed.
+    Status Next(uint8_t** msg, int* len);
 
     size_t Buffered() const { return m_end - m_begin; }
     // Drops everything buffered.
