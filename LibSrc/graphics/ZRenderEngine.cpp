@@ -865,16 +865,15 @@ void ZRenderEngine::BuildingFrame() {
         // surface changed the walk below would match each with the previous
         // node at its own place, every one before it matched.
         size_t first = 0;
-        if (recorded.cut == cut && recorded.cutSerial == cutSerial && !anyChanged && recorded.step <= prevCount) {
+        if (recorded.cut == cut && recorded.cutSerial == cutSerial && !anyChanged && recorded.step > 0 &&
+            recorded.step <= prevCount) {
             first = recorded.step;
             std::memset(prevMatched, 1, first);
             std::memset(status, kMatched, first);
             for (size_t k = 0; k < first; ++k) matchedPrev[k] = static_cast<int32>(k);
-            if (first > 0) {
-                p = first;
-                f.lastMatch = first - 1;
-                lastPrev = static_cast<int32>(first - 1);
-            }
+            p = first;
+            f.lastMatch = first - 1;
+            lastPrev = static_cast<int32>(first - 1);
         }
         for (size_t k = first; k < cutCount; ++k) {
             const rectlist_node& n = nodes[cutIndex[k]];
