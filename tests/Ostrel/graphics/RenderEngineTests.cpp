@@ -383,9 +383,9 @@ TEST(RenderEngineFrames, WhatHappensBetweenRecordingAndRenderIsSeen) {
         const int replayed = inc.g->GetRenderEngine()->Render();
         full.g->Render();
         EXPECT_TRUE(gfxtest::SamePixels(full.g->GetBackScreenData(), inc.g->GetBackScreenData()));
-        if (what == Between::SpriteUpdated) EXPECT_EQ(0x3333, SpriteRow16(inc.g->GetBackScreenData(), 5)[5]);
-        if (what == Between::Redraw) EXPECT_EQ(recorded, static_cast<size_t>(replayed));
-        if (what == Between::FontDeleted) EXPECT_EQ(0x0101, SpriteRow16(inc.g->GetBackScreenData(), 22)[21]);
+        if (what == Between::SpriteUpdated) { EXPECT_EQ(0x3333, SpriteRow16(inc.g->GetBackScreenData(), 5)[5]); }
+        if (what == Between::Redraw) { EXPECT_EQ(recorded, static_cast<size_t>(replayed)); }
+        if (what == Between::FontDeleted) { EXPECT_EQ(0x0101, SpriteRow16(inc.g->GetBackScreenData(), 22)[21]); }
     }
 }
 
