@@ -28,17 +28,29 @@ tsan_suites="platform/kernel;platform/socket;platform/inet;Ostrel/base_threads;O
 tsan_suites="$tsan_suites;platform/window;platform/input;platform/shell;platform/browser;platform/classlib"
 tsan_suites="$tsan_suites;Dravel;Skellan/dialog;hall/session;hall/dialogs"
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" -DCMAKE_C_FLAGS="-O1 -g" \
+# Debug information is line tables only (-g1): enough for every sanitizer
+# report's file and line, and the sanitized tree compiles in about half the
+# time of full information at -O1. -Og keeps the tests' run time close to -O1.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" -DCMAKE_C_FLAGS_DEBUG="-Og -g1" \
       -DOSTREL_SANITIZE=ON -DOSTREL_BENCH=OFF
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" -DCMAKE_C_FLAGS="-O1 -g" \
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
       -DOSTREL_TSAN=ON -DOSTREL_BENCH=OFF -DOSTREL_TEST_DIRS="$tsan_suites"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DOSTREL_FUZZ=ON
 
 start=$(date +%s)
-cmake --build build -j "$jobs"
-cmake --build build-release -j "$jobs"
-cmake --build build-tsan -j "$jobs"
-cmake --build build-fuzz -j "$jobs" --target fuzzers
+# Builds one tree and prints its time.
+build_tree() {
+    local tree=$1 t0
+    shift
+    t0=$(date +%s)
+    cmake --build "$tree" -j "$jobs" "$@"
+    echo "-- $tree built in $(( $(date +%s) - t0 )) s"
+}
+build_tree build
+build_tree build-release
+build_tree build-tsan
+build_tree build-fuzz --target fuzzers
 echo "== build time: $(( $(date +%s) - start )) s"
