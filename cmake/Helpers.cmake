@@ -22,6 +22,26 @@ function(ostrel_test_peer)
   ostrel_test_code_options(${P_NAME})
 endfunction()
 
+# ostrel_test_pch()
+# With OSTREL_TEST_PCH (the trees CI builds), every suite reuses one
+# precompiled header holding GoogleTest and support/TestPaths.h instead of
+# parsing GoogleTest again for each of several hundred test sources, which is
+# a large part of what a test source costs to compile. The holder is a test
+# program like the suites, so its header is compiled with exactly their flags.
+# Without it (developers' trees) each source includes TestPaths.h itself and a
+# compiler cache can share objects between checkouts.
+function(ostrel_test_pch)
+  if(NOT OSTREL_TEST_PCH)
+    return()
+  endif()
+  add_executable(ostrel_test_pch EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/support/PchHolder.cpp)
+  target_link_libraries(ostrel_test_pch PRIVATE ostrel_test_support GTest::gtest GTest::gtest_main GTest::gmock
+                        Threads::Threads)
+  target_include_directories(ostrel_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  ostrel_test_code_options(ostrel_test_pch)
+  target_precompile_headers(ostrel_test_pch PRIVATE support/TestPaths.h <gtest/gtest.h>)
+endfunction()
+
 # ostrel_test(NAME <name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest binary per test folder; every test in it becomes a CTest case.
 # Every binary links the shared test support (tests/support).
@@ -34,7 +54,11 @@ function(ostrel_test)
   ostrel_test_code_options(${T_NAME})
   target_compile_definitions(${T_NAME} PRIVATE
     OSTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" OSTREL_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-  target_compile_options(${T_NAME} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include support/TestPaths.h>")
+  if(OSTREL_TEST_PCH)
+    target_precompile_headers(${T_NAME} REUSE_FROM ostrel_test_pch)
+  else()
+    target_compile_options(${T_NAME} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include support/TestPaths.h>")
+  endif()
   set_property(GLOBAL APPEND PROPERTY OSTREL_TEST_TARGETS ${T_NAME})
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300 ENVIRONMENT "OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
