@@ -3,7 +3,13 @@
 # bytes (the way tests build wire images and fixtures) as reading or
 # writing out of bounds, a known false report of its inliner. Test code runs under
 # AddressSanitizer in the checked tree, which catches real overruns.
+#
+# In an optimised tree the libraries are optimised fully, and the test code
+# itself at -O1: the suites then run against optimised libraries, and the
+# several hundred test sources (large test bodies, assertion macros) compile
+# in about three quarters of the time.
 function(ostrel_test_code_options target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE
       $<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
