@@ -5,7 +5,6 @@
 #include "kernel/ThreadObject.h"
 #include "platform/Kernel.h"
 
-#include <atomic>
 #include <shared_mutex>
 #include <unordered_map>
 
@@ -45,57 +44,20 @@ public:
             if (it == m_entries.end()) return false;
             object = std::move(it->second);
             m_entries.erase(it);
-            m_removals.fetch_add(1, std::memory_order_release);
         }
         // Outside the lock: the hook and the destructor may close handles too.
         if (object->m_handleCount.fetch_sub(1) == 1) object->OnLastHandleClosed();
         return true;
     }
 
-    // Handles removed so far. While it stays the same, every handle that
-    // resolved before still names the same object (values are never reused).
-    uint64_t Removals() const { return m_removals.load(std::memory_order_acquire); }
-
 private:
     static constexpr size_t kMaxHandles = size_t{1} << 24;
-    std::atomic<uint64_t> m_removals{0};
     std::shared_mutex m_mutex;
     std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>> m_entries;
     uintptr_t m_next = 0x10000;
 };
 
 namespace {
-
-// The last few handles a thread resolved, valid while no handle anywhere was
-// closed since: a thread that polls the same events over and over (a
-// receive thread between reads) then finds them without the table's lock.
-// The entries hold no reference that keeps an object alive.
-struct RecentHandle {
-    uintptr_t value = 0;
-    uint64_t removals = 0;
-    std::weak_ptr<KernelObject> object;
-};
-constexpr size_t kRecentHandles = 4;
-thread_local RecentHandle t_recent[kRecentHandles] __attribute__((tls_model("initial-exec")));
-
-std::shared_ptr<KernelObject> FindRecent(HANDLE h) {
-    HandleTable& table = HandleTable::Instance();
-    const uintptr_t value = reinterpret_cast<uintptr_t>(h);
-    RecentHandle& slot = t_recent[(value >> 2) % kRecentHandles];
-    const uint64_t removals = table.Removals();
-    if (slot.value == value && slot.removals == removals) {
-        if (auto object = slot.object.lock()) return object;
-    }
-    std::shared_ptr<KernelObject> object = table.Find(h);
-    if (object) {
-        // Counted before the lookup: a close in between makes the entry stale.
-        slot.value = value;
-        slot.removals = removals;
-        slot.object = object;
-    }
-    return object;
-}
-
 // The process as a waitable object: never signalled while we run.
 class ProcessSelf final : public KernelObject {
 public:
@@ -120,7 +82,7 @@ std::shared_ptr<KernelObject> ResolveHandle(HANDLE h) {
     if (h == CurrentThreadPseudoHandle()) return CurrentThreadObject();
     if (h == CurrentProcessPseudoHandle()) return CurrentProcessObject();
     if (!h) return nullptr;
-    return FindRecent(h);
+    return HandleTable::Instance().Find(h);
 }
 
 bool UnregisterHandle(HANDLE h) {

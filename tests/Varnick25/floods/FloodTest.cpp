@@ -235,10 +235,10 @@ TEST_F(Floods, MemoryAndLogStayBoundedAndCapsCut) {
     EXPECT_LE(game.GetUserDataManage()->ReservedCount(), static_cast<size_t>(userCap + grace + 512));
 }
 
-// A record posted with a departure stays whole, with the departed user's
-// data, through the grace; only then does a newcomer take it.
-TEST_F(Floods, PostedUserRecordsStayReadableAcrossChurn) {
-    class DepartureSink : public EventSink {
+// A game client over a recording connection that keeps the records posted
+// with departures.
+struct DepartureClient {
+    class Sink : public EventSink {
     public:
         void OnEvent(HWND, UINT, WPARAM w, LPARAM l) override {
             if (w == EV_GS_USER_LEFT_SERVER) posted.push_back(reinterpret_cast<const GS_UserData*>(l));
@@ -246,11 +246,20 @@ TEST_F(Floods, PostedUserRecordsStayReadableAcrossChurn) {
         std::vector<const GS_UserData*> posted;
     } sink;
     vpeer::FakeConnection conn;
-    vpeer::ModuleClient game(&conn, 4);
-    game.SetEventSink(&sink);
-    auto feed = [&](const Bytes& m) {
+    vpeer::ModuleClient game{&conn, 4};
+    DepartureClient() { game.SetEventSink(&sink); }
+    int32_t Feed(const Bytes& m) {
         return game.HandleMessage(const_cast<uint8_t*>(m.data()), static_cast<int>(m.size()), nullptr, &conn);
-    };
+    }
+};
+
+// A record posted with a departure stays whole, with the departed user's
+// data, through the grace; only then does a newcomer take it.
+TEST_F(Floods, PostedUserRecordsStayReadableAcrossChurn) {
+    DepartureClient client;
+    auto& sink = client.sink;
+    auto& game = client.game;
+    auto feed = [&](const Bytes& m) { return client.Feed(m); };
     ASSERT_EQ(0, feed(Msg(4, 16)));
     const int grace = static_cast<int>(GSC_UserDataManage::RETIRE_GRACE);
     const int rounds = grace + 2000;
@@ -275,19 +284,10 @@ TEST_F(Floods, PostedUserRecordsStayReadableAcrossChurn) {
 // departure just before keeps its data through a whole table of newcomers,
 // and is reused only after `grace` later departures.
 TEST_F(Floods, ARecordPostedJustBeforeAClearKeepsItsGrace) {
-    class DepartureSink : public EventSink {
-    public:
-        void OnEvent(HWND, UINT, WPARAM w, LPARAM l) override {
-            if (w == EV_GS_USER_LEFT_SERVER) posted.push_back(reinterpret_cast<const GS_UserData*>(l));
-        }
-        std::vector<const GS_UserData*> posted;
-    } sink;
-    vpeer::FakeConnection conn;
-    vpeer::ModuleClient game(&conn, 4);
-    game.SetEventSink(&sink);
-    auto feed = [&](const Bytes& m) {
-        return game.HandleMessage(const_cast<uint8_t*>(m.data()), static_cast<int>(m.size()), nullptr, &conn);
-    };
+    DepartureClient client;
+    auto& sink = client.sink;
+    auto& game = client.game;
+    auto feed = [&](const Bytes& m) { return client.Feed(m); };
     ASSERT_EQ(0, feed(Msg(4, 16)));
     ASSERT_EQ(0, feed(RoomStorm(100)));
     const int grace = static_cast<int>(GSC_UserDataManage::RETIRE_GRACE);

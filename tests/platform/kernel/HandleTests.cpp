@@ -27,9 +27,9 @@ TEST(Handle, StaleAndUnknownHandlesFailWithoutTouchingOthers) {
     EXPECT_TRUE(CloseHandle(b));
 }
 
-// A thread that polls the same handles over and over finds them without the
-// table's lock; what it finds still follows every close, by this thread or
-// another, and every set or reset in between.
+// A thread that polls the same handles over and over (without the wait lock
+// while they are not signalled) sees every close, by this thread or another,
+// and every set or reset in between.
 TEST(Handle, RepeatedPollsFollowClosesAndSignals) {
     HANDLE a = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     HANDLE b = CreateEvent(nullptr, FALSE, FALSE, nullptr);
