@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <unistd.h>
 #include <chrono>
 #include <filesystem>
@@ -128,6 +129,14 @@ protected:
     void Installer(const std::string& name, int code) {
         WriteFile(m_www.Path(name), "#!/bin/sh\necho ran > '" + m_marks.Path(name) + "'\nexit " + std::to_string(code) + "\n");
         luntest::Sign(m_key, m_www.Path(name), m_www.Path(name + ".sig"));
+    }
+    // A dialog over the download base `base` with the server list `list`, made.
+    std::unique_ptr<skellan::CDlgMain> Open(const std::string& base, const std::string& list) {
+        SetBase(base);
+        auto dlg = std::make_unique<skellan::CDlgMain>(m_program.Path());
+        dlg->SetServerList(list);
+        EXPECT_TRUE(dlg->Create());
+        return dlg;
     }
     static void Click(skellan::CDlgMain& dlg, UINT id) {
         RECT r;
@@ -315,11 +324,11 @@ TEST_F(DownloadDialog, TheInstallationBarCreepsToNinetyNineOnTheClock) {
     WriteFile(m_www.Path("slow.bin"), "#!/bin/sh\nread line < '" + gate + "'\nexit 0\n");
     luntest::Sign(m_key, m_www.Path("slow.bin"), m_www.Path("slow.bin.sig"));
     Nginx nginx(m_www.Path());
-    SetBase("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/");
     platform::ScopedManualClock clock;
-    skellan::CDlgMain dlg(m_program.Path());
-    dlg.SetServerList("http://x/slow.bin,A;http://y/slow.bin,B");
-    ASSERT_TRUE(dlg.Create());
+    auto opened =
+        Open("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/", "http://x/slow.bin,A;http://y/slow.bin,B");
+    skellan::CDlgMain& dlg = *opened;
+    ASSERT_NE(nullptr, dlg.Hwnd());
     HWND bar = dlg.Control(205);
     Click(dlg, 201);
     ASSERT_TRUE(PumpUntil([&] { return dlg.Status() == u"游戏大厅下载完成..."; }));
@@ -356,10 +365,10 @@ TEST_F(DownloadDialog, ProgressOfAFileOverFortyThreeMegabytes) {
     fs::resize_file(m_www.Path("big.bin"), size);  // the rest is zeros the shell never reads
     luntest::Sign(m_key, m_www.Path("big.bin"), m_www.Path("big.bin.sig"));
     Nginx nginx(m_www.Path());
-    SetBase("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/");
-    skellan::CDlgMain dlg(m_program.Path());
-    dlg.SetServerList("http://x/big.bin,A;http://y/big.bin,B");
-    ASSERT_TRUE(dlg.Create());
+    auto opened =
+        Open("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/", "http://x/big.bin,A;http://y/big.bin,B");
+    skellan::CDlgMain& dlg = *opened;
+    ASSERT_NE(nullptr, dlg.Hwnd());
     Click(dlg, 201);
     ASSERT_TRUE(PumpUntil([&] { return dlg.Status() == u"游戏大厅下载完成..."; }));
     EXPECT_EQ(100, SendMessageW(dlg.Control(204), PBM_GETPOS, 0, 0));
@@ -373,10 +382,9 @@ TEST_F(DownloadDialog, ProgressOfAFileOverFortyThreeMegabytes) {
 // go to build/snapshots/skellan.
 TEST_F(DownloadDialog, TheDialogAsTheUserSeesIt) {
     platform::ScopedManualClock clock;
-    SetBase("http://127.0.0.1:9/");
-    skellan::CDlgMain dlg(m_program.Path());
-    dlg.SetServerList("http://x/a.bin,电信服务器;http://y/b.bin,网通服务器");
-    ASSERT_TRUE(dlg.Create());
+    auto opened = Open("http://127.0.0.1:9/", "http://x/a.bin,电信服务器;http://y/b.bin,网通服务器");
+    skellan::CDlgMain& dlg = *opened;
+    ASSERT_NE(nullptr, dlg.Hwnd());
     for (UINT id : {201u, 202u}) {
         WCHAR name[32] = {};
         GetClassNameW(dlg.Control(id), name, 32);
