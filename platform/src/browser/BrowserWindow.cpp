@@ -114,6 +114,9 @@ LRESULT BrowserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case kMsgFireEvents:
         FireQueued(hwnd);
         return 0;
+    case kMsgPageText:
+        if (lParam) *reinterpret_cast<std::vector<std::u16string>*>(lParam) = host->backend->PageText();
+        return 1;
     default: {
         LRESULT result = 0;
         if (host->backend->Message(msg, wParam, lParam, &result)) return result;
@@ -223,6 +226,12 @@ BOOL BrowserTranslateAccelerator(HWND browser, const MSG* msg) {
 std::u16string BrowserLocation(HWND browser) {
     browser::Host* host = HostOf(browser);
     return host ? host->location : std::u16string();
+}
+
+std::vector<std::u16string> BrowserPageText(HWND browser) {
+    std::vector<std::u16string> lines;
+    if (HostOf(browser)) SendMessageW(browser, browser::kMsgPageText, 0, reinterpret_cast<LPARAM>(&lines));
+    return lines;
 }
 
 void SetBrowserBackend(BrowserBackend backend) { browser::g_backend = backend; }

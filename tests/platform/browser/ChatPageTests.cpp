@@ -124,6 +124,32 @@ TEST_F(ChatPageTest, KeepsTheLast500OfAThousandLines) {
     EXPECT_EQ(u"line 500", Call(b, u"GetSelectedText"));
 }
 
+// The lines as text, for a script that waits for a line to arrive: asked
+// on the browser's thread or from another one while it pumps.
+TEST_F(ChatPageTest, PageTextGivesEachLineToAnyThread) {
+    HWND b = OpenPage();
+    EXPECT_TRUE(platform::BrowserPageText(b).empty());
+    AddLine(b, "<font color=\"#c00000\">alpha beta</font><br>");
+    AddLine(b, "gamma 你好<br>");
+    const std::vector<std::u16string> lines{u"alpha beta", u"gamma 你好"};
+    EXPECT_EQ(lines, platform::BrowserPageText(b));
+
+    std::vector<std::u16string> fromOther;
+    const DWORD self = GetCurrentThreadId();
+    std::thread other([&] {
+        fromOther = platform::BrowserPageText(b);
+        PostThreadMessageW(self, WM_APP, 0, 0);
+    });
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0 && msg.message != WM_APP) DispatchMessageW(&msg);
+    other.join();
+    EXPECT_EQ(lines, fromOther);
+
+    Call(b, u"clear");
+    EXPECT_TRUE(platform::BrowserPageText(b).empty());
+    EXPECT_TRUE(platform::BrowserPageText(m_host).empty()) << "not a browser";
+}
+
 TEST_F(ChatPageTest, AutoScrollFollowsNewLinesUntilSwitchedOff) {
     HWND b = OpenPage();
     Call(b, u"SetbScroll", {u"false"});
