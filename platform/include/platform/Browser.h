@@ -70,9 +70,6 @@ BOOL BrowserScrollToEnd(HWND browser);
 BOOL BrowserTranslateAccelerator(HWND browser, const MSG* msg);
 // The address of the page shown (empty before the first navigation).
 std::u16string BrowserLocation(HWND browser);
-// The text the page shows, a line each: the chat page's lines, oldest
-// first (other pages give none). Any thread: the browser's own answers.
-std::vector<std::u16string> BrowserPageText(HWND browser);
 
 // ---- Back ends ------------------------------------------------------------
 enum class BrowserBackend { Litehtml, Recording };

@@ -36,6 +36,11 @@ public:
 };
 
 std::unique_ptr<Backend> CreateLitehtmlBackend(HWND hwnd);
+
+// The text the page of `browser` shows, a line each: the chat page's lines,
+// oldest first (other pages give none). Any thread: the browser's own
+// thread answers. What the input-script player reads of a chat page.
+std::vector<std::u16string> PageText(HWND browser);
 std::unique_ptr<Backend> CreateRecordingBackend(HWND hwnd);
 
 // Queues an event for the parent; it is sent from the message loop.

@@ -137,6 +137,12 @@ const bool kRegistered = [] {
 
 }  // namespace
 
+std::vector<std::u16string> PageText(HWND browser) {
+    std::vector<std::u16string> lines;
+    if (HostOf(browser)) SendMessageW(browser, kMsgPageText, 0, reinterpret_cast<LPARAM>(&lines));
+    return lines;
+}
+
 void QueueEvent(HWND hwnd, UINT code, const std::u16string& url) {
     Host* host = HostOf(hwnd);
     if (!host) return;
@@ -226,12 +232,6 @@ BOOL BrowserTranslateAccelerator(HWND browser, const MSG* msg) {
 std::u16string BrowserLocation(HWND browser) {
     browser::Host* host = HostOf(browser);
     return host ? host->location : std::u16string();
-}
-
-std::vector<std::u16string> BrowserPageText(HWND browser) {
-    std::vector<std::u16string> lines;
-    if (HostOf(browser)) SendMessageW(browser, browser::kMsgPageText, 0, reinterpret_cast<LPARAM>(&lines));
-    return lines;
 }
 
 void SetBrowserBackend(BrowserBackend backend) { browser::g_backend = backend; }

@@ -1,6 +1,8 @@
 // The input-script player (ScriptPlayer.h).
 #include "present/ScriptPlayer.h"
 
+#include "browser/Backend.h"
+
 #include "user/UserWindow.h"
 #include "window/MessageQueue.h"
 #include "window/WindowTable.h"
@@ -251,7 +253,7 @@ Shows ReadShows(HWND hwnd) {
         }
     } else if (kind == WC_BROWSERW) {
         shows.isList = true;
-        shows.items = platform::BrowserPageText(hwnd);
+        shows.items = browser::PageText(hwnd);
     }
     return shows;
 }

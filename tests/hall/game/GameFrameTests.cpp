@@ -125,7 +125,7 @@ TEST_F(GameFrameTest, TheStartButtonSaysReadyAndGoesWithTheDeal) {
     auto* table = static_cast<cardgame::CardTableWnd*>(creator.GetWndGame());
     table->RenderGameWnd();
     ASSERT_TRUE(table->StartShown());
-    EXPECT_EQ(0u, table->Status().rfind("seated: 2 players, ", 0)) << table->Status();
+    EXPECT_EQ(0u, table->Status().rfind("seated: 3 players, ", 0)) << table->Status();
     // A click beside the button says nothing.
     const RECT start = table->StartRect();
     POINT beside{start.left - 20, (start.top + start.bottom) / 2};

@@ -74,7 +74,9 @@ TEST(HallDemo, TheScenarioNeverSleeps) {
         ++number;
         std::istringstream words(line);
         std::string verb;
-        if (words >> verb) EXPECT_NE(verb, "sleep") << "line " << number << ": " << line;
+        if (words >> verb) {
+            EXPECT_NE(verb, "sleep") << "line " << number << ": " << line;
+        }
     }
     EXPECT_GT(number, 0);
 }
