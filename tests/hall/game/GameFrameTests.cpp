@@ -77,6 +77,8 @@ TEST_F(GameFrameTest, TheTestGameIsDealtAndACardPlayed) {
     }));
     EXPECT_EQ((std::vector<std::string>{"7H", "QC", "10S", "AD", "3C"}), table->Hand());
     table->RenderGameWnd();
+    // The status control says what the table shows, for a script to wait on.
+    EXPECT_EQ("dealt 7H QC 10S AD 3C", table->Status());
     Snapshot(frame->GetSafeHwnd(), "game-frame-dealt.png");
 
     // Closing during the game asks first; "cancel" keeps the frame.
@@ -103,6 +105,10 @@ TEST_F(GameFrameTest, TheTestGameIsDealtAndACardPlayed) {
     EXPECT_TRUE(Sent(server, cardgame::kGameMainId, cardgame::kPlay, "play 7H"));
     EXPECT_EQ((std::vector<std::string>{"QC", "10S", "AD", "3C"}), table->Hand());
     table->RenderGameWnd();
+    EXPECT_EQ("played 7H, result win 10", table->Status());
+    char16_t status[64] = {};
+    ::GetWindowTextW(::GetDlgItem(table->GetSafeHwnd(), static_cast<int>(cardgame::kStatusId)), status, 64);
+    EXPECT_EQ(std::u16string(u"played 7H, result win 10"), status) << "found by its id";
     Snapshot(frame->GetSafeHwnd(), "game-frame-played.png");
 
     // The game is over: closing leaves the table at once.
@@ -123,6 +129,7 @@ TEST_F(GameFrameTest, TheStartButtonSaysReadyAndGoesWithTheDeal) {
     auto* table = static_cast<cardgame::CardTableWnd*>(creator.GetWndGame());
     table->RenderGameWnd();
     ASSERT_TRUE(table->StartShown());
+    EXPECT_EQ(0u, table->Status().rfind("seated: 3 players, ", 0)) << table->Status();
     // A click beside the button says nothing.
     const RECT start = table->StartRect();
     POINT beside{start.left - 20, (start.top + start.bottom) / 2};
@@ -141,6 +148,7 @@ TEST_F(GameFrameTest, TheStartButtonSaysReadyAndGoesWithTheDeal) {
     }));
     EXPECT_TRUE(Sent(server, 4, 96, ""));
     EXPECT_FALSE(table->StartShown());
+    EXPECT_EQ("dealt 7H QC 10S AD 3C", table->Status());
     Release(creator);
 }
 
