@@ -8,6 +8,10 @@
 #include "HallText.h"
 #include "RoomMessages.h"
 #include "WndGameFrame.h"
+#include "WndGameRightFrame.h"
+#include "WebChatWnd.h"
+#include "platform/Browser.h"
+#include "platform/CodePage.h"
 
 #include "support/ImageCompare.h"
 
@@ -282,6 +286,42 @@ TEST_F(FrameRulesTest, EventsReachTheGameWindowUnlessTheirDataIsMissing) {
     EXPECT_EQ(-1, frame->GetIdleCountdown());
     frame->SendMessage(WM_GAME_CLIENTMSG, 0x4004002A, 3);
     EXPECT_EQ(WndGameFrame::kIdleTicks, frame->GetIdleCountdown());
+    Release(creator);
+}
+
+TEST_F(FrameRulesTest, UsersOfEveryLevelAreAnnouncedWhenTheyComeAndGo) {
+    // The top byte of a user's rights field is the level; no level keeps a
+    // user from being announced.
+    vpeer::LobbyServer server(vpeer::GameScript(Table(1)));
+    ReadyCreator creator(Param());
+    ASSERT_TRUE(Connect(creator, server));
+    ASSERT_TRUE(SitDown(creator, false));
+    platform::PumpMessages();
+    WndGameFrame* frame = creator.GetWndGameFrame();
+    platform::RecordingBrowser* page =
+        platform::RecordingBrowserOf(creator.GetWndGRFrame()->GetChatWnd()->GetWebChat().GetSafeHwnd());
+    ASSERT_NE(page, nullptr);
+    page->SetHasDocument(true);
+    page->SetFunction(u"addChat");
+    NetCore2::GameServerClient* client = creator.GetGameServerClient();
+    NetCore2::GS_UserData* mate = client->FindUser(20);
+    ASSERT_NE(mate, nullptr);
+    for (int level : {0, 1, 2, 3, 255}) {
+        SCOPED_TRACE(level);
+        client->LockUserList();
+        mate->SetLevel(static_cast<uint8>(level));
+        client->UnlockUserList();
+        page->ClearRecord();
+        frame->SendMessage(WM_GAME_CLIENTMSG, 0x4004000B, reinterpret_cast<LPARAM>(mate));
+        frame->SendMessage(WM_GAME_CLIENTMSG, 0x4004000E, reinterpret_cast<LPARAM>(mate));
+        platform::PumpMessages();
+        std::string shown;
+        for (const auto& call : page->Calls())
+            if (call.name == u"addChat" && call.args.size() == 1)
+                shown += platform::GbkToUtf8(platform::Utf16ToGbk(call.args[0]));
+        EXPECT_NE(shown.find("用户 p20 进来了。"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("用户 p20 离开了。"), std::string::npos) << shown;
+    }
     Release(creator);
 }
 
