@@ -32,13 +32,6 @@ constexpr int kRefreshMargin = 10;
 constexpr int kLowestStart = 1000000000;
 constexpr int kMaxStarLevel = 10;
 
-// The creator keeps the game's level table for the room's windows.
-struct CreatorLevel : GameCreator {
-    static UserLevel* Of(const GameCreator* creator) {
-        return creator ? creator->*(&CreatorLevel::m_pUserLevel) : nullptr;
-    }
-};
-
 // A row's value (column 1), or null when the row is missing or short.
 const char* RowValue(const ZExcelTable& table, const char* key) {
     const int y = table.Find_Y(0, key);
@@ -183,7 +176,7 @@ bool GameHallView::IAmGM() const {
     return client && client->IAmGM();
 }
 
-const UserLevel* GameHallView::GameLevel() const { return CreatorLevel::Of(m_pCreator); }
+const UserLevel* GameHallView::GameLevel() const { return m_pCreator ? m_pCreator->GetUserLevel() : nullptr; }
 
 int GameHallView::InitTable() {
     if (!m_config) return 0;

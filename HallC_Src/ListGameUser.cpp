@@ -244,16 +244,9 @@ std::string ListGameUser::WatchedName(const GS_UserData& user) const {
     return watched ? Shown(watched->szNickName) : std::string();
 }
 
-// The creator keeps the game's level table for the room's windows.
-struct CreatorLevels : GameCreator {
-    static const UserLevel* Of(const GameCreator* creator) {
-        return creator ? creator->*(&CreatorLevels::m_pUserLevel) : nullptr;
-    }
-};
-
 const char* ListGameUser::GetLevelName(int32 value) const {
     // Without the game's level table there is no name.
-    const UserLevel* levels = CreatorLevels::Of(m_pCreator);
+    const UserLevel* levels = m_pCreator ? m_pCreator->GetUserLevel() : nullptr;
     return levels ? levels->GetUserLevel(value) : "";
 }
 

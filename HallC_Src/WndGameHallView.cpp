@@ -12,10 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#if __has_include("WndGameFrame.h")
 #include "WndGameFrame.h"
-#define ROOM_HAS_GAME_FRAME 1
-#endif
 
 using NetCore2::GameServerClient;
 using NetCore2::GS_UserData;
@@ -27,14 +24,6 @@ constexpr DWORD kKey = 0xFF00FF;
 constexpr int kTitleLeft = 12, kTitleBottom = 21, kTitleCornerBottom = 22, kEdge = 6;
 constexpr int kButtonGap = 4;
 constexpr uint32 kMaxScoreWord = 0xFFFF;
-
-#ifdef ROOM_HAS_GAME_FRAME
-struct CreatorFrame : GameCreator {
-    static WndGameFrame* Of(const GameCreator* creator) {
-        return creator ? creator->*(&CreatorFrame::m_pWndGameFrame) : nullptr;
-    }
-};
-#endif
 
 const char* const kButtonFiles[7] = {"hall\\room\\btn_exit.bmp",     "hall\\room\\btn_config.bmp",
                                      "hall\\room\\btn_findtable.bmp", "hall\\room\\btn_strongbox.bmp",
@@ -276,10 +265,8 @@ void WndGameHallView::OnBtnFindTable() {
 void WndGameHallView::OnBtnStrongBox() { PostToRoom(CMD_STRONGBOX); }
 
 void WndGameHallView::OnBtnGame() {
-#ifdef ROOM_HAS_GAME_FRAME
-    WndGameFrame* frame = CreatorFrame::Of(m_pCreator);
+    WndGameFrame* frame = m_pCreator ? m_pCreator->GetWndGameFrame() : nullptr;
     if (frame && frame->GetSafeHwnd()) frame->BringWindowToTop();
-#endif
 }
 
 void WndGameHallView::OnBtnExchangeJetton() { PostToRoom(CMD_EXCHANGE); }

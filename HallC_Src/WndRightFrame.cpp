@@ -134,8 +134,10 @@ void WndRightFrame::UpdateChatList() {
         {
             UserTableLock lock(client);
             const DWORD id = line.dwUserID;
+            // The user's own line came back from the server: the chat
+            // panel showed it already when it was sent.
+            if (id == client->GetMyData().dwUserID) continue;
             GS_UserData* speaker = client->FindUser(id);
-            if (!speaker && id == client->GetMyData().dwUserID) speaker = &client->GetMyData();
             if (!speaker) continue;
             name = ListGameUser::FieldText(speaker->szNickName, sizeof speaker->szNickName);
             gameMaster = (speaker->dwRights & GAME_MASTER) != 0;

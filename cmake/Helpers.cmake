@@ -50,22 +50,27 @@ function(ostrel_bench)
   add_dependencies(benches ${B_NAME})
 endfunction()
 
-# ostrel_fuzzer(NAME <name> SOURCES <files...> LIBS <targets...> CORPUS <dir> [SEED <n>])
-# A libFuzzer target. CI (scripts/test.sh) runs each for a bounded time on its
-# seed corpus with a fixed -seed (SEED, default 1), so one commit always gives
-# one result; scripts/fuzz.sh explores with random seeds. Every target links
-# fuzz_setup (tests/fuzz/common) for the one-time library set-up its
-# LLVMFuzzerInitialize should call.
+# ostrel_fuzzer(NAME <name> SOURCES <files...> LIBS <targets...> CORPUS <dir> RUNS <n> [SEED <n>])
+# A libFuzzer target. CI (scripts/test.sh) runs each on its seed corpus with a
+# fixed -seed (SEED, default 1) for a fixed number of inputs (RUNS), never for
+# a time: a time limit would let a faster or idler machine reach inputs that a
+# slower one does not, and one commit must always give one result. Choose RUNS
+# so the target takes a few seconds of one core. scripts/fuzz.sh explores
+# with random seeds. Every target links fuzz_setup (tests/fuzz/common) for the
+# one-time library set-up its LLVMFuzzerInitialize should call.
 function(ostrel_fuzzer)
-  cmake_parse_arguments(F "" "NAME;CORPUS;SEED" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;CORPUS;SEED;RUNS" "SOURCES;LIBS" ${ARGN})
   if(NOT F_SEED)
     set(F_SEED 1)
+  endif()
+  if(NOT F_RUNS)
+    message(FATAL_ERROR "fuzz target ${F_NAME}: give RUNS, the number of inputs CI runs")
   endif()
   add_executable(${F_NAME} ${F_SOURCES})
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS} fuzz_setup)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-  file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${F_NAME} ${F_CORPUS} ${F_SEED}\n")
+  file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${F_NAME} ${F_CORPUS} ${F_SEED} ${F_RUNS}\n")
   add_dependencies(fuzzers ${F_NAME})
 endfunction()
 

@@ -2,7 +2,7 @@
 # Runs every test: the CTest suites in the sanitized build, again in the
 # optimised build, the threaded suites under ThreadSanitizer, each benchmark
 # once (figures printed as ratios to an outside reference), and each fuzzer
-# for a bounded time on its seed corpus with a fixed seed. Runs
+# on its seed corpus with a fixed seed for a fixed number of inputs. Runs
 # scripts/install.sh first when the build is missing. Prints the time of
 # each stage and the total.
 set -uo pipefail
@@ -72,19 +72,18 @@ if [ -d build-release/bench-bin ]; then
 fi
 
 stage "fuzzing (fixed seeds)"
-fuzz_seconds=${FUZZ_SECONDS:-30}
 targets=build-fuzz/fuzz/targets.txt
 if [ -f "$targets" ]; then
     pids=()
     names=()
-    while read -r name corpus seed; do
+    while read -r name corpus seed runs; do
         [ -n "$name" ] || continue
         # Each fuzzer runs in a folder of its own: the engine logs to the current directory.
         work=$(mktemp -d)
         mkdir -p "$work/corpus" "$work/run"
         [ -d "$corpus" ] && cp -r "$corpus"/. "$work/corpus"/
         (cd "$work/run" && LSAN_OPTIONS=suppressions=$lsan_supp \
-            "$top"/build-fuzz/fuzz/"$name" -seed="${seed:-1}" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
+            "$top"/build-fuzz/fuzz/"$name" -seed="$seed" -runs="$runs" -rss_limit_mb=2048 \
             -artifact_prefix="$top/build-fuzz/fuzz/$name-" "$work/corpus"; rc=$?; rm -rf "$work"; exit $rc) \
             >"build-fuzz/fuzz/$name.log" 2>&1 &
         pids+=($!)

@@ -47,6 +47,7 @@ const char* const kDigits[10][7] = {
     {" ### ", "#   #", "#   #", " ####", "    #", "   # ", " ##  "},
 };
 const char* const kLetterL[7] = {"#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"};
+const char* const kLetterG[7] = {" ### ", "#   #", "#    ", "# ###", "#   #", "#   #", " ### "};
 const char* const kLetterV[7] = {"     ", "     ", "#   #", "#   #", "#   #", " # # ", "  #  "};
 
 void Glyph(Picture& p, const char* const rows[7], int x, int y, uint32_t colour) {
@@ -74,17 +75,31 @@ Picture LevelChars() {
     return p;
 }
 
-// Eight 16-pixel badges: a diamond in the member type's colour.
+// Ten 16-pixel badges. Cells 0-7, the member types 1-8: a diamond in the
+// type's colour. The user lists draw two more from the same strip: cell 8
+// (x 128) marks a game master, a round red seal with a gold "G"; cell 9
+// (x 144) the users of rights bit 25, a teal square with a white "V".
+
 Picture Badges() {
     const uint32_t colours[8] = {Rgb(120, 160, 220), Rgb(60, 170, 90),  Rgb(230, 150, 30), Rgb(60, 200, 230),
                                  Rgb(200, 40, 40),   Rgb(240, 120, 180), Rgb(180, 90, 200), Rgb(250, 210, 40)};
-    Picture p(128, 16, kKey);
+    Picture p(160, 16, kKey);
     for (int cell = 0; cell < 8; ++cell)
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) {
                 const int d = std::abs(x - 7) + std::abs(y - 7);
                 if (d <= 6) p.Set(cell * 16 + x, y, d == 6 ? Rgb(60, 60, 60) : colours[cell]);
             }
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const int dx = 2 * x - 15, dy = 2 * y - 15;
+            const int d2 = dx * dx + dy * dy;
+            if (d2 <= 14 * 14) p.Set(128 + x, y, d2 > 12 * 12 ? Rgb(90, 10, 10) : Rgb(190, 20, 20));
+        }
+    Glyph(p, kLetterG, 128 + 5, 4, Rgb(255, 200, 0));
+    p.Fill(144 + 1, 1, 144 + 15, 15, Rgb(20, 70, 70));
+    p.Fill(144 + 2, 2, 144 + 14, 14, Rgb(0, 150, 140));
+    Glyph(p, kLetterV, 144 + 5, 3, Rgb(255, 255, 255));
     return p;
 }
 

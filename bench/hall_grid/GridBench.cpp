@@ -37,7 +37,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kTables = 200, kColumns = 5, kSeats = 4;
 
+// Repaints (or passes) per second, best of `rounds`, after one untimed run:
+// the first repaint also makes the window's and the back buffer's pixels and
+// the glyphs, which a short quick-mode round would otherwise mostly measure.
 double Rate(const std::function<void()>& op, double seconds, int rounds) {
+    op();
     double best = 0;
     for (int r = 0; r < rounds; ++r) {
         size_t runs = 0;

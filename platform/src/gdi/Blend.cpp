@@ -140,6 +140,55 @@ bool HasAvx2() {
 }
 #endif
 
+// Copies the source pixels whose colour is not `key` (alpha ignored); keyed
+// pixels leave the destination as it is.
+#if defined(PLATFORM_GDI_AVX2)
+PLATFORM_GDI_AVX2_FN int32_t KeyRowAvx2(const uint32_t* s, uint32_t* d, int32_t n, uint32_t key) {
+    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i k = _mm256_set1_epi32(int32_t(key));
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i keyed = _mm256_cmpeq_epi32(_mm256_and_si256(sv, colour), k);
+        __m256i* dp = reinterpret_cast<__m256i*>(d + i);
+        const int hits = _mm256_movemask_epi8(keyed);
+        if (hits == -1) continue;  // all keyed
+        if (hits == 0) {
+            _mm256_storeu_si256(dp, sv);
+            continue;
+        }
+        _mm256_storeu_si256(dp, _mm256_blendv_epi8(sv, _mm256_loadu_si256(dp), keyed));
+    }
+    return i;
+}
+#endif
+
+void KeyRow(const uint32_t* s, uint32_t* d, int32_t n, uint32_t key) {
+    int32_t i = 0;
+#if defined(PLATFORM_GDI_AVX2)
+    if (HasAvx2()) i = KeyRowAvx2(s, d, n, key);
+#endif
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i k = _mm_set1_epi32(int32_t(key));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i keyed = _mm_cmpeq_epi32(_mm_and_si128(sv, colour), k);
+        __m128i* dp = reinterpret_cast<__m128i*>(d + i);
+        const int hits = _mm_movemask_epi8(keyed);
+        if (hits == 0xFFFF) continue;
+        if (hits == 0) {
+            _mm_storeu_si128(dp, sv);
+            continue;
+        }
+        _mm_storeu_si128(dp, _mm_or_si128(_mm_and_si128(keyed, _mm_loadu_si128(dp)), _mm_andnot_si128(keyed, sv)));
+    }
+#endif
+    for (; i < n; ++i) {
+        if ((s[i] ^ key) & 0xFFFFFF) d[i] = s[i];
+    }
+}
+
 // Blends a converted source row onto destination pixels.
 void BlendRow(const uint32_t* s, uint32_t* d, int32_t n, uint32_t constant, bool perPixel) {
     if (!perPixel) {
@@ -203,9 +252,7 @@ BOOL TransparentBlt(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int sx,
             surface.FetchRow(px, py, n, row.data());
             d = row.data();
         }
-        for (int32_t i = 0; i < n; ++i) {
-            if ((s[i] ^ key) & 0xFFFFFF) d[i] = s[i];
-        }
+        KeyRow(s, d, n, key);
         if (!surface.IsDirect32()) surface.StoreRow(px, py, n, d);
     });
     return TRUE;

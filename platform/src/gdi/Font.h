@@ -14,6 +14,7 @@
 
 #include "gdi/GdiObject.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,13 +62,37 @@ public:
     std::u16string faceName;     // as the caller named it
 
     int32_t Height() const { return ascent + descent; }
-    int32_t Advance(char32_t ch);
+    int32_t Advance(char32_t ch) {
+        if (ch < kLasting) {
+            const int32_t known = m_lastingAdvance[ch].load(std::memory_order_relaxed);
+            if (known >= 0) return known;
+        }
+        return LookUpAdvance(ch);
+    }
     // Null when the character cannot be drawn at all.
     std::shared_ptr<const GlyphImage> Glyph(char32_t ch, GlyphRender render);
+    // The same glyph for drawing now: ASCII glyphs stay with the font and
+    // are read without taking its lock; any other is kept alive in `hold`.
+    const GlyphImage* GlyphForDrawing(char32_t ch, GlyphRender render, std::shared_ptr<const GlyphImage>* hold) {
+        if (ch < kLasting) {
+            const GlyphImage* known = m_lastingGlyph[int(render)][ch].load(std::memory_order_acquire);
+            if (known) return known;
+        }
+        *hold = Glyph(ch, render);
+        return hold->get();
+    }
 
 private:
     struct Impl;
     FontInstance();
+    int32_t LookUpAdvance(char32_t ch);
+
+    // Text is mostly ASCII: its advances and glyphs, once made, are kept for
+    // the font's lifetime apart from the bounded caches, so drawing and
+    // measuring it takes no lock (-1 and null: not made yet).
+    static constexpr char32_t kLasting = 128;
+    std::atomic<int32_t> m_lastingAdvance[kLasting];
+    std::atomic<const GlyphImage*> m_lastingGlyph[2][kLasting];
     std::unique_ptr<Impl> m_impl;
     std::mutex m_lock;
 };

@@ -189,6 +189,8 @@ struct FontInstance::Impl {
     int32_t pixelSize = 12;
     std::unordered_map<char32_t, std::shared_ptr<const GlyphImage>> smooth, mono;
     std::unordered_map<char32_t, int32_t> advances;
+    // Owners of the lasting ASCII glyphs, by render mode.
+    std::shared_ptr<const GlyphImage> lasting[2][128];
 };
 
 namespace {
@@ -236,7 +238,12 @@ GlyphImage FromSlot(FT_GlyphSlot slot) {
 
 }  // namespace
 
-FontInstance::FontInstance() : m_impl(new Impl) {}
+FontInstance::FontInstance() : m_impl(new Impl) {
+    for (auto& a : m_lastingAdvance) a.store(-1, std::memory_order_relaxed);
+    for (auto& modes : m_lastingGlyph) {
+        for (auto& g : modes) g.store(nullptr, std::memory_order_relaxed);
+    }
+}
 
 FontInstance::~FontInstance() {
     std::lock_guard<std::mutex> ft(FreeTypeLock());
@@ -343,7 +350,7 @@ std::shared_ptr<FontInstance> FontInstance::Realize(const LOGFONTW& lfIn) {
     return font;
 }
 
-int32_t FontInstance::Advance(char32_t ch) {
+int32_t FontInstance::LookUpAdvance(char32_t ch) {
     std::lock_guard<std::mutex> guard(m_lock);
     auto it = m_impl->advances.find(ch);
     if (it != m_impl->advances.end()) return it->second;
@@ -359,6 +366,10 @@ int32_t FontInstance::Advance(char32_t ch) {
             advance = (Height() + 1) / 2;  // drawn as an empty box
         }
     }
+    if (ch < kLasting) {
+        m_lastingAdvance[ch].store(advance, std::memory_order_relaxed);
+        return advance;
+    }
     if (m_impl->advances.size() > kGlyphCacheLimit) m_impl->advances.clear();
     m_impl->advances[ch] = advance;
     return advance;
@@ -366,6 +377,8 @@ int32_t FontInstance::Advance(char32_t ch) {
 
 std::shared_ptr<const GlyphImage> FontInstance::Glyph(char32_t ch, GlyphRender render) {
     std::lock_guard<std::mutex> guard(m_lock);
+    const int mode = int(render);
+    if (ch < kLasting && m_impl->lasting[mode][ch]) return m_impl->lasting[mode][ch];
     auto& cache = render == GlyphRender::Mono ? m_impl->mono : m_impl->smooth;
     auto it = cache.find(ch);
     if (it != cache.end()) return it->second;
@@ -400,6 +413,11 @@ std::shared_ptr<const GlyphImage> FontInstance::Glyph(char32_t ch, GlyphRender r
         }
     }
     auto shared = std::make_shared<const GlyphImage>(std::move(image));
+    if (ch < kLasting) {
+        m_impl->lasting[mode][ch] = shared;
+        m_lastingGlyph[mode][ch].store(shared.get(), std::memory_order_release);
+        return shared;
+    }
     cache.emplace(ch, shared);
     return shared;
 }

@@ -223,8 +223,7 @@ void Raster_Run(DeviceContext& dc, const RECT& destIn, const BlitSource* sourceI
         if (rowMax >= rowMin) sourceRow.resize(size_t(rowMax - rowMin + 1));
     }
 
-    const std::vector<RECT> clips = dc.ClipRects();
-    for (const RECT& clip : clips) {
+    for (const RECT& clip : dc.ClipRects()) {
         const RECT r = Rect_Intersect(clip, dest);
         if (Rect_Empty(r)) continue;
         const int32_t n = r.right - r.left;

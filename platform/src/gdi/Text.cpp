@@ -4,6 +4,8 @@
 
 #include "platform/Kernel.h"
 
+#include <algorithm>
+
 using namespace platform::gdi;
 
 namespace {
@@ -21,6 +23,10 @@ BOOL ExtTextOutImpl(HDC hdc, int x, int y, UINT options, const RECT* rect, const
         for (const RECT& c : dc->ClipRects()) {
             RECT f = Rect_Intersect(r, c);
             if (Rect_Empty(f)) continue;
+            if (dc->surface->IsDirect32()) {
+                for (int32_t yy = f.top; yy < f.bottom; ++yy) std::fill_n(dc->surface->Row32(yy) + f.left, f.right - f.left, color);
+                continue;
+            }
             row.assign(size_t(f.right - f.left), color);
             for (int32_t yy = f.top; yy < f.bottom; ++yy) dc->surface->StoreRow(f.left, yy, f.right - f.left, row.data());
         }

@@ -37,14 +37,19 @@ uint32_t BlendChannelwise(uint32_t d, uint32_t t, uint32_t c) {
     return out | (d & 0xFF000000u);
 }
 
-// Surface-coordinate rectangles drawing may touch: the DC clip, cut to `clip`.
-std::vector<RECT> ClipFor(DeviceContext& dc, const RECT* clip) {
-    std::vector<RECT> rects = dc.ClipRects();
+// Surface-coordinate rectangles drawing may touch: the DC clip, cut to
+// `clip`. Without `clip` these are the DC's own (nothing is copied);
+// otherwise they are made in `cut`.
+const std::vector<RECT>& ClipFor(DeviceContext& dc, const RECT* clip, std::vector<RECT>* cut) {
+    const std::vector<RECT>& rects = dc.ClipRects();
     if (!clip) return rects;
     const RECT limit = dc.ToSurface(*clip);
-    for (RECT& r : rects) r = Rect_Intersect(r, limit);
-    rects.erase(std::remove_if(rects.begin(), rects.end(), Rect_Empty), rects.end());
-    return rects;
+    cut->clear();
+    for (const RECT& r : rects) {
+        const RECT x = Rect_Intersect(r, limit);
+        if (!Rect_Empty(x)) cut->push_back(x);
+    }
+    return *cut;
 }
 
 void FillSurfaceRect(DeviceContext& dc, const std::vector<RECT>& clips, RECT r, uint32_t color) {
@@ -53,34 +58,47 @@ void FillSurfaceRect(DeviceContext& dc, const std::vector<RECT>& clips, RECT r, 
     for (const RECT& c : clips) {
         RECT x = Rect_Intersect(r, c);
         if (Rect_Empty(x)) continue;
+        if (s.IsDirect32()) {
+            for (int32_t y = x.top; y < x.bottom; ++y) std::fill_n(s.Row32(y) + x.left, x.right - x.left, color);
+            continue;
+        }
         row.assign(size_t(x.right - x.left), color);
         for (int32_t y = x.top; y < x.bottom; ++y) s.StoreRow(x.left, y, x.right - x.left, row.data());
     }
 }
 
+// Puts one row of glyph coverage onto pixels: solid where a monochrome
+// glyph has ink, blended by coverage otherwise.
+inline void InkRow(uint32_t* d, const uint8_t* cov, int32_t n, uint32_t color, bool mono) {
+    if (mono) {
+        for (int32_t i = 0; i < n; ++i) {
+            if (cov[i] >= 128) d[i] = color;
+        }
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        if (cov[i]) d[i] = BlendChannelwise(d[i], color, cov[i]);
+    }
+}
+
 void DrawGlyph(DeviceContext& dc, const std::vector<RECT>& clips, const GlyphImage& g, int32_t penX,
-               int32_t baseline, uint32_t color, bool mono) {
+               int32_t baseline, uint32_t color, bool mono, std::vector<uint32_t>* row) {
     Surface& s = *dc.surface;
     const RECT box{penX + g.left, baseline - g.top, penX + g.left + g.width, baseline - g.top + g.height};
-    std::vector<uint32_t> row;
     for (const RECT& c : clips) {
         RECT x = Rect_Intersect(box, c);
         if (Rect_Empty(x)) continue;
         const int32_t n = x.right - x.left;
-        row.resize(size_t(n));
         for (int32_t y = x.top; y < x.bottom; ++y) {
             const uint8_t* cov = g.coverage.data() + size_t(y - box.top) * size_t(g.width) + size_t(x.left - box.left);
-            s.FetchRow(x.left, y, n, row.data());
-            for (int32_t i = 0; i < n; ++i) {
-                uint32_t cv = cov[i];
-                if (cv == 0) continue;
-                if (mono) {
-                    if (cv >= 128) row[size_t(i)] = color;
-                } else {
-                    row[size_t(i)] = BlendChannelwise(row[size_t(i)], color, cv);
-                }
+            if (s.IsDirect32()) {
+                InkRow(s.Row32(y) + x.left, cov, n, color, mono);
+                continue;
             }
-            s.StoreRow(x.left, y, n, row.data());
+            row->resize(size_t(n));
+            s.FetchRow(x.left, y, n, row->data());
+            InkRow(row->data(), cov, n, color, mono);
+            s.StoreRow(x.left, y, n, row->data());
         }
     }
 }
@@ -123,7 +141,8 @@ int32_t Text_Draw(DeviceContext& dc, FontInstance& font, int x, int y, std::u32s
     for (size_t i = 0; i < text.size(); ++i) total += dx ? dx[i] : font.Advance(text[i]);
     const int32_t advance = Coord_Pin(total);
     if (!dc.surface) return advance;
-    const std::vector<RECT> clips = ClipFor(dc, clip);
+    std::vector<RECT> cut;
+    const std::vector<RECT>& clips = ClipFor(dc, clip, &cut);
     const int32_t left = dc.SurfaceX(x), top = dc.SurfaceY(y);
     const int32_t right = Coord_Pin(int64_t(left) + advance);
     if (opaque) {
@@ -132,12 +151,15 @@ int32_t Text_Draw(DeviceContext& dc, FontInstance& font, int x, int y, std::u32s
     const uint32_t color = dc.ResolveColor(dc.state.textColor);
     const bool mono = font.monoByDefault || dc.IsMono();
     const int32_t baseline = top + font.ascent;
+    const GlyphRender render = mono ? GlyphRender::Mono : GlyphRender::Smooth;
+    std::shared_ptr<const GlyphImage> held;
+    std::vector<uint32_t> row;
     int64_t pen = left;
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
         if (c != U' ' && c >= 0x20 && pen > -kCoordinateLimit && pen < kCoordinateLimit) {
-            if (auto glyph = font.Glyph(c, mono ? GlyphRender::Mono : GlyphRender::Smooth)) {
-                DrawGlyph(dc, clips, *glyph, int32_t(pen), baseline, color, mono);
+            if (const GlyphImage* glyph = font.GlyphForDrawing(c, render, &held)) {
+                DrawGlyph(dc, clips, *glyph, int32_t(pen), baseline, color, mono, &row);
             }
         }
         pen += dx ? dx[i] : font.Advance(c);
@@ -157,7 +179,8 @@ void Text_Underline(DeviceContext& dc, FontInstance& font, int x, int y, int wid
     if (!dc.surface) return;
     const int32_t left = dc.SurfaceX(x);
     const int32_t y0 = dc.SurfaceY(y) + font.ascent + font.underlineOffset;
-    FillSurfaceRect(dc, ClipFor(dc, clip), RECT{left, y0, Coord_Pin(int64_t(left) + width), y0 + font.lineThickness},
+    std::vector<RECT> cut;
+    FillSurfaceRect(dc, ClipFor(dc, clip, &cut), RECT{left, y0, Coord_Pin(int64_t(left) + width), y0 + font.lineThickness},
                     dc.ResolveColor(dc.state.textColor));
 }
 

@@ -175,6 +175,26 @@ LobbyServer::Script MainScript(const MainOptions& o) {
     };
 }
 
+std::function<void(PeerConn&)> OneGameTree(uint16_t gamePort, uint16_t gameId, const std::string& gameName,
+                                           const std::string& folder, const std::string& roomName, uint32_t users) {
+    return [=](PeerConn& c) {
+        c.Send(Msg(7, 48, Cat({EncodeDirEntry(1, 0, 0, 0, "Hall"), EncodeDirEntry(2, 1, 201, 0, "Card games"),
+                               EncodeDirEntry(10, 2, 0, gameId, gameName)})));
+        c.Send(Msg(7, 18));
+        ServerEntry room;
+        room.ip = 0x7F000001;
+        room.port = gamePort;
+        room.nameId = gameId;
+        room.parent = 10;
+        room.id = 100;
+        room.users = users;
+        room.maxUsers = 100;
+        room.text1 = folder;
+        room.name = roomName;
+        c.Send(Msg(7, 17, EncodeServerEntry(room)));
+    };
+}
+
 Bytes UserCountsMsg(const std::vector<std::pair<uint16_t, uint16_t>>& counts) {
     Body body;
     for (const auto& pair : counts) body.u16(pair.first).u16(pair.second);

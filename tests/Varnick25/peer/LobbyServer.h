@@ -108,6 +108,16 @@ std::vector<std::pair<uint32_t, uint32_t>> VersionChecks(const std::vector<Bytes
 // MS_US_MSG_GS_USERS with the given pairs.
 Bytes UserCountsMsg(const std::vector<std::pair<uint16_t, uint16_t>>& counts);
 
+// A tree of one game: the directories "Hall" (1) > "Card games" (2, kind
+// 201) > the game (10, name id `gameId`), and under it one room (server id
+// 100) on 127.0.0.1:`gamePort` whose first text is the game's folder. The
+// address goes as the balance server's does: a host-order number, which
+// the lobby turns to network order when it connects. For
+// MainOptions::bulkTree.
+std::function<void(PeerConn&)> OneGameTree(uint16_t gamePort, uint16_t gameId, const std::string& gameName,
+                                           const std::string& folder, const std::string& roomName,
+                                           uint32_t users = 0);
+
 // Main server: version check -> VEROK (or NERVER with the address, per
 // port); login -> user data, directory list, its end, server list, LIST_OK
 // and the user counts (or the refusal); binding -> RETBINDMAC; user-count

@@ -57,7 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (op % 6) {
         case 0:
         case 1: {  // typed bytes
-            for (char c : take(op / 6 % 8 + 1)) SendMessageA(e, WM_CHAR, static_cast<unsigned char>(c), 0);
+            const std::string typed = take(op / 6 % 8 + 1);
+            for (char c : typed) SendMessageA(e, WM_CHAR, static_cast<unsigned char>(c), 0);
+            // Ctrl+Z puts back the text before the last change, which may be
+            // longer than a limit set since: the user adds nothing.
+            if (typed.find('\x1a') != std::string::npos) userAdds = false;
             break;
         }
         case 2: {  // selection

@@ -41,7 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const size_t claimed = ClaimedBits(header);
     if (claimed == 0) {
-        // Still exercise the refusal paths.
+        // Still exercise the refusal paths, but do not ask for sections of
+        // hundreds of megabytes that a sound header describes: making one is
+        // right, and only costs the run its time.
+        const uint64_t width = header.biWidth < 0 ? 0 : uint64_t(header.biWidth);
+        const uint64_t height = header.biHeight < 0 ? -int64_t(header.biHeight) : int64_t(header.biHeight);
+        const uint64_t limit = uint64_t(kMaxBits) * 8, bpp = std::max<uint64_t>(header.biBitCount, 1);
+        if (width && height && (height > limit / width || width * height > limit / bpp)) return 0;
         void* bits = nullptr;
         HBITMAP b = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &bits, nullptr, 0);
         if (b) DeleteObject(b);

@@ -53,21 +53,12 @@ void RoomTest::SetUp() {
     SetMe(self);
 }
 
-namespace {
-// The creator's level table is a protected member the room sets.
-struct LevelSlot : GameCreator {
-    static UserLevel*& Of(GameCreator& creator) { return creator.*(&LevelSlot::m_pUserLevel); }
-};
-}  // namespace
-
-void RoomTest::SetLevels(UserLevel* levels) { LevelSlot::Of(*m_creator) = levels; }
+void RoomTest::SetLevels(std::unique_ptr<UserLevel> levels) { m_creator->SetUserLevel(levels.release()); }
 
 void RoomTest::TearDown() {
     if (m_host && m_host->GetSafeHwnd()) m_host->DestroyWindow();
     platform::PumpMessages();
     m_host.reset();
-    // The tests own the tables they lend.
-    if (m_creator) SetLevels(nullptr);
     m_creator.reset();
     m_dir.reset();
 }

@@ -75,8 +75,8 @@ protected:
 
     std::unique_ptr<testsupport::ScratchDir> m_dir;
     std::unique_ptr<RecordingHost> m_host;
-    // Lends `levels` to the creator as the game's level table (null: none).
-    void SetLevels(UserLevel* levels);
+    // Hands `levels` to the creator as the game's level table (null: none).
+    void SetLevels(std::unique_ptr<UserLevel> levels);
 
     std::unique_ptr<GameCreator> m_creator;
     NetCore2::GameServerClient* m_client = nullptr;  // owned by the creator

@@ -31,7 +31,7 @@ using NetCore2::GS_UserData;
 namespace liststest {
 namespace {
 
-constexpr uint8_t kGameMain = 4, kHallChat = 25, kPropMain = 8, kLoudspeaker = 11;
+constexpr uint8_t kGameMain = 4, kHallChat = 25, kTableChat = 112, kPropMain = 8, kLoudspeaker = 11;
 
 class RightFrame : public RoomTest {
 protected:
@@ -209,6 +209,28 @@ TEST_F(RightFrame, ChatLinesReachThePageEscapedFilteredAndColoured) {
     EXPECT_NE(lines[2].find("#ff0000"), std::string::npos) << lines[2];
     EXPECT_NE(lines[2].find("server &lt;notice&gt;"), std::string::npos) << lines[2];
     EXPECT_EQ(lines[2].find("说"), std::string::npos) << lines[2];
+}
+
+TEST_F(RightFrame, AnOwnLineFromTheServerIsNotShownTwice) {
+    // The panel shows a line the user sends at once; the server's copy of
+    // it, in the hall queue or the table queue, adds nothing.
+    struct Case {
+        const char* name;
+        bool game;
+    };
+    AddUser({3, "other"});
+    for (const Case c : {Case{"room frame, hall chat", false}, Case{"game frame, table chat", true}}) {
+        SCOPED_TRACE(c.name);
+        WndRightFrame* frame = c.game ? static_cast<WndRightFrame*>(Make<WndGameRightFrame>())
+                                      : static_cast<WndRightFrame*>(Make<WndHallRightFrame>());
+        const uint8 kind = c.game ? kTableChat : kHallChat;
+        Feed(vpeer::Msg(kGameMain, kind, vpeer::HallChatBody(1000, 1, 2, 3, "mine")));
+        Feed(vpeer::Msg(kGameMain, kind, vpeer::HallChatBody(3, 1, 2, 3, "theirs")));
+        frame->UpdateChatList();
+        const std::vector<std::string> lines = Lines(*frame);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("theirs"), std::string::npos) << lines[0];
+    }
 }
 
 TEST_F(RightFrame, LoudspeakerLineShowsTheSenderEscaped) {

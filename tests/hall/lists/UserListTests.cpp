@@ -281,8 +281,8 @@ TEST_F(UserList, CellTexts) {
 
 TEST_F(UserList, LevelNamesFromTheGamesLevelTable) {
     ASSERT_TRUE(testsupport::WriteFile(m_dir->Path("levels.txt"), "novice\t0\r\nexpert\t100\r\n"));
-    UserLevel levels;
-    ASSERT_EQ(levels.Init("levels.txt", 0), 1);
+    auto levels = std::make_unique<UserLevel>();
+    ASSERT_EQ(levels->Init("levels.txt", 0), 1);
     auto list = Make<TestHallList>();
     UserSpec s{5, "ranked"};
     s.score = 150;
@@ -290,7 +290,7 @@ TEST_F(UserList, LevelNamesFromTheGamesLevelTable) {
     GS_UserData* u = AddUser(s);
     list->UserOpertion(u, USER_OPERATION_ADD);
     EXPECT_EQ(Text(*list, 0, LIST_COLUMN_LEVEL), "") << "no level table";
-    SetLevels(&levels);
+    SetLevels(std::move(levels));
     SetMoneyGame(false);
     list->UserOpertion(u, USER_OPERATION_CHANGE);
     EXPECT_EQ(Text(*list, 0, LIST_COLUMN_LEVEL), "expert") << "the score ranks a score game";
@@ -443,6 +443,54 @@ TEST_F(UserList, StatusAndMemberIconsInColumnZero) {
     EXPECT_GT(CountColour(list->GetSafeHwnd(), cell(1), cross), 0);
     EXPECT_EQ(CountColour(list->GetSafeHwnd(), cell(2), cards), 0);
     EXPECT_EQ(CountColour(list->GetSafeHwnd(), cell(2), cross), 0);
+}
+
+TEST_F(UserList, MemberIconsOfEveryKindComeFromTheBadgeStrip) {
+    // The badge strip's cells: member types 1-8 at (type - 1) * 16, a game
+    // master at 128 and rights bit 25 at 144; each is told by a colour only
+    // that cell has.
+    struct Case {
+        const char* name;
+        uint32 rights;
+        uint8 member;
+        COLORREF colour;  // 0: no badge
+    };
+    const COLORREF gmSeal = RGB(190, 20, 20), special = RGB(0, 150, 140), first = RGB(120, 160, 220),
+                   last = RGB(250, 210, 40);
+    const Case cases[] = {
+        {"game master", 0x00800000, 0, gmSeal},
+        {"game master and member", 0x00800000, 8, gmSeal},
+        {"rights bit 25", 0x02000000, 0, special},
+        {"rights bit 25 and member", 0x02000000, 3, special},
+        {"member type 1", 0, 1, first},
+        {"member type 8", 0, 8, last},
+        {"ordinary", 0, 0, 0},
+    };
+    auto list = Make<TestHallList>();
+    uint32 id = 2;
+    for (const Case& c : cases) {
+        UserSpec s{id++, c.name};
+        s.rights = c.rights;
+        s.member = c.member;
+        list->UserOpertion(AddUser(s), USER_OPERATION_APPEND);
+    }
+    platform::PumpMessages();
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(c.name);
+        RECT badge{};
+        list->GetSubItemRect(row, 0, LVIR_BOUNDS, badge);
+        badge.left += 16;
+        badge.right = badge.left + 16;
+        for (COLORREF colour : {gmSeal, special, first, last}) {
+            const int seen = CountColour(list->GetSafeHwnd(), badge, colour);
+            if (colour == c.colour)
+                EXPECT_GT(seen, 20) << std::hex << colour;
+            else
+                EXPECT_EQ(seen, 0) << std::hex << colour;
+        }
+    }
+    EXPECT_TRUE(platform::SnapshotWindowPng(list->GetSafeHwnd(), Snapshot("hall_lists_badges.png")));
 }
 
 TEST_F(UserList, HallMenuShowsTheRecordAndPostsItsCommands) {

@@ -17,6 +17,7 @@ namespace {
 
 constexpr LONG kCardW = 60, kCardH = 84, kCardStep = 70;
 constexpr LONG kAvatar = 48;
+constexpr LONG kStartW = 96, kStartH = 36;
 
 // Where local seat n (1 the user, then round the table) sits, relative to
 // the middle of the window.
@@ -109,6 +110,21 @@ RECT CardTableWnd::CardRect(size_t index) const {
     return RECT{left, top, left + kCardW, top + kCardH};
 }
 
+RECT CardTableWnd::StartRect() const {
+    const LONG cx = m_width / 2, top = m_height - kCardH - 24 + (kCardH - kStartH) / 2;
+    return RECT{cx - kStartW / 2, top, cx + kStartW / 2, top + kStartH};
+}
+
+bool CardTableWnd::StartShown() {
+    auto* client = static_cast<CardClient*>(GetClient());
+    if (!client || !m_hand.empty()) return false;
+    client->LockUserList();
+    const NetCore2::GS_UserData& me = client->GetMyData();
+    const bool waiting = me.wRoomID != 0 && !me.IsWatcher() && !me.IsReady() && !me.IsPlaying();
+    client->UnlockUserList();
+    return waiting;
+}
+
 bool CardTableWnd::PlayCard(size_t index) {
     auto* client = static_cast<CardClient*>(GetClient());
     if (index >= m_hand.size() || !client || !client->Session()) return false;
@@ -119,6 +135,12 @@ bool CardTableWnd::PlayCard(size_t index) {
 
 void CardTableWnd::OnLButtonDown(UINT flags, CPoint point) {
     CWndGame::OnLButtonDown(flags, point);
+    const RECT start = StartRect();
+    if (StartShown() && point.x >= start.left && point.x < start.right && point.y >= start.top &&
+        point.y < start.bottom) {
+        if (auto* client = static_cast<CardClient*>(GetClient())) client->IAmReady();
+        return;
+    }
     for (size_t i = m_hand.size(); i-- > 0;) {
         const RECT r = CardRect(i);
         if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom) {
@@ -201,6 +223,12 @@ void CardTableWnd::Draw(RECT* rect) {
     if (GetZFont() && !m_result.empty())
         surface->Printf(GetZFont(), cx - 80, cy + kCardH / 2 + 10, rgb(255, 240, 160), "%s", m_result.c_str());
     for (size_t i = 0; i < m_hand.size(); ++i) DrawCard(surface, CardRect(i), m_hand[i]);
+    if (StartShown()) {
+        const RECT r = StartRect();
+        surface->Clear(RECT{r.left - 2, r.top - 2, r.right + 2, r.bottom + 2}, rgb(120, 70, 20));
+        surface->Clear(r, rgb(240, 190, 70));
+        if (GetZFont()) surface->Printf(GetZFont(), r.left + 34, r.top + 11, rgb(60, 30, 0), "%s", HallGbk("开始"));
+    }
 }
 
 // ---- the creator ----

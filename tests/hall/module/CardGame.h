@@ -81,6 +81,10 @@ public:
     const std::string& Result() const { return m_result; }
     // The rectangle of card `index` of the hand (client coordinates).
     RECT CardRect(size_t index) const;
+    // The start button under the table, shown while the seated user has no
+    // hand and has not said ready: a click tells the server "ready".
+    RECT StartRect() const;
+    bool StartShown();
     // Plays card `index`: sends it and takes it out of the hand.
     bool PlayCard(size_t index);
 

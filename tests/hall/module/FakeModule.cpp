@@ -10,7 +10,9 @@
 #include "CardGame.h"
 #endif
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -79,5 +81,36 @@ __attribute__((visibility("default"))) void FakeModule_Counts(int* created, int*
     *created = g_created;
     *released = g_released;
 }
+
+#ifdef FAKE_CARD_GAME
+// Test reading of the test game's table window, for tests that play it
+// through the lobby and hold only its CWndGame: the state as
+// "<hand>|<played>|<result>" (the hand's cards blank-separated), and the
+// client point in the middle of card `index` (-1: the start button while
+// it shows). 0 when there is nothing to answer.
+__attribute__((visibility("default"))) int CardGame_State(CWndGame* game, char* out, int size) {
+    auto* table = dynamic_cast<cardgame::CardTableWnd*>(game);
+    if (!table || !out || size <= 0) return 0;
+    std::string hand;
+    for (const std::string& card : table->Hand()) hand += (hand.empty() ? "" : " ") + card;
+    std::snprintf(out, size_t(size), "%s|%s|%s", hand.c_str(), table->Played().c_str(), table->Result().c_str());
+    return 1;
+}
+__attribute__((visibility("default"))) int CardGame_Point(CWndGame* game, int index, POINT* at) {
+    auto* table = dynamic_cast<cardgame::CardTableWnd*>(game);
+    if (!table || !at) return 0;
+    RECT r{};
+    if (index < 0) {
+        if (!table->StartShown()) return 0;
+        r = table->StartRect();
+    } else {
+        if (size_t(index) >= table->Hand().size()) return 0;
+        r = table->CardRect(size_t(index));
+    }
+    at->x = (r.left + r.right) / 2;
+    at->y = (r.top + r.bottom) / 2;
+    return 1;
+}
+#endif
 
 }  // extern "C"

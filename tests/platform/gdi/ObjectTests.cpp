@@ -35,6 +35,57 @@ TEST(Objects, DeletedAndForeignHandlesFailCleanly) {
     DeleteObject(newer);
 }
 
+// Lookups a thread made a moment ago never outlive the handle: deleted, it
+// fails at once, on this thread and on another, even while a DC keeps the
+// object itself alive; and once its slot holds a newer object, each handle
+// still finds only its own.
+TEST(Objects, AHandleFailsOnceDeletedHoweverRecentlyItWasUsed) {
+    Canvas c(2, 2);
+    HBRUSH brush = CreateSolidBrush(RGB(9, 8, 7));
+    HGDIOBJ previous = SelectObject(c.dc(), brush);  // the DC holds the brush from here on
+    LOGBRUSH lb{};
+    ASSERT_EQ(GetObject(brush, sizeof lb, &lb), int(sizeof lb));
+    std::thread([&] { EXPECT_EQ(GetObjectType(brush), DWORD(OBJ_BRUSH)); }).join();
+    ASSERT_TRUE(DeleteObject(brush));
+    SetLastError(0);
+    EXPECT_EQ(GetObjectType(brush), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    std::thread([&] { EXPECT_EQ(GetObjectType(brush), 0u); }).join();
+    RECT all{0, 0, 2, 2};
+    EXPECT_EQ(FillRect(c.dc(), &all, brush), 0);
+    EXPECT_TRUE(PatBlt(c.dc(), 0, 0, 2, 2, PATCOPY));  // the selected brush still paints
+    EXPECT_EQ(c.rgb(1, 1), Px(RGB(9, 8, 7)));
+    SelectObject(c.dc(), previous);
+
+    // A pen looked up, deleted, then enough objects made and deleted for
+    // its slot to be given out again.
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 1, 1));
+    ASSERT_EQ(GetObjectType(pen), DWORD(OBJ_PEN));
+    ASSERT_TRUE(DeleteObject(pen));
+    // Handles keep their slot in the low 20 bits.
+    auto slot = [](HGDIOBJ h) { return reinterpret_cast<uintptr_t>(h) & 0xFFFFF; };
+    std::vector<HBRUSH> later;
+    bool reused = false;
+    for (int i = 0; i < 200000 && !reused; ++i) {
+        HBRUSH b = CreateSolidBrush(RGB(i & 0xFF, 0, 0));
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(static_cast<HGDIOBJ>(b), static_cast<HGDIOBJ>(pen));
+        reused = slot(b) == slot(pen);
+        later.push_back(b);
+        if (later.size() > 4) {
+            EXPECT_EQ(GetObjectType(later.front()), DWORD(OBJ_BRUSH));
+            DeleteObject(later.front());
+            later.erase(later.begin());
+        }
+        EXPECT_EQ(GetObjectType(pen), 0u);
+    }
+    EXPECT_TRUE(reused);
+    for (HBRUSH b : later) {
+        EXPECT_EQ(GetObject(b, sizeof lb, &lb), int(sizeof lb));
+        DeleteObject(b);
+    }
+}
+
 // Memory DCs on several threads at once share the stock bitmap they start
 // with; one bitmap still goes into only one DC, however the threads race.
 TEST(Objects, DcsOnSeveralThreadsShareStockObjectsSafely) {

@@ -209,6 +209,34 @@ TEST(Raster, TransparentBltSkipsTheKeyColour) {
     EXPECT_FALSE(TransparentBlt(dst.dc(), 0, 0, -1, 1, src.dc(), 0, 0, 1, 1, 0));
 }
 
+// Rows of every length up to five groups of eight, at three alignments, with
+// groups wholly keyed, wholly drawn and mixed, and the key carried with and
+// without a top byte (which the key ignores): each pixel is the source's, all
+// 32 bits of it, or the untouched destination.
+TEST(Raster, TransparentBltKeysEachPixelOfAnyRun) {
+    const uint32_t key = 0x00FF00FF;
+    for (int width = 1; width <= 40; ++width) {
+        for (int offset = 0; offset < 3; ++offset) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " at x " << offset);
+            Canvas src(width, 1);
+            for (int x = 0; x < width; ++x) {
+                const int group = x / 8;
+                const bool keyed = group % 3 == 0 || (group % 3 == 2 && (x * 5) % 3 != 0);
+                const uint32_t top = (x % 4 == 1) ? 0xFF000000u : (x % 4 == 2) ? 0x01000000u : 0;
+                src.at(x, 0) = top | (keyed ? key : 0x00100000u + uint32_t(x) * 0x0301u);
+            }
+            Canvas dst(width + 4, 1, 0x00777777);
+            ASSERT_TRUE(TransparentBlt(dst.dc(), offset, 0, width, 1, src.dc(), 0, 0, width, 1, RGB(255, 0, 255)));
+            for (int x = 0; x < width + 4; ++x) {
+                const bool inside = x >= offset && x < offset + width;
+                const uint32_t s = inside ? src.at(x - offset, 0) : 0;
+                const uint32_t expected = inside && (s & 0xFFFFFF) != key ? s : 0x00777777u;
+                EXPECT_EQ(dst.at(x, 0), expected) << "pixel " << x;
+            }
+        }
+    }
+}
+
 // The documented AlphaBlend arithmetic, in floating point.
 uint32_t BlendReference(uint32_t s, uint32_t d, int sca, bool perPixel) {
     uint32_t out = 0;

@@ -3,6 +3,8 @@
 
 #include "platform/CodePage.h"
 
+#include <memory>
+#include <thread>
 #include <vector>
 
 using namespace gditest;
@@ -248,6 +250,80 @@ TEST_F(Text, GlyphOutlinesForAsciiAndGbk) {
     const MAT2 twice{{0, 2}, {0, 0}, {0, 0}, {0, 2}};
     EXPECT_EQ(GetGlyphOutlineW(c.dc(), u'A', GGO_BITMAP, &gm, 0, nullptr, &twice), GDI_ERROR);
     EXPECT_EQ(GetGlyphOutlineW(c.dc(), u'A', GGO_BITMAP, &gm, 0, nullptr, nullptr), GDI_ERROR);
+}
+
+// A font's ASCII glyphs are made once and then drawn without taking its lock.
+// The smoothed and the one-bit form of a character stay apart whichever is
+// made first, and text drawn by several threads at once, while its glyphs are
+// still being made, comes out as one thread draws it afterwards.
+TEST_F(Text, AsciiGlyphsKeepTheirRenderingAndDrawAlikeOnAnyThread) {
+    const char16_t text[] = u"Wag1 中x";
+    const int length = 7;
+    auto font = [](int height) {
+        return CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Tahoma");
+    };
+    auto draw = [&](HDC dc, HFONT f) {
+        HGDIOBJ old = SelectObject(dc, f);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        TextOutW(dc, 2, 2, text, length);
+        SelectObject(dc, old);
+    };
+    auto same = [](const Canvas& a, const Canvas& b) {
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.rgb(x, y) != b.rgb(x, y)) return false;
+        return true;
+    };
+
+    // Smoothed only, on a font made afresh.
+    HFONT first = font(-17);
+    Canvas reference(90, 30, 0x00FFFFFF);
+    draw(reference.dc(), first);
+    DeleteObject(first);
+    int grey = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 90; ++x) grey += reference.rgb(x, y) != 0xFFFFFF && reference.rgb(x, y) != 0;
+    EXPECT_GT(grey, 10);
+
+    // Afresh again: the one-bit forms first (a monochrome bitmap), then colour.
+    HFONT second = font(-17);
+    HDC mono = CreateCompatibleDC(nullptr);
+    HBITMAP bits = CreateBitmap(90, 30, 1, 1, nullptr);
+    HGDIOBJ previous = SelectObject(mono, bits);
+    PatBlt(mono, 0, 0, 90, 30, WHITENESS);
+    draw(mono, second);
+    int inked = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 90; ++x) inked += GetPixel(mono, x, y) == RGB(0, 0, 0);
+    EXPECT_GT(inked, 20);
+    Canvas after(90, 30, 0x00FFFFFF);
+    draw(after.dc(), second);
+    EXPECT_TRUE(same(after, reference));
+    SelectObject(mono, previous);
+    DeleteObject(bits);
+    DeleteDC(mono);
+    DeleteObject(second);
+
+    // Four threads on one new font at once.
+    HFONT shared = font(-19);
+    std::vector<std::unique_ptr<Canvas>> canvases;
+    for (int t = 0; t < 4; ++t) canvases.push_back(std::make_unique<Canvas>(90, 30, 0x00FFFFFF));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                canvases[size_t(t)]->Fill(0x00FFFFFF);
+                draw(canvases[size_t(t)]->dc(), shared);
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    Canvas single(90, 30, 0x00FFFFFF);
+    draw(single.dc(), shared);
+    EXPECT_GT(single.CountNot(0xFFFFFF), 20);
+    for (const auto& c : canvases) EXPECT_TRUE(same(*c, single));
+    DeleteObject(shared);
 }
 
 }  // namespace
