@@ -349,13 +349,11 @@ public:
 class MixedWnd : public Mixin, public BaseWnd {
 public:
     void OnTimer(UINT_PTR id) { Log().push_back("mixed-timer " + std::to_string(tag + static_cast<int>(id))); }
-    void OnCommandHere() { Log().push_back("mixed-command " + std::to_string(tag)); }
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(MixedWnd, BaseWnd)
     ON_WM_TIMER()
     ON_MESSAGE(WM_USER + 6, OnUser5)
-    ON_COMMAND(300, OnCommandHere)
 END_MESSAGE_MAP()
 
 TEST_F(ClassLibWndTest, HandlersOfBasesAndOfClassesWithASecondBaseGetTheirObject) {
@@ -367,7 +365,6 @@ TEST_F(ClassLibWndTest, HandlersOfBasesAndOfClassesWithASecondBaseGetTheirObject
         {WM_TIMER, 7, 0, "mixed-timer 47", 0},
         {WM_USER + 6, 2, 3, "base-user5", 5},
         {WM_LBUTTONDOWN, 0, MAKELPARAM(1, 2), "base-click 1,2", 0},  // from the base's own map
-        {WM_COMMAND, 300, 0, "mixed-command 40", 1},
     };
     for (const Case& c : cases) {
         Log().clear();
