@@ -16,7 +16,6 @@
 
 #include "platform/Browser.h"
 #include "platform/Clock.h"
-#include "platform/CodePage.h"
 #include "platform/File.h"
 #include "platform/Lexmund.h"
 
@@ -162,7 +161,6 @@ void DlgPrivateChat::OnInitDialogDone() {
     char name[sizeof m_peer.szNickName + 1] = {};
     std::memcpy(name, m_peer.szNickName, sizeof m_peer.szNickName);
     const std::string caption = std::string(HallGbk("正在与 ")) + name + HallGbk(" 亲密私聊中");
-    SetWindowText(platform::GbkToUtf16(caption).c_str());
     SetCaption(caption.c_str());
     if (m_peer.byBase50 == 1) {
         std::string host, path;

@@ -1,6 +1,7 @@
 #include "HallApp.h"
 
 #include "HallConfig.h"
+#include "HallLoginHandOver.h"
 #include "HallText.h"
 #include "WndHallFrame.h"
 
@@ -15,8 +16,10 @@
 #include "platform/Shell.h"
 #include "platform/User.h"
 
+#include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -29,11 +32,7 @@ std::string Trim(const std::string& text) {
     return text.substr(begin, end - begin + 1);
 }
 
-void Wipe(std::string& secret) {
-    volatile char* p = secret.empty() ? nullptr : &secret[0];
-    for (size_t i = 0; p && i < secret.size(); ++i) p[i] = 0;
-    secret.clear();
-}
+void Wipe(std::string& secret) { HallLoginHandOver::Wipe(secret); }
 
 }  // namespace
 
@@ -66,9 +65,25 @@ void CHallApp::WipeArguments(const std::string& secret) {
 BOOL CHallApp::InitInstance() {
     InitCommonControls();
 
+    // The web control's hand-over file is taken (and deleted) before
+    // anything else, also by a second start that ends at once.
+    std::vector<std::string> arguments;
+    for (int i = 1; m_argv && i < m_argc; ++i)
+        if (m_argv[i]) arguments.emplace_back(m_argv[i]);
+    const std::string loginFile = HallLoginHandOver::TakeArgument(arguments);
+    std::string handed;
+    if (!loginFile.empty()) {
+        std::string why;
+        if (!HallLoginHandOver::Take(loginFile, handed, why)) {
+            std::fprintf(stderr, "hall: %s\n", why.c_str());
+            Debug("%s", why.c_str());
+        }
+    }
+
     // One lobby per user: a second start raises the first and ends.
     m_instanceLock = CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(kInstanceName));
     if (!m_instanceLock || GetLastError() == ERROR_ALREADY_EXISTS) {
+        Wipe(handed);
         std::u16string title = platform::GbkToUtf16(GetHallConfig()->szHallDlgName);
         HWND running = FindWindowW(nullptr, reinterpret_cast<LPCWSTR>(title.c_str()));
         if (running) {
@@ -107,12 +122,26 @@ BOOL CHallApp::InitInstance() {
     });
 
     m_frame.reset(new WndHallFrame("WinMain\\WndMain.ini"));
-    std::string line = m_lpCmdLine ? platform::Utf16ToGbk(reinterpret_cast<const char16_t*>(m_lpCmdLine)) : "";
+    std::string line;
+    if (!loginFile.empty()) {
+        // The command line without the hand-over argument.
+        std::string joined;
+        for (const std::string& a : arguments) joined += (joined.empty() ? "" : " ") + a;
+        line = platform::Utf8ToGbk(joined);
+        Wipe(joined);
+    } else if (m_lpCmdLine) {
+        line = platform::Utf16ToGbk(reinterpret_cast<const char16_t*>(m_lpCmdLine));
+    }
+    for (std::string& a : arguments) Wipe(a);
     std::string account, password;
     SplitHallCommandLine(line, account, password);
     WipeArguments(password);
     Wipe(line);
-    if (password == "-") {
+    if (!loginFile.empty()) {
+        // The handed text is the password (none when the file was refused).
+        Wipe(password);
+        password.swap(handed);
+    } else if (password == "-") {
         // The password comes through the standard input.
         std::getline(std::cin, password);
         if (!password.empty() && password.back() == '\r') password.pop_back();

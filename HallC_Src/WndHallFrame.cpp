@@ -1,5 +1,7 @@
 #include "WndHallFrame.h"
 
+#include "HallLoginHandOver.h"
+
 #include "HallResources.h"
 #include "HallText.h"
 #include "MachineCode.h"
@@ -921,6 +923,30 @@ void WndHallFrame::OnColorPicker(WPARAM id, LPARAM colour) {
     Invalidate();
 }
 
+// A page asked the web control to log in while the lobby runs. The lobby
+// has its session (or its login dialog) already, and a page must not
+// switch the user's account behind the user's back: the login is taken
+// out of the hand-over file, so it does not stay on disk, and dropped;
+// the lobby comes to the front, where the user goes on. 1 when a login
+// was handed over.
+LRESULT WndHallFrame::OnAutoLogin(WPARAM kind) {
+    if (kind != 1) return 0;
+    std::string text, why;
+    const bool taken = HallLoginHandOver::Take(HallLoginHandOver::RunningLobbyPath(), text, why);
+    HallLoginHandOver::Wipe(text);
+    if (!taken) {
+        Debug("web login: %s", why.c_str());
+        return 0;
+    }
+    if (!IsWindowVisible()) {
+        ShowWindow(SW_SHOW);
+        m_hidden = false;
+    }
+    if (IsIconic()) ShowWindow(SW_RESTORE);
+    SetForegroundWindow();
+    return 1;
+}
+
 bool WndHallFrame::OnFrameCommand(UINT id) {
     switch (id) {
     case IDC_HALL_WEBMAIN:
@@ -1038,6 +1064,8 @@ LRESULT WndHallFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         if (HIWORD(wParam) == 0 && OnFrameCommand(LOWORD(wParam))) return 0;
         break;
+    case WM_HALL_AUTOLOGIN:
+        return OnAutoLogin(wParam);
     case WM_HALL_INSTALLMSG:
         // From the web control after it installed a game: one game or the whole list.
         if (wParam == 0) {

@@ -31,6 +31,8 @@ class DlgWebInside;
 
 // Further frame messages.
 constexpr UINT WM_HALL_INSTALLMSG = WM_USER + 17;
+// From the web control (wParam 1): a login waits in the hand-over file.
+constexpr UINT WM_HALL_AUTOLOGIN = WM_USER + 18;
 constexpr UINT WM_HALL_WNDMAINMSG = WM_USER + 203;
 constexpr UINT WM_HALL_TRAYMSG = WM_USER + 217;
 constexpr UINT WM_HALL_COLORPICKERMSG = WM_USER + 219;
@@ -267,6 +269,7 @@ private:
     void OnTrayMsg(WPARAM id, LPARAM mouse);
     void OnHotKey(WPARAM id);
     void OnColorPicker(WPARAM id, LPARAM colour);
+    LRESULT OnAutoLogin(WPARAM kind);
     bool OnFrameCommand(UINT id);
     void OnTimer(UINT_PTR id);
     void OnBtnChangeSkin();

@@ -32,7 +32,7 @@ DATE LocalNowAsDate() {
 }
 
 CPropInfoMap::CPropInfoMap(const CPropInfoMap& other) {
-    std::lock_guard<std::mutex> g(other.m_lock);
+    std::lock_guard<MapLock> g(other.m_lock);
     m_map = other.m_map;
     m_hasExpireTimeProp = other.m_hasExpireTimeProp;
 }
@@ -40,22 +40,23 @@ CPropInfoMap::CPropInfoMap(const CPropInfoMap& other) {
 CPropInfoMap& CPropInfoMap::operator=(const CPropInfoMap& other) {
     if (this == &other) return *this;
     std::scoped_lock g(m_lock, other.m_lock);
-    m_map = other.m_map;
+    // Most user records hold no props: two empty maps need no copy.
+    if (!m_map.empty() || !other.m_map.empty()) m_map = other.m_map;
     m_hasExpireTimeProp = other.m_hasExpireTimeProp;
     m_walking = false;
     return *this;
 }
 
 void CPropInfoMap::Init() {
-    std::lock_guard<std::mutex> g(m_lock);
-    m_map.clear();
+    std::lock_guard<MapLock> g(m_lock);
+    if (!m_map.empty()) m_map.clear();
     m_hasExpireTimeProp = false;
     m_walking = false;
 }
 
 uint8 CPropInfoMap::InitProp(uint16 id, int16 count, DATE expiry) {
     if (count < 1) return PROP_RESULT_BADCOUNT;
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<MapLock> g(m_lock);
     PropNumRecord& r = m_map[id];
     r.sNum = count;
     r.dtExpire = expiry;
@@ -75,7 +76,7 @@ void CPropInfoMap::CalcExpireTime(uint32 secondsPerUnit, int16 count, double& ex
 
 uint8 CPropInfoMap::BuyProp(uint16 prop, int16 count, uint32 secondsPerUnit, double dbDiff) {
     if (count < 1) return PROP_RESULT_BADCOUNT;
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<MapLock> g(m_lock);
     auto it = m_map.find(prop);
     if (it != m_map.end()) {
         PropNumRecord& r = it->second;
@@ -94,7 +95,7 @@ uint8 CPropInfoMap::BuyProp(uint16 prop, int16 count, uint32 secondsPerUnit, dou
 }
 
 uint8 CPropInfoMap::UseProp(uint16 prop, int16 count, double dbDiff) {
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<MapLock> g(m_lock);
     auto it = m_map.find(prop);
     if (it == m_map.end()) return PROP_RESULT_NOTHELD;
     PropNumRecord& r = it->second;
@@ -107,7 +108,7 @@ uint8 CPropInfoMap::UseProp(uint16 prop, int16 count, double dbDiff) {
 }
 
 uint8 CPropInfoMap::PresentProp(uint16 prop, int16 change, uint32 secondsPerUnit, double dbDiff) {
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<MapLock> g(m_lock);
     auto it = m_map.find(prop);
     if (it != m_map.end()) {
         PropNumRecord& r = it->second;
@@ -132,7 +133,7 @@ uint8 CPropInfoMap::ExchangeProp(uint16 prop, int16 count, int16& taken) {
     taken = 0;
     if (prop != PROP_ID_EXCHANGE_A && prop != PROP_ID_EXCHANGE_B) return PROP_RESULT_NOTEXCHANGE;
     if (count < 1) return PROP_RESULT_BADCOUNT;
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<MapLock> g(m_lock);
     auto own = m_map.find(prop);
     int32 held = own == m_map.end() ? 0 : own->second.sNum;
     if (prop == PROP_ID_EXCHANGE_A) {
@@ -163,7 +164,7 @@ uint8 CPropInfoMap::ExchangeProp(uint16 prop, int16 count, int16& taken) {
 }
 
 int16 CPropInfoMap::GetPropNum(uint16 id) const {
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<MapLock> g(m_lock);
     auto it = m_map.find(id);
     return it == m_map.end() ? 0 : it->second.sNum;
 }
@@ -174,7 +175,7 @@ int32 CPropInfoMap::GUIGetPropNum(uint16 id) const {
 }
 
 bool CPropInfoMap::GetPropNumStruct(uint16 id, PropNumRecord& out) const {
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<MapLock> g(m_lock);
     auto it = m_map.find(id);
     if (it == m_map.end()) return false;
     out = it->second;
@@ -182,7 +183,7 @@ bool CPropInfoMap::GetPropNumStruct(uint16 id, PropNumRecord& out) const {
 }
 
 bool CPropInfoMap::WalkFrom(bool first, uint16& id, PropNumRecord& out) {
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<MapLock> g(m_lock);
     Map::const_iterator it;
     if (first) {
         it = m_map.begin();
@@ -205,7 +206,7 @@ bool CPropInfoMap::GetFirstRec(uint16& id, PropNumRecord& out) { return WalkFrom
 bool CPropInfoMap::GetNextRec(uint16& id, PropNumRecord& out) { return WalkFrom(false, id, out); }
 
 void CPropInfoMap::AddIt(uint16 id, const PropNumRecord& rec) {
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<MapLock> g(m_lock);
     m_map[id] = rec;
 }
 
@@ -213,17 +214,17 @@ void CPropInfoMap::GetChangedSubMap(CPropInfoMap& out) const {
     if (&out == this) return;
     Map changed;
     {
-        std::lock_guard<std::mutex> g(m_lock);
+        std::lock_guard<MapLock> g(m_lock);
         for (const auto& kv : m_map)
             if (kv.second.sBuy || kv.second.sPresent || kv.second.sUse) changed.insert(kv);
     }
-    std::lock_guard<std::mutex> g(out.m_lock);
+    std::lock_guard<MapLock> g(out.m_lock);
     out.m_map.swap(changed);
     out.m_walking = false;
 }
 
 bool CPropInfoMap::ClearPropChangeRecord(uint16 id) {
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<MapLock> g(m_lock);
     auto it = m_map.find(id);
     if (it == m_map.end()) return false;
     it->second.sBuy = it->second.sPresent = it->second.sUse = 0;
@@ -231,12 +232,12 @@ bool CPropInfoMap::ClearPropChangeRecord(uint16 id) {
 }
 
 bool CPropInfoMap::hasExpireTimeProp() const {
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<MapLock> g(m_lock);
     return m_hasExpireTimeProp;
 }
 
 size_t CPropInfoMap::Size() const {
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<MapLock> g(m_lock);
     return m_map.size();
 }
 

@@ -3,7 +3,10 @@
 //
 // Every game-server user record embeds one map; the prop client changes it
 // on the connection's receive thread while the lobby's windows read it, so
-// every operation takes the map's own lock for its duration. A walk with
+// every operation takes the map's own lock for its duration. The lock is a
+// one-word flag (MapLock): every copy of a user record takes two of them,
+// and a section is a few map operations that two threads rarely want at
+// the same moment, so a full mutex only cost time and 40 bytes a record. A walk with
 // GetFirstRec/GetNextRec resumes after the last id it returned, so a record
 // added or removed between two steps never breaks it.
 //
@@ -18,8 +21,10 @@
 
 #include "Base/ZType.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
+#include <thread>
 
 typedef double DATE;
 
@@ -66,6 +71,24 @@ struct PropNumRecord {
     int16 sUse = 0;          // used or exchanged (negative) since the last clear
 };
 static_assert(sizeof(PropNumRecord) == 24, "a holding record is 24 bytes");
+
+// The lock of one prop map: taking a free lock is one atomic exchange,
+// leaving it one store. A thread that finds it taken yields until it is
+// free (the holder runs a few map operations). Lockable, for the standard
+// guards.
+class MapLock {
+public:
+    void lock() {
+        while (m_held.exchange(true, std::memory_order_acquire)) {
+            while (m_held.load(std::memory_order_relaxed)) std::this_thread::yield();
+        }
+    }
+    bool try_lock() { return !m_held.load(std::memory_order_relaxed) && !m_held.exchange(true, std::memory_order_acquire); }
+    void unlock() { m_held.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_held{false};
+};
 
 class CPropInfoMap {
 public:
@@ -127,7 +150,7 @@ public:
 private:
     bool WalkFrom(bool first, uint16& id, PropNumRecord& out);
 
-    mutable std::mutex m_lock;
+    mutable MapLock m_lock;
     Map m_map;
     bool m_walking = false;
     uint16 m_lastId = 0;

@@ -68,7 +68,10 @@ void CODDialog::SetCaption(const char* text) {
         return;
     }
     std::memcpy(m_szCaption, text, length + 1);
-    if (m_hWnd && IsWindowVisible()) InvalidateRect(&m_rcTitle);
+    if (!m_hWnd) return;
+    // The window's own text follows the caption, as a dialog's title does.
+    ::SetWindowTextA(m_hWnd, m_szCaption);
+    if (IsWindowVisible()) InvalidateRect(&m_rcTitle);
 }
 
 void CODDialog::GetClientRect(LPRECT rect) const {
@@ -128,6 +131,9 @@ END_MESSAGE_MAP()
 int CODDialog::OnCreate(LPCREATESTRUCT cs) {
     if (m_skinBroken) return -1;
     if (CDialog::OnCreate(cs) == -1) return -1;
+    // The caption is the window's text too, whatever the template named, so
+    // the dialog is known by its title (task lists, finding it by name).
+    if (m_szCaption[0]) ::SetWindowTextA(m_hWnd, m_szCaption);
     if (!m_bmpTitle.IsValidate()) return 0;
     char path[255];
     if (m_bCloseExist) {

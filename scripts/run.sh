@@ -58,7 +58,7 @@ fi
 mkdir -p "$run"
 if [ "$build_step" = 1 ]; then
     say "== building what the demo needs"
-    cmake --build "$build" -j "$(nproc)" --target hall lobby-peers >"$run/build.log" 2>&1 ||
+    cmake --build "$build" -j "$(nproc)" --target hall lobby-peers card_game >"$run/build.log" 2>&1 ||
         { tail -n 30 "$run/build.log"; fail "the build failed (log in $run/build.log)"; }
 fi
 bin=$build/bin
@@ -98,11 +98,10 @@ for entry in "$bin"/*; do
 done
 cp "$bin"/*.ini "$demo/" 2>/dev/null
 cp "$bin"/hall "$bin"/*.so "$demo/" || fail "no lobby program in $bin"
-# The test game, when it is built: its module and files in "cards".
-module=$(find "$build" -name 'cards.dll' -path '*cards*' -print -quit 2>/dev/null)
-if [ -n "$module" ]; then
-    cp -r "$(dirname "$module")" "$demo/cards"
-fi
+# The test game came with the folders: its module and files in "cards",
+# as the lobby installs a game.
+[ -f "$demo/cards/cards.dll" ] && [ -f "$demo/cards/config.txt" ] ||
+    fail "the test game is not built (target card_game)"
 export HOME=$run/home
 export XDG_RUNTIME_DIR=$run/xdg/runtime XDG_CONFIG_HOME=$run/xdg/config
 export XDG_CACHE_HOME=$run/xdg/cache XDG_DATA_HOME=$run/xdg/data

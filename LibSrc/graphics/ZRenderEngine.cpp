@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <numeric>
 
 namespace {
 
@@ -59,6 +60,53 @@ void LogException(const char* where) {
     Debug("---<<Exception>>---");
     Debug("%s", where);
     Debug("--->>Exception<<---");
+}
+
+// The node equality of EquNode, here so recording and the frame builder's
+// loop inline it.
+inline bool NodesEqual(const rectlist_node& a, const rectlist_node& b) {
+    if (a.kind != b.kind || a.dst != b.dst || a.dstSerial != b.dstSerial || !RectEq(a.rc, b.rc)) return false;
+    auto sameSource = [&] { return a.src == b.src && a.srcSerial == b.srcSerial && RectEq(a.src_rc, b.src_rc); };
+    auto samePlane = [&] {
+        const ZRE_PLANEPARAM* p = PlaneOf(a);
+        const ZRE_PLANEPARAM* q = PlaneOf(b);
+        return p->pPlane == q->pPlane && p->qwPlaneSerial == q->qwPlaneSerial && p->x == q->x && p->y == q->y;
+    };
+    auto sameText = [&] {
+        const ZRE_TEXTPARAM* p = TextOf(a);
+        const ZRE_TEXTPARAM* q = TextOf(b);
+        return p->pFont == q->pFont && p->qwFontSerial == q->qwFontSerial && p->dwColour == q->dwColour &&
+               p->nTextBytes == q->nTextBytes && std::memcmp(p->pText, q->pText, p->nTextBytes) == 0;
+    };
+    auto sameZoom = [&] { return std::equal(a.zoom, a.zoom + 4, b.zoom); };
+    switch (a.kind) {
+    case 1:
+    case 4:
+        // The commonest kinds, spelled out so the comparison stays inline.
+        return a.src == b.src && a.srcSerial == b.srcSerial && RectEq(a.src_rc, b.src_rc);
+    case 7:
+        return sameSource() && sameZoom();
+    case 16:
+        return sameSource() && sameZoom() && (a.param & 0xFF) == (b.param & 0xFF);
+    case 2:
+        return a.param == b.param;
+    case 6:
+        return a.param == b.param && RectEq(a.src_rc, b.src_rc);
+    case 5:
+        return sameText();
+    case 9:
+        return sameText() && TextOf(a)->nLength == TextOf(b)->nLength;
+    case 8:
+    case 10:
+    case 12:
+        return sameSource() && (a.param & 0xFF) == (b.param & 0xFF);
+    case 13:
+        return sameSource() && samePlane();
+    case 15:
+        return a.colour == b.colour && RectEq(a.src_rc, b.src_rc) && samePlane();
+    default:
+        return false;
+    }
 }
 
 }  // namespace
@@ -112,12 +160,42 @@ private:
 
 }  // namespace
 
+namespace {
+
+// What recording learns for the frame builder. The cut sprite (and its
+// serial) as a list's first node was recorded, and how many of its nodes
+// drew on it: when that is every node and the cut sprite is still the same,
+// the frame has no other nodes to sort out. `step`: how many nodes from the
+// first drew on the cut sprite, read no surface the cut sprite's serial
+// names, and equal the last frame's node at the same place; each is compared
+// as it is recorded, while its fields are at hand, so that a frame repeating
+// the last one needs no second look at those nodes.
+struct CutCount {
+    SPRITE_DATA* cut = nullptr;
+    uint64 cutSerial = 0;
+    size_t onCut = 0;
+    size_t step = 0;
+};
+
+// Counts node `index` (just recorded, every field set) into `count.step`
+// while the frame is in step with `prev`, the last frame's nodes.
+[[gnu::always_inline]] inline void NoteStep(CutCount& count, size_t index, const std::vector<rectlist_node>& prev,
+                                            const rectlist_node& n) {
+    if (count.step != index || index >= prev.size()) return;
+    if (n.dst != count.cut || n.dstSerial != count.cutSerial || (n.src && n.srcSerial == count.cutSerial)) return;
+    if (NodesEqual(n, prev[index])) count.step = index + 1;
+}
+
+}  // namespace
+
 struct ZRenderEngine::NodeList {
     std::vector<rectlist_node> nodes;
     ParamArena params;
+    CutCount cutCount;
     void Clear() {
         nodes.clear();
         params.Reset();
+        cutCount.onCut = cutCount.step = 0;
     }
 };
 
@@ -329,8 +407,9 @@ namespace {
 // A new node at the end of `nodes`, every field set (those its kind does
 // not use to zero); null when memory ran out. Inline: recording runs it
 // for every node of every frame.
-[[gnu::always_inline]] inline rectlist_node* AppendNode(std::vector<rectlist_node>& nodes, SPRITE_DATA* dst,
-                                                       DWORD kind) {
+[[gnu::always_inline]] inline rectlist_node* AppendNode(std::vector<rectlist_node>& nodes, CutCount& count,
+                                                       SPRITE_DATA* dst, DWORD kind, SPRITE_DATA* cut) {
+    if (nodes.empty()) count = CutCount{cut, cut ? cut->qwSerial : 0, 0, 0};
     try {
         nodes.emplace_back();
     } catch (const std::bad_alloc&) {
@@ -351,6 +430,7 @@ namespace {
     n->damage = RECT{0, 0, 0, 0};
     n->zoom[0] = n->zoom[1] = n->zoom[2] = n->zoom[3] = 0;
     n->hash = 0;
+    if (dst == count.cut && dst->qwSerial == count.cutSerial) ++count.onCut;
     return n;
 }
 
@@ -358,10 +438,11 @@ namespace {
 
 rectlist_node* ZRenderEngine::NewNode(SPRITE_DATA* dst, DWORD kind) {
     if (!m_record || !dst) return nullptr;
-    return AppendNode(m_record->nodes, dst, kind);
+    return AppendNode(m_record->nodes, m_record->cutCount, dst, kind, m_pCutSprite);
 }
 
 void ZRenderEngine::Commit(rectlist_node* n) {
+    NoteStep(m_record->cutCount, m_record->nodes.size() - 1, m_previous->nodes, *n);
     if (IsTextKind(n->kind)) ++m_nTexts;
     ++n->dst->dwPendingCount;
     if (n->src) ++n->src->dwPendingCount;
@@ -382,7 +463,7 @@ namespace {
 void ZRenderEngine::RecordCopy(DWORD kind, SPRITE_DATA* dst, LONG x, LONG y, SPRITE_DATA* src, LONG l, LONG t,
                                LONG r, LONG b, uintptr_t param) {
     if (!src || !m_record || !dst) return;
-    rectlist_node* n = AppendNode(m_record->nodes, dst, kind);
+    rectlist_node* n = AppendNode(m_record->nodes, m_record->cutCount, dst, kind, m_pCutSprite);
     if (!n) return;
     n->rc = RECT{x, y, Sat(static_cast<int64>(x) + r - l), Sat(static_cast<int64>(y) + b - t)};
     n->src = src;
@@ -390,10 +471,12 @@ void ZRenderEngine::RecordCopy(DWORD kind, SPRITE_DATA* dst, LONG x, LONG y, SPR
     n->src_rc = RECT{l, t, r, b};
     n->param = param;
     n->damage = ClipToBuffer(n->rc, dst);
-    if (kind == 13)
+    if (kind == 13) {
         Commit(n);
-    else
+    } else {
+        NoteStep(m_record->cutCount, m_record->nodes.size() - 1, m_previous->nodes, *n);
         CommitCopy(n);
+    }
 }
 
 void ZRenderEngine::Blt(SPRITE_DATA* dst, LONG x, LONG y, SPRITE_DATA* src, LONG l, LONG t, LONG r, LONG b) {
@@ -555,16 +638,36 @@ const rectlist_node* ZRenderEngine::GetRecordNode(size_t index) const {
 
 void ZRenderEngine::DropPending(NodeList& list) {
     // A buffer released while the frame named it (use count 0) is freed by
-    // the device once its last pending record is gone.
-    auto drop = [this](SPRITE_DATA* p) {
-        if (!p || p->dwPendingCount == 0) return;
-        if (--p->dwPendingCount == 0 && p->dwUseCount == 0 && m_pGraph) m_pGraph->_droppending(p);
+    // the device once its last pending record is gone. Consecutive nodes
+    // mostly name the same buffers (one back screen, a few sprites), so the
+    // records are given back per run of one buffer: one count update per
+    // run instead of a chain of dependent ones per node.
+    struct Run {
+        SPRITE_DATA* p = nullptr;
+        DWORD n = 0;
     };
+    auto giveBack = [this](SPRITE_DATA* p, DWORD n) {
+        const DWORD d = std::min(n, p->dwPendingCount);
+        if (d == 0) return;
+        p->dwPendingCount -= d;
+        if (p->dwPendingCount == 0 && p->dwUseCount == 0 && m_pGraph) m_pGraph->_droppending(p);
+    };
+    auto drop = [&](Run& run, SPRITE_DATA* p) {
+        if (!p) return;
+        if (p != run.p) {
+            if (run.p) giveBack(run.p, run.n);
+            run = Run{p, 0};
+        }
+        ++run.n;
+    };
+    Run dst, src;
     for (const rectlist_node& n : list.nodes) {
-        drop(n.dst);
-        drop(n.src);
-        if (n.kind == 13 || n.kind == 15) drop(PlaneOf(n)->pPlane);
+        drop(dst, n.dst);
+        drop(src, n.src);
+        if ((n.kind == 13 || n.kind == 15) && PlaneOf(n)->pPlane) giveBack(PlaneOf(n)->pPlane, 1);
     }
+    if (dst.p) giveBack(dst.p, dst.n);
+    if (src.p) giveBack(src.p, src.n);
     m_nTexts = 0;
 }
 
@@ -587,8 +690,14 @@ void ZRenderEngine::Update(SPRITE_DATA* sprite, LONG, LONG, LONG, LONG) {
 void ZRenderEngine::ForgetFont(ZFont* font) {
     if (!m_record || !font) return;
     // Their boxes still count as drawn, so what lay beneath is redrawn.
-    for (rectlist_node& n : m_record->nodes)
-        if (IsTextKind(n.kind) && TextOf(n)->pFont == font) n.kind = 3;
+    CutCount& count = m_record->cutCount;
+    for (size_t i = 0; i < m_record->nodes.size(); ++i) {
+        rectlist_node& n = m_record->nodes[i];
+        if (!IsTextKind(n.kind) || TextOf(n)->pFont != font) continue;
+        n.kind = 3;
+        // It no longer equals the node it was compared with.
+        count.step = std::min(count.step, i);
+    }
 }
 
 void ZRenderEngine::Redraw() {
@@ -607,56 +716,6 @@ void ZRenderEngine::EndFrame() {
 }
 
 // ---- frames ----
-
-namespace {
-
-// The node equality of EquNode, here so the frame builder's loop inlines it.
-inline bool NodesEqual(const rectlist_node& a, const rectlist_node& b) {
-    if (a.kind != b.kind || a.dst != b.dst || a.dstSerial != b.dstSerial || !RectEq(a.rc, b.rc)) return false;
-    auto sameSource = [&] { return a.src == b.src && a.srcSerial == b.srcSerial && RectEq(a.src_rc, b.src_rc); };
-    auto samePlane = [&] {
-        const ZRE_PLANEPARAM* p = PlaneOf(a);
-        const ZRE_PLANEPARAM* q = PlaneOf(b);
-        return p->pPlane == q->pPlane && p->qwPlaneSerial == q->qwPlaneSerial && p->x == q->x && p->y == q->y;
-    };
-    auto sameText = [&] {
-        const ZRE_TEXTPARAM* p = TextOf(a);
-        const ZRE_TEXTPARAM* q = TextOf(b);
-        return p->pFont == q->pFont && p->qwFontSerial == q->qwFontSerial && p->dwColour == q->dwColour &&
-               p->nTextBytes == q->nTextBytes && std::memcmp(p->pText, q->pText, p->nTextBytes) == 0;
-    };
-    auto sameZoom = [&] { return std::equal(a.zoom, a.zoom + 4, b.zoom); };
-    switch (a.kind) {
-    case 1:
-    case 4:
-        // The commonest kinds, spelled out so the comparison stays inline.
-        return a.src == b.src && a.srcSerial == b.srcSerial && RectEq(a.src_rc, b.src_rc);
-    case 7:
-        return sameSource() && sameZoom();
-    case 16:
-        return sameSource() && sameZoom() && (a.param & 0xFF) == (b.param & 0xFF);
-    case 2:
-        return a.param == b.param;
-    case 6:
-        return a.param == b.param && RectEq(a.src_rc, b.src_rc);
-    case 5:
-        return sameText();
-    case 9:
-        return sameText() && TextOf(a)->nLength == TextOf(b)->nLength;
-    case 8:
-    case 10:
-    case 12:
-        return sameSource() && (a.param & 0xFF) == (b.param & 0xFF);
-    case 13:
-        return sameSource() && samePlane();
-    case 15:
-        return a.colour == b.colour && RectEq(a.src_rc, b.src_rc) && samePlane();
-    default:
-        return false;
-    }
-}
-
-}  // namespace
 
 bool ZRenderEngine::EquNode(const rectlist_node& a, const rectlist_node& b) const { return NodesEqual(a, b); }
 
@@ -732,13 +791,20 @@ void ZRenderEngine::BuildingFrame() {
     // frame's nodes read it, so what they read then is not what it holds now.
     f.changed.insert(f.changed.end(), m_drawnLast.begin(), m_drawnLast.end());
     m_drawnLast.clear();
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (nodes[i].dst == cut && nodes[i].dstSerial == cutSerial) {
-            f.cut.push_back(i);
-        } else {
-            f.other.push_back(i);
-            f.changed.push_back(nodes[i].dstSerial);
-            m_drawnLast.push_back(nodes[i].dstSerial);
+    const CutCount& recorded = m_record->cutCount;
+    if (recorded.cut == cut && recorded.cutSerial == cutSerial && recorded.onCut == nodes.size()) {
+        // Every node draws on the cut sprite (counted as they were recorded).
+        f.cut.resize(nodes.size());
+        std::iota(f.cut.begin(), f.cut.end(), size_t{0});
+    } else {
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            if (nodes[i].dst == cut && nodes[i].dstSerial == cutSerial) {
+                f.cut.push_back(i);
+            } else {
+                f.other.push_back(i);
+                f.changed.push_back(nodes[i].dstSerial);
+                m_drawnLast.push_back(nodes[i].dstSerial);
+            }
         }
     }
     std::sort(f.changed.begin(), f.changed.end());
@@ -794,7 +860,22 @@ void ZRenderEngine::BuildingFrame() {
         // KeepMatchedOrder has work only when a match went back in order.
         bool inOrder = true;
         int32 lastPrev = -1;
-        for (size_t k = 0; k < cutCount; ++k) {
+        // The nodes recording found in step with the last frame need no
+        // second look: they are the cut sprite's first nodes, and with no
+        // surface changed the walk below would match each with the previous
+        // node at its own place, every one before it matched.
+        size_t first = 0;
+        if (recorded.cut == cut && recorded.cutSerial == cutSerial && !anyChanged && recorded.step > 0 &&
+            recorded.step <= prevCount) {
+            first = recorded.step;
+            std::memset(prevMatched, 1, first);
+            std::memset(status, kMatched, first);
+            for (size_t k = 0; k < first; ++k) matchedPrev[k] = static_cast<int32>(k);
+            p = first;
+            f.lastMatch = first - 1;
+            lastPrev = static_cast<int32>(first - 1);
+        }
+        for (size_t k = first; k < cutCount; ++k) {
             const rectlist_node& n = nodes[cutIndex[k]];
             bool matched = false;
             // ReadsChangedSurface's own first tests, here where they are cheap.

@@ -18,6 +18,13 @@ __attribute__((format(printf, 3, 0))) void FormatText(char* out, size_t size, co
     if (!format || vsnprintf(out, size, format, args) < 0) out[0] = 0;
 }
 
+// The engine's back screen (ZRenderEngine::GetBackScreenData), read inline:
+// the draw calls run for every node of every frame.
+SPRITE_DATA* BackScreenOf(const ZRenderEngine* engine) {
+    const ZGraph* graph = engine->GetGraph();
+    return graph ? graph->GetBackScreenData() : nullptr;
+}
+
 }  // namespace
 
 ZSprite::ZSprite(ZSprite& parent, RECT& rect) {
@@ -225,7 +232,7 @@ void ZSprite::Updata() {
 
 void ZSprite::Draw(LONG x, LONG y) {
     if (m_pEngine)
-        m_pEngine->Blt(m_pEngine->GetBackScreenData(), x, y, m_pData, m_rect.left, m_rect.top, m_rect.right,
+        m_pEngine->Blt(BackScreenOf(m_pEngine), x, y, m_pData, m_rect.left, m_rect.top, m_rect.right,
                        m_rect.bottom);
 }
 
@@ -238,37 +245,37 @@ void ZSprite::Draw(LONG x, LONG y, DWORD flags) {
 
 void ZSprite::Draw_ck(LONG x, LONG y) {
     if (m_pEngine)
-        m_pEngine->Blt_ck(m_pEngine->GetBackScreenData(), x, y, m_pData, m_rect.left, m_rect.top, m_rect.right,
+        m_pEngine->Blt_ck(BackScreenOf(m_pEngine), x, y, m_pData, m_rect.left, m_rect.top, m_rect.right,
                           m_rect.bottom);
 }
 
 void ZSprite::Draw_zoom(LONG x, LONG y, LONG w, LONG h) {
     if (m_pEngine)
-        m_pEngine->Blt_zoom(m_pEngine->GetBackScreenData(), x, y, w, h, m_pData, m_rect.left, m_rect.top,
+        m_pEngine->Blt_zoom(BackScreenOf(m_pEngine), x, y, w, h, m_pData, m_rect.left, m_rect.top,
                             m_rect.right - m_rect.left, m_rect.bottom - m_rect.top);
 }
 
 void ZSprite::Draw_additive(LONG x, LONG y, BYTE level) {
     if (m_pEngine)
-        m_pEngine->Blt_additive(m_pEngine->GetBackScreenData(), x, y, m_pData, m_rect.left, m_rect.top,
+        m_pEngine->Blt_additive(BackScreenOf(m_pEngine), x, y, m_pData, m_rect.left, m_rect.top,
                                 m_rect.right, m_rect.bottom, level);
 }
 
 void ZSprite::Draw_alpha(LONG x, LONG y, BYTE alpha) {
     if (m_pEngine)
-        m_pEngine->Blt_alpha(m_pEngine->GetBackScreenData(), x, y, m_pData, m_rect.left, m_rect.top, m_rect.right,
+        m_pEngine->Blt_alpha(BackScreenOf(m_pEngine), x, y, m_pData, m_rect.left, m_rect.top, m_rect.right,
                              m_rect.bottom, alpha);
 }
 
 void ZSprite::Draw_alpha_ck(LONG x, LONG y, BYTE alpha) {
     if (m_pEngine)
-        m_pEngine->Blt_alpha_ck(m_pEngine->GetBackScreenData(), x, y, m_pData, m_rect.left, m_rect.top,
+        m_pEngine->Blt_alpha_ck(BackScreenOf(m_pEngine), x, y, m_pData, m_rect.left, m_rect.top,
                                 m_rect.right, m_rect.bottom, alpha);
 }
 
 void ZSprite::Draw_alpha(LONG x, LONG y, ZSprite* alpha) {
     if (m_pEngine && alpha)
-        m_pEngine->Blt_alpha(m_pEngine->GetBackScreenData(), x, y, m_pData, m_rect.left, m_rect.top, m_rect.right,
+        m_pEngine->Blt_alpha(BackScreenOf(m_pEngine), x, y, m_pData, m_rect.left, m_rect.top, m_rect.right,
                              m_rect.bottom, alpha->m_pData, alpha->m_rect.left, alpha->m_rect.top);
 }
 
@@ -277,7 +284,7 @@ void ZSprite::Draw_alpha(LONG x, LONG y) {
     if (!m_pAlpha)
         Draw(x, y);
     else
-        m_pEngine->Blt_alpha(m_pEngine->GetBackScreenData(), x, y, m_pData, m_rect.left, m_rect.top, m_rect.right,
+        m_pEngine->Blt_alpha(BackScreenOf(m_pEngine), x, y, m_pData, m_rect.left, m_rect.top, m_rect.right,
                              m_rect.bottom, m_pAlpha, m_rect.left, m_rect.top);
 }
 

@@ -23,6 +23,11 @@ void GSC_UserDataManage::SetMyData(const GS_UserData& data) {
     if (&data != &m_me) m_me = data;
 }
 
+GS_BaseImage GSC_UserDataManage::GetMyBaseData() {
+    ZAutoLock g(m_lock);
+    return m_me.BaseImage();
+}
+
 void GSC_UserDataManage::GetMyBaseData(BaseUserData& out) {
     ZAutoLock g(m_lock);
     m_me.GetBaseImage(out);
@@ -40,7 +45,7 @@ GS_UserData* GSC_UserDataManage::AddUser(const GS_UserData& data) {
         return &known->data;
     }
     if (m_index.Size() >= MAX_USERS) return nullptr;
-    Node* node = m_pool.Take();
+    Node* node = m_pool.Take(data);
     if (!node) {
         ZRet(-1, "GSC_UserDataManage::AddUser() out of memory");
         return nullptr;
@@ -51,8 +56,6 @@ GS_UserData* GSC_UserDataManage::AddUser(const GS_UserData& data) {
         ZRet(-1, "GSC_UserDataManage::AddUser() out of memory");
         return nullptr;
     }
-    node->data = data;
-    node->prev = node->next = nullptr;
     node->live = true;
     node->prev = m_tail;
     if (m_tail)

@@ -48,7 +48,7 @@ public:
     void SetMyData(const GS_UserData& data);
     // My record (the address never changes).
     GS_UserData& GetMyData() { return m_me; }
-    const GS_BaseImage& GetMyBaseData() { return m_me; }
+    GS_BaseImage GetMyBaseData();
     void GetMyBaseData(BaseUserData& out);
     bool IsMe(const DWORD& id);
 
@@ -62,6 +62,12 @@ public:
     void Reserve(size_t count);
     // The live record of that id, or null.
     GS_UserData* FindUser(const DWORD& id);
+    // The same for a caller that holds Lock already (the receive thread's
+    // handlers): no second take of the lock on every message.
+    GS_UserData* FindHeld(uint32 id) {
+        Node* node = m_index.Find(id);
+        return node ? &node->data : nullptr;
+    }
     // Retires the record of that id (its data stays readable).
     void DelUser(const DWORD& id);
     // One step of a walk in arrival order. A null iterator starts at the
@@ -87,6 +93,12 @@ public:
 
 private:
     struct Node {
+        Node() = default;
+        explicit Node(const GS_UserData& d) : data(d) {}
+        Node& operator=(const GS_UserData& d) {
+            data = d;
+            return *this;
+        }
         GS_UserData data;
         Node* prev = nullptr;
         Node* next = nullptr;

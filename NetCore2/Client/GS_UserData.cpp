@@ -35,52 +35,52 @@ bool DelId(int32& count, uint32* ids, int max, uint32 id) {
     return false;
 }
 
+// The base image's fields, which the image and a record name alike, from one
+// to the other.
+template <class To, class From>
+void CopyBaseFields(To& to, const From& from) {
+    to.dwUserID = from.dwUserID;
+    to.dwBaseWord1 = from.dwBaseWord1;
+    to.dwLoginWord8 = from.dwLoginWord8;
+    to.dwLoginWord12 = from.dwLoginWord12;
+    std::memcpy(to.szNickName, from.szNickName, sizeof to.szNickName);
+    to.byBase49 = from.byBase49;
+    to.byBase50 = from.byBase50;
+    to.byBase51 = from.byBase51;
+    to.wBase52 = from.wBase52;
+    std::memcpy(to.pad54, from.pad54, sizeof to.pad54);
+    to.nMoney = from.nMoney;
+    to.dwBase60 = from.dwBase60;
+    to.nFriendCount = from.nFriendCount;
+    std::memcpy(to.dwFriends, from.dwFriends, sizeof to.dwFriends);
+    to.nEnemyCount = from.nEnemyCount;
+    std::memcpy(to.dwEnemies, from.dwEnemies, sizeof to.dwEnemies);
+    std::memcpy(to.szText2, from.szText2, sizeof to.szText2);
+    std::memcpy(to.szText3, from.szText3, sizeof to.szText3);
+}
+static_assert(sizeof(GS_UserFields::szNickName) == sizeof(GS_BaseImage::szNickName) &&
+                  sizeof(GS_UserFields::dwFriends) == sizeof(GS_BaseImage::dwFriends) &&
+                  sizeof(GS_UserFields::dwEnemies) == sizeof(GS_BaseImage::dwEnemies) &&
+                  sizeof(GS_UserFields::szText2) == sizeof(GS_BaseImage::szText2) &&
+                  sizeof(GS_UserFields::szText3) == sizeof(GS_BaseImage::szText3),
+              "the base image's arrays and the record's match");
+
 }  // namespace
 
-void GS_UserData::Clear() {
-    std::memset(static_cast<GS_BaseImage*>(this), 0, sizeof(GS_BaseImage));
-    dwUserValue = 0;
-    wRoomID = 0;
-    byStation = 0;
+void GS_UserData::Clear() { ClearAt(GetTickCount() / 1000); }
+
+void GS_UserData::ClearAt(uint32 seconds) {
+    // Every plain field zero, then the few that clear to something else.
+    static_cast<GS_UserFields&>(*this) = GS_UserFields{};
     byFlags = GSU_FLAG_ALWAYS;
-    nScore = 0;
-    nWins = nLosses = nGames = nRunAways = nCuts = 0;
-    byRunAwayRate = byCutRate = 0;
-    wNetSpeed = 0;
-    dwSetValue = 0;
-    wSetWord = 0;
-    bySetByte1 = bySetByte2 = 0;
-    wSetBits = 0;
-    std::memset(szTablePassword, 0, sizeof szTablePassword);
-    std::memset(blockS, 0, sizeof blockS);
-    dwLoginTime = 0;
-    byS2 = 0;
-    bySetFlags = 0;
-    std::memset(blockS3, 0, sizeof blockS3);
-    InterlockedExchange(&lActivity, 0);
-    nTimeValue = 0;
-    nWordG = 0;
-    dwSeconds = GetTickCount() / 1000;
-    std::memset(blockA, 0, sizeof blockA);
-    nFee1 = nFee2 = nFee3 = 0;
-    nWordA2 = nWordA3 = 0;
-    // Rights keep only the level byte, which is then cleared as well.
-    dwRights = 0;
-    nExperience = 0;
-    nWordB = 0;
-    nCounterC = 0;
-    std::memset(blockD, 0, sizeof blockD);
-    nCounterE = 0;
-    std::memset(blockF, 0, sizeof blockF);
-    dwCharm = 0;
-    wExp1 = wExp2 = 0;
-    nBankMoney = 0;
-    std::memset(szStatusText, 0, sizeof szStatusText);
+    dwSeconds = seconds;
     props.Init();
 }
 
 void GS_UserData::SetBaseImage(const BaseUserData& base) {
-    std::memcpy(static_cast<GS_BaseImage*>(this), &base, sizeof(GS_BaseImage));
+    GS_BaseImage b;
+    std::memcpy(&b, &base, sizeof b);
+    CopyBaseFields(static_cast<GS_UserFields&>(*this), b);
     // Texts and lists from outside are bounded here once.
     szNickName[sizeof szNickName - 1] = '\0';
     szText2[sizeof szText2 - 1] = '\0';
@@ -89,8 +89,15 @@ void GS_UserData::SetBaseImage(const BaseUserData& base) {
     if (nEnemyCount < 0 || nEnemyCount > MAX_ENEMIES) nEnemyCount = nEnemyCount < 0 ? 0 : MAX_ENEMIES;
 }
 
+GS_BaseImage GS_UserData::BaseImage() const {
+    GS_BaseImage b;
+    CopyBaseFields(b, static_cast<const GS_UserFields&>(*this));
+    return b;
+}
+
 void GS_UserData::GetBaseImage(BaseUserData& out) const {
-    std::memcpy(&out, static_cast<const GS_BaseImage*>(this), sizeof(GS_BaseImage));
+    const GS_BaseImage b = BaseImage();
+    std::memcpy(&out, &b, sizeof b);
 }
 
 void GS_UserData::ApplyUpdateMoney(int32 amount, int8 result, bool moneyGame) {

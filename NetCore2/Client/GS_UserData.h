@@ -1,10 +1,20 @@
 // GS_UserData: one user of a game server as the game-server client keeps
-// it: the 512-byte image of the user's BaseUserData (the main server's
-// form) followed by the game-server fields.
+// it: the fields of the user's BaseUserData (the main server's 512-byte
+// form) and the game-server fields.
 //
-// The base image keeps its byte positions (it is copied whole to and from
-// BaseUserData); the rest is defined by its fields. A record embeds the
-// user's prop map, so copies are real copies (never memcpy).
+// The fields are stored in the order the table's traffic reads them: what
+// every user update, lookup and list row touches (id, balances, results,
+// room, seat, flags, rights) shares the record's first 64-byte line, which
+// starts on a line boundary, and the rest (texts, friend and enemy lists,
+// room settings, counters, props) follows. A table of thousands of users
+// that takes a stream of money and seat updates then reads one line per
+// update instead of two or three lines spread over a 900-byte record. The
+// 512-byte base image keeps its byte positions where it crosses the
+// boundary (SetBaseImage/GetBaseImage copy it field by field through
+// GS_BaseImage). The plain fields form one trivially copyable block
+// (GS_UserFields), so a copy or a clear is one block move plus the prop
+// map. A record embeds the user's prop map, so copies of whole records are
+// real copies (never memcpy).
 #pragma once
 
 #include "Base/ZType.h"
@@ -13,6 +23,7 @@
 #include "platform/Types.h"
 
 #include <cstddef>
+#include <type_traits>
 
 namespace NetCore2 {
 
@@ -58,22 +69,49 @@ enum : uint8 {
     GSU_FLAG_READY = 0x80,
 };
 
-struct GS_UserData : GS_BaseImage {
-    GS_UserData() { Clear(); }
-
+// The plain fields of a user record, copied and cleared as one block.
+struct alignas(64) GS_UserFields {
+    // ---- the first line: what every update and lookup touches ----
+    uint32 dwUserID;        // base 0: the key of the user table
+    int32 nMoney;           // base 56: money balance
+    int32 nScore;           // score (second balance)
+    int32 nGames;
+    int32 nWins;
+    int32 nLosses;
+    int32 nRunAways;
+    int32 nCuts;
+    uint32 dwRights;        // low 24 bits rights (bit 23 game master); top byte level
+    uint32 dwCharm;
+    int32 nExperience;
     uint32 dwUserValue;
     uint16 wRoomID;         // 0 = in the hall
     uint8 byStation;        // seat in the room, 0 = none
     uint8 byFlags;          // GSU_FLAG_*
-    uint32 dwRights;        // low 24 bits rights (bit 23 game master); top byte level
-    int32 nWins;
-    int32 nLosses;
-    int32 nGames;
-    int32 nRunAways;
-    int32 nCuts;
     uint8 byRunAwayRate;    // percent
     uint8 byCutRate;        // percent
     uint16 wNetSpeed;
+    uint16 wExp1;
+    uint16 wExp2;
+    uint8 byBase49;         // base 49
+    uint8 byBase50;         // base 50: kept as 0 or 1
+    uint8 byBase51;         // base 51: member code (6..13 are member levels 1..8)
+
+    // ---- the rest of the base image (positions as in BaseUserData) ----
+    uint32 dwBaseWord1;     // base 4
+    uint32 dwLoginWord8;    // base 8: sent in every game-server login
+    uint32 dwLoginWord12;   // base 12: sent in every game-server login
+    char szNickName[33];    // base 16: at most 32 characters
+    uint16 wBase52;         // base 52
+    uint8 pad54[2];         // base 54
+    uint32 dwBase60;        // base 60
+    int32 nFriendCount;     // base 64: 0..50
+    uint32 dwFriends[MAX_FRIENDS];
+    int32 nEnemyCount;      // base 268: 0..50
+    uint32 dwEnemies[MAX_ENEMIES];
+    char szText2[17];       // base 472: at most 16 characters
+    char szText3[23];       // base 489: at most 22 characters
+
+    // ---- the rest of the game-server fields ----
     // My room settings (Config / Config29).
     uint32 dwSetValue;      // 31-bit value
     uint16 wSetWord;
@@ -95,27 +133,31 @@ struct GS_UserData : GS_BaseImage {
     int32 nWordA2;
     int32 nFee1;
     int32 nWordA3;
-    int32 nExperience;
     int32 nFee3;
     int32 nWordB;
     int32 nCounterC;
     uint8 blockD[20];
     int32 nCounterE;
     uint8 blockF[8];
-    uint32 dwCharm;
-    uint16 wExp1;
-    uint16 wExp2;
     int32 nBankMoney;       // strong-box balance
     char szStatusText[17];
+};
+
+struct GS_UserData : GS_UserFields {
+    GS_UserData() { Clear(); }
+
     PropCore::CPropInfoMap props;
-    int32 nScore;           // score (second balance)
 
     // Every field to its cleared value (flags 8, seconds from the tick count,
     // props emptied).
     void Clear();
+    // The same with the tick count in seconds given (a caller that clears
+    // many records at once reads the clock once).
+    void ClearAt(uint32 seconds);
 
     void SetBaseImage(const BaseUserData& base);
     void GetBaseImage(BaseUserData& out) const;
+    GS_BaseImage BaseImage() const;
 
     uint32 Rights() const { return dwRights & 0x00FFFFFF; }
     uint8 Level() const { return static_cast<uint8>(dwRights >> 24); }
@@ -148,5 +190,8 @@ struct GS_UserData : GS_BaseImage {
     bool AddEnemy(uint32 id);
     bool DelEnemy(uint32 id);
 };
+
+static_assert(alignof(GS_UserData) == 64, "a record starts on a line boundary");
+static_assert(std::is_trivially_copyable<GS_UserFields>::value, "the plain fields copy as one block");
 
 }  // namespace NetCore2

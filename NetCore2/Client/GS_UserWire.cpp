@@ -1,17 +1,24 @@
 #include "GS_UserWire.h"
 
+#include "platform/Clock.h"
+
 #include <cstring>
 
 namespace NetCore2 {
 
 namespace {
 
-// Copies len bytes of text into a field of `size` bytes, cut to size - 1.
-void TakeText(const MsgReader& msg, int offset, int len, char* dst, size_t size) {
-    size_t n = static_cast<size_t>(len) < size - 1 ? static_cast<size_t>(len) : size - 1;
-    std::memset(dst, 0, size);
-    msg.Bytes(offset, dst, static_cast<int>(n));
-    // A zero inside the text ends it; the rest of the field stays zero.
+// Copies len bytes of text into a zeroed field of `size` bytes, cut to
+// size - 1 (the rest of the field stays zero).
+void TakeText(const uint8* src, int len, char* dst, size_t size) {
+    const size_t n = static_cast<size_t>(len) < size - 1 ? static_cast<size_t>(len) : size - 1;
+    std::memcpy(dst, src, n);
+}
+
+uint16 Le16(const uint8* p) { return static_cast<uint16>(p[0] | (p[1] << 8)); }
+uint32 Le32(const uint8* p) {
+    return static_cast<uint32>(p[0]) | (static_cast<uint32>(p[1]) << 8) | (static_cast<uint32>(p[2]) << 16) |
+           (static_cast<uint32>(p[3]) << 24);
 }
 
 // Little-endian fields at fixed offsets; the caller has checked the extent,
@@ -39,48 +46,52 @@ struct Fields {
 }  // namespace
 
 int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserData& out) {
+    return UnpackUserRecord(msg, offset, form, out, GetTickCount() / 1000);
+}
+
+int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserData& out, uint32 seconds) {
     const int fixed = UserRecordFixed(form);
     if (!msg.Has(offset, fixed)) return -1;
-    uint16 lengths = 0;
-    msg.U16(offset + 41, lengths);
+    const uint8* r = msg.Data() + offset;  // the fixed part lies inside the message
+    const uint16 lengths = Le16(r + 41);
     int l1 = lengths & 0x3F, l2 = (lengths >> 6) & 0x1F, l3 = (lengths >> 11) & 0x1F;
     if (l1 + l2 + l3 > USERREC_MAX_TEXTS) l1 = l2 = l3 = 0;
     const int size = fixed + l1 + l2 + l3;
     if (!msg.Has(offset, size)) return -1;
 
-    out.Clear();
-    const Fields f{msg};
-    const int o = offset;
-    out.dwUserID = f.u32(o + 0);
-    out.dwUserValue = f.u32(o + 4);
-    out.byBase49 = f.u8(o + 8);
-    out.byFlags = f.u8(o + 9);
-    out.nGames = f.i32(o + 10);
-    out.nWins = f.i32(o + 14);
-    out.nLosses = f.i32(o + 18);
-    out.byRunAwayRate = f.u8(o + 22);
-    out.byCutRate = f.u8(o + 23);
-    out.byBase51 = f.u8(o + 24);
-    out.nMoney = f.i32(o + 27);
-    out.nScore = f.i32(o + 31);
-    out.wNetSpeed = f.u16(o + 35);
-    out.wRoomID = f.u16(o + 37);
-    out.byStation = f.u8(o + 39);
-    out.byBase50 = f.u8(o + 40) ? 1 : 0;
+    out.ClearAt(seconds);
+    out.dwUserID = Le32(r + 0);
+    out.dwUserValue = Le32(r + 4);
+    out.byBase49 = r[8];
+    out.byFlags = r[9];
+    out.nGames = static_cast<int32>(Le32(r + 10));
+    out.nWins = static_cast<int32>(Le32(r + 14));
+    out.nLosses = static_cast<int32>(Le32(r + 18));
+    out.byRunAwayRate = r[22];
+    out.byCutRate = r[23];
+    out.byBase51 = r[24];
+    out.nMoney = static_cast<int32>(Le32(r + 27));
+    out.nScore = static_cast<int32>(Le32(r + 31));
+    out.wNetSpeed = Le16(r + 35);
+    out.wRoomID = Le16(r + 37);
+    out.byStation = r[39];
+    out.byBase50 = r[40] ? 1 : 0;
     if (form == UserForm::V20) {
-        out.SetRights(f.u32(o + 43));
-        out.wBase52 = f.u16(o + 47);
+        out.SetRights(Le32(r + 43));
+        out.wBase52 = Le16(r + 47);
     } else {
-        out.wBase52 = f.u16(o + 43);
-        out.dwRights = f.u32(o + 45);
-        out.wExp1 = f.u16(o + 49);
-        out.wExp2 = f.u16(o + 51);
-        out.dwCharm = f.u32(o + 53);
+        out.wBase52 = Le16(r + 43);
+        out.dwRights = Le32(r + 45);
+        out.wExp1 = Le16(r + 49);
+        out.wExp2 = Le16(r + 51);
+        out.dwCharm = Le32(r + 53);
     }
-    int t = o + fixed;
-    TakeText(msg, t, l1, out.szNickName, sizeof out.szNickName);
-    TakeText(msg, t + l1, l2, out.szText2, sizeof out.szText2);
-    TakeText(msg, t + l1 + l2, l3, out.szText3, sizeof out.szText3);
+    // The text fields are zero after the clear: each takes its bytes cut to
+    // the field (a zero inside a text ends it).
+    const uint8* t = r + fixed;
+    TakeText(t, l1, out.szNickName, sizeof out.szNickName);
+    TakeText(t + l1, l2, out.szText2, sizeof out.szText2);
+    TakeText(t + l1 + l2, l3, out.szText3, sizeof out.szText3);
     return size;
 }
 

@@ -23,9 +23,11 @@ constexpr int USERREC_MAX_TEXTS = 67;
 
 inline int UserRecordFixed(UserForm form) { return form == UserForm::V21 ? USERREC21_FIXED : USERREC20_FIXED; }
 
-// Unpacks the record at `offset` of the message into `out` (cleared first).
-// Returns the bytes the record occupies, or -1 when it does not lie whole
-// inside the message (out is then unspecified).
+// Unpacks the record at `offset` of the message into `out` (cleared first,
+// with `seconds` as the tick count in seconds; the overload without reads
+// the clock). Returns the bytes the record occupies, or -1 when it does not
+// lie whole inside the message (out is then unchanged).
+int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserData& out, uint32 seconds);
 int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserData& out);
 
 // Sizes of my game data messages (head included).

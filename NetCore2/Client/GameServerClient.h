@@ -249,7 +249,7 @@ private:
     template <class Fn>
     GS_UserData* UpdateUser(uint32 id, UserScope scope, Fn fn) {
         ZAutoLock table(m_users.GetLock());
-        GS_UserData* rec = scope == UserScope::MeOrTable ? Who(id) : m_users.FindUser(id);
+        GS_UserData* rec = scope == UserScope::MeOrTable ? Who(id) : m_users.FindHeld(id);
         return rec && fn(*rec) ? rec : nullptr;
     }
 
@@ -270,6 +270,9 @@ private:
     GSC_RoomManager* m_pRooms = nullptr;  // the current table (one of m_roomTables)
     std::vector<std::unique_ptr<GSC_RoomManager>> m_roomTables;
     GSC_ChatQueue m_chat;
+    // A user record being unpacked from a message (under the table lock),
+    // kept so that no message constructs and clears one of its own.
+    GS_UserData m_incoming;
     // Departed users' data for GetUserLeftData: a ring, oldest at m_leftHead.
     std::vector<GS_UserData> m_leftUsers;
     size_t m_leftHead = 0;

@@ -91,7 +91,7 @@ constexpr MsgSizeRule kSizeRules[] = {
     {GS_PRIVATE_CHAT, 5, 271, "GS_PRIVATE_CHAT"},
 };
 
-constexpr const MsgSizeRule* FindSizeRule(uint8 id) {
+constexpr const MsgSizeRule* SearchSizeRule(uint8 id) {
     for (const MsgSizeRule& rule : kSizeRules)
         if (rule.id == id) return &rule;
     return nullptr;
@@ -99,10 +99,25 @@ constexpr const MsgSizeRule* FindSizeRule(uint8 id) {
 
 constexpr bool RulesAreUnique() {
     for (size_t i = 0; i < sizeof kSizeRules / sizeof kSizeRules[0]; ++i)
-        if (FindSizeRule(kSizeRules[i].id) != &kSizeRules[i]) return false;
+        if (SearchSizeRule(kSizeRules[i].id) != &kSizeRules[i]) return false;
     return true;
 }
 static_assert(RulesAreUnique(), "one size rule per message");
+
+// The rules by message id, so every message finds its rule in one read.
+struct SizeRuleTable {
+    const MsgSizeRule* byId[256];
+};
+
+constexpr SizeRuleTable MakeSizeRuleTable() {
+    SizeRuleTable t{};
+    for (const MsgSizeRule& rule : kSizeRules) t.byId[rule.id] = &rule;
+    return t;
+}
+
+constexpr SizeRuleTable kSizeRuleTable = MakeSizeRuleTable();
+
+const MsgSizeRule* FindSizeRule(uint8 id) { return kSizeRuleTable.byId[id]; }
 
 }  // namespace
 
@@ -130,7 +145,7 @@ int32 GameServerClient::SizeError(void* peer, const char* name) {
 GS_UserData* GameServerClient::Who(uint32 id) {
     GS_UserData& me = m_users.GetMyData();
     if (me.dwUserID == id) return &me;
-    return m_users.FindUser(id);
+    return m_users.FindHeld(id);
 }
 
 void GameServerClient::RemoveFromRoom(GS_UserData* user) {
@@ -147,7 +162,7 @@ GS_UserData* GameServerClient::AddUserRecord(GS_UserData& rec) {
         else
             rec.nMoney = 0;
     }
-    if (GS_UserData* old = m_users.FindUser(rec.dwUserID)) RemoveFromRoom(old);
+    if (GS_UserData* old = m_users.FindHeld(rec.dwUserID)) RemoveFromRoom(old);
     GS_UserData* stored = m_users.AddUser(rec);
     if (stored && stored->dwUserID != m_users.GetMyData().dwUserID && RoomValid(stored->wRoomID)) {
         int32 join;
@@ -161,7 +176,7 @@ GS_UserData* GameServerClient::AddUserRecord(GS_UserData& rec) {
 }
 
 bool GameServerClient::RefusedByCap(const GS_UserData& rec) {
-    return m_users.IsFull() && !m_users.FindUser(rec.dwUserID);
+    return m_users.IsFull() && !m_users.FindHeld(rec.dwUserID);
 }
 
 int32 GameServerClient::UserCapError(void* peer, const char* name) {
@@ -178,9 +193,10 @@ int32 GameServerClient::OnUserList(const MsgReader& in, UserForm form, void* pee
         ZAutoLock table(m_users.GetLock());
         int at = 4;
         int index = 0;
-        GS_UserData rec;  // cleared by each unpacking
+        GS_UserData& rec = m_incoming;  // cleared by each unpacking
+        const uint32 seconds = GetTickCount() / 1000;
         while (at < in.Size()) {
-            int used = UnpackUserRecord(in, at, form, rec);
+            int used = UnpackUserRecord(in, at, form, rec, seconds);
             if (used < 0) {
                 Debug("GameServerClient::OnUserList() record %d runs past the message; rest ignored", index);
                 break;
@@ -203,7 +219,7 @@ int32 GameServerClient::OnUserComeIn(const MsgReader& in, UserForm form, void* p
     GS_UserData* stored = nullptr;
     {
         ZAutoLock table(m_users.GetLock());
-        GS_UserData rec;
+        GS_UserData& rec = m_incoming;
         if (UnpackUserRecord(in, 4, form, rec) < 0) {
             Debug("GameServerClient::OnUserComeIn() the record runs past the message");
             return ZOK;
@@ -249,7 +265,7 @@ void GameServerClient::OnSeat(const MsgReader& in, uint8 id) {
             } else {
                 m_bSeatRequest = true;
             }
-        } else if ((rec = m_users.FindUser(user)) != nullptr) {
+        } else if ((rec = m_users.FindHeld(user)) != nullptr) {
             if (watcher) rec->byFlags |= GSU_FLAG_WATCHER;
             if (roomOk && seatOk) {
                 RemoveFromRoom(rec);
@@ -300,7 +316,7 @@ void GameServerClient::OnUserReady(const MsgReader& in) {
             if (!RoomValid(me.wRoomID)) return;
             m_pRooms->GetRoomData(me.wRoomID)->SetReady(&me);
             events[0] = EV_GS_I_READY;
-        } else if ((rec = m_users.FindUser(user)) != nullptr && RoomValid(rec->wRoomID)) {
+        } else if ((rec = m_users.FindHeld(user)) != nullptr && RoomValid(rec->wRoomID)) {
             m_pRooms->GetRoomData(rec->wRoomID)->SetReady(rec);
             events[0] = EV_GS_USER_READY;
             if (me.wRoomID != 0 && rec->wRoomID == me.wRoomID) events[1] = EV_GS_MYROOM_USER_READY;
@@ -328,7 +344,7 @@ void GameServerClient::OnUserLeftRoom(const MsgReader& in) {
             RemoveFromRoom(&me);
             m_users.ILeft();
             if (m_pGameModule) m_pGameModule->UserLeft();
-        } else if ((rec = m_users.FindUser(user)) != nullptr && RoomValid(rec->wRoomID)) {
+        } else if ((rec = m_users.FindHeld(user)) != nullptr && RoomValid(rec->wRoomID)) {
             room = rec->wRoomID;
             inMyRoom = me.wRoomID != 0 && me.wRoomID == room;
             RemoveFromRoom(rec);
@@ -366,7 +382,7 @@ void GameServerClient::OnUserLeft(const MsgReader& in) {
     bool inMyRoom;
     {
         ZAutoLock table(m_users.GetLock());
-        rec = m_users.FindUser(user);
+        rec = m_users.FindHeld(user);
         if (!rec) return;
         room = rec->wRoomID;
         KeepLeftUser(*rec);

@@ -83,8 +83,8 @@ public:
         if (dstSize == 0) return false;
         dst[0] = '\0';
         if (!Has(offset, span)) return false;
-        size_t n = 0;
-        while (n < static_cast<size_t>(span) && m_p[offset + n] != 0) ++n;
+        const void* zero = span > 0 ? std::memchr(m_p + offset, 0, static_cast<size_t>(span)) : nullptr;
+        size_t n = zero ? static_cast<size_t>(static_cast<const uint8*>(zero) - (m_p + offset)) : static_cast<size_t>(span);
         if (n > dstSize - 1) n = dstSize - 1;
         std::memcpy(dst, m_p + offset, n);
         dst[n] = '\0';

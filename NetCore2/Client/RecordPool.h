@@ -18,11 +18,11 @@
 //
 // Not locked: the owner guards it (the block cache has its own lock). T
 // must be default-constructible and assignable; a reused record is assigned
-// the new data.
+// the new data. Blocks keep T's alignment (a record type aligned to a cache
+// line gets its records on line boundaries).
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -49,18 +49,26 @@ public:
     // a fresh one (a new block is reserved when the last is used up). Null
     // only when memory runs out.
     T* Take() {
-        if (m_retired.size() > m_grace || m_readyNow > 0) {
-            T* reused = m_retired.front();
-            m_retired.pop_front();
-            if (m_readyNow > 0) --m_readyNow;
+        if (T* reused = TakeRetired()) return reused;
+        void* raw = TakeFresh();
+        if (!raw) return nullptr;
+        T* record = new (raw) T();  // constructed when first handed out
+        ++m_blocks.back().used;
+        return record;
+    }
+
+    // The same, holding `data` (a fresh record is constructed from it, so its
+    // memory is written once; a reused one is assigned it).
+    template <class U>
+    T* Take(const U& data) {
+        if (T* reused = TakeRetired()) {
+            *reused = data;
             return reused;
         }
-        if (m_blocks.empty() || m_blocks.back().used == m_blocks.back().size) {
-            if (!AddBlock(m_blockSize)) return nullptr;
-        }
-        Block& b = m_blocks.back();
-        T* record = new (&b.items[b.used]) T();  // constructed when first handed out
-        ++b.used;
+        void* raw = TakeFresh();
+        if (!raw) return nullptr;
+        T* record = new (raw) T(data);
+        ++m_blocks.back().used;  // counted once constructed
         return record;
     }
 
@@ -75,7 +83,9 @@ public:
         return AddBlock(missing > m_blockSize ? missing : m_blockSize);
     }
 
-    // The record left its table; it stays readable through the grace.
+    // The record left its table; it stays readable through the grace. (Should
+    // the queue of retired records be unable to grow, the record is simply
+    // never handed out again; it is freed with the pool.)
     void Retire(T* record) {
         if (record) m_retired.push_back(record);
     }
@@ -123,7 +133,7 @@ private:
                     }
                 }
             }
-            ::operator delete(items);
+            ::operator delete(items, std::align_val_t{alignof(T)});
         }
 
     private:
@@ -138,10 +148,29 @@ private:
         return *cache;
     }
 
+    T* TakeRetired() {
+        if (m_retired.size() <= m_grace && m_readyNow == 0) return nullptr;
+        T* reused = m_retired.front();
+        m_retired.pop_front();
+        if (m_readyNow > 0) --m_readyNow;
+        return reused;
+    }
+
+    // Storage for the next record of the last block (a new block when it is
+    // used up); the caller constructs the record there and counts it used.
+    void* TakeFresh() {
+        if (m_blocks.empty() || m_blocks.back().used == m_blocks.back().size) {
+            if (!AddBlock(m_blockSize)) return nullptr;
+        }
+        Block& b = m_blocks.back();
+        return &b.items[b.used];
+    }
+
     bool AddBlock(size_t size) {
         Block b;
         b.items = Cache().Take(size);
-        if (!b.items) b.items = static_cast<T*>(::operator new(size * sizeof(T), std::nothrow));
+        if (!b.items)
+            b.items = static_cast<T*>(::operator new(size * sizeof(T), std::align_val_t{alignof(T)}, std::nothrow));
         if (!b.items) return false;
         b.size = size;
         try {
@@ -157,7 +186,44 @@ private:
     size_t m_grace;
     size_t m_blockSize;
     std::vector<Block> m_blocks;
-    std::deque<T*> m_retired;  // oldest first
+    // The retired records, oldest first: a ring that doubles when full and
+    // never shrinks, so once it has grown to the grace, retiring and reusing
+    // records allocate nothing.
+    class RetiredRing {
+    public:
+        size_t size() const { return m_count; }
+        T* front() const { return m_slots[m_head]; }
+        void pop_front() {
+            m_head = (m_head + 1) & (m_slots.size() - 1);
+            --m_count;
+        }
+        bool push_back(T* record) {
+            if (m_count == m_slots.size() && !Grow()) return false;
+            m_slots[(m_head + m_count) & (m_slots.size() - 1)] = record;
+            ++m_count;
+            return true;
+        }
+
+    private:
+        bool Grow() {
+            std::vector<T*> bigger;
+            try {
+                bigger.resize(m_slots.empty() ? 64 : m_slots.size() * 2);
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            for (size_t i = 0; i < m_count; ++i) bigger[i] = m_slots[(m_head + i) & (m_slots.size() - 1)];
+            m_slots.swap(bigger);
+            m_head = 0;
+            return true;
+        }
+
+        std::vector<T*> m_slots;  // a power of two in size
+        size_t m_head = 0;
+        size_t m_count = 0;
+    };
+
+    RetiredRing m_retired;
     size_t m_made = 0;
     size_t m_readyNow = 0;  // retired records (oldest first) past their grace early
 };

@@ -6,9 +6,7 @@ namespace NetCore2 {
 
 void CopyField(char* dst, size_t size, const char* text) {
     if (size == 0) return;
-    size_t n = 0;
-    if (text)
-        while (n < size - 1 && text[n] != '\0') ++n;
+    const size_t n = text ? strnlen(text, size - 1) : 0;
     if (n) std::memcpy(dst, text, n);
     std::memset(dst + n, 0, size - n);
 }

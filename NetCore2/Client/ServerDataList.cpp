@@ -6,15 +6,14 @@
 #include <iterator>
 #include <new>
 #include <unordered_map>
+#include <utility>
 
 namespace NetCore2 {
 
 ServerDataList::~ServerDataList() = default;
 
 ServerData* ServerDataList::NewRecord(RecordPool<ServerData>& pool, const ServerData& data) {
-    ServerData* record = pool.Take();
-    if (record) *record = data;
-    return record;
+    return pool.Take(data);
 }
 
 int32 ServerDataList::AddDirectory(uint16 parent, uint16 id, uint8 kind, uint16 nameId, const char* name) {
@@ -41,7 +40,10 @@ int32 ServerDataList::AddDirectory(uint16 parent, uint16 id, uint8 kind, uint16 
 ServerData* ServerDataList::AddLeaf(const ServerData& data) {
     ZAutoLock hold(m_lock);
     const uint16 id = data.GetServerID();
-    auto range = m_leaves.equal_range(id);
+    // A list in id order (as servers send it) adds past the last leaf: no
+    // search, and the insert at the end is constant time.
+    const bool pastLast = m_leaves.empty() || std::prev(m_leaves.end())->first < id;
+    auto range = pastLast ? std::make_pair(m_leaves.end(), m_leaves.end()) : m_leaves.equal_range(id);
     for (auto it = range.first; it != range.second; ++it) {
         if (it->second->GetParent() == data.GetParent()) {
             *it->second = data;

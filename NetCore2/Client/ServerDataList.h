@@ -28,6 +28,7 @@
 #include "Base/ZType.h"
 #include "ServerData.h"
 
+#include "NodePool.h"
 #include "RecordPool.h"
 
 #include <functional>
@@ -109,8 +110,9 @@ public:
 
 private:
     // The leaves by node id; equal ids keep arrival order (a multimap inserts
-    // at the end of the equal range).
-    using LeafIndex = std::multimap<uint16, ServerData*>;
+    // at the end of the equal range). Its nodes come from m_leafNodes.
+    using LeafIndex = std::multimap<uint16, ServerData*, std::less<uint16>,
+                                    PoolAllocator<std::pair<const uint16, ServerData*>>>;
 
     ServerData* NewRecord(RecordPool<ServerData>& pool, const ServerData& data);
 
@@ -119,7 +121,8 @@ private:
     std::unordered_map<uint16, ServerData*> m_dirIndex;
     RecordPool<ServerData> m_dirPool{RETIRE_GRACE, 64};
     RecordPool<ServerData> m_leafPool{RETIRE_GRACE, 256};
-    LeafIndex m_leaves;
+    NodePool m_leafNodes;  // before m_leaves, which returns its nodes here
+    LeafIndex m_leaves{LeafIndex::key_compare(), LeafIndex::allocator_type(&m_leafNodes)};
     size_t m_dirCursor = 0;  // index of the last returned directory
     LeafIndex::iterator m_leafCursor;  // the last returned leaf
     bool m_leafCursorValid = false;

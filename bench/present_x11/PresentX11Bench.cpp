@@ -1,8 +1,9 @@
 // Frames of a 1024x768 window with a tenth of it drawn anew each frame:
 // shown through the X11 presenter (the window system paints, the presenter
 // puts the dirty part) beside XPutImage of the same rectangles from a plain
-// buffer, both on one Xvfb of the benchmark's own. Prints both frame rates
-// and their ratio (the presenter's over the plain one's; aim: 0.9 or more).
+// buffer, both on one Xvfb of the benchmark's own, in alternating rounds.
+// Prints both frame rates and their ratio (the presenter's over the plain
+// one's, the median of the rounds; aim: 0.9 or more).
 #include "platform/Windows.h"
 #include "platform/Presenter.h"
 #include "platform/TestHooks.h"
@@ -11,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@ namespace {
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr int kBand = kHeight / 10;  // a tenth of the window per frame
 constexpr int kFrames = 600;
+constexpr int kRounds = 6;
 
 int g_frame = 0;
 
@@ -49,8 +52,9 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }  // namespace
 
 int main() {
-    // Ends after the presenter has closed (at exit).
-    static xvfb::Xvfb server("1280x1024x24");
+    // Ends after the presenter has closed (at exit). Wide enough for both
+    // windows side by side: neither covers the other.
+    static xvfb::Xvfb server("2100x800x24");
     if (server.display().empty()) {
         std::fprintf(stderr, "Xvfb could not be started\n");
         return 1;
@@ -68,25 +72,12 @@ int main() {
     HWND hwnd = CreateWindowExW(0, u"BenchPresentX11", u"bench", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
                                 nullptr, nullptr, nullptr, nullptr);
     platform::PumpMessages();
-    auto t0 = std::chrono::steady_clock::now();
-    for (g_frame = 0; g_frame < kFrames; ++g_frame) {
-        const RECT band = BandOf(g_frame);
-        InvalidateRect(hwnd, &band, FALSE);
-        platform::PumpMessages();  // paints, then the presenter puts what was drawn
-    }
-    XSync(d, False);
-    // One round trip after the presenter's last put: its requests are ahead.
-    XImage* probe = XGetImage(d, DefaultRootWindow(d), 0, 0, 1, 1, AllPlanes, ZPixmap);
-    if (probe) XDestroyImage(probe);
-    const double presenter = Seconds(t0);
-    DestroyWindow(hwnd);
-    platform::PumpMessages();
 
-    // The same rectangles from a plain buffer.
+    // The same rectangles from a plain buffer, in a window beside it.
     const int screen = DefaultScreen(d);
     XSetWindowAttributes attrs{};
     attrs.override_redirect = True;
-    Window w = XCreateWindow(d, RootWindow(d, screen), 0, 0, kWidth, kHeight, 0, DefaultDepth(d, screen),
+    Window w = XCreateWindow(d, RootWindow(d, screen), kWidth + 16, 0, kWidth, kHeight, 0, DefaultDepth(d, screen),
                              InputOutput, DefaultVisual(d, screen), CWOverrideRedirect, &attrs);
     XMapRaised(d, w);
     GC gc = XCreateGC(d, w, 0, nullptr);
@@ -94,28 +85,69 @@ int main() {
     XImage* image = XCreateImage(d, DefaultVisual(d, screen), unsigned(DefaultDepth(d, screen)), ZPixmap, 0,
                                  reinterpret_cast<char*>(pixels.data()), kWidth, kHeight, 32, kWidth * 4);
     XSync(d, False);
-    t0 = std::chrono::steady_clock::now();
-    for (int frame = 0; frame < kFrames; ++frame) {
-        const RECT band = BandOf(frame);
-        const uint32_t colour = uint32_t((frame * 7 & 255) << 16 | (frame * 3 & 255) << 8 | 128);
-        for (int y = band.top; y < band.bottom; ++y)
-            std::fill_n(&pixels[size_t(y) * kWidth], kWidth, colour);
-        XPutImage(d, w, gc, image, band.left, band.top, band.left, band.top, unsigned(band.right - band.left),
-                  unsigned(band.bottom - band.top));
-        XFlush(d);
+
+    auto throughPresenter = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (g_frame = 0; g_frame < kFrames; ++g_frame) {
+            const RECT band = BandOf(g_frame);
+            InvalidateRect(hwnd, &band, FALSE);
+            platform::PumpMessages();  // paints, then the presenter puts what was drawn
+        }
+        XSync(d, False);
+        // One round trip after the presenter's last put: its requests are ahead.
+        XImage* probe = XGetImage(d, DefaultRootWindow(d), 0, 0, 1, 1, AllPlanes, ZPixmap);
+        if (probe) XDestroyImage(probe);
+        return Seconds(t0);
+    };
+    auto plainPuts = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < kFrames; ++frame) {
+            const RECT band = BandOf(frame);
+            const uint32_t colour = uint32_t((frame * 7 & 255) << 16 | (frame * 3 & 255) << 8 | 128);
+            for (int y = band.top; y < band.bottom; ++y)
+                std::fill_n(&pixels[size_t(y) * kWidth], kWidth, colour);
+            XPutImage(d, w, gc, image, band.left, band.top, band.left, band.top, unsigned(band.right - band.left),
+                      unsigned(band.bottom - band.top));
+            XFlush(d);
+        }
+        XSync(d, False);
+        return Seconds(t0);
+    };
+
+    // Rounds of each in turn, so a change in the machine's load meets both.
+    double presenter = 0, plain = 0;
+    std::vector<double> ratios;
+    std::printf("present_x11: %dx%d, %d%% dirty per frame, %d rounds of %d frames each\n", kWidth, kHeight,
+                100 * kBand / kHeight, kRounds, kFrames);
+    for (int round = 0; round < kRounds; ++round) {
+        double p, q;
+        if (round % 2 == 0) {
+            p = throughPresenter();
+            q = plainPuts();
+        } else {
+            q = plainPuts();
+            p = throughPresenter();
+        }
+        presenter += p;
+        plain += q;
+        ratios.push_back(q / p);
+        std::printf("  round %d: presenter %8.1f, XPutImage %8.1f frames/s\n", round + 1, kFrames / p, kFrames / q);
     }
-    XSync(d, False);
-    const double plain = Seconds(t0);
+    DestroyWindow(hwnd);
+    platform::PumpMessages();
     image->data = nullptr;
     XDestroyImage(image);
     XFreeGC(d, gc);
     XDestroyWindow(d, w);
     XCloseDisplay(d);
 
-    const double presenterFps = kFrames / presenter, plainFps = kFrames / plain;
-    std::printf("present_x11: %dx%d, %d%% dirty per frame, %d frames\n", kWidth, kHeight, 100 * kBand / kHeight,
-                kFrames);
-    std::printf("  presenter  %8.1f frames/s\n  XPutImage  %8.1f frames/s\n  ratio %.2f (aim 0.9 or more)\n",
-                presenterFps, plainFps, presenterFps / plainFps);
+    // A round where the machine stalled one side says little: the ratio is
+    // the median round's.
+    std::sort(ratios.begin(), ratios.end());
+    const double ratio = (ratios[(kRounds - 1) / 2] + ratios[kRounds / 2]) / 2;
+    const double presenterFps = kRounds * kFrames / presenter, plainFps = kRounds * kFrames / plain;
+    std::printf("  presenter  %8.1f frames/s\n  XPutImage  %8.1f frames/s\n  ratio %.2f (median of the rounds; "
+                "aim 0.9 or more)\n",
+                presenterFps, plainFps, ratio);
     return 0;
 }

@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+// Unscrambling is done as the bytes arrive, in one pass over each read
+// (heads included, since XOR undoes itself); each head is XORed back as its
+// message is taken out. A burst of small messages is then one long vector
+// loop instead of one short loop and one call per message.
+
 namespace ZNet2 {
 
 MsgFramer::MsgFramer(size_t capacity)
@@ -33,32 +38,37 @@ size_t MsgFramer::WriteSpace() {
     return m_capacity - m_end;
 }
 
-void MsgFramer::Commit(size_t n) { m_end += std::min(n, m_capacity - m_end); }
+void MsgFramer::Commit(size_t n) {
+    n = std::min(n, m_capacity - m_end);
+    uint8_t key = MSG_KEY;
+    Decode(m_buf.get() + m_end, static_cast<int>(n), key);
+    m_end += n;
+}
 
 size_t MsgFramer::Feed(const uint8_t* data, size_t n) {
     size_t room = WriteSpace();
     size_t take = std::min(n, room);
     std::memcpy(m_buf.get() + m_end, data, take);
-    m_end += take;
+    Commit(take);
     return take;
 }
 
 MsgFramer::Status MsgFramer::Next(uint8_t** msg, int* len) {
-    size_t have = m_end - m_begin;
+    const size_t have = m_end - m_begin;
     if (have < static_cast<size_t>(MSG_HEAD_SIZE)) {
         if (have == 0) m_begin = m_end = 0;
         return Status::NeedMore;
     }
     uint8_t* p = m_buf.get() + m_begin;
-    int size = (p[0] | (p[1] << 8)) & 0x7FFF;
+    // The buffered head is still scrambled: read it plain, and write it back
+    // plain only when the message is handed out.
+    uint8_t head[MSG_HEAD_SIZE];
+    for (int i = 0; i < MSG_HEAD_SIZE; ++i) head[i] = static_cast<uint8_t>(p[i] ^ MSG_KEY);
+    int size = (head[0] | (head[1] << 8)) & 0x7FFF;
     if (size > MAX_MSG_SIZE) return Status::TooLong;
-    if (size <= MSG_HEAD_SIZE) {
-        size = MSG_HEAD_SIZE;
-    } else {
-        if (have < static_cast<size_t>(size)) return Status::NeedMore;
-        uint8_t key = MSG_KEY;
-        Decode(p + MSG_HEAD_SIZE, size - MSG_HEAD_SIZE, key);
-    }
+    if (size < MSG_HEAD_SIZE) size = MSG_HEAD_SIZE;
+    if (have < static_cast<size_t>(size)) return Status::NeedMore;
+    std::memcpy(p, head, sizeof head);
     m_begin += static_cast<size_t>(size);
     *msg = p;
     *len = size;

@@ -394,6 +394,43 @@ using LPNMLVCUSTOMDRAW = NMLVCUSTOMDRAW*;
 // list sorts stably and stays whole whatever the function answers.
 using PFNLVCOMPARE = int (*)(LPARAM, LPARAM, LPARAM);
 
+// ---- Scroll bar ("ScrollBar") --------------------------------------------------
+
+#define WC_SCROLLBARW u"ScrollBar"
+
+// A bar that is a child window of its own, the whole window being the bar.
+// It sends WM_HSCROLL (SBS_HORZ) or WM_VSCROLL (SBS_VERT) to its parent with
+// its own handle in lParam, with the codes and repeats of a window's own
+// bars, and like them moves only when told to: SetScrollInfo and the other
+// bar functions with SB_CTL and the control as the window, or the SBM_
+// messages. Its range starts empty (0 to 0); a range that fits its page
+// leaves it shown, greyed, without a thumb. The arrow keys, Page Up/Down,
+// Home and End send their codes, then SB_ENDSCROLL as the key comes up. The
+// alignment styles give it the standard thickness at creation, against the
+// named side of the rectangle it was created with.
+#define SBS_HORZ 0x0000L
+#define SBS_VERT 0x0001L
+#define SBS_TOPALIGN 0x0002L
+#define SBS_LEFTALIGN 0x0002L
+#define SBS_BOTTOMALIGN 0x0004L
+#define SBS_RIGHTALIGN 0x0004L
+#define SBS_SIZEBOXTOPLEFTALIGN 0x0002L
+#define SBS_SIZEBOXBOTTOMRIGHTALIGN 0x0004L
+#define SBS_SIZEBOX 0x0008L
+#define SBS_SIZEGRIP 0x0010L
+
+// wParam position, lParam redraw; answers the previous position.
+#define SBM_SETPOS 0x00E0
+#define SBM_GETPOS 0x00E1
+// wParam minimum, lParam maximum; answers the previous position when the
+// new range moved it, else 0. SBM_SETRANGEREDRAW redraws the bar too.
+#define SBM_SETRANGE 0x00E2
+#define SBM_GETRANGE 0x00E3  // wParam LPINT minimum, lParam LPINT maximum
+#define SBM_ENABLE_ARROWS 0x00E4  // wParam ESB_*; FALSE when already so
+#define SBM_SETRANGEREDRAW 0x00E6
+#define SBM_SETSCROLLINFO 0x00E9  // wParam redraw, lParam LPSCROLLINFO; answers the position
+#define SBM_GETSCROLLINFO 0x00EA  // lParam LPSCROLLINFO
+
 // ---- Progress bar ("msctls_progress32") --------------------------------------
 
 #define PROGRESS_CLASSW u"msctls_progress32"

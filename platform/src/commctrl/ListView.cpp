@@ -6,6 +6,7 @@
 #include "commctrl/Common.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #ifndef WM_STYLECHANGED
@@ -62,11 +63,26 @@ struct ListView {
     bool barsDirty = true;
     bool syncingBars = false;
     DWORD barsStyle = kNoBarsYet;  // the view and LVS_NOSCROLL the bars were last set for
+    // The client size as last read (sizing, scrolling, painting and the bars
+    // all read it), so that a change to a row far below the window costs no
+    // call at all.
+    mutable bool seenValid = false;
+    mutable int seenCx = 0;
+    mutable int seenCy = 0;
 };
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
 DWORD ViewOf(HWND hwnd) { return StyleOf(hwnd) & LVS_TYPEMASK; }
 bool IsReport(HWND hwnd) { return ViewOf(hwnd) == LVS_REPORT; }
+
+RECT ReadClient(HWND hwnd, const ListView& lv) {
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    lv.seenValid = true;
+    lv.seenCx = client.right;
+    lv.seenCy = client.bottom;
+    return client;
+}
 
 COLORREF Or(COLORREF c, int sys) { return c == CLR_DEFAULT || c == CLR_NONE ? GetSysColor(sys) : c; }
 
@@ -83,8 +99,7 @@ void Measure(HWND hwnd, ListView& lv) {
 }
 
 void LayoutHeader(HWND hwnd, ListView& lv) {
-    RECT client;
-    GetClientRect(hwnd, &client);
+    const RECT client = ReadClient(hwnd, lv);
     bool show = IsReport(hwnd) && !(StyleOf(hwnd) & LVS_NOCOLUMNHEADER);
     lv.headerHeight = 0;
     if (!lv.header) return;
@@ -115,8 +130,7 @@ int TotalWidth(const ListView& lv) {
 }
 
 int RowsPerColumn(HWND hwnd, const ListView& lv) {
-    RECT client;
-    GetClientRect(hwnd, &client);
+    const RECT client = ReadClient(hwnd, lv);
     return std::max(1, static_cast<int>((client.bottom - lv.headerHeight) / lv.rowHeight));
 }
 
@@ -276,8 +290,7 @@ void Paint(HWND hwnd, ListView& lv, HDC dc) {
     if (lv.header && (IsWindowVisible(lv.header) != 0) != (IsReport(hwnd) && !(StyleOf(hwnd) & LVS_NOCOLUMNHEADER))) {
         LayoutHeader(hwnd, lv);
     }
-    RECT client;
-    GetClientRect(hwnd, &client);
+    const RECT client = ReadClient(hwnd, lv);
     FillColor(dc, client, Or(lv.bk, COLOR_WINDOW));
     HFONT base = FontOr(lv.font);
     HGDIOBJ oldFont = SelectObject(dc, base);
@@ -392,8 +405,7 @@ int HitTest(HWND hwnd, const ListView& lv, LVHITTESTINFO* info) {
     info->iItem = -1;
     info->iSubItem = 0;
     info->flags = LVHT_NOWHERE;
-    RECT client;
-    GetClientRect(hwnd, &client);
+    const RECT client = ReadClient(hwnd, lv);
     if (info->pt.y < lv.headerHeight && IsReport(hwnd)) {
         info->flags = LVHT_ABOVE;
         return -1;
@@ -461,13 +473,11 @@ void SelectOnly(HWND hwnd, ListView& lv, int i) {
 int VisibleRows(HWND hwnd, const ListView& lv) {
     switch (ViewOf(hwnd)) {
     case LVS_REPORT: {
-        RECT client;
-        GetClientRect(hwnd, &client);
+        const RECT client = ReadClient(hwnd, lv);
         return std::max(1, static_cast<int>((client.bottom - lv.headerHeight) / lv.rowHeight));
     }
     case LVS_LIST: {
-        RECT client;
-        GetClientRect(hwnd, &client);
+        const RECT client = ReadClient(hwnd, lv);
         return RowsPerColumn(hwnd, lv) * std::max(1, static_cast<int>(client.right / kListCellWidth));
     }
     default:
@@ -500,8 +510,7 @@ void ScrollTo(HWND hwnd, ListView& lv, int top) {
 
 // Report view: the columns scrolled `left` pixels to the right.
 void ScrollLeftTo(HWND hwnd, ListView& lv, int left) {
-    RECT client;
-    GetClientRect(hwnd, &client);
+    const RECT client = ReadClient(hwnd, lv);
     left = IsReport(hwnd) ? std::clamp(left, 0, std::max(0, TotalWidth(lv) - static_cast<int>(client.right))) : 0;
     if (left == lv.left) return;
     lv.left = left;
@@ -513,31 +522,32 @@ void ScrollLeftTo(HWND hwnd, ListView& lv, int left) {
 // The bars as the view stands: report rows and column widths, list
 // columns, small-icon lines. LVS_NOSCROLL shows none.
 void ApplyBars(HWND hwnd, ListView& lv) {
+    // Runs after every inserted row: the style and the client area are read
+    // once here rather than by each helper.
     const int count = static_cast<int>(lv.items.size());
-    RECT client;
-    GetClientRect(hwnd, &client);
+    const DWORD style = StyleOf(hwnd);
+    const RECT client = ReadClient(hwnd, lv);
+    const int rows = std::max(1, static_cast<int>((client.bottom - lv.headerHeight) / lv.rowHeight));
     int vMax = 0, vPage = 0, vPos = 0, hMax = 0, hPage = 0, hPos = 0;
-    if (!(StyleOf(hwnd) & LVS_NOSCROLL)) {
-        switch (ViewOf(hwnd)) {
+    if (!(style & LVS_NOSCROLL)) {
+        switch (style & LVS_TYPEMASK) {
         case LVS_REPORT:
             vMax = count - 1;
-            vPage = VisibleRows(hwnd, lv);
+            vPage = rows;
             vPos = lv.top;
             hMax = TotalWidth(lv) - 1;
             hPage = client.right;
             hPos = lv.left;
             break;
-        case LVS_LIST: {
-            const int rows = RowsPerColumn(hwnd, lv);
+        case LVS_LIST:
             hMax = (count + rows - 1) / rows - 1;
             hPage = std::max(1, static_cast<int>(client.right / kListCellWidth));
             hPos = lv.top / rows;
             break;
-        }
         default: {
-            const int per = CellsPerRow(hwnd);
+            const int per = std::max(1, static_cast<int>(client.right / kListCellWidth));
             vMax = (count + per - 1) / per - 1;
-            vPage = RowsPerColumn(hwnd, lv);
+            vPage = rows;
             vPos = lv.top;
             break;
         }
@@ -755,12 +765,25 @@ void Key(HWND hwnd, ListView& lv, UINT vk) {
     EnsureVisible(hwnd, lv, next);
 }
 
+// Past this item no view shows anything, from the client size last read:
+// whatever the view, the first item shown is at most `top` lines of the
+// widest small-icon line in, and a screen holds at most a cell per row
+// height and label width (plus the partly shown ones). -1: unknown yet.
+int LastItemAnyViewShows(const ListView& lv) {
+    if (!lv.seenValid || lv.rowHeight <= 0) return -1;
+    const int64_t perLine = std::max(1, lv.seenCx / kListCellWidth);
+    const int64_t cells = (lv.seenCy / lv.rowHeight + 2) * (perLine + 2);
+    return static_cast<int>(std::min<int64_t>(int64_t(lv.top) * perLine + cells, INT32_MAX));
+}
+
 // Changes to rows past the visible ones need no repaint (a busy room fills
-// thousands of rows below the window).
+// thousands of rows below the window). The first test needs no call into the
+// window system, so filling those rows stays cheap.
 void InvalidateRow(HWND hwnd, const ListView& lv, int i) {
+    const int last = LastItemAnyViewShows(lv);
+    if (last >= 0 && i > last) return;
     if (i > lv.top && IsReport(hwnd)) {
-        RECT client;
-        GetClientRect(hwnd, &client);
+        const RECT client = ReadClient(hwnd, lv);
         if (i > lv.top + std::max(1, static_cast<int>((client.bottom - lv.headerHeight) / lv.rowHeight))) return;
     }
     Invalidate(hwnd);

@@ -25,6 +25,7 @@ bool RegisterAll() {
     RegisterControl(WC_HEADERW, HeaderProc, CS_DBLCLKS, COLOR_BTNFACE);
     RegisterControl(WC_LISTVIEWW, ListViewProc, CS_DBLCLKS, COLOR_WINDOW);
     RegisterControl(PROGRESS_CLASSW, ProgressProc, 0, COLOR_BTNFACE);
+    RegisterControl(WC_SCROLLBARW, ScrollBarProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, COLOR_BTNFACE);
     RegisterControl(TRACKBAR_CLASSW, TrackbarProc, 0, COLOR_BTNFACE);
     RegisterControl(WC_TREEVIEWW, TreeViewProc, CS_DBLCLKS, COLOR_WINDOW);
     RegisterControl(TOOLTIPS_CLASSW, ToolTipProc, CS_SAVEBITS, COLOR_INFOBK);

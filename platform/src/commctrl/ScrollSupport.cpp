@@ -15,7 +15,10 @@ void SyncScrollBar(HWND hwnd, int bar, int max, int page, int pos) {
     const bool wanted = max > 0 && (page == 0 || max + 1 > page);
     if (now.nMin == 0 && now.nMax == max && now.nPage == UINT(page) && now.nPos == pos && shown == wanted) return;
     SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, max, UINT(page), pos, 0};
-    SetScrollInfo(hwnd, bar, &si, TRUE);
+    // A hidden control draws nothing: it paints its frame, bars included,
+    // when it shows. A list filled before it shows would otherwise draw its
+    // bar once per row.
+    SetScrollInfo(hwnd, bar, &si, IsWindowVisible(hwnd));
 }
 
 bool ScrollRequest(HWND hwnd, int bar, int code, int line, int* pos) {

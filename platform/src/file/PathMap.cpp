@@ -92,12 +92,15 @@ std::string Resolve(const std::string& hostPath) {
     }
 
     std::string out = hostPath[0] == '/' ? "/" : "";
+    // A path ending in a separator names a folder ("hall\" for the free
+    // space where a download goes), so its last component is one too.
+    const bool namesFolder = hostPath.back() == '/';
     bool lost = false;  // once a component exists in no spelling, copy the rest
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string_view part = parts[i];
         // A component with more after it must be a folder: a file "hall"
         // beside a folder "Hall" leaves "hall\room\x" to the folder.
-        const bool inner = i + 1 < parts.size();
+        const bool inner = i + 1 < parts.size() || namesFolder;
         std::string candidate = Join(out, part);
         if (lost || part == "." || part == ".." || (inner ? IsFolder(candidate) : Exists(candidate))) {
             out = std::move(candidate);

@@ -7,9 +7,39 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::gdi {
 
 namespace {
+
+// Large copies into a surface far bigger than the caches (a whole window's
+// back buffer, its cells) use stores that bypass them: what they write is
+// evicted long before anything reads it again, and such stores save reading
+// every line before overwriting it. The pixels are the same either way.
+constexpr uint64_t kStreamSurfaceBytes = uint64_t{16} << 20;
+constexpr int64_t kStreamRectBytes = int64_t{64} << 10;
+
+// Copies a row of pixels with stores that bypass the caches (rows that
+// overlap take memmove).
+void StreamRow(uint32_t* d, const uint32_t* s, int32_t n) {
+#if defined(__SSE2__)
+    const uintptr_t da = reinterpret_cast<uintptr_t>(d), sa = reinterpret_cast<uintptr_t>(s);
+    const uintptr_t bytes = uintptr_t(n) * 4;
+    if (da + bytes <= sa || sa + bytes <= da) {
+        int32_t i = 0;
+        for (; i < n && (reinterpret_cast<uintptr_t>(d + i) & 15); ++i) d[i] = s[i];
+        for (; i + 4 <= n; i += 4) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+        }
+        for (; i < n; ++i) d[i] = s[i];
+        return;
+    }
+#endif
+    std::memmove(d, s, size_t(n) * 4);
+}
 
 // Normalises a signed extent; true when it mirrors.
 bool Normalise(int* origin, int* extent) {
@@ -61,7 +91,13 @@ void Blit_Rop(DeviceContext& dst, const RECT& dest, const BlitSource* source, ui
     Surface& surface = *dst.surface;
     const bool direct = surface.IsDirect32();
     std::vector<uint32_t> pat, row;
+    const bool stream = direct && rop == 0xCC && source && surface.MemoryBytes() >= kStreamSurfaceBytes &&
+                        int64_t(dest.right - dest.left) * (dest.bottom - dest.top) * 4 >= kStreamRectBytes;
     Raster_Run(dst, dest, source, [&](int32_t x, int32_t y, int32_t n, const uint32_t* src) {
+        if (stream) {
+            StreamRow(surface.Row32(y) + x, src, n);
+            return;
+        }
         if (direct && rop == 0xCC) {
             std::memmove(surface.Row32(y) + x, src, size_t(n) * 4);
             return;
@@ -81,6 +117,10 @@ void Blit_Rop(DeviceContext& dst, const RECT& dest, const BlitSource* source, ui
         Rop_Row(rop, usesPattern ? pat.data() : nullptr, src, d, n);
         if (!direct) surface.StoreRow(x, y, n, d);
     });
+#if defined(__SSE2__)
+    // Streamed stores are ordered before whatever the caller does next.
+    if (stream) _mm_sfence();
+#endif
 }
 
 }  // namespace platform::gdi

@@ -98,17 +98,20 @@ BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
 }
 
 void EnterCriticalSection(LPCRITICAL_SECTION cs) {
+    // A section this thread holds already is taken again without any atomic
+    // operation (only this thread ever writes its own id there, and clears
+    // it before it lets the section go).
+    DWORD me = GetCurrentThreadId();
+    if (Owner(cs) == me) {
+        ++cs->RecursionCount;
+        return;
+    }
     // The uncontended case: one compare-exchange of a free section without
     // waiters, nothing else atomic and no system call.
-    DWORD me = GetCurrentThreadId();
     LONG expected = kFree;
     if (__atomic_compare_exchange_n(&cs->LockCount, &expected, kFree & ~kHeldBit, false, __ATOMIC_ACQUIRE,
                                     __ATOMIC_RELAXED)) {
         TakeOwnership(cs, me);
-        return;
-    }
-    if (Owner(cs) == me) {
-        ++cs->RecursionCount;
         return;
     }
     LONG v = Load(&cs->LockCount);

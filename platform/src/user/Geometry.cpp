@@ -227,12 +227,22 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
 }
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
-    WindowRef w = Window_Get(hwnd);
-    if (!w) return FALSE;
+    // Controls ask for their size on nearly every message: one look-up under
+    // the lock, and only the size (the screen position walks every parent).
+    bool found = false;
+    RECT client{};
+    {
+        WindowLockGuard guard(Window_Lock());
+        if (const WindowRecord* w = Window_PeekLocked(hwnd)) {
+            found = true;
+            const RECT in = User_WindowInsetsLocked(*w);
+            client.right = std::max<LONG>(0, w->rect.right - w->rect.left - in.left - in.right);
+            client.bottom = std::max<LONG>(0, w->rect.bottom - w->rect.top - in.top - in.bottom);
+        }
+    }
+    if (!found) return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
     if (!rect) return Fail(ERROR_INVALID_PARAMETER, FALSE);
-    WindowLockGuard guard(Window_Lock());
-    RECT c = User_ClientScreenLocked(*w);
-    *rect = RECT{0, 0, c.right - c.left, c.bottom - c.top};
+    *rect = client;
     return TRUE;
 }
 

@@ -5,6 +5,7 @@
 #include "user/InputState.h"
 #include "user/UserHooks.h"
 
+#include "platform/CommCtrl.h"
 #include "platform/Kernel.h"
 #include "platform/User.h"
 #include "platform/WindowRecords.h"
@@ -50,55 +51,25 @@ bool Scrollable(const ScrollBarState& s) {
     return s.page == 0 ? s.max > s.min : range > int64_t(s.page);
 }
 
-// Where a bar and its parts are, in window coordinates.
-struct Layout {
-    bool shown = false;
-    bool vertical = false;
-    RECT rect{};
-    int length = 0;      // along the bar
-    int arrow = 0;       // each arrow button's length
-    int thumbStart = 0;  // from the bar's start; thumbLength 0: no thumb
-    int thumbLength = 0;
-    bool upEnabled = false, downEnabled = false;
-    ScrollBarState state;
-};
+using Layout = ScrollBarLayout;
 
+// A window's own bar, in window coordinates.
 Layout LayoutLocked(const WindowRecord& w, int bar) {
-    Layout l;
-    l.vertical = bar == SB_VERT;
-    if (!ValidBar(bar) || !(w.style & StyleBit(bar))) return l;
+    if (!ValidBar(bar) || !(w.style & StyleBit(bar))) return Layout{};
     const RECT in = User_WindowInsetsLocked(w);
     const LONG width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
     const int cx = kScrollBarSize, cy = kScrollBarSize;
     // Each bar lies against the client area, in the widths the window keeps for it.
-    if (l.vertical) {
-        if (in.right < cx) return l;
-        l.rect = RECT{width - in.right, in.top, width - in.right + cx, height - in.bottom};
+    RECT rect{};
+    if (bar == SB_VERT) {
+        if (in.right < cx) return Layout{};
+        rect = RECT{width - in.right, in.top, width - in.right + cx, height - in.bottom};
     } else {
-        if (in.bottom < cy) return l;
-        l.rect = RECT{in.left, height - in.bottom, width - in.right, height - in.bottom + cy};
+        if (in.bottom < cy) return Layout{};
+        rect = RECT{in.left, height - in.bottom, width - in.right, height - in.bottom + cy};
     }
-    if (l.rect.right <= l.rect.left || l.rect.bottom <= l.rect.top) return l;
-    l.shown = true;
-    if (w.backend) l.state = static_cast<const WindowUser&>(*w.backend).scroll[bar];
-    const ScrollBarState& s = l.state;
-    l.length = l.vertical ? l.rect.bottom - l.rect.top : l.rect.right - l.rect.left;
-    const int thickness = l.vertical ? l.rect.right - l.rect.left : l.rect.bottom - l.rect.top;
-    l.arrow = std::min(thickness, l.length / 2);
-    const bool usable = Scrollable(s) && !s.noScroll && (s.disabled & ESB_DISABLE_BOTH) != ESB_DISABLE_BOTH;
-    l.upEnabled = usable && !(s.disabled & ESB_DISABLE_LTUP);
-    l.downEnabled = usable && !(s.disabled & ESB_DISABLE_RTDN);
-    const int track = l.length - 2 * l.arrow;
-    if (!usable || track < kMinThumb) return l;
-    const int64_t range = int64_t(s.max) - s.min + 1;
-    int64_t thumb = s.page ? int64_t(track) * s.page / range : thickness;
-    thumb = std::max<int64_t>(thumb, kMinThumb);
-    if (thumb > track) return l;
-    l.thumbLength = static_cast<int>(thumb);
-    const int64_t span = LastPos(s) - s.min;
-    const int64_t at = std::clamp<int64_t>(s.dragging ? s.trackPos : s.pos, s.min, LastPos(s)) - s.min;
-    l.thumbStart = l.arrow + static_cast<int>(span > 0 ? (track - thumb) * at / span : 0);
-    return l;
+    const ScrollBarState state = w.backend ? static_cast<const WindowUser&>(*w.backend).scroll[bar] : ScrollBarState{};
+    return User_LayoutScrollBar(rect, bar == SB_VERT, state, false);
 }
 
 Layout LayoutOf(HWND hwnd, int bar) {
@@ -304,48 +275,58 @@ void User_DrawScrollBars(HWND hwnd, int which) {
 
 void User_TrackScrollBar(HWND hwnd, int bar, POINT screen) {
     if (!ValidBar(bar)) return;
-    const Layout start = LayoutOf(hwnd, bar);
-    const Part part = PartAt(start, ToWindow(hwnd, screen));
-    if (part == kNoPart) return;
-    if ((part == kLineUp && !start.upEnabled) || (part == kLineDown && !start.downEnabled)) return;
+    ScrollBarTracking t;
+    t.hwnd = hwnd;
+    t.layout = [hwnd, bar] { return LayoutOf(hwnd, bar); };
+    t.toBar = [hwnd](POINT at) { return ToWindow(hwnd, at); };
+    t.press = [hwnd, bar](int part, bool dragging, int trackPos) {
+        SetPressed(hwnd, bar, part, dragging, trackPos);
+        User_DrawScrollBars(hwnd, bar);
+    };
     const UINT message = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
-    auto send = [&](int code, int pos) {
+    t.send = [hwnd, message](int code, int pos) {
         SendMessageW(hwnd, message, MAKEWPARAM(code, static_cast<WORD>(pos)), 0);
     };
+    User_TrackScrollBarPress(t, screen);
+}
+
+void User_TrackScrollBarPress(const ScrollBarTracking& t, POINT screen) {
+    const HWND hwnd = t.hwnd;
+    const Layout start = t.layout();
+    const Part part = PartAt(start, t.toBar(screen));
+    if (part == kNoPart) return;
+    if ((part == kLineUp && !start.upEnabled) || (part == kLineDown && !start.downEnabled)) return;
     const int code = part == kLineUp ? SB_LINEUP : part == kLineDown ? SB_LINEDOWN
                    : part == kPageUp ? SB_PAGEUP : SB_PAGEDOWN;
     // Where in the thumb it was taken.
-    const int grab = Along(start, ToWindow(hwnd, screen)) - start.thumbStart;
+    const int grab = Along(start, t.toBar(screen)) - start.thumbStart;
     int trackPos = start.state.pos;
     bool ended = false, repeating = false;
 
     SetCapture(hwnd);
-    SetPressed(hwnd, bar, part, part == kThumb, trackPos);
-    User_DrawScrollBars(hwnd, bar);
+    t.press(part, part == kThumb, trackPos);
     if (part != kThumb) {
-        send(code, 0);
+        t.send(code, 0);
         SetTimer(hwnd, kRepeatTimer, kScrollRepeatDelayMs, nullptr);
     }
 
     // The thumb follows the mouse along the bar.
     auto follow = [&](POINT at) {
-        const Layout l = LayoutOf(hwnd, bar);
+        const Layout l = t.layout();
         if (!l.shown || l.thumbLength == 0) return;
         const int track = l.length - 2 * l.arrow - l.thumbLength;
         const int64_t span = LastPos(l.state) - l.state.min;
-        const int offset = std::clamp(Along(l, ToWindow(hwnd, at)) - grab - l.arrow, 0, std::max(track, 0));
+        const int offset = std::clamp(Along(l, t.toBar(at)) - grab - l.arrow, 0, std::max(track, 0));
         const int64_t pos = l.state.min + (track > 0 ? (int64_t(offset) * span + track / 2) / track : 0);
         if (pos == trackPos) return;
         trackPos = static_cast<int>(pos);
-        SetPressed(hwnd, bar, kThumb, true, trackPos);
-        User_DrawScrollBars(hwnd, bar);
-        send(SB_THUMBTRACK, trackPos);
+        t.press(kThumb, true, trackPos);
+        t.send(SB_THUMBTRACK, trackPos);
     };
     // An arrow or the track shows pressed only while the mouse is on it.
     auto hover = [&](POINT at) {
-        const bool on = PartAt(LayoutOf(hwnd, bar), ToWindow(hwnd, at)) == part;
-        SetPressed(hwnd, bar, on ? part : kNoPart, false, trackPos);
-        User_DrawScrollBars(hwnd, bar);
+        const bool on = PartAt(t.layout(), t.toBar(at)) == part;
+        t.press(on ? part : kNoPart, false, trackPos);
         return on;
     };
     auto filter = [&](MSG& msg) {
@@ -355,7 +336,7 @@ void User_TrackScrollBar(HWND hwnd, int bar, POINT screen) {
                 SetTimer(hwnd, kRepeatTimer, kScrollRepeatPeriodMs, nullptr);
             }
             // The page repeats stop once the thumb reaches the mouse.
-            if (hover(User_CursorPos())) send(code, 0);
+            if (hover(User_CursorPos())) t.send(code, 0);
             return true;
         }
         if (IsMouseMessage(msg.message)) {
@@ -390,11 +371,68 @@ void User_TrackScrollBar(HWND hwnd, int bar, POINT screen) {
     KillTimer(hwnd, kRepeatTimer);
     if (GetCapture() == hwnd) ReleaseCapture();
     // The thumb's last place is still the track position while the window hears of it.
-    if (part == kThumb) send(SB_THUMBPOSITION, trackPos);
-    SetPressed(hwnd, bar, kNoPart, false, 0);
-    User_DrawScrollBars(hwnd, bar);
-    send(SB_ENDSCROLL, 0);
+    if (part == kThumb) t.send(SB_THUMBPOSITION, trackPos);
+    t.press(kNoPart, false, 0);
+    t.send(SB_ENDSCROLL, 0);
 }
+
+bool User_ApplyScrollInfo(ScrollBarState& s, const SCROLLINFO& info) {
+    const ScrollBarState before = s;
+    if (info.fMask & SIF_RANGE) {
+        s.min = info.nMin;
+        s.max = info.nMax;
+    }
+    if (info.fMask & SIF_PAGE) s.page = info.nPage;
+    if (info.fMask & SIF_POS) s.pos = info.nPos;
+    Normalize(s);
+    // A new range or page that leaves nothing to scroll keeps the bar
+    // disabled when asked to.
+    if (info.fMask & (SIF_RANGE | SIF_PAGE)) s.noScroll = !Scrollable(s) && (info.fMask & SIF_DISABLENOSCROLL);
+    return before.min != s.min || before.max != s.max || before.page != s.page || before.pos != s.pos ||
+           before.noScroll != s.noScroll;
+}
+
+void User_ReadScrollInfo(const ScrollBarState& s, SCROLLINFO& info) {
+    if (info.fMask & SIF_RANGE) {
+        info.nMin = s.min;
+        info.nMax = s.max;
+    }
+    if (info.fMask & SIF_PAGE) info.nPage = s.page;
+    if (info.fMask & SIF_POS) info.nPos = s.pos;
+    if (info.fMask & SIF_TRACKPOS) info.nTrackPos = s.dragging ? s.trackPos : s.pos;
+}
+
+bool User_Scrollable(const ScrollBarState& s) { return Scrollable(s); }
+
+ScrollBarLayout User_LayoutScrollBar(const RECT& rect, bool vertical, const ScrollBarState& state, bool disabled) {
+    Layout l;
+    l.vertical = vertical;
+    l.rect = rect;
+    if (l.rect.right <= l.rect.left || l.rect.bottom <= l.rect.top) return l;
+    l.shown = true;
+    l.state = state;
+    const ScrollBarState& s = l.state;
+    l.length = l.vertical ? l.rect.bottom - l.rect.top : l.rect.right - l.rect.left;
+    const int thickness = l.vertical ? l.rect.right - l.rect.left : l.rect.bottom - l.rect.top;
+    l.arrow = std::min(thickness, l.length / 2);
+    const bool usable =
+        !disabled && Scrollable(s) && !s.noScroll && (s.disabled & ESB_DISABLE_BOTH) != ESB_DISABLE_BOTH;
+    l.upEnabled = usable && !(s.disabled & ESB_DISABLE_LTUP);
+    l.downEnabled = usable && !(s.disabled & ESB_DISABLE_RTDN);
+    const int track = l.length - 2 * l.arrow;
+    if (!usable || track < kMinThumb) return l;
+    const int64_t range = int64_t(s.max) - s.min + 1;
+    int64_t thumb = s.page ? int64_t(track) * s.page / range : thickness;
+    thumb = std::max<int64_t>(thumb, kMinThumb);
+    if (thumb > track) return l;
+    l.thumbLength = static_cast<int>(thumb);
+    const int64_t span = LastPos(s) - s.min;
+    const int64_t at = std::clamp<int64_t>(s.dragging ? s.trackPos : s.pos, s.min, LastPos(s)) - s.min;
+    l.thumbStart = l.arrow + static_cast<int>(span > 0 ? (track - thumb) * at / span : 0);
+    return l;
+}
+
+void User_PaintScrollBar(HDC dc, const ScrollBarLayout& layout) { PaintBar(dc, layout); }
 
 }  // namespace platform::user
 
@@ -403,6 +441,10 @@ using namespace platform::window;
 namespace gdi = platform::gdi;
 
 int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
+    if (bar == SB_CTL) {
+        if (!IsWindow(hwnd) || !info) return 0;
+        return static_cast<int>(SendMessageW(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(info)));
+    }
     WindowRef w = Window_Get(hwnd);
     if (!w) return 0;
     if (!info || !ValidBar(bar)) {
@@ -414,26 +456,15 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
     {
         WindowLockGuard guard(Window_Lock());
         ScrollBarState& s = *StateLocked(*w, bar);
-        const ScrollBarState before = s;
-        if (info->fMask & SIF_RANGE) {
-            s.min = info->nMin;
-            s.max = info->nMax;
-        }
-        if (info->fMask & SIF_PAGE) s.page = info->nPage;
-        if (info->fMask & SIF_POS) s.pos = info->nPos;
-        Normalize(s);
+        changed = User_ApplyScrollInfo(s, *info);
         // A new range or page shows the bar when there is something to
         // scroll and hides it when everything fits.
         if (info->fMask & (SIF_RANGE | SIF_PAGE)) {
             visibilityAsked = true;
-            const bool scrollable = Scrollable(s);
-            s.noScroll = !scrollable && (info->fMask & SIF_DISABLENOSCROLL);
-            show = scrollable || s.noScroll;
+            show = Scrollable(s) || s.noScroll;
         }
         pos = s.pos;
         shownNow = (w->style & StyleBit(bar)) != 0;
-        changed = before.min != s.min || before.max != s.max || before.page != s.page || before.pos != s.pos ||
-                  before.noScroll != s.noScroll;
     }
     if (visibilityAsked && show != shownNow) {
         SetBarsShown(hwnd, StyleBit(bar), show);
@@ -444,21 +475,20 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
 }
 
 BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info) {
-    WindowRef w = Window_Get(hwnd);
-    if (!w) return FALSE;
-    if (!info || !ValidBar(bar)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+    if (bar == SB_CTL) {
+        if (!IsWindow(hwnd) || !info) return FALSE;
+        return SendMessageW(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(info)) ? TRUE : FALSE;
+    }
+    // Controls read their bars on every change of what they show: one
+    // look-up under the lock.
+    WindowLockGuard guard(Window_Lock());
+    WindowRecord* w = Window_PeekLocked(hwnd);
+    if (!w || !info || !ValidBar(bar)) {
+        guard.unlock();
+        SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    WindowLockGuard guard(Window_Lock());
-    const ScrollBarState& s = *StateLocked(*w, bar);
-    if (info->fMask & SIF_RANGE) {
-        info->nMin = s.min;
-        info->nMax = s.max;
-    }
-    if (info->fMask & SIF_PAGE) info->nPage = s.page;
-    if (info->fMask & SIF_POS) info->nPos = s.pos;
-    if (info->fMask & SIF_TRACKPOS) info->nTrackPos = s.dragging ? s.trackPos : s.pos;
+    User_ReadScrollInfo(*StateLocked(*w, bar), *info);
     return TRUE;
 }
 
@@ -479,7 +509,7 @@ int GetScrollPos(HWND hwnd, int bar) {
 
 BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw) {
     if (!IsWindow(hwnd)) return FALSE;
-    if (!ValidBar(bar)) {
+    if (!ValidBar(bar) && bar != SB_CTL) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -502,6 +532,10 @@ BOOL GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos) {
 
 BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
     if (!IsWindow(hwnd)) return FALSE;
+    if (bar == SB_CTL) {
+        ShowWindow(hwnd, show ? SW_SHOW : SW_HIDE);
+        return TRUE;
+    }
     DWORD bits = bar == SB_VERT ? WS_VSCROLL : bar == SB_HORZ ? WS_HSCROLL : bar == SB_BOTH ? (WS_VSCROLL | WS_HSCROLL) : 0;
     if (!bits) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -512,6 +546,10 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
 }
 
 BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
+    if (bar == SB_CTL) {
+        if (!IsWindow(hwnd)) return FALSE;
+        return SendMessageW(hwnd, SBM_ENABLE_ARROWS, arrows, 0) ? TRUE : FALSE;
+    }
     WindowRef w = Window_Get(hwnd);
     if (!w) return FALSE;
     if (bar != SB_HORZ && bar != SB_VERT && bar != SB_BOTH) {

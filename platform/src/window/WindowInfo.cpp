@@ -15,10 +15,12 @@ namespace {
 
 // Looks a window up under a held lock; on failure sets the last error
 // after the caller's guard is gone (SetLastError takes no lock of ours).
+// The record is used only while the guard holds the lock, so no reference
+// is taken: these queries run on nearly every message a control handles.
 struct Found {
     WindowLockGuard guard;
-    WindowRef window;
-    explicit Found(HWND hwnd) : guard(Window_Lock()), window(Window_FindLocked(hwnd)) {
+    WindowRecord* window;
+    explicit Found(HWND hwnd) : guard(Window_Lock()), window(Window_PeekLocked(hwnd)) {
         if (!window) {
             guard.unlock();
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);

@@ -52,7 +52,9 @@ void EraseHandle(std::vector<HWND>& list, HWND hwnd) {
 
 std::mutex& Window_Lock() { return Table().lock; }
 
-WindowRef Window_FindLocked(HWND hwnd) {
+namespace {
+
+const WindowRef* SlotOfLocked(HWND hwnd) {
     uint32_t slot = 0;
     uint32_t generation = 0;
     if (!DecodeHandle(hwnd, &slot, &generation)) return nullptr;
@@ -60,7 +62,19 @@ WindowRef Window_FindLocked(HWND hwnd) {
     if (slot >= t.slots.size() || t.generations[slot] != generation) return nullptr;
     const WindowRef& w = t.slots[slot];
     if (!w || w->state == WindowState::Retired) return nullptr;
-    return w;
+    return &w;
+}
+
+}  // namespace
+
+WindowRef Window_FindLocked(HWND hwnd) {
+    const WindowRef* w = SlotOfLocked(hwnd);
+    return w ? *w : nullptr;
+}
+
+WindowRecord* Window_PeekLocked(HWND hwnd) {
+    const WindowRef* w = SlotOfLocked(hwnd);
+    return w ? w->get() : nullptr;
 }
 
 WindowRef Window_Get(HWND hwnd) {

@@ -30,6 +30,10 @@ using WindowLockGuard = std::unique_lock<std::mutex>;
 WindowRef Window_FindLocked(HWND hwnd);
 // Same, taking the lock; sets ERROR_INVALID_WINDOW_HANDLE when null.
 WindowRef Window_Get(HWND hwnd);
+// The record of a valid handle without taking a reference on it, for reads
+// and writes that end before the lock is released (the frequent queries:
+// window longs, client size). Lock held.
+WindowRecord* Window_PeekLocked(HWND hwnd);
 
 // Gives `window` a handle and links it into its parent's children (at the
 // bottom, as controls are created in tab order) or the top-level list (at

@@ -120,6 +120,20 @@ TEST_F(DownloadFileTest, DownloadPostsSizeProgressAndDoneInOrder) {
     EXPECT_TRUE(s_nginx->WaitLogged("GET /file.bin HTTP/1.1|range=-|ims=-|ua=Ostrel 3.0 DownloadFile|200"));
 }
 
+// The lobby's installation holds the program "hall" beside its folder
+// "Hall": a list downloaded to "hall\urllist.ini" lands in the folder
+// (the free-space check of "hall\" and the temporary file included).
+TEST_F(DownloadFileTest, ATargetInAFolderBesideAProgramOfTheSameNameLandsInTheFolder) {
+    WriteFile(Local("hall"), "the program");
+    std::filesystem::create_directories(Local("Hall/room"));
+    Append(8, s_nginx->Host(), "/file.bin", "hall\\urllist.ini", false);
+    ASSERT_TRUE(WaitEnd(8));
+    EXPECT_TRUE(m_window.Has(DOWNLOAD_FINISHED, 8));
+    EXPECT_TRUE(ReadFile(Local("Hall/urllist.ini")) == Pattern(kFileSize));
+    EXPECT_EQ(ReadFile(Local("hall")), "the program");
+    EXPECT_FALSE(Exists("Hall/urllist.ini.dl"));
+}
+
 TEST_F(DownloadFileTest, FreshDownloadReplacesAStaleLongerTemporaryFile) {
     for (bool resume : {false, true}) {
         SCOPED_TRACE(resume ? "resuming task" : "plain task");

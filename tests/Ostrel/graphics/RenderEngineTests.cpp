@@ -331,6 +331,64 @@ TEST(RenderEngineFrames, AFaultDuringReplayIsLoggedAndTheNextFrameRecovers) {
     EXPECT_EQ(0x0202, SpriteRow16(f.back, 31)[41]);
 }
 
+// A frame's nodes are compared with the last frame's as they are recorded.
+// Whatever happens after that and before the frame is rendered must still
+// be seen, exactly as a full redraw sees it.
+TEST(RenderEngineFrames, WhatHappensBetweenRecordingAndRenderIsSeen) {
+    enum class Between { SpriteUpdated, Redraw, FontDeleted, CutSpriteChanged };
+    struct Side {
+        std::unique_ptr<ZGraphGDI> g = MakeDevice(64, 48);
+        ZSprite* a = SolidSprite(g.get(), 8, 8, 0x1111);
+        ZSprite* layer = SolidSprite(g.get(), 16, 16, 0x0606);
+        gfxtest::TestFont* font = new gfxtest::TestFont(8, false);
+        Side() { font->SetGraph(g.get()); }
+        ~Side() {
+            delete font;
+            g->ReleaseZSprite(a);
+            g->ReleaseZSprite(layer);
+        }
+        void Record() {
+            g->ClearBackScreen(0x0101);
+            a->Draw(4, 4);
+            if (font) g->GetBackScreen()->Printf(font, 20, 20, 0xFFFF, "ab");
+            a->Draw(40, 8);
+        }
+    };
+    for (Between what : {Between::SpriteUpdated, Between::Redraw, Between::FontDeleted, Between::CutSpriteChanged}) {
+        SCOPED_TRACE(static_cast<int>(what));
+        Side inc, full;
+        full.g->SetCutMode(false);
+        for (Side* s : {&inc, &full}) {
+            s->Record();
+            s->g->Render();
+            s->Record();  // the same frame again: every node in step
+            switch (what) {
+            case Between::SpriteUpdated:
+                gfxtest::Fill(s->a->GetData(), 0x3333);
+                s->a->Updata();
+                break;
+            case Between::Redraw:
+                s->g->Redraw();
+                break;
+            case Between::FontDeleted:
+                delete s->font;
+                s->font = nullptr;
+                break;
+            case Between::CutSpriteChanged:
+                s->g->SetCutSpr(s->layer->GetData());
+                break;
+            }
+        }
+        const size_t recorded = inc.g->GetRenderEngine()->GetRecordCount();
+        const int replayed = inc.g->GetRenderEngine()->Render();
+        full.g->Render();
+        EXPECT_TRUE(gfxtest::SamePixels(full.g->GetBackScreenData(), inc.g->GetBackScreenData()));
+        if (what == Between::SpriteUpdated) { EXPECT_EQ(0x3333, SpriteRow16(inc.g->GetBackScreenData(), 5)[5]); }
+        if (what == Between::Redraw) { EXPECT_EQ(recorded, static_cast<size_t>(replayed)); }
+        if (what == Between::FontDeleted) { EXPECT_EQ(0x0101, SpriteRow16(inc.g->GetBackScreenData(), 22)[21]); }
+    }
+}
+
 // ---- the decisive test: incremental equals full ----
 
 struct World {

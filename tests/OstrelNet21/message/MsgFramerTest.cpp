@@ -27,6 +27,7 @@ struct Out {
     int len;
     uint8_t assistant;
     bool bodyOk;
+    std::vector<uint8_t> head;  // the four head bytes as handed out
 };
 
 // Feeds `stream` in pieces of `step` bytes and drains after every piece.
@@ -48,7 +49,7 @@ std::vector<Out> FrameAll(const std::vector<uint8_t>& stream, size_t step, bool*
             if (st == MsgFramer::Status::NeedMore) break;
             bool ok = true;
             for (int i = 4; i < len; ++i) ok = ok && msg[i] == uint8_t(msg[3] + i);
-            out.push_back({len, msg[3], ok});
+            out.push_back({len, msg[3], ok, std::vector<uint8_t>(msg, msg + 4)});
         }
     }
     return out;
@@ -73,6 +74,9 @@ TEST(MsgFramer, MessagesComeOutWholeAndInOrderHoweverTheStreamIsCut) {
             EXPECT_EQ(want[i], out[i].len);
             EXPECT_EQ(i, out[i].assistant);
             EXPECT_TRUE(out[i].bodyOk);
+            // The head comes out exactly as it travelled (it is not scrambled).
+            auto wire = Wire(sizes[i], 1, uint8_t(i), uint8_t(i));
+            EXPECT_EQ(std::vector<uint8_t>(wire.begin(), wire.begin() + 4), out[i].head);
         }
     }
 }
@@ -87,6 +91,16 @@ TEST(MsgFramer, AHeadAnnouncingMoreThan1440EndsTheStream) {
     EXPECT_TRUE(tooLong);
     ASSERT_EQ(1u, out.size());  // the good one before it still came out
     EXPECT_EQ(20, out[0].len);
+
+    // Asked again, the framer still refuses the bad head rather than handing
+    // out what follows it.
+    MsgFramer f;
+    f.Feed(stream.data(), stream.size());
+    uint8_t* msg;
+    int len;
+    ASSERT_EQ(MsgFramer::Status::Message, f.Next(&msg, &len));
+    EXPECT_EQ(MsgFramer::Status::TooLong, f.Next(&msg, &len));
+    EXPECT_EQ(MsgFramer::Status::TooLong, f.Next(&msg, &len));
 }
 
 TEST(MsgFramer, AlwaysLeavesRoomForAWholeMessage) {

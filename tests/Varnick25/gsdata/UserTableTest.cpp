@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 using namespace NetCore2;
@@ -128,6 +130,12 @@ TEST(UserWire, RecordsThatRunPastTheMessageAreRefused) {
     b.resize(48);  // fixed part short
     EXPECT_EQ(Unpack(b, false, u), -1);
     EXPECT_EQ(Unpack(vpeer::UserRec().Pack(false), true, u), -1);  // a 2.0 record read as 2.1
+    // A refused record leaves the target as it was.
+    u.dwUserID = 5;
+    std::strcpy(u.szNickName, "kept");
+    EXPECT_EQ(Unpack(b, false, u), -1);
+    EXPECT_EQ(u.dwUserID, 5u);
+    EXPECT_STREQ(u.szNickName, "kept");
 }
 
 TEST(UserWire, MyGameDataBothForms) {
@@ -282,6 +290,47 @@ TEST(UserRecord, ClearAndCopies) {
     EXPECT_EQ(u.props.GetPropNum(3), 0);
     EXPECT_EQ(u.dwRights, 0u);
     EXPECT_EQ(u.byFlags, 8);
+}
+
+// The base image goes in and out with every byte where BaseUserData has it,
+// whatever order the record stores its fields in.
+TEST(UserRecord, BaseImageKeepsEveryBytePosition) {
+    BaseUserData in;
+    auto* bytes = reinterpret_cast<uint8_t*>(&in);  // the image and its four zero bytes
+    for (size_t i = 0; i < sizeof in; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+    const uint32_t friends = 3, enemies = 50;
+    std::memcpy(in.data + 64, &friends, 4);
+    std::memcpy(in.data + 268, &enemies, 4);
+    in.data[48] = in.data[488] = 0;  // nickname and second text terminated
+    in.zero[3] = 0;                   // the third text, at the image's end
+    GS_UserData u;
+    u.SetBaseImage(in);
+    int32_t money;
+    std::memcpy(&money, in.data + 56, 4);
+    EXPECT_EQ(u.nMoney, money);
+    EXPECT_EQ(u.nFriendCount, 3);
+    EXPECT_EQ(u.dwFriends[1], in.data[72] | in.data[73] << 8 | in.data[74] << 16 | uint32_t(in.data[75]) << 24);
+    EXPECT_EQ(u.byBase51, in.data[51]);
+    BaseUserData out;
+    u.GetBaseImage(out);
+    EXPECT_EQ(0, std::memcmp(&in, &out, sizeof in));
+}
+
+// What every update, lookup and list row reads shares a record's first
+// cache line, for my record and for the table's records alike.
+TEST(UserRecord, WhatEveryUpdateTouchesSharesTheFirstLine) {
+    GSC_UserDataManage table(MakeBase(1, "me"));
+    GS_UserData in;
+    in.dwUserID = 2;
+    for (GS_UserData* u : {&table.GetMyData(), table.AddUser(in)}) {
+        ASSERT_NE(u, nullptr);
+        const auto base = reinterpret_cast<uintptr_t>(u);
+        EXPECT_EQ(base % 64, 0u);
+        const void* hot[] = {&u->dwUserID, &u->nMoney,   &u->nScore,  &u->nGames,   &u->nWins,
+                             &u->nLosses,  &u->nRunAways, &u->nCuts,  &u->dwRights, &u->dwCharm,
+                             &u->wRoomID,  &u->byStation, &u->byFlags, &u->byCutRate, &u->byBase51};
+        for (const void* f : hot) EXPECT_LT(reinterpret_cast<uintptr_t>(f) - base, 64u);
+    }
 }
 
 class UserTableTest : public ::testing::Test {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 using namespace PropCore;
 
 namespace {
@@ -196,6 +199,33 @@ TEST_F(PropInfoMapTest, WalkChangedSubMapAndCopies) {
     EXPECT_EQ(copy.GetPropNum(30), 1);
     EXPECT_EQ(map.Size(), 0u);
     EXPECT_FALSE(copy.hasExpireTimeProp());
+}
+
+// The receive thread copies records while a window copies them the other
+// way: with both maps' locks taken in either order, copies neither deadlock
+// nor mix two maps' contents. (Threads only to cross the locks; the result
+// holds for any interleaving.)
+TEST(PropInfoMapLocks, CopiesBothWaysAtOnceNeitherDeadlockNorTear) {
+    CPropInfoMap a, b;
+    a.InitProp(1, 5, 0);
+    a.InitProp(2, 6, 0);
+    b.InitProp(3, 7, 0);
+    std::thread forth([&] {
+        for (int i = 0; i < 2000; ++i) b = a;
+    });
+    std::thread back([&] {
+        for (int i = 0; i < 2000; ++i) {
+            a = b;
+            (void)a.GetPropNum(1);
+        }
+    });
+    forth.join();
+    back.join();
+    for (CPropInfoMap* m : {&a, &b}) {
+        const bool first = m->Size() == 2 && m->GetPropNum(1) == 5 && m->GetPropNum(2) == 6;
+        const bool second = m->Size() == 1 && m->GetPropNum(3) == 7;
+        EXPECT_TRUE(first || second) << m->Size();
+    }
 }
 
 }  // namespace

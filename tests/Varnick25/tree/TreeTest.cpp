@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace NetCore2;
@@ -61,6 +62,37 @@ TEST(ServerTree, SameIdAndParentUpdatesInPlaceOtherParentAddsALeaf) {
     EXPECT_EQ(first, t.GetLeafById(7));  // the first of the two
     EXPECT_EQ(2, t.SetUsersById(7, 9));
     EXPECT_EQ(9u, other->GetUsers());
+}
+
+// Lists in id order take the quick path past the last leaf; every other
+// order searches. Both must give the same tree: walk order by id, equal ids
+// in arrival order, and a known (id, parent) updated in place.
+TEST(ServerTree, InsertOrdersGiveTheSameTree) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint16_t, uint16_t>> adds;  // (id, parent)
+        std::vector<std::string> walk;                     // names "id/parent" in walk order
+    };
+    const Case cases[] = {
+        {"ascending", {{1, 9}, {2, 9}, {3, 9}}, {"1/9", "2/9", "3/9"}},
+        {"descending", {{3, 9}, {2, 9}, {1, 9}}, {"1/9", "2/9", "3/9"}},
+        {"the last id again, other parent", {{1, 9}, {2, 9}, {2, 8}}, {"1/9", "2/9", "2/8"}},
+        {"the last id again, same parent", {{1, 9}, {2, 9}, {2, 9}}, {"1/9", "2/9"}},
+        {"an earlier id again", {{1, 9}, {2, 9}, {1, 8}, {1, 9}, {3, 9}}, {"1/9", "1/8", "2/9", "3/9"}},
+        {"into the middle", {{1, 9}, {5, 9}, {3, 9}, {6, 9}}, {"1/9", "3/9", "5/9", "6/9"}},
+    };
+    for (const Case& c : cases) {
+        ServerDataList t;
+        for (auto [id, parent] : c.adds) {
+            const std::string name = std::to_string(id) + "/" + std::to_string(parent);
+            ASSERT_NE(nullptr, t.AddLeaf(Leaf(id, parent, name.c_str()))) << c.what;
+        }
+        std::vector<std::string> walk;
+        ServerData* p = nullptr;
+        for (t.GetLeafData(p); p; t.GetLeafData(p)) walk.push_back(p->GetName());
+        EXPECT_EQ(c.walk, walk) << c.what;
+        EXPECT_EQ(static_cast<int>(c.walk.size()), t.GetLeafCount()) << c.what;
+    }
 }
 
 TEST(ServerTree, RemovedRecordsStayReadableUntilTheTreeGoes) {

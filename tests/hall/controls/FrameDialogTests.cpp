@@ -231,6 +231,43 @@ TEST_F(KitWindows, PathAndCaptionBounds) {
     EXPECT_EQ(std::string(kept.GetCaption()), c63);
 }
 
+// The caption is the dialog's window text, as a dialog's title is: from the
+// constructor at creation and from SetCaption later (code page 936 in,
+// the window's text out); a caption refused changes neither.
+TEST_F(KitWindows, TheCaptionIsTheWindowText) {
+    COD::RegisterKitResources();
+    SkinFolder folder;
+    folder.WriteIni("skin.ini", kFullSkin);
+    auto text = [](CWnd& w) {
+        WCHAR buffer[128] = {};
+        ::GetWindowTextW(w.m_hWnd, buffer, 128);
+        return platform::Utf16ToUtf8(std::u16string(buffer));
+    };
+    struct Case {
+        const char* name;
+        const char* skin;
+        std::string constructed;  // UTF-8
+        std::string later;        // UTF-8; "" sets nothing
+        std::string shown;        // the window text after both
+    };
+    const std::string long64(64, 'x');
+    const std::vector<Case> cases = {
+        {"a caption at construction", "skin.ini", "关闭", "", "关闭"},
+        {"a caption set after creation", "skin.ini", "提示", ":::保险柜", ":::保险柜"},
+        {"no caption leaves no text", "skin.ini", "", "", ""},
+        {"a caption too long is not taken", "skin.ini", "提示", long64, "提示"},
+        {"an unskinned dialog has its caption too", "none.ini", "设置", "", "设置"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CODDialog dlg(c.skin, platform::Utf8ToGbk(c.constructed).c_str(), 0);
+        ASSERT_TRUE(dlg.Create(COD::kTemplateEmptyPopup, nullptr));
+        if (!c.later.empty()) dlg.SetCaption(platform::Utf8ToGbk(c.later).c_str());
+        EXPECT_EQ(text(dlg), c.shown);
+        dlg.DestroyWindow();
+    }
+}
+
 std::vector<uint8_t> Bits(HBITMAP bitmap) {
     BITMAP bm{};
     GetObjectW(bitmap, sizeof bm, &bm);

@@ -109,6 +109,37 @@ TEST_F(GameFrameTest, TheTestGameIsDealtAndACardPlayed) {
     Release(creator);
 }
 
+// The table's start button: shown to a seated user without a hand, a
+// click on it says ready (the server deals), and it is gone once dealt.
+TEST_F(GameFrameTest, TheStartButtonSaysReadyAndGoesWithTheDeal) {
+    vpeer::LobbyServer server(vpeer::GameScript(CardOptions()));
+    cardgame::CardCreator creator(Param());
+    ASSERT_TRUE(Connect(creator, server));
+    ASSERT_TRUE(SitDown(creator));
+    auto* table = static_cast<cardgame::CardTableWnd*>(creator.GetWndGame());
+    table->RenderGameWnd();
+    ASSERT_TRUE(table->StartShown());
+    // A click beside the button says nothing.
+    const RECT start = table->StartRect();
+    POINT beside{start.left - 20, (start.top + start.bottom) / 2};
+    ::ClientToScreen(table->GetSafeHwnd(), &beside);
+    platform::InjectClick(beside);
+    platform::PumpMessages();
+    EXPECT_FALSE(Sent(server, 4, 96, ""));
+    Snapshot(creator.GetWndGameFrame()->GetSafeHwnd(), "game-frame-start.png");
+
+    POINT at{(start.left + start.right) / 2, (start.top + start.bottom) / 2};
+    ::ClientToScreen(table->GetSafeHwnd(), &at);
+    platform::InjectClick(at);
+    ASSERT_TRUE(PumpUntil([&] {
+        table->RenderGameWnd();
+        return table->Hand().size() == 5;
+    }));
+    EXPECT_TRUE(Sent(server, 4, 96, ""));
+    EXPECT_FALSE(table->StartShown());
+    Release(creator);
+}
+
 }  // namespace
 }  // namespace gametest
 

@@ -680,3 +680,70 @@ TEST_F(ListViewTest, ListViewScrollsByColumnsAndSmallIconsByLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// A busy room fills thousands of rows the window does not show: those
+// changes ask for no repaint, but every row a view shows still does, after
+// scrolling and after the list grew too.
+TEST_F(ListViewTest, AChangedRowRepaintsWhereverAViewShowsIt) {
+    struct Case {
+        const char* what;
+        DWORD view;
+        UINT scrollKey;  // moves the view on from its start
+    };
+    const Case cases[] = {
+        {"report, paged down", LVS_REPORT, VK_NEXT},
+        {"list, a column on", LVS_LIST, VK_RIGHT},
+        {"small icons, a line on", LVS_SMALLICON, VK_DOWN},
+    };
+    constexpr int kCount = 3000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Parent parent;
+        HWND top = MakeParent(&parent, 640, 480);
+        HWND list = MakeList(top, c.view | LVS_SHOWSELALWAYS, 400, 200);
+        AddColumn(list, 0, u"Name", 90);
+        AddColumn(list, 1, u"Score", 60);
+        for (int r = 0; r < kCount; ++r) {
+            std::string s = "player " + std::to_string(r);
+            AddRow(list, {std::u16string(s.begin(), s.end()), u"0"}, r);
+        }
+        Select(list, 0);
+        SetFocus(list);
+        for (int i = 0; i < 12; ++i) {
+            platform::InjectKey(c.scrollKey, true);
+            platform::InjectKey(c.scrollKey, false);
+        }
+        platform::PumpMessages();
+        ASSERT_GT(SendMessageW(list, LVM_GETTOPINDEX, 0, 0), 0);
+        for (bool grown : {false, true}) {
+            SCOPED_TRACE(grown ? "grown" : "as made");
+            if (grown) SetWindowPos(list, nullptr, 0, 0, 620, 460, SWP_NOMOVE | SWP_NOZORDER);
+            Paint(top);
+            RECT client{};
+            GetClientRect(list, &client);
+            // The last item any part of which shows.
+            int last = -1;
+            for (int i = 0; i < kCount; ++i) {
+                RECT r{};
+                r.left = LVIR_BOUNDS;
+                SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+                if (r.right > 0 && r.bottom > 0 && r.left < client.right && r.top < client.bottom) last = i;
+            }
+            ASSERT_GT(last, 0);
+            for (int item : {last, kCount - 1}) {
+                ValidateRect(list, nullptr);
+                LVITEMW sub{};
+                sub.iSubItem = 1;
+                std::u16string t = u"7";
+                sub.pszText = t.data();
+                SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&sub));
+                EXPECT_EQ(GetUpdateRect(list, nullptr, FALSE) != FALSE, item == last) << item;
+            }
+        }
+        DestroyWindow(top);
+    }
+}
+
+}  // namespace

@@ -85,8 +85,15 @@ TEST(PathMap, InnerComponentsFindAFolderBesideAFileOfTheSameName) {
         {"Data\\Sub\\Skin\\room\\A.BMP", "Data/Sub/SKIN/room/a.bmp"},  // "Skin" as written is the file
         {"Data\\Sub\\Skin\\new.txt", "Data/Sub/SKIN/new.txt"},
         {"Data\\Sub\\File.TXT\\x", "Data/Sub/File.TXT/x"},      // no folder of that name: kept
+        {"Data\\Sub\\Skin\\", "Data/Sub/SKIN/"},                 // a trailing separator names the folder
+        {"data\\sub\\skin\\", "Data/Sub/SKIN/"},
+        {"Data\\Sub\\File.TXT\\", "Data/Sub/File.TXT/"},         // no folder of that name: kept
     };
     for (const Case& c : cases) EXPECT_EQ(platform::MapPath(c.system), c.host) << c.system;
+    // The free space of the folder, as a download asks before writing into it.
+    ULARGE_INTEGER avail{};
+    EXPECT_TRUE(GetDiskFreeSpaceExA("data\\sub\\skin\\", &avail, nullptr, nullptr)) << GetLastError();
+    EXPECT_GT(avail.QuadPart, 0u);
     {
         File f("data\\sub\\skin\\room\\a.bmp", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
         EXPECT_TRUE(f.ok()) << f.error();

@@ -2,6 +2,7 @@
 // and alpha blending, pixel by pixel on tiny surfaces.
 #include "GdiTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -235,6 +236,47 @@ TEST(Raster, TransparentBltKeysEachPixelOfAnyRun) {
             }
         }
     }
+}
+
+// Copies of large rectangles into a surface far bigger than the caches store
+// around them: at any alignment, width and clipping, and from the surface
+// onto itself, exactly the source's 32-bit pixels land and nothing beside.
+TEST(Raster, LargeCopiesIntoHugeSurfacesLandExactly) {
+    const uint32_t background = 0x00ABCDEF;
+    Canvas big(2048, 2100, background);  // over 16 MB
+    Canvas src(300, 80);
+    auto pattern = [](int x, int y) { return uint32_t(x * 7 + y * 131) | (x % 3 ? 0xFF000000u : 0u); };
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 300; ++x) src.at(x, y) = pattern(x, y);
+    struct Case {
+        int x, y, w, h;
+    };
+    // Whole, shifted by one and three pixels, past the right edge, and one
+    // too small to take the other path.
+    const Case cases[] = {{0, 0, 300, 80}, {1, 5, 299, 80}, {3, 2000, 300, 80}, {1900, 7, 300, 80}, {5, 300, 120, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << c.x << "," << c.y << " size " << c.w << "x" << c.h);
+        big.Fill(background);
+        ASSERT_TRUE(BitBlt(big.dc(), c.x, c.y, c.w, c.h, src.dc(), 0, 0, SRCCOPY));
+        int wrong = 0;
+        for (int y = std::max(0, c.y - 1); y < std::min(big.height(), c.y + c.h + 1); ++y) {
+            for (int x = std::max(0, c.x - 4); x < std::min(big.width(), c.x + c.w + 4); ++x) {
+                const bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+                wrong += big.at(x, y) != (inside ? pattern(x - c.x, y - c.y) : background);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    // Onto itself, overlapping, one pixel to the right.
+    big.Fill(background);
+    BitBlt(big.dc(), 10, 10, 300, 80, src.dc(), 0, 0, SRCCOPY);
+    ASSERT_TRUE(BitBlt(big.dc(), 11, 10, 300, 80, big.dc(), 10, 10, SRCCOPY));
+    int wrong = 0;
+    for (int y = 10; y < 90; ++y) {
+        wrong += big.at(10, y) != pattern(0, y - 10);
+        for (int x = 11; x < 311; ++x) wrong += big.at(x, y) != pattern(x - 11, y - 10);
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 // The documented AlphaBlend arithmetic, in floating point.

@@ -42,20 +42,8 @@ LRESULT DocProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         const int bar = msg == WM_VSCROLL ? SB_VERT : SB_HORZ;
         SCROLLINFO si{sizeof(si), SIF_ALL, 0, 0, 0, 0, 0};
         GetScrollInfo(hwnd, bar, &si);
-        int pos = si.nPos;
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP: pos -= 1; break;
-        case SB_LINEDOWN: pos += 1; break;
-        case SB_PAGEUP: pos -= int(si.nPage); break;
-        case SB_PAGEDOWN: pos += int(si.nPage); break;
-        case SB_THUMBTRACK:
-            d->trackPosAtTrack.push_back(si.nTrackPos);
-            pos = si.nTrackPos;
-            break;
-        case SB_THUMBPOSITION: pos = si.nTrackPos; break;
-        default: break;
-        }
-        SetScrollPos(hwnd, bar, pos, TRUE);
+        if (LOWORD(wParam) == SB_THUMBTRACK) d->trackPosAtTrack.push_back(si.nTrackPos);
+        SetScrollPos(hwnd, bar, PosForCode(si, LOWORD(wParam)), TRUE);
         return 0;
     }
     case WM_PAINT: {

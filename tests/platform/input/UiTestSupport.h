@@ -110,6 +110,23 @@ protected:
     std::string m_dir;
 };
 
+// Where a window of the system moves a bar for a WM_VSCROLL / WM_HSCROLL
+// code: a line is 1, a page the bar's page, the thumb codes go to the
+// tracked position (the bar keeps the result within its range).
+inline int PosForCode(const SCROLLINFO& si, int code) {
+    switch (code) {
+    case SB_LINEUP: return si.nPos - 1;
+    case SB_LINEDOWN: return si.nPos + 1;
+    case SB_PAGEUP: return si.nPos - int(si.nPage);
+    case SB_PAGEDOWN: return si.nPos + int(si.nPage);
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: return si.nTrackPos;
+    case SB_TOP: return si.nMin;
+    case SB_BOTTOM: return si.nMax;
+    default: return si.nPos;
+    }
+}
+
 // The colour of a screen pixel of a top-level window's surface, via its DC.
 inline COLORREF WindowPixel(HWND hwnd, int x, int y) {
     HDC dc = GetWindowDC(hwnd);

@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, ScriptSteps, ::testing::ValuesIn(Cases()),
 // Snapshots of a window and of the screen land under their names; each
 // step is logged as it is played.
 TEST_F(ScriptPlayerTest, SnapshotsTheWindowAndTheScreen) {
-    const std::string dir = SNAPSHOT_DIR "/script-player";
+    const std::string dir = std::string(SNAPSHOT_DIR) + "/script-player";
     std::filesystem::create_directories(dir);
     std::vector<std::string> log;
     const auto result = Play(kOpen + "snapshot \"Script target\" 01-target\nsnapshot screen 02-screen\n", dir, false, &log);

@@ -113,10 +113,16 @@ void Tap(Display* d, KeySym sym) {
     XFlush(d);
 }
 
-TEST(X11Presenter, ShowsTheWindowsOnTheDisplayAndTurnsXInputIntoTheirMessages) {
+// The whole session on a display of its own. The presenter is chosen once
+// per process, so each case runs in a process of its own (as ctest runs
+// them); a second one in the same process is skipped.
+void ShowsAndDrives(const char* withoutExtension, const std::string& snapshotName) {
+    static bool used = false;
+    if (used) GTEST_SKIP() << "the presenter of this process is taken: run this case alone";
+    used = true;
     // Ends after the presenter has closed (at exit): a display that goes
     // away under a program ends it.
-    static xvfb::Xvfb server;
+    static xvfb::Xvfb server("1024x768x24", withoutExtension);
     ASSERT_FALSE(server.display().empty()) << "Xvfb could not be started";
     setenv("DISPLAY", server.display().c_str(), 1);
     setenv("OSTREL_PRESENTER", "x11", 1);
@@ -145,7 +151,7 @@ TEST(X11Presenter, ShowsTheWindowsOnTheDisplayAndTurnsXInputIntoTheirMessages) {
 
     {
         SCOPED_TRACE("the X window shows what the window drew");
-        const std::string headless = std::string(SNAPSHOT_DIR) + "/x11-presenter-headless.png";
+        const std::string headless = std::string(SNAPSHOT_DIR) + "/" + snapshotName + "-headless.png";
         mkdir(SNAPSHOT_DIR, 0755);
         ASSERT_TRUE(platform::SnapshotWindowPng(frame, headless));
         testsupport::Image expected, shown;
@@ -154,8 +160,8 @@ TEST(X11Presenter, ShowsTheWindowsOnTheDisplayAndTurnsXInputIntoTheirMessages) {
             shown = Grab(d, xframe);
             return shown.pixels == expected.pixels;
         });
-        testsupport::WritePng(std::string(SNAPSHOT_DIR) + "/x11-presenter-xgetimage.png", shown);
-        EXPECT_TRUE(testsupport::ImagesMatch("x11-presenter", shown, expected));
+        testsupport::WritePng(std::string(SNAPSHOT_DIR) + "/" + snapshotName + "-xgetimage.png", shown);
+        EXPECT_TRUE(testsupport::ImagesMatch(snapshotName, shown, expected));
     }
     {
         SCOPED_TRACE("pop-ups place themselves; framed windows are the window manager's");
@@ -200,6 +206,16 @@ TEST(X11Presenter, ShowsTheWindowsOnTheDisplayAndTurnsXInputIntoTheirMessages) {
         EXPECT_TRUE(PumpUntil([&] { return XWindowOf(d, frame) == 0; }));
     }
     XCloseDisplay(d);
+}
+
+TEST(X11Presenter, ShowsTheWindowsOnTheDisplayAndTurnsXInputIntoTheirMessages) {
+    ShowsAndDrives(nullptr, "x11-presenter");
+}
+
+// A display without shared memory (one on another machine has none to
+// share): the pixels go through the connection, the same to see.
+TEST(X11Presenter, ShowsTheWindowsOnADisplayWithoutSharedMemory) {
+    ShowsAndDrives("MIT-SHM", "x11-presenter-noshm");
 }
 
 }  // namespace

@@ -12,17 +12,23 @@
 namespace xvfb {
 
 // An Xvfb started on a free display; killed (only it) at the end.
+// `withoutExtension` names an X extension the server leaves out, as a
+// display elsewhere lacks it.
 class Xvfb {
 public:
-    explicit Xvfb(const char* screen = "1024x768x24") {
+    explicit Xvfb(const char* screen = "1024x768x24", const char* withoutExtension = nullptr) {
         int fds[2];
         if (pipe(fds) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            if (withoutExtension)
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+                       "-extension", withoutExtension, static_cast<char*>(nullptr));
+            else
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+                       static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

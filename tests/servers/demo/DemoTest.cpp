@@ -79,6 +79,14 @@ TEST(HallDemo, PlaysTheScenarioAgainstTheBundledServers) {
     const std::vector<std::string> steps = {
         "  server: balance: main server asked for",
         "  server: main: login of \"demo\"",
+        "  server: game: room login",
+        "  server: game: the user's room preferences",
+        "  server: game: sit down at table 3 seat 1",
+        "  server: game: ready: the game deals",
+        "  server: game: game \"play 7H\"",
+        "  server: game: table chat \"Good game, Ada!\"",
+        "  server: game: private chat to 5001 \"Hi Ada, one more game later?\"",
+        "  server: game: left the table",
     };
     size_t at = 0;
     for (const std::string& step : steps) {
@@ -99,6 +107,10 @@ TEST(HallDemo, PlaysTheScenarioAgainstTheBundledServers) {
         << output;
     EXPECT_EQ(output.find(" failed: "), std::string::npos) << output;
     EXPECT_EQ(lines.back().rfind("demo passed in ", 0), 0u) << output;
+
+    // The advertisement list came down into the installation's "hall"
+    // folder, beside the program of the same name.
+    EXPECT_FALSE(testsupport::ReadFile(std::string(DEMO_RUN_DIR) + "/demo/Hall/urllist.ini").empty());
 
     // Every snapshot is there, listed, and shows more than a plain area.
     const std::vector<std::string> names = ScenarioSnapshots();

@@ -97,6 +97,12 @@ std::string Describe(const std::string& server, const Bytes& m) {
             case 98:
                 what = "table chat \"" + Text(m, 7) + "\"";
                 break;
+            case 18:
+                what = "the user's room preferences";
+                break;
+            case 82:
+                what = "keep-alive answer";
+                break;
             case 128:
                 if (m.size() >= 12) what = "private chat to " + std::to_string(vpeer::ReadU32(m, 8)) + " \"" + Text(m, 15) + "\"";
                 break;
@@ -122,6 +128,37 @@ vpeer::LobbyServer::Script Logged(const std::string& server, vpeer::LobbyServer:
         g_lastMessage = NowSeconds();
         Print(Describe(server, m));
         inner(c, m);
+    };
+}
+
+// The room's other players talk to the user: `friendId` (beside the user
+// at the table) greets him in the room's chat when he comes in, replies to
+// a chat in the room or at the table, and to a private chat sent to him. Chat texts starting with '!' steer the server
+// and get no answer.
+vpeer::LobbyServer::Script WithReplies(vpeer::LobbyServer::Script inner, uint32_t me, uint32_t friendId) {
+    return [inner, me, friendId](vpeer::PeerConn& c, const Bytes& m) {
+        inner(c, m);
+        if ((m[2] >> 2) != 4) return;
+        switch (m[3]) {
+        case 1:
+        case 94:
+        case 107:  // in the room: a greeting in the room's chat
+            c.Send(vpeer::Msg(4, 25, vpeer::HallChatBody(friendId, 0, 0, 160, "Hello, welcome to the Cards room!")));
+            break;
+        case 3:
+            if (m.size() > 7 && m[7] != '!')
+                c.Send(vpeer::Msg(4, 25, vpeer::HallChatBody(friendId, 0, 0, 160, "Welcome to the Cards room!")));
+            break;
+        case 98:
+            c.Send(vpeer::Msg(4, 112, vpeer::HallChatBody(friendId, 0, 0, 160, "Nice card, well played.")));
+            break;
+        case 128:
+            if (m.size() >= 12 && vpeer::ReadU32(m, 8) == friendId)
+                c.Send(vpeer::Msg(4, 128, vpeer::PrivateChatBody(friendId, me, 0, 0, 160, "Hello! See you at the table.")));
+            break;
+        default:
+            break;
+        }
     };
 }
 
@@ -183,6 +220,7 @@ std::vector<vpeer::UserRec> RoomUsers() {
         u.losses = 9;
         u.room = 0xFFFF;  // standing in the hall
         u.seat = 0xFF;
+        u.b50 = 1;  // a picture of their own, from the avatar download path
         users.push_back(u);
     }
     for (const vpeer::UserRec& u : vpeer::SeatedUsers(2, 2, 5101, "guest")) users.push_back(u);
@@ -214,7 +252,8 @@ int main(int argc, char** argv) {
     game.users = RoomUsers();
     game.hand = "7H QS 3D 9C AS";
     game.resultAfterPlay = true;
-    auto gameServer = std::make_unique<vpeer::LobbyServer>(Logged("game", vpeer::GameScript(game)), o.gamePort);
+    auto gameServer = std::make_unique<vpeer::LobbyServer>(
+        Logged("game", WithReplies(vpeer::GameScript(game), kUserId, game.users.front().id)), o.gamePort);
 
     vpeer::MainOptions mainOptions;
     mainOptions.account = o.account;
@@ -229,7 +268,7 @@ int main(int argc, char** argv) {
                                              vpeer::EncodeDirEntry(10, 2, 0, kCardsGame, "Cards")})));
         c.Send(vpeer::Msg(7, 18));
         vpeer::ServerEntry room;
-        room.ip = 0x0100007F;  // 127.0.0.1 as it lies in memory
+        room.ip = kLoopback;  // the server list carries addresses in host order
         room.port = gamePort;
         room.nameId = kCardsGame;
         room.parent = 10;

@@ -1,7 +1,11 @@
 // The X11 presenter: one X window per visible top-level window, the dirty
-// parts of its surface put with XPutImage, and X input fed back through the
+// parts of its surface put on it, and X input fed back through the
 // injection hooks. libX11 is bound at run time, so nothing links it: without
 // the library or a display the layer runs headless.
+//
+// The pixels go through shared memory (libXext's MIT-SHM, bound at run time
+// too) when the display offers it and can attach our segments, which a
+// display on another machine cannot; otherwise through XPutImage.
 #if __has_include(<X11/Xlib.h>)
 
 #include "platform/Presenter.h"
@@ -13,9 +17,23 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#if __has_include(<X11/extensions/XShm.h>)
+#include <X11/extensions/XShm.h>
+#else
+// The segment record of libXext's shared-memory images, as its header has it.
+using ShmSeg = unsigned long;
+struct XShmSegmentInfo {
+    ShmSeg shmseg;
+    int shmid;
+    char* shmaddr;
+    Bool readOnly;
+};
+#endif
 
 #include <dlfcn.h>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +46,14 @@
 
 namespace platform::present::x11 {
 namespace {
+
+// Looks `name` up in a library into `fn`; false when it is missing.
+template <class Fn>
+bool BindSymbol(void* library, Fn& fn, const char* name) {
+    void* p = dlsym(library, name);
+    fn = reinterpret_cast<Fn>(p);
+    return p != nullptr;
+}
 
 // The libX11 calls used, looked up by name.
 struct Lib {
@@ -66,16 +92,25 @@ struct Lib {
     int (*Utf8LookupString)(XIC, XKeyPressedEvent*, char*, int, KeySym*, Status*);
     int (*LookupString)(XKeyEvent*, char*, int, KeySym*, XComposeStatus*);
     XIOErrorHandler (*SetIOErrorHandler)(XIOErrorHandler);
+    XErrorHandler (*SetErrorHandler)(XErrorHandler);
+    int (*Sync)(Display*, Bool);
+    int (*EventsQueued)(Display*, int);
+    unsigned long (*NextRequest_)(Display*);
+    unsigned long (*LastKnownRequestProcessed_)(Display*);
+
+    // libXext's shared-memory images; null when the library is missing.
+    void* ext = nullptr;
+    Bool (*ShmQueryExtension)(Display*);
+    XImage* (*ShmCreateImage)(Display*, Visual*, unsigned, int, char*, XShmSegmentInfo*, unsigned, unsigned);
+    Bool (*ShmAttach)(Display*, XShmSegmentInfo*);
+    Bool (*ShmDetach)(Display*, XShmSegmentInfo*);
+    Bool (*ShmPutImage)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned, Bool);
 
     bool Load() {
         handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
         if (!handle) return false;
         bool ok = true;
-        auto bind = [&](auto& fn, const char* name) {
-            void* p = dlsym(handle, name);
-            if (!p) ok = false;
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(p);
-        };
+        auto bind = [&](auto& fn, const char* name) { ok = BindSymbol(handle, fn, name) && ok; };
         bind(OpenDisplay, "XOpenDisplay");
         bind(CloseDisplay, "XCloseDisplay");
         bind(DefaultScreen_, "XDefaultScreen");
@@ -109,23 +144,63 @@ struct Lib {
         bind(Utf8LookupString, "Xutf8LookupString");
         bind(LookupString, "XLookupString");
         bind(SetIOErrorHandler, "XSetIOErrorHandler");
+        bind(SetErrorHandler, "XSetErrorHandler");
+        bind(Sync, "XSync");
+        bind(EventsQueued, "XEventsQueued");
+        bind(NextRequest_, "XNextRequest");
+        bind(LastKnownRequestProcessed_, "XLastKnownRequestProcessed");
         if (!ok) {
             dlclose(handle);
             handle = nullptr;
+            return false;
         }
-        return ok;
+        LoadExt();
+        return true;
+    }
+
+    void LoadExt() {
+        ext = dlopen("libXext.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!ext) return;
+        bool ok = true;
+        auto bind = [&](auto& fn, const char* name) { ok = BindSymbol(ext, fn, name) && ok; };
+        bind(ShmQueryExtension, "XShmQueryExtension");
+        bind(ShmCreateImage, "XShmCreateImage");
+        bind(ShmAttach, "XShmAttach");
+        bind(ShmDetach, "XShmDetach");
+        bind(ShmPutImage, "XShmPutImage");
+        if (!ok) {
+            dlclose(ext);
+            ext = nullptr;
+        }
     }
 };
 
+// A copy of a window's pixels the X server can be asked to show: a
+// shared-memory segment it reads itself, or plain memory put through the
+// connection.
+struct Pixels {
+    uint32_t* words = nullptr;    // the window's size, rows packed
+    std::vector<uint32_t> plain;  // the words without shared memory
+    XImage* image = nullptr;      // over `words`
+    XShmSegmentInfo shm{};        // shmaddr set while the words are shared
+    // The request of the newest put from shared words: until the server is
+    // past it they are not written.
+    unsigned long putSerial = 0;
+};
+
 // One shown window: its X window and a copy of its pixels, so an exposed
-// part can be put again without asking the window system.
+// part can be put again without asking the window system. Shared copies
+// come in two: the server reads one while the next frame is written into
+// the other, so drawing never waits for the server to catch up.
 struct XWin {
     HWND hwnd = nullptr;
     Window window = 0;
     XIC ic = nullptr;
     RECT rect{};
-    std::vector<uint32_t> pixels;  // rect's size, rows packed
-    XImage* image = nullptr;       // over `pixels`
+    Pixels copies[2];
+    int latest = 0;            // the copy holding the whole window as last shown
+    std::vector<RECT> behind;  // what the other copy lacks of it
+    bool Shared() const { return copies[0].shm.shmaddr != nullptr; }
 };
 
 struct X11 {
@@ -138,6 +213,7 @@ struct X11 {
     GC gc = nullptr;
     XIM im = nullptr;
     Atom wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8String = 0, hwndAtom = 0;
+    bool shm = false;  // the display takes shared-memory images
     std::vector<std::unique_ptr<XWin>> windows;
     int wakePipe[2] = {-1, -1};
 };
@@ -152,22 +228,127 @@ int DisplayLost(Display*) {
 
 X11* Of(Presenter* self) { return static_cast<X11*>(self->data); }
 
-void FreeImage(XWin& w) {
-    if (!w.image) return;
-    w.image->data = nullptr;  // the pixels are ours
-    XDestroyImage(w.image);
-    w.image = nullptr;
+// Errors the X server answers while a segment is being attached: the
+// display cannot share our memory. Other displays' errors (the program may
+// have connections of its own) go to the handler that was there before.
+struct AttachTrap {
+    static inline Display* display = nullptr;
+    static inline bool failed = false;
+    static inline XErrorHandler previous = nullptr;
+    static int Handler(Display* d, XErrorEvent* e) {
+        if (d == display) {
+            failed = true;
+            return 0;
+        }
+        return previous ? previous(d, e) : 0;
+    }
+};
+
+void FreeCopy(X11& x, Pixels& c) {
+    if (c.image) {
+        c.image->data = nullptr;  // the words are ours
+        XDestroyImage(c.image);
+        c.image = nullptr;
+    }
+    if (c.shm.shmaddr) {
+        // The server lets go of the segment after every earlier put; our
+        // mapping can go at once.
+        x.lib.ShmDetach(x.display, &c.shm);
+        shmdt(c.shm.shmaddr);
+    }
+    c.shm = XShmSegmentInfo{};
+    c.words = nullptr;
+    c.plain.clear();
+    c.plain.shrink_to_fit();
+    c.putSerial = 0;
 }
 
-// Sizes the pixel copy to the window rectangle. X mutex held.
+void FreeImage(X11& x, XWin& w) {
+    for (Pixels& c : w.copies) FreeCopy(x, c);
+    w.latest = 0;
+    w.behind.clear();
+}
+
+// Reads the server's answers to everything sent. Events read on the way
+// wait in the queue, and the input thread may be asleep on the connection,
+// which no longer has them: it is woken. X mutex held.
+void SyncAndWake(X11& x) {
+    x.lib.Sync(x.display, False);
+    if (x.lib.EventsQueued(x.display, QueuedAlready) > 0 && x.wakePipe[1] >= 0) (void)!write(x.wakePipe[1], "w", 1);
+}
+
+// A shared copy of `width` x `height` words; false when the display cannot
+// attach it (then it is not asked again). X mutex held.
+bool ShareCopy(X11& x, Pixels& c, int width, int height) {
+    // The image keeps a pointer to the segment record: the copy's own.
+    XShmSegmentInfo& info = c.shm;
+    info = XShmSegmentInfo{};
+    XImage* image = x.lib.ShmCreateImage(x.display, x.visual, unsigned(x.depth), ZPixmap, nullptr, &info,
+                                         unsigned(width), unsigned(height));
+    if (!image) return false;
+    bool ok = image->bytes_per_line == width * 4 && image->bits_per_pixel == 32;
+    info.shmid = ok ? shmget(IPC_PRIVATE, size_t(width) * size_t(height) * 4, IPC_CREAT | 0600) : -1;
+    if (info.shmid >= 0) {
+        void* at = shmat(info.shmid, nullptr, 0);
+        info.shmaddr = at == reinterpret_cast<void*>(-1) ? nullptr : static_cast<char*>(at);
+        if (info.shmaddr) {
+            info.readOnly = True;
+            AttachTrap::display = x.display;
+            AttachTrap::failed = false;
+            AttachTrap::previous = x.lib.SetErrorHandler(AttachTrap::Handler);
+            const bool sent = x.lib.ShmAttach(x.display, &info);
+            SyncAndWake(x);
+            x.lib.SetErrorHandler(AttachTrap::previous);
+            AttachTrap::display = nullptr;
+            ok = sent && !AttachTrap::failed;
+        } else {
+            ok = false;
+        }
+        // Gone once both sides have let go, even if this process dies.
+        shmctl(info.shmid, IPC_RMID, nullptr);
+    } else {
+        ok = false;
+    }
+    if (!ok) {
+        if (info.shmaddr) shmdt(info.shmaddr);
+        info = XShmSegmentInfo{};
+        image->data = nullptr;
+        XDestroyImage(image);
+        x.shm = false;
+        return false;
+    }
+    image->data = info.shmaddr;
+    c.image = image;
+    c.words = reinterpret_cast<uint32_t*>(info.shmaddr);
+    std::memset(c.words, 0, size_t(width) * size_t(height) * 4);
+    return true;
+}
+
+// Sizes the pixel copies to the window rectangle. X mutex held.
 void Reshape(X11& x, XWin& w) {
-    FreeImage(w);
+    FreeImage(x, w);
     const int width = std::max<int>(1, w.rect.right - w.rect.left);
     const int height = std::max<int>(1, w.rect.bottom - w.rect.top);
-    w.pixels.assign(size_t(width) * size_t(height), 0);
-    w.image = x.lib.CreateImage(x.display, x.visual, unsigned(x.depth), ZPixmap, 0,
-                                reinterpret_cast<char*>(w.pixels.data()), unsigned(width), unsigned(height), 32,
-                                width * 4);
+    if (x.shm && ShareCopy(x, w.copies[0], width, height)) {
+        if (ShareCopy(x, w.copies[1], width, height)) return;
+        FreeCopy(x, w.copies[0]);
+    }
+    Pixels& c = w.copies[0];
+    c.plain.assign(size_t(width) * size_t(height), 0);
+    c.words = c.plain.data();
+    c.image = x.lib.CreateImage(x.display, x.visual, unsigned(x.depth), ZPixmap, 0, reinterpret_cast<char*>(c.words),
+                                unsigned(width), unsigned(height), 32, width * 4);
+}
+
+// Waits until the server has read the shared words of every earlier put
+// from `c`, so they can be written: what it has answered already is read
+// without waiting, and only when that is not enough is there a round trip.
+// X mutex held.
+void Settle(X11& x, Pixels& c) {
+    if (!c.shm.shmaddr || x.lib.LastKnownRequestProcessed_(x.display) >= c.putSerial) return;
+    if (x.lib.EventsQueued(x.display, QueuedAfterReading) > 0 && x.wakePipe[1] >= 0)
+        (void)!write(x.wakePipe[1], "w", 1);
+    if (x.lib.LastKnownRequestProcessed_(x.display) < c.putSerial) SyncAndWake(x);
 }
 
 XWin* Find(X11& x, Window window) {
@@ -176,9 +357,18 @@ XWin* Find(X11& x, Window window) {
     return nullptr;
 }
 
-void Put(X11& x, XWin& w, int left, int top, int width, int height) {
-    if (!w.image || width <= 0 || height <= 0) return;
-    x.lib.PutImage(x.display, w.window, x.gc, w.image, left, top, left, top, unsigned(width), unsigned(height));
+// Puts a part of a pixel copy; `last` of a batch asks the server to say
+// when it has read shared words (the event moves the connection's count of
+// processed requests past the put, so the next write need not wait).
+void Put(X11& x, XWin& w, Pixels& c, int left, int top, int width, int height, bool last = true) {
+    if (!c.image || width <= 0 || height <= 0) return;
+    if (c.shm.shmaddr) {
+        c.putSerial = x.lib.NextRequest_(x.display);
+        x.lib.ShmPutImage(x.display, w.window, x.gc, c.image, left, top, left, top, unsigned(width), unsigned(height),
+                          last ? True : False);
+        return;
+    }
+    x.lib.PutImage(x.display, w.window, x.gc, c.image, left, top, left, top, unsigned(width), unsigned(height));
 }
 
 bool Open(Presenter* self) {
@@ -204,6 +394,7 @@ bool Open(Presenter* self) {
     x.utf8String = x.lib.InternAtom(x.display, "UTF8_STRING", False);
     x.hwndAtom = x.lib.InternAtom(x.display, "_OSTREL_HWND", False);
     x.im = x.lib.OpenIM(x.display, nullptr, nullptr, nullptr);
+    x.shm = x.lib.ext && x.lib.ShmQueryExtension(x.display);
     SetVirtualScreen(x.lib.DisplayWidth_(x.display, x.screen), x.lib.DisplayHeight_(x.display, x.screen));
     return true;
 }
@@ -212,7 +403,7 @@ void Close(Presenter* self) {
     X11& x = *Of(self);
     std::lock_guard<std::mutex> lock(x.mutex);
     for (auto& w : x.windows) {
-        FreeImage(*w);
+        FreeImage(x, *w);
         if (w->ic) x.lib.DestroyIC(w->ic);
         x.lib.DestroyWindow(x.display, w->window);
     }
@@ -266,7 +457,7 @@ void DestroyWin(Presenter* self, void* handle) {
     std::lock_guard<std::mutex> lock(x.mutex);
     auto it = std::find_if(x.windows.begin(), x.windows.end(), [&](auto& w) { return w.get() == handle; });
     if (it == x.windows.end()) return;
-    FreeImage(**it);
+    FreeImage(x, **it);
     if ((*it)->ic) x.lib.DestroyIC((*it)->ic);
     x.lib.DestroyWindow(x.display, (*it)->window);
     x.windows.erase(it);
@@ -313,19 +504,38 @@ void PresentRects(Presenter* self, void* handle, const PresentedPixels& from, co
     auto* w = static_cast<XWin*>(handle);
     const int width = w->rect.right - w->rect.left;
     const int height = w->rect.bottom - w->rect.top;
-    if (from.width != width || from.height != height || !w->image) return;  // a resize is on its way
+    if (from.width != width || from.height != height || !w->copies[0].image) return;  // a resize is on its way
+    std::vector<RECT> puts;
+    puts.reserve(size_t(std::max(0, count)));
     for (int i = 0; i < count; ++i) {
         const RECT& r = rects[i];
-        const int left = std::max<int>(0, r.left), right = std::min<int>(width, r.right);
-        const int top = std::max<int>(0, r.top), bottom = std::min<int>(height, r.bottom);
-        if (left >= right || top >= bottom) continue;
-        for (int y = top; y < bottom; ++y) {
+        const RECT in{std::max<LONG>(0, r.left), std::max<LONG>(0, r.top), std::min<LONG>(width, r.right),
+                      std::min<LONG>(height, r.bottom)};
+        if (in.left < in.right && in.top < in.bottom) puts.push_back(in);
+    }
+    if (puts.empty()) return;
+    // Shared: the frame goes into the copy the server is not reading, which
+    // first catches up with what the other one got last time.
+    const int into = w->Shared() ? 1 - w->latest : 0;
+    Pixels& c = w->copies[into];
+    Settle(x, c);
+    auto copy = [&](const RECT& r) {
+        for (LONG y = r.top; y < r.bottom; ++y) {
             const auto* src = reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(from.pixels) +
                                                                  size_t(y) * from.rowBytes);
-            std::memcpy(&w->pixels[size_t(y) * size_t(width) + size_t(left)], src + left,
-                        size_t(right - left) * sizeof(uint32_t));
+            std::memcpy(&c.words[size_t(y) * size_t(width) + size_t(r.left)], src + r.left,
+                        size_t(r.right - r.left) * sizeof(uint32_t));
         }
-        Put(x, *w, left, top, right - left, bottom - top);
+    };
+    for (const RECT& r : puts) copy(r);
+    if (w->Shared()) {
+        for (const RECT& r : w->behind) copy(r);
+        w->behind = puts;
+        w->latest = into;
+    }
+    for (size_t i = 0; i < puts.size(); ++i) {
+        const RECT& r = puts[i];
+        Put(x, *w, c, r.left, r.top, r.right - r.left, r.bottom - r.top, i + 1 == puts.size());
     }
     x.lib.Flush(x.display);
 }
@@ -373,7 +583,7 @@ void Translate(X11& x, XEvent& ev, std::vector<Input>& out) {
     in.hwnd = w->hwnd;
     switch (ev.type) {
     case Expose:
-        Put(x, *w, ev.xexpose.x, ev.xexpose.y, ev.xexpose.width, ev.xexpose.height);
+        Put(x, *w, w->copies[w->latest], ev.xexpose.x, ev.xexpose.y, ev.xexpose.width, ev.xexpose.height);
         return;
     case ButtonPress:
     case ButtonRelease: {
