@@ -15,37 +15,29 @@ public:
     ImageByteReader& operator=(const ImageByteReader&) = delete;
 
     // The next byte, or -1 at the end of the stream.
-    int Next()
-    {
+    int Next() {
         if (m_pos == m_len) {
             m_len = m_file->Read(m_buf, 1, sizeof m_buf);
             m_pos = 0;
-            if (m_len == 0)
-                return -1;
+            if (m_len == 0) return -1;
         }
         return m_buf[m_pos++];
     }
     // The next byte without taking it, or -1.
-    int Peek()
-    {
+    int Peek() {
         const int c = Next();
-        if (c >= 0)
-            --m_pos;
+        if (c >= 0) --m_pos;
         return c;
     }
     // Reads `n` bytes; false when the stream ends first.
-    bool Take(BYTE* out, size_t n)
-    {
+    bool Take(BYTE* out, size_t n) {
         while (n > 0) {
             if (m_pos == m_len) {
-                if (Peek() < 0)
-                    return false;
+                if (Peek() < 0) return false;
             }
             size_t k = m_len - m_pos;
-            if (k > n)
-                k = n;
-            for (size_t i = 0; i < k; ++i)
-                out[i] = m_buf[m_pos + i];
+            if (k > n) k = n;
+            for (size_t i = 0; i < k; ++i) out[i] = m_buf[m_pos + i];
             m_pos += k;
             out += k;
             n -= k;
@@ -54,10 +46,8 @@ public:
     }
     // Gives back the bytes read ahead, so the stream stands right after the
     // last byte taken.
-    void Rewind()
-    {
-        if (m_pos < m_len)
-            m_file->Seek(-static_cast<long>(m_len - m_pos), SEEK_CUR);
+    void Rewind() {
+        if (m_pos < m_len) m_file->Seek(-static_cast<long>(m_len - m_pos), SEEK_CUR);
         m_pos = m_len = 0;
     }
 

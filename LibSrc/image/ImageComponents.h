@@ -25,9 +25,9 @@ constexpr uint64_t kMaxComponentBytes = ZIMAGE_MAX_MEMORY;
 struct ImageComponent {
     DWORD width = 0;
     DWORD height = 0;
-    int prec = 8;      // bits per sample, 1..31
-    bool sgnd = false; // samples are signed
-    std::vector<int32_t> data; // width * height samples, rows from the top
+    int prec = 8;               // bits per sample, 1..31
+    bool sgnd = false;          // samples are signed
+    std::vector<int32_t> data;  // width * height samples, rows from the top
 
     int32_t At(DWORD x, DWORD y) const { return data[size_t(y) * width + x]; }
 };

@@ -12,20 +12,15 @@
 
 namespace {
 
-bool IsSpace(int c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Skips white space and '#' comments (to the end of their line).
-void SkipSpace(ImageByteReader& in)
-{
+void SkipSpace(ImageByteReader& in) {
     for (;;) {
         const int c = in.Peek();
         if (c == '#') {
             int d;
-            do
-                d = in.Next();
+            do d = in.Next();
             while (d >= 0 && d != '\n' && d != '\r');
         } else if (IsSpace(c)) {
             in.Next();
@@ -36,17 +31,14 @@ void SkipSpace(ImageByteReader& in)
 }
 
 // A decimal number of at most `limit`; false for anything else.
-bool ReadNumber(ImageByteReader& in, uint32_t limit, uint32_t& out)
-{
+bool ReadNumber(ImageByteReader& in, uint32_t limit, uint32_t& out) {
     SkipSpace(in);
     int c = in.Peek();
-    if (c < '0' || c > '9')
-        return false;
+    if (c < '0' || c > '9') return false;
     uint64_t v = 0;
     while (c >= '0' && c <= '9') {
         v = v * 10 + static_cast<uint64_t>(c - '0');
-        if (v > limit)
-            return false;
+        if (v > limit) return false;
         in.Next();
         c = in.Peek();
     }
@@ -54,50 +46,40 @@ bool ReadNumber(ImageByteReader& in, uint32_t limit, uint32_t& out)
     return true;
 }
 
-int BitsFor(uint32_t maxval)
-{
+int BitsFor(uint32_t maxval) {
     int bits = 0;
-    while (maxval >> bits)
-        ++bits;
+    while (maxval >> bits) ++bits;
     return bits;
 }
 
-} // namespace
+}  // namespace
 
-bool PnmRead(ZImgFile* f, ComponentImage& img)
-{
+bool PnmRead(ZImgFile* f, ComponentImage& img) {
     ImageByteReader in(f);
-    if (in.Next() != 'P')
-        return false;
+    if (in.Next() != 'P') return false;
     const int kind = in.Next() - '0';
-    if (kind < 1 || kind > 6 || (!IsSpace(in.Peek()) && in.Peek() != '#'))
-        return false;
+    if (kind < 1 || kind > 6 || (!IsSpace(in.Peek()) && in.Peek() != '#')) return false;
     const bool plain = kind <= 3;
     const bool bitmap = kind == 1 || kind == 4;
     const int channels = (kind == 3 || kind == 6) ? 3 : 1;
 
     uint32_t width, height, maxval = 1;
-    if (!ReadNumber(in, 0x7FFFFFFF, width) || !ReadNumber(in, 0x7FFFFFFF, height) || width == 0 ||
-        height == 0)
+    if (!ReadNumber(in, 0x7FFFFFFF, width) || !ReadNumber(in, 0x7FFFFFFF, height) || width == 0 || height == 0)
         return false;
-    if (!bitmap && (!ReadNumber(in, 65535, maxval) || maxval == 0))
-        return false;
+    if (!bitmap && (!ReadNumber(in, 65535, maxval) || maxval == 0)) return false;
     // One white-space byte ends the header of a raw file.
-    if (!plain && !IsSpace(in.Next()))
-        return false;
+    if (!plain && !IsSpace(in.Next())) return false;
 
     const int prec = BitsFor(maxval);
     for (int c = 0; c < channels; ++c)
-        if (!img.AddComponent(width, height, prec, false))
-            return false;
+        if (!img.AddComponent(width, height, prec, false)) return false;
     img.color = channels == 3 ? ComponentColor::RGB : ComponentColor::Grey;
 
     // Samples are stretched to the full range of the precision, so maxval
     // 100 white comes out as precision-7 white (127).
     const uint32_t top = (1u << prec) - 1;
     auto store = [&](ImageComponent& comp, size_t i, uint32_t v) {
-        if (v > maxval)
-            v = maxval;
+        if (v > maxval) v = maxval;
         comp.data[i] = static_cast<int32_t>(maxval == top ? v : (uint64_t(v) * top + maxval / 2) / maxval);
     };
 
@@ -109,16 +91,14 @@ bool PnmRead(ZImgFile* f, ComponentImage& img)
             for (size_t i = 0; i < pixels; ++i) {
                 SkipSpace(in);
                 const int c = in.Next();
-                if (c != '0' && c != '1')
-                    return false;
+                if (c != '0' && c != '1') return false;
                 comp.data[i] = c == '0' ? 1 : 0;
             }
             return true;
         }
         std::vector<BYTE> row((width + 7) / 8);
         for (DWORD y = 0; y < height; ++y) {
-            if (!in.Take(row.data(), row.size()))
-                return false;
+            if (!in.Take(row.data(), row.size())) return false;
             for (DWORD x = 0; x < width; ++x)
                 comp.data[size_t(y) * width + x] = (row[x / 8] >> (7 - x % 8)) & 1 ? 0 : 1;
         }
@@ -129,8 +109,7 @@ bool PnmRead(ZImgFile* f, ComponentImage& img)
         for (size_t i = 0; i < pixels; ++i)
             for (int c = 0; c < channels; ++c) {
                 uint32_t v;
-                if (!ReadNumber(in, 0xFFFFFFFF, v))
-                    return false;
+                if (!ReadNumber(in, 0xFFFFFFFF, v)) return false;
                 store(img.comps[static_cast<size_t>(c)], i, v);
             }
         return true;
@@ -139,8 +118,7 @@ bool PnmRead(ZImgFile* f, ComponentImage& img)
     const size_t sampleBytes = maxval > 255 ? 2 : 1;
     std::vector<BYTE> row(size_t(width) * channels * sampleBytes);
     for (DWORD y = 0; y < height; ++y) {
-        if (!in.Take(row.data(), row.size()))
-            return false;
+        if (!in.Take(row.data(), row.size())) return false;
         const BYTE* p = row.data();
         for (DWORD x = 0; x < width; ++x)
             for (int c = 0; c < channels; ++c, p += sampleBytes) {
@@ -151,17 +129,13 @@ bool PnmRead(ZImgFile* f, ComponentImage& img)
     return true;
 }
 
-bool PnmWrite(ZImgFile* f, const ComponentImage& img)
-{
+bool PnmWrite(ZImgFile* f, const ComponentImage& img) {
     const size_t channels = img.comps.size();
-    if (channels != 1 && channels != 3)
-        return false;
+    if (channels != 1 && channels != 3) return false;
     const ImageComponent& c0 = img.comps[0];
     char head[64];
-    const int n = std::snprintf(head, sizeof head, "P%c\n%u %u\n255\n", channels == 1 ? '5' : '6', c0.width,
-                                c0.height);
-    if (n <= 0 || f->Write(head, 1, static_cast<size_t>(n)) != static_cast<size_t>(n))
-        return false;
+    const int n = std::snprintf(head, sizeof head, "P%c\n%u %u\n255\n", channels == 1 ? '5' : '6', c0.width, c0.height);
+    if (n <= 0 || f->Write(head, 1, static_cast<size_t>(n)) != static_cast<size_t>(n)) return false;
     std::vector<BYTE> row(size_t(c0.width) * channels);
     for (DWORD y = 0; y < c0.height; ++y) {
         BYTE* p = row.data();
@@ -170,8 +144,7 @@ bool PnmWrite(ZImgFile* f, const ComponentImage& img)
                 const int32_t v = img.comps[c].At(x, y);
                 *p++ = static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v);
             }
-        if (f->Write(row.data(), 1, row.size()) != row.size())
-            return false;
+        if (f->Write(row.data(), 1, row.size()) != row.size()) return false;
     }
     return f->Flush();
 }

@@ -15,28 +15,19 @@ using imagebytes::Put32;
 
 namespace {
 
-constexpr WORD kBmpType = 0x4D42; // "BM"
+constexpr WORD kBmpType = 0x4D42;  // "BM"
 
 // Row size of a bitmap in bytes, computed wide so no field can wrap it.
-uint64_t RowBytes(uint64_t bits, uint64_t width)
-{
-    return (bits * width + 31) / 32 * 4;
-}
+uint64_t RowBytes(uint64_t bits, uint64_t width) { return (bits * width + 31) / 32 * 4; }
 
-long DpiFromPelsPerMeter(LONG ppm)
-{
-    return static_cast<long>(std::floor(ppm * 0.0254 + 0.5));
-}
+long DpiFromPelsPerMeter(LONG ppm) { return static_cast<long>(std::floor(ppm * 0.0254 + 0.5)); }
 
-} // namespace
+}  // namespace
 
-bool BmpCodec::ReadInfo(ZImgFile* hFile, BITMAPINFOHEADER* bmpinfo)
-{
-    if (hFile == nullptr || bmpinfo == nullptr)
-        return false;
+bool BmpCodec::ReadInfo(ZImgFile* hFile, BITMAPINFOHEADER* bmpinfo) {
+    if (hFile == nullptr || bmpinfo == nullptr) return false;
     BYTE b[40];
-    if (hFile->Read(b, 1, sizeof b) != sizeof b)
-        return false;
+    if (hFile->Read(b, 1, sizeof b) != sizeof b) return false;
 
     BITMAPINFOHEADER& h = *bmpinfo;
     std::memset(&h, 0, sizeof h);
@@ -47,11 +38,9 @@ bool BmpCodec::ReadInfo(ZImgFile* hFile, BITMAPINFOHEADER* bmpinfo)
         h.biHeight = Get16(b + 6);
         h.biPlanes = Get16(b + 8);
         h.biBitCount = Get16(b + 10);
-        if (!hFile->Seek(-28, SEEK_CUR))
-            return false;
+        if (!hFile->Seek(-28, SEEK_CUR)) return false;
     } else {
-        if (h.biSize < 40)
-            return false;
+        if (h.biSize < 40) return false;
         h.biWidth = static_cast<LONG>(Get32(b + 4));
         h.biHeight = static_cast<LONG>(Get32(b + 8));
         h.biPlanes = Get16(b + 12);
@@ -63,8 +52,7 @@ bool BmpCodec::ReadInfo(ZImgFile* hFile, BITMAPINFOHEADER* bmpinfo)
         h.biClrUsed = Get32(b + 32);
         h.biClrImportant = Get32(b + 36);
         if (h.biSize == 64) {
-            if (!hFile->Seek(24, SEEK_CUR))
-                return false;
+            if (!hFile->Seek(24, SEEK_CUR)) return false;
         } else if (h.biSize > 40) {
             // Later headers (V4, V5) carry colour masks and profiles; they are
             // read only when plain: uncompressed, no palette, one plane, and an
@@ -74,8 +62,7 @@ bool BmpCodec::ReadInfo(ZImgFile* hFile, BITMAPINFOHEADER* bmpinfo)
             if (RowBytes(h.biBitCount, width) * height != h.biSizeImage || h.biPlanes != 1 ||
                 h.biCompression != BI_RGB || h.biClrUsed != 0)
                 return false;
-            if (!hFile->Seek(static_cast<long>(h.biSize) - 40, SEEK_CUR))
-                return false;
+            if (!hFile->Seek(static_cast<long>(h.biSize) - 40, SEEK_CUR)) return false;
         }
     }
 
@@ -85,15 +72,12 @@ bool BmpCodec::ReadInfo(ZImgFile* hFile, BITMAPINFOHEADER* bmpinfo)
         const uint64_t size = RowBytes(h.biBitCount, width) * height;
         h.biSizeImage = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(size);
     }
-    if (h.biClrUsed == 0 && h.biBitCount <= 8)
-        h.biClrUsed = 1u << h.biBitCount;
+    if (h.biClrUsed == 0 && h.biBitCount <= 8) h.biClrUsed = 1u << h.biBitCount;
     return true;
 }
 
-bool BmpCodec::Decode(ZImgFile* hFile)
-{
-    if (hFile == nullptr)
-        return false;
+bool BmpCodec::Decode(ZImgFile* hFile) {
+    if (hFile == nullptr) return false;
 
     const long start = hFile->Tell();
     BYTE fileHeader[14];
@@ -167,8 +151,7 @@ bool BmpCodec::Decode(ZImgFile* hFile)
         RGBQUAD* pal = GetPalette();
         BYTE entry[4];
         for (DWORD i = 0; i < take; ++i) {
-            if (hFile->Read(entry, 1, entrySize) != entrySize)
-                break;
+            if (hFile->Read(entry, 1, entrySize) != entrySize) break;
             pal[i].rgbBlue = entry[0];
             pal[i].rgbGreen = entry[1];
             pal[i].rgbRed = entry[2];
@@ -184,8 +167,7 @@ bool BmpCodec::Decode(ZImgFile* hFile)
     }
 
     // An offset past the end leaves nothing to read: the pixels stay blank.
-    if (dataOffset != 0)
-        hFile->Seek(start + static_cast<long>(dataOffset), SEEK_SET);
+    if (dataOffset != 0) hFile->Seek(start + static_cast<long>(dataOffset), SEEK_SET);
 
     BYTE* bits = GetBits(0);
     const uint64_t own = head.biSizeImage;
@@ -221,8 +203,7 @@ bool BmpCodec::Decode(ZImgFile* hFile)
         // pixel block and widen in place.
         const uint64_t rowBytes = RowBytes(16, width);
         const size_t got = hFile->Read(bits, 1, static_cast<size_t>(std::min<uint64_t>(rowBytes * height, own)));
-        if (bih.biCompression != BI_BITFIELDS)
-            masks[0] = masks[1] = masks[2] = 0;
+        if (bih.biCompression != BI_BITFIELDS) masks[0] = masks[1] = masks[2] = 0;
         WidenRows(bits, masks, 16, got / rowBytes + (got % rowBytes ? 1 : 0));
         break;
     }
@@ -239,103 +220,86 @@ bool BmpCodec::Decode(ZImgFile* hFile)
         const long pos = hFile->Tell();
         if (size >= 0 && pos >= 0 && size >= pos)
             want = std::min<uint64_t>(want, (uint64_t(size - pos) + rowBytes - 1) / rowBytes * rowBytes);
-        if (want == 0)
-            break;
+        if (want == 0) break;
         BYTE* temp = static_cast<BYTE*>(calloc(static_cast<size_t>(want), 1));
         if (temp == nullptr) {
             SetLastError("can't allocate memory");
             return false;
         }
         const size_t got = hFile->Read(temp, 1, static_cast<size_t>(want));
-        if (bih.biCompression != BI_BITFIELDS)
-            masks[0] = masks[1] = masks[2] = 0;
+        if (bih.biCompression != BI_BITFIELDS) masks[0] = masks[1] = masks[2] = 0;
         WidenRows(temp, masks, 32, got / rowBytes + (got % rowBytes ? 1 : 0));
         free(temp);
         break;
     }
     default:
-        break; // other depths keep the pixels as created
+        break;  // other depths keep the pixels as created
     }
 
-    if (topDown)
-        Flip();
+    if (topDown) Flip();
     std::memcpy(pDib, &head, sizeof head);
     return true;
 }
 
-void BmpCodec::WidenRows(const BYTE* src, const DWORD masks[3], BYTE bpp, uint64_t rows)
-{
+void BmpCodec::WidenRows(const BYTE* src, const DWORD masks[3], BYTE bpp, uint64_t rows) {
     // Rows past the data hold zeros, which widen to zeros: the conversion
     // runs over the rows that came from the stream only, so a huge header
     // with a few bytes behind it costs no more than those bytes.
     const LONG height = head.biHeight;
-    if (rows == 0)
-        return;
-    if (rows < static_cast<uint64_t>(height))
-        head.biHeight = static_cast<LONG>(rows);
+    if (rows == 0) return;
+    if (rows < static_cast<uint64_t>(height)) head.biHeight = static_cast<LONG>(rows);
     Bitfield2RGB(src, masks[0], masks[1], masks[2], bpp);
     head.biHeight = height;
 }
 
-void BmpCodec::DecodeRle8(ZImgFile* hFile)
-{
+void BmpCodec::DecodeRle8(ZImgFile* hFile) {
     BYTE* bits = GetBits(0);
     const uint64_t total = head.biSizeImage;
     const uint64_t eff = GetEffWidth();
     uint64_t x = 0, y = 0;
     auto put = [&](BYTE v) {
         const uint64_t pos = y * eff + x;
-        if (pos < total)
-            bits[pos] = v;
+        if (pos < total) bits[pos] = v;
         ++x;
     };
     for (;;) {
         long count = hFile->GetC();
-        if (count < 0)
-            return;
+        if (count < 0) return;
         if (count > 0) {
             long v = hFile->GetC();
-            if (v < 0)
-                return;
-            for (long i = 0; i < count; ++i)
-                put(static_cast<BYTE>(v));
+            if (v < 0) return;
+            for (long i = 0; i < count; ++i) put(static_cast<BYTE>(v));
             continue;
         }
         long esc = hFile->GetC();
-        if (esc < 0 || esc == 1)
-            return; // end of stream or end of bitmap
+        if (esc < 0 || esc == 1) return;  // end of stream or end of bitmap
         if (esc == 0) {
             x = 0;
             ++y;
         } else if (esc == 2) {
             long dx = hFile->GetC();
             long dy = hFile->GetC();
-            if (dx < 0 || dy < 0)
-                return;
+            if (dx < 0 || dy < 0) return;
             x += static_cast<uint64_t>(dx);
             y += static_cast<uint64_t>(dy);
         } else {
             for (long i = 0; i < esc; ++i) {
                 long v = hFile->GetC();
-                if (v < 0)
-                    return;
+                if (v < 0) return;
                 put(static_cast<BYTE>(v));
             }
-            if (esc & 1)
-                hFile->GetC();
+            if (esc & 1) hFile->GetC();
         }
-        if (y * eff >= total)
-            return; // rows only move up: every later write would be dropped
+        if (y * eff >= total) return;  // rows only move up: every later write would be dropped
     }
 }
 
-void BmpCodec::DecodeRle4(ZImgFile* hFile)
-{
+void BmpCodec::DecodeRle4(ZImgFile* hFile) {
     BYTE* bits = GetBits(0);
     const uint64_t total = head.biSizeImage;
     const uint64_t eff = GetEffWidth();
-    uint64_t x = 0, y = 0; // x in bytes
-    bool high = true;      // next pixel goes into the high nibble
+    uint64_t x = 0, y = 0;  // x in bytes
+    bool high = true;       // next pixel goes into the high nibble
     auto put = [&](BYTE nibble) {
         const uint64_t pos = y * eff + x;
         if (pos < total) {
@@ -344,25 +308,20 @@ void BmpCodec::DecodeRle4(ZImgFile* hFile)
             else
                 bits[pos] = static_cast<BYTE>((bits[pos] & 0xF0) | nibble);
         }
-        if (!high)
-            ++x;
+        if (!high) ++x;
         high = !high;
     };
     for (;;) {
         long count = hFile->GetC();
-        if (count < 0)
-            return;
+        if (count < 0) return;
         if (count > 0) {
             long v = hFile->GetC();
-            if (v < 0)
-                return;
-            for (long i = 0; i < count; ++i)
-                put(static_cast<BYTE>((i & 1) ? (v & 0x0F) : (v >> 4)));
+            if (v < 0) return;
+            for (long i = 0; i < count; ++i) put(static_cast<BYTE>((i & 1) ? (v & 0x0F) : (v >> 4)));
             continue;
         }
         long esc = hFile->GetC();
-        if (esc < 0 || esc == 1)
-            return;
+        if (esc < 0 || esc == 1) return;
         if (esc == 0) {
             x = 0;
             ++y;
@@ -370,31 +329,25 @@ void BmpCodec::DecodeRle4(ZImgFile* hFile)
         } else if (esc == 2) {
             long dx = hFile->GetC();
             long dy = hFile->GetC();
-            if (dx < 0 || dy < 0)
-                return;
+            if (dx < 0 || dy < 0) return;
             x += static_cast<uint64_t>(dx) / 2;
             y += static_cast<uint64_t>(dy);
         } else {
             const long bytes = (esc + 1) / 2;
             BYTE data[128];
-            if (hFile->Read(data, 1, static_cast<size_t>(bytes)) != static_cast<size_t>(bytes))
-                return;
+            if (hFile->Read(data, 1, static_cast<size_t>(bytes)) != static_cast<size_t>(bytes)) return;
             for (long i = 0; i < esc; ++i) {
                 BYTE b = data[i / 2];
                 put(static_cast<BYTE>((i & 1) ? (b & 0x0F) : (b >> 4)));
             }
-            if (bytes & 1)
-                hFile->GetC();
+            if (bytes & 1) hFile->GetC();
         }
-        if (y * eff >= total)
-            return;
+        if (y * eff >= total) return;
     }
 }
 
-bool BmpCodec::Encode(ZImgFile* hFile)
-{
-    if (EncodeSafeCheck(hFile))
-        return false;
+bool BmpCodec::Encode(ZImgFile* hFile) {
+    if (EncodeSafeCheck(hFile)) return false;
     // The header is written from the image's own copy; the pixel block is
     // only read, so saving never touches the image (or the one it ghosts).
     BITMAPINFOHEADER h = head;
@@ -423,8 +376,8 @@ bool BmpCodec::Encode(ZImgFile* hFile)
 
     const BYTE* rest = static_cast<const BYTE*>(pDib) + sizeof(BITMAPINFOHEADER);
     const size_t restSize = blockSize - sizeof(BITMAPINFOHEADER);
-    if (hFile->Write(header, 1, sizeof header) != sizeof header ||
-        hFile->Write(rest, 1, restSize) != restSize || !hFile->Flush()) {
+    if (hFile->Write(header, 1, sizeof header) != sizeof header || hFile->Write(rest, 1, restSize) != restSize ||
+        !hFile->Flush()) {
         SetLastError("Write Error in BMP file");
         return false;
     }

@@ -7,43 +7,31 @@
 
 namespace {
 
-bool Proceed(ZImage& img, long done, long total)
-{
-    if (img.GetEscape())
-        return false;
+bool Proceed(ZImage& img, long done, long total) {
+    if (img.GetEscape()) return false;
     img.SetProgress(total > 0 ? static_cast<long>((100LL * done) / total) : 0);
     return true;
 }
 
-BYTE Gray(BYTE b, BYTE g, BYTE r)
-{
-    return static_cast<BYTE>((117 * b + 601 * g + 306 * r) >> 10);
-}
+BYTE Gray(BYTE b, BYTE g, BYTE r) { return static_cast<BYTE>((117 * b + 601 * g + 306 * r) >> 10); }
 
-BYTE ClampByte(long v)
-{
-    return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
+BYTE ClampByte(long v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-} // namespace
+}  // namespace
 
-bool ZImage::GrayScale()
-{
-    if (!pDib)
-        return false;
+bool ZImage::GrayScale() {
+    if (!pDib) return false;
     const long w = head.biWidth, h = head.biHeight;
     if (head.biBitCount > 8) {
         ZImage tmp;
-        if (!MakeResult(tmp, static_cast<DWORD>(w), static_cast<DWORD>(h), 8))
-            return false;
+        if (!MakeResult(tmp, static_cast<DWORD>(w), static_cast<DWORD>(h), 8)) return false;
         tmp.SetGrayPalette();
         tmp.SelectionCopy(*this);
         tmp.AlphaCopy(*this);
         for (long y = 0; y < h; ++y) {
             const BYTE* s = GetBits(static_cast<DWORD>(y));
             BYTE* d = tmp.GetBits(static_cast<DWORD>(y));
-            for (long x = 0; x < w; ++x, s += 3)
-                d[x] = Gray(s[0], s[1], s[2]);
+            for (long x = 0; x < w; ++x, s += 3) d[x] = Gray(s[0], s[1], s[2]);
         }
         // A transparent colour stays transparent: its grey level names it.
         if (info.nBkgndIndex >= 0)
@@ -52,28 +40,24 @@ bool ZImage::GrayScale()
     }
 
     RGBQUAD* pal = GetPalette();
-    if (!pal)
-        return false;
+    if (!pal) return false;
     const DWORD n = head.biClrUsed;
     if (info.nBkgndIndex >= 0 && static_cast<DWORD>(info.nBkgndIndex) < n) {
         const RGBQUAD& t = pal[info.nBkgndIndex];
         info.nBkgndIndex = Gray(t.rgbBlue, t.rgbGreen, t.rgbRed);
     }
-    for (DWORD i = 0; i < n; ++i)
-        pal[i].rgbBlue = Gray(pal[i].rgbBlue, pal[i].rgbGreen, pal[i].rgbRed);
+    for (DWORD i = 0; i < n; ++i) pal[i].rgbBlue = Gray(pal[i].rgbBlue, pal[i].rgbGreen, pal[i].rgbRed);
     info.last_c_isvalid = false;
 
     if (head.biBitCount == 8) {
         BYTE* p = info.pImage;
-        for (DWORD i = 0; i < head.biSizeImage; ++i)
-            p[i] = pal[p[i]].rgbBlue;
+        for (DWORD i = 0; i < head.biSizeImage; ++i) p[i] = pal[p[i]].rgbBlue;
         SetGrayPalette();
         return true;
     }
 
     ZImage tmp;
-    if (!MakeResult(tmp, static_cast<DWORD>(w), static_cast<DWORD>(h), 8))
-        return false;
+    if (!MakeResult(tmp, static_cast<DWORD>(w), static_cast<DWORD>(h), 8)) return false;
     tmp.SetGrayPalette();
     tmp.SelectionCopy(*this);
     tmp.AlphaCopy(*this);
@@ -87,10 +71,8 @@ bool ZImage::GrayScale()
     return Deliver(tmp, nullptr);
 }
 
-bool ZImage::Negative()
-{
-    if (!pDib)
-        return false;
+bool ZImage::Negative() {
+    if (!pDib) return false;
     const long w = head.biWidth, h = head.biHeight;
     if (head.biBitCount > 8) {
         if (pSelection) {
@@ -106,8 +88,7 @@ bool ZImage::Negative()
                     }
         } else {
             BYTE* p = info.pImage;
-            for (DWORD i = 0; i < head.biSizeImage; ++i)
-                p[i] = static_cast<BYTE>(~p[i]);
+            for (DWORD i = 0; i < head.biSizeImage; ++i) p[i] = static_cast<BYTE>(~p[i]);
         }
         info.nBkgndColor.rgbBlue = static_cast<BYTE>(255 - info.nBkgndColor.rgbBlue);
         info.nBkgndColor.rgbGreen = static_cast<BYTE>(255 - info.nBkgndColor.rgbGreen);
@@ -115,8 +96,7 @@ bool ZImage::Negative()
         return true;
     }
     RGBQUAD* pal = GetPalette();
-    if (!pal)
-        return false;
+    if (!pal) return false;
     if (!IsGrayScale()) {
         for (DWORD i = 0; i < head.biClrUsed; ++i) {
             pal[i].rgbBlue = static_cast<BYTE>(255 - pal[i].rgbBlue);
@@ -135,31 +115,23 @@ bool ZImage::Negative()
     }
     for (long y = y0; y < y1; ++y)
         for (long x = x0; x < x1; ++x)
-            if (SelectionIsInside(x, y))
-                BlindSetPixelIndex(x, y, static_cast<BYTE>(~BlindGetPixelIndex(x, y)));
+            if (SelectionIsInside(x, y)) BlindSetPixelIndex(x, y, static_cast<BYTE>(~BlindGetPixelIndex(x, y)));
     return true;
 }
 
-bool ZImage::DecreaseBpp(DWORD nbit, bool errordiffusion, const RGBQUAD* ppal, DWORD clrimportant)
-{
-    if (!pDib)
-        return false;
+bool ZImage::DecreaseBpp(DWORD nbit, bool errordiffusion, const RGBQUAD* ppal, DWORD clrimportant) {
+    if (!pDib) return false;
     const DWORD bpp = head.biBitCount;
-    if (bpp < nbit)
-        return false;
+    if (bpp < nbit) return false;
     if (bpp == nbit) {
-        if (clrimportant == 0)
-            return true;
-        if (head.biClrImportant && head.biClrImportant < clrimportant)
-            return true;
+        if (clrimportant == 0) return true;
+        if (head.biClrImportant && head.biClrImportant < clrimportant) return true;
     }
-    if (nbit != 1 && nbit != 4 && nbit != 8)
-        return false;
+    if (nbit != 1 && nbit != 4 && nbit != 8) return false;
 
     const long w = head.biWidth, h = head.biHeight;
     ZImage tmp;
-    if (!MakeResult(tmp, static_cast<DWORD>(w), static_cast<DWORD>(h), nbit))
-        return false;
+    if (!MakeResult(tmp, static_cast<DWORD>(w), static_cast<DWORD>(h), nbit)) return false;
     tmp.SetClrImportant(clrimportant);
     if (nbit == 1) {
         if (ppal) {
@@ -177,8 +149,7 @@ bool ZImage::DecreaseBpp(DWORD nbit, bool errordiffusion, const RGBQUAD* ppal, D
     tmp.AlphaCopy(*this);
 
     for (long y = 0; y < h; ++y) {
-        if (!Proceed(*this, y, h))
-            break;
+        if (!Proceed(*this, y, h)) break;
         for (long x = 0; x < w; ++x) {
             if (!errordiffusion) {
                 tmp.SetPixelColor(x, y, BlindGetPixelColor(x, y, false), false);
@@ -192,13 +163,10 @@ bool ZImage::DecreaseBpp(DWORD nbit, bool errordiffusion, const RGBQUAD* ppal, D
             const long eb = static_cast<long>(c.rgbBlue) - stored.rgbBlue;
             // Weights 7, 2, 4, 1 over 16, as this library has always spread
             // the error (2/16 of it is dropped).
-            static const struct {
-                int dx, dy, weight;
-            } kSpread[4] = {{1, 0, 7}, {-1, 1, 2}, {0, 1, 4}, {1, 1, 1}};
+            static const struct { int dx, dy, weight; } kSpread[4] = {{1, 0, 7}, {-1, 1, 2}, {0, 1, 4}, {1, 1, 1}};
             for (const auto& sp : kSpread) {
                 const long nx = x + sp.dx, ny = y + sp.dy;
-                if (!IsInside(nx, ny))
-                    continue;
+                if (!IsInside(nx, ny)) continue;
                 RGBQUAD t = BlindGetPixelColor(nx, ny, false);
                 t.rgbRed = ClampByte(t.rgbRed + er * sp.weight / 16);
                 t.rgbGreen = ClampByte(t.rgbGreen + eg * sp.weight / 16);
@@ -210,35 +178,26 @@ bool ZImage::DecreaseBpp(DWORD nbit, bool errordiffusion, const RGBQUAD* ppal, D
     return Deliver(tmp, nullptr);
 }
 
-bool ZImage::IncreaseBpp(DWORD nbit)
-{
-    if (!pDib)
-        return false;
+bool ZImage::IncreaseBpp(DWORD nbit) {
+    if (!pDib) return false;
     const DWORD bpp = head.biBitCount;
     const long w = head.biWidth, h = head.biHeight;
-    if (nbit != 4 && nbit != 8 && nbit != 24)
-        return false;
-    if (bpp == nbit)
-        return true;
-    if (bpp > nbit)
-        return false;
+    if (nbit != 4 && nbit != 8 && nbit != 24) return false;
+    if (bpp == nbit) return true;
+    if (bpp > nbit) return false;
 
     ZImage tmp;
-    if (!MakeResult(tmp, static_cast<DWORD>(w), static_cast<DWORD>(h), nbit))
-        return false;
+    if (!MakeResult(tmp, static_cast<DWORD>(w), static_cast<DWORD>(h), nbit)) return false;
     tmp.SelectionCopy(*this);
     tmp.AlphaCopy(*this);
     if (nbit == 24) {
-        if (info.nBkgndIndex >= 0)
-            tmp.SetTransColor(GetTransColor());
-        if (AlphaPaletteIsValid() && !pAlpha)
-            tmp.AlphaCreate();
+        if (info.nBkgndIndex >= 0) tmp.SetTransColor(GetTransColor());
+        if (AlphaPaletteIsValid() && !pAlpha) tmp.AlphaCreate();
     } else {
         tmp.SetPalette(GetPalette(), GetNumColors());
     }
     for (long y = 0; y < h; ++y) {
-        if (!Proceed(*this, y, h))
-            break;
+        if (!Proceed(*this, y, h)) break;
         for (long x = 0; x < w; ++x) {
             if (nbit == 24)
                 tmp.SetPixelColor(x, y, BlindGetPixelColor(x, y, true), true);
@@ -249,18 +208,13 @@ bool ZImage::IncreaseBpp(DWORD nbit)
     return Deliver(tmp, nullptr);
 }
 
-bool ZImage::Dither(long method)
-{
-    if (!pDib)
-        return false;
-    if (head.biBitCount == 1)
-        return true;
-    if (!GrayScale())
-        return false;
+bool ZImage::Dither(long method) {
+    if (!pDib) return false;
+    if (head.biBitCount == 1) return true;
+    if (!GrayScale()) return false;
     const long w = head.biWidth, h = head.biHeight;
     ZImage tmp;
-    if (!MakeResult(tmp, static_cast<DWORD>(w), static_cast<DWORD>(h), 1))
-        return false;
+    if (!MakeResult(tmp, static_cast<DWORD>(w), static_cast<DWORD>(h), 1)) return false;
     tmp.SetPaletteColor(0, 0, 0, 0);
     tmp.SetPaletteColor(1, 255, 255, 255);
     tmp.SelectionCopy(*this);
@@ -269,8 +223,7 @@ bool ZImage::Dither(long method)
     if (method == 1) {
         static const BYTE kMatrix[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
         for (long y = 0; y < h; ++y) {
-            if (!Proceed(*this, y, h))
-                break;
+            if (!Proceed(*this, y, h)) break;
             for (long x = 0; x < w; ++x) {
                 const long level = BlindGetPixelIndex(x, y) * 16 / 255;
                 const bool white = level >= 16 || kMatrix[y & 3][x & 3] < level;
@@ -279,8 +232,7 @@ bool ZImage::Dither(long method)
         }
     } else {
         for (long y = 0; y < h; ++y) {
-            if (!Proceed(*this, y, h))
-                break;
+            if (!Proceed(*this, y, h)) break;
             for (long x = 0; x < w; ++x) {
                 const long g = BlindGetPixelIndex(x, y);
                 long error;
@@ -291,9 +243,7 @@ bool ZImage::Dither(long method)
                     tmp.BlindSetPixelIndex(x, y, 0);
                     error = g;
                 }
-                static const struct {
-                    int dx, dy, weight;
-                } kSpread[4] = {{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}};
+                static const struct { int dx, dy, weight; } kSpread[4] = {{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}};
                 for (const auto& sp : kSpread) {
                     const long nx = x + sp.dx, ny = y + sp.dy;
                     if (IsInside(nx, ny))

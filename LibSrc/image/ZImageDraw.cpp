@@ -14,23 +14,17 @@
 namespace {
 
 // A device coordinate from a wide value.
-int ToInt(int64_t v)
-{
-    return static_cast<int>(std::max<int64_t>(INT_MIN, std::min<int64_t>(INT_MAX, v)));
-}
+int ToInt(int64_t v) { return static_cast<int>(std::max<int64_t>(INT_MIN, std::min<int64_t>(INT_MAX, v))); }
 
 // Restores a DC's clip region (or its absence) when the draw ends.
 class ClipRestorer {
 public:
-    explicit ClipRestorer(HDC dc) : m_dc(dc), m_saved(CreateRectRgn(0, 0, 0, 0))
-    {
+    explicit ClipRestorer(HDC dc) : m_dc(dc), m_saved(CreateRectRgn(0, 0, 0, 0)) {
         m_had = m_saved != nullptr && GetClipRgn(dc, m_saved) == 1;
     }
-    ~ClipRestorer()
-    {
+    ~ClipRestorer() {
         SelectClipRgn(m_dc, m_had ? m_saved : nullptr);
-        if (m_saved)
-            DeleteObject(m_saved);
+        if (m_saved) DeleteObject(m_saved);
     }
     ClipRestorer(const ClipRestorer&) = delete;
     ClipRestorer& operator=(const ClipRestorer&) = delete;
@@ -44,8 +38,7 @@ private:
 // A 24-bit bottom-up DIB section in a memory DC compatible with `dc`.
 class Section {
 public:
-    Section(HDC dc, int width, int height)
-    {
+    Section(HDC dc, int width, int height) {
         std::memset(&m_info, 0, sizeof m_info);
         m_info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         m_info.bmiHeader.biWidth = width;
@@ -55,23 +48,17 @@ public:
         m_info.bmiHeader.biCompression = BI_RGB;
         m_rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t(3);
         m_dc = CreateCompatibleDC(dc);
-        if (m_dc == nullptr)
-            return;
+        if (m_dc == nullptr) return;
         void* bits = nullptr;
         m_bitmap = CreateDIBSection(m_dc, &m_info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (m_bitmap == nullptr)
-            return;
+        if (m_bitmap == nullptr) return;
         m_bits = static_cast<BYTE*>(bits);
         m_old = SelectObject(m_dc, m_bitmap);
     }
-    ~Section()
-    {
-        if (m_old)
-            SelectObject(m_dc, m_old);
-        if (m_bitmap)
-            DeleteObject(m_bitmap);
-        if (m_dc)
-            DeleteDC(m_dc);
+    ~Section() {
+        if (m_old) SelectObject(m_dc, m_old);
+        if (m_bitmap) DeleteObject(m_bitmap);
+        if (m_dc) DeleteDC(m_dc);
     }
     Section(const Section&) = delete;
     Section& operator=(const Section&) = delete;
@@ -91,32 +78,25 @@ private:
     BYTE* m_bits = nullptr;
 };
 
-} // namespace
+}  // namespace
 
-long ZImage::Draw(HDC hdc, const RECT& rect, RECT* pClipRect)
-{
+long ZImage::Draw(HDC hdc, const RECT& rect, RECT* pClipRect) {
     return Draw(hdc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, pClipRect);
 }
 
-long ZImage::Draw2(HDC hdc, const RECT& rect)
-{
+long ZImage::Draw2(HDC hdc, const RECT& rect) {
     return Draw2(hdc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
 }
 
-long ZImage::Stretch(HDC hdc, const RECT& rect, DWORD dwRop)
-{
+long ZImage::Stretch(HDC hdc, const RECT& rect, DWORD dwRop) {
     return Stretch(hdc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, dwRop);
 }
 
-long ZImage::Draw(HDC hdc, long x, long y, long cx, long cy, RECT* pClipRect)
-{
-    if (!pDib || !hdc || cx == 0 || cy == 0 || !info.bEnabled)
-        return 0;
+long ZImage::Draw(HDC hdc, long x, long y, long cx, long cy, RECT* pClipRect) {
+    if (!pDib || !hdc || cx == 0 || cy == 0 || !info.bEnabled) return 0;
     const long width = head.biWidth, height = head.biHeight;
-    if (cx < 0)
-        cx = width;
-    if (cy < 0)
-        cy = height;
+    if (cx < 0) cx = width;
+    if (cy < 0) cy = height;
 
     std::unique_ptr<ClipRestorer> restore;
     if (pClipRect != nullptr) {
@@ -140,21 +120,17 @@ long ZImage::Draw(HDC hdc, long x, long y, long cx, long cy, RECT* pClipRect)
 
     // Only the destination rectangle's part inside the clip box is touched.
     RECT box;
-    if (GetClipBox(hdc, &box) == ERROR)
-        return 1;
+    if (GetClipBox(hdc, &box) == ERROR) return 1;
     const int64_t left = std::max<int64_t>(x, box.left);
     const int64_t top = std::max<int64_t>(y, box.top);
     const int64_t right = std::min<int64_t>(int64_t(x) + cx, box.right);
     const int64_t bottom = std::min<int64_t>(int64_t(y) + cy, box.bottom);
-    if (right <= left || bottom <= top)
-        return 1;
+    if (right <= left || bottom <= top) return 1;
     const int w = static_cast<int>(right - left), h = static_cast<int>(bottom - top);
 
     Section section(hdc, w, h);
-    if (!section.Valid())
-        return 1;
-    if (blended)
-        BitBlt(section.Dc(), 0, 0, w, h, hdc, static_cast<int>(left), static_cast<int>(top), SRCCOPY);
+    if (!section.Valid()) return 1;
+    if (blended) BitBlt(section.Dc(), 0, 0, w, h, hdc, static_cast<int>(left), static_cast<int>(top), SRCCOPY);
 
     // Source column of section column i and source row of section row k
     // (k = 0 the bottom row): nearest neighbour, or one to one.
@@ -201,17 +177,14 @@ long ZImage::Draw(HDC hdc, long x, long y, long cx, long cy, RECT* pClipRect)
             }
             int a = pAlpha ? pAlpha[static_cast<size_t>(sy) * width + sx] : 255;
             a = ((alphaMax + 1) * a) >> 8;
-            if (indexed && info.bAlphaPaletteEnabled)
-                a = ((c.rgbReserved + 1) * a) >> 8;
+            if (indexed && info.bAlphaPaletteEnabled) a = ((c.rgbReserved + 1) * a) >> 8;
             if (transIndex >= 0) {
-                const bool match = indexed ? index == transIndex
-                                           : (c.rgbBlue == key.rgbBlue && c.rgbGreen == key.rgbGreen &&
-                                              c.rgbRed == key.rgbRed);
-                if (match)
-                    continue;
+                const bool match =
+                    indexed ? index == transIndex
+                            : (c.rgbBlue == key.rgbBlue && c.rgbGreen == key.rgbGreen && c.rgbRed == key.rgbRed);
+                if (match) continue;
             }
-            if (a == 0)
-                continue;
+            if (a == 0) continue;
             if (a == 255) {
                 dst[0] = c.rgbBlue;
                 dst[1] = c.rgbGreen;
@@ -228,15 +201,11 @@ long ZImage::Draw(HDC hdc, long x, long y, long cx, long cy, RECT* pClipRect)
     return 1;
 }
 
-long ZImage::Draw2(HDC hdc, long x, long y, long cx, long cy)
-{
-    if (!pDib || !hdc || cx == 0 || cy == 0 || !info.bEnabled)
-        return 0;
+long ZImage::Draw2(HDC hdc, long x, long y, long cx, long cy) {
+    if (!pDib || !hdc || cx == 0 || cy == 0 || !info.bEnabled) return 0;
     const int width = head.biWidth, height = head.biHeight;
-    if (cx < 0)
-        cx = width;
-    if (cy < 0)
-        cy = height;
+    if (cx < 0) cx = width;
+    if (cy < 0) cy = height;
     const auto* bmi = static_cast<const BITMAPINFO*>(pDib);
 
     if (info.nBkgndIndex < 0) {
@@ -246,8 +215,7 @@ long ZImage::Draw2(HDC hdc, long x, long y, long cx, long cy)
         return 1;
     }
     const RECT dest = {ToInt(x), ToInt(y), ToInt(int64_t(x) + cx), ToInt(int64_t(y) + cy)};
-    if (!RectVisible(hdc, &dest))
-        return 1;
+    if (!RectVisible(hdc, &dest)) return 1;
 
     HDC colorDc = CreateCompatibleDC(hdc);
     HDC maskDc = CreateCompatibleDC(hdc);
@@ -273,35 +241,28 @@ long ZImage::Draw2(HDC hdc, long x, long y, long cx, long cy)
         SelectObject(colorDc, oldColor);
         SelectObject(maskDc, oldMask);
     }
-    if (color)
-        DeleteObject(color);
-    if (mask)
-        DeleteObject(mask);
-    if (colorDc)
-        DeleteDC(colorDc);
-    if (maskDc)
-        DeleteDC(maskDc);
+    if (color) DeleteObject(color);
+    if (mask) DeleteObject(mask);
+    if (colorDc) DeleteDC(colorDc);
+    if (maskDc) DeleteDC(maskDc);
     return 1;
 }
 
-long ZImage::Stretch(HDC hdc, long xoffset, long yoffset, long xsize, long ysize, DWORD dwRop)
-{
-    if (!pDib || !hdc)
-        return 0;
+long ZImage::Stretch(HDC hdc, long xoffset, long yoffset, long xsize, long ysize, DWORD dwRop) {
+    if (!pDib || !hdc) return 0;
     SetStretchBltMode(hdc, COLORONCOLOR);
-    StretchDIBits(hdc, ToInt(xoffset), ToInt(yoffset), ToInt(xsize), ToInt(ysize), 0, 0, head.biWidth,
-                  head.biHeight, info.pImage, static_cast<const BITMAPINFO*>(pDib), DIB_RGB_COLORS, dwRop);
+    StretchDIBits(hdc, ToInt(xoffset), ToInt(yoffset), ToInt(xsize), ToInt(ysize), 0, 0, head.biWidth, head.biHeight,
+                  info.pImage, static_cast<const BITMAPINFO*>(pDib), DIB_RGB_COLORS, dwRop);
     return 1;
 }
 
-long ZImage::Tile(HDC hdc, RECT* rc)
-{
-    if (!pDib || !hdc || !rc)
-        return 0;
+long ZImage::Tile(HDC hdc, RECT* rc) {
+    if (!pDib || !hdc || !rc) return 0;
     const int64_t w = head.biWidth, h = head.biHeight;
     for (int64_t top = rc->top; top < rc->bottom; top += h) {
         for (int64_t left = rc->left; left < rc->right; left += w) {
-            RECT clip = {static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(std::min<int64_t>(left + w, rc->right)),
+            RECT clip = {static_cast<LONG>(left), static_cast<LONG>(top),
+                         static_cast<LONG>(std::min<int64_t>(left + w, rc->right)),
                          static_cast<LONG>(std::min<int64_t>(top + h, rc->bottom))};
             Draw(hdc, static_cast<long>(left), static_cast<long>(top), -1, -1, &clip);
         }

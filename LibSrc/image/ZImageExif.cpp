@@ -63,13 +63,21 @@ enum ExifTag : unsigned {
     TAG_FOCALPLANEUNITS = 0xA210,
 };
 
-bool IsStartOfFrame(int marker)
-{
+bool IsStartOfFrame(int marker) {
     switch (marker) {
-    case 0xC0: case 0xC1: case 0xC2: case 0xC3:
-    case 0xC5: case 0xC6: case 0xC7:
-    case 0xC9: case 0xCA: case 0xCB:
-    case 0xCD: case 0xCE: case 0xCF:
+    case 0xC0:
+    case 0xC1:
+    case 0xC2:
+    case 0xC3:
+    case 0xC5:
+    case 0xC6:
+    case 0xC7:
+    case 0xC9:
+    case 0xCA:
+    case 0xCB:
+    case 0xCD:
+    case 0xCE:
+    case 0xCF:
         return true;
     default:
         return false;
@@ -77,8 +85,7 @@ bool IsStartOfFrame(int marker)
 }
 
 // Unit codes of the resolution and focal-plane tags as a factor to inches.
-float UnitToInchFactor(int unit)
-{
+float UnitToInchFactor(int unit) {
     switch (unit) {
     case 1:
     case 2:
@@ -96,8 +103,7 @@ float UnitToInchFactor(int unit)
 
 // Copies at most `max` characters of a possibly unterminated value and
 // terminates the result; `dst` holds max + 1 bytes.
-void CopyText(char* dst, size_t max, const BYTE* src, size_t srcLen)
-{
+void CopyText(char* dst, size_t max, const BYTE* src, size_t srcLen) {
     size_t n = 0;
     while (n < max && n < srcLen && src[n] != 0) {
         dst[n] = static_cast<char>(src[n]);
@@ -108,28 +114,21 @@ void CopyText(char* dst, size_t max, const BYTE* src, size_t srcLen)
 
 // Tag values are doubles from the file; converting one that does not fit
 // an integer would be undefined, so they are clamped first.
-int32_t ToInt32(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
+int32_t ToInt32(double v) {
+    if (!(v == v)) return 0;
+    if (v <= -2147483648.0) return INT32_MIN;
+    if (v >= 2147483647.0) return INT32_MAX;
     return static_cast<int32_t>(v);
 }
 
-uint64_t ToOffset(double v)
-{
-    if (!(v >= 0.0) || v > 4294967295.0)
-        return 0;
+uint64_t ToOffset(double v) {
+    if (!(v >= 0.0) || v > 4294967295.0) return 0;
     return static_cast<uint64_t>(v);
 }
 
-} // namespace
+}  // namespace
 
-void ExifInfoBlock::Clear()
-{
+void ExifInfoBlock::Clear() {
     std::memset(exif_version, 0, sizeof exif_version);
     std::memset(make, 0, sizeof make);
     std::memset(model, 0, sizeof model);
@@ -146,44 +145,31 @@ void ExifInfoBlock::Clear()
 }
 
 ExifReader::ExifReader(ExifInfoBlock* info)
-    : m_info(info), m_ownsInfo(info == nullptr), m_motorola(false), m_exifImageWidth(0.0),
-      m_base(nullptr), m_length(0)
-{
-    if (m_ownsInfo)
-        m_info = new ExifInfoBlock();
+    : m_info(info), m_ownsInfo(info == nullptr), m_motorola(false), m_exifImageWidth(0.0), m_base(nullptr),
+      m_length(0) {
+    if (m_ownsInfo) m_info = new ExifInfoBlock();
     m_error[0] = '\0';
 }
 
-ExifReader::~ExifReader()
-{
-    if (m_ownsInfo)
-        delete m_info;
+ExifReader::~ExifReader() {
+    if (m_ownsInfo) delete m_info;
 }
 
-void ExifReader::SetError(const char* text)
-{
-    std::snprintf(m_error, sizeof m_error, "%s", text);
-}
+void ExifReader::SetError(const char* text) { std::snprintf(m_error, sizeof m_error, "%s", text); }
 
-unsigned ExifReader::Get16(const BYTE* p) const
-{
+unsigned ExifReader::Get16(const BYTE* p) const {
     return m_motorola ? (unsigned(p[0]) << 8 | p[1]) : (unsigned(p[1]) << 8 | p[0]);
 }
 
-uint32_t ExifReader::Get32(const BYTE* p) const
-{
-    if (m_motorola)
-        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+uint32_t ExifReader::Get32(const BYTE* p) const {
+    if (m_motorola) return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
     return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 
-bool ExifReader::ScanSections(ZImgFile* file)
-{
+bool ExifReader::ScanSections(ZImgFile* file) {
     m_sections.clear();
-    if (file == nullptr)
-        return false;
-    if (file->GetC() != 0xFF || file->GetC() != 0xD8)
-        return false;
+    if (file == nullptr) return false;
+    if (file->GetC() != 0xFF || file->GetC() != 0xD8) return false;
 
     bool haveComment = false;
     while (m_sections.size() < static_cast<size_t>(kMaxSections)) {
@@ -240,14 +226,14 @@ bool ExifReader::ScanSections(ZImgFile* file)
             continue;
         }
         switch (marker) {
-        case 0xD9: // end of image before any scan
+        case 0xD9:  // end of image before any scan
             OutputLog("JPEG: No image in jpeg!");
             SetError("No image in jpeg!");
             return false;
-        case 0xDA: // start of scan: the picture data follows, nothing more to read
+        case 0xDA:  // start of scan: the picture data follows, nothing more to read
             m_sections.push_back(std::move(section));
             return true;
-        case 0xE0: // JFIF: libjpeg reads it itself
+        case 0xE0:  // JFIF: libjpeg reads it itself
             break;
         case 0xE1:
             if (length >= 6 && std::memcmp(data + 2, "Exif", 4) == 0) {
@@ -271,25 +257,21 @@ bool ExifReader::ScanSections(ZImgFile* file)
     return false;
 }
 
-void ExifReader::ParseFrameHeader(const BYTE* section, size_t size, int marker)
-{
+void ExifReader::ParseFrameHeader(const BYTE* section, size_t size, int marker) {
     m_info->process = marker;
     // length (2), precision (1), height (2), width (2), components (1)
-    if (size < 8)
-        return;
+    if (size < 8) return;
     m_info->height = section[3] << 8 | section[4];
     m_info->width = section[5] << 8 | section[6];
     m_info->is_color = section[7] == 3 ? 1 : 0;
 }
 
-void ExifReader::ParseComment(const BYTE* section, size_t size)
-{
+void ExifReader::ParseComment(const BYTE* section, size_t size) {
     size_t limit = std::min<size_t>(size, sizeof m_info->comments);
     size_t n = 0;
     for (size_t a = 2; a < limit && n + 1 < sizeof m_info->comments; ++a) {
         BYTE ch = section[a];
-        if (ch == '\r' && a + 1 < limit && section[a + 1] == '\n')
-            continue; // keep the line feed alone
+        if (ch == '\r' && a + 1 < limit && section[a + 1] == '\n') continue;  // keep the line feed alone
         if (ch >= 32 || ch == '\n' || ch == '\t')
             m_info->comments[n++] = static_cast<char>(ch);
         else
@@ -298,8 +280,7 @@ void ExifReader::ParseComment(const BYTE* section, size_t size)
     m_info->comments[n] = '\0';
 }
 
-double ExifReader::ValueAsDouble(const BYTE* value, int format) const
-{
+double ExifReader::ValueAsDouble(const BYTE* value, int format) const {
     switch (format) {
     case FMT_SBYTE:
         return static_cast<int8_t>(value[0]);
@@ -313,10 +294,8 @@ double ExifReader::ValueAsDouble(const BYTE* value, int format) const
     case FMT_SRATIONAL: {
         uint32_t num = Get32(value);
         uint32_t den = Get32(value + 4);
-        if (den == 0)
-            return 0.0;
-        if (format == FMT_SRATIONAL)
-            return double(int32_t(num)) / double(int32_t(den));
+        if (den == 0) return 0.0;
+        if (format == FMT_SRATIONAL) return double(int32_t(num)) / double(int32_t(den));
         return double(num) / double(den);
     }
     case FMT_SSHORT:
@@ -342,8 +321,7 @@ double ExifReader::ValueAsDouble(const BYTE* value, int format) const
     }
 }
 
-bool ExifReader::ParseExifSegment(const BYTE* data, size_t length)
-{
+bool ExifReader::ParseExifSegment(const BYTE* data, size_t length) {
     m_info->flash_used = 0;
     m_info->comments[0] = '\0';
     m_exifImageWidth = 0.0;
@@ -375,26 +353,24 @@ bool ExifReader::ParseExifSegment(const BYTE* data, size_t length)
     m_length = length - 6;
     uint32_t firstOffset = Get32(data + 10);
     bool ok = ParseDirectory(8, 0, false);
-    if (ok && firstOffset > 8)
-        ok = ParseDirectory(firstOffset, 0, false);
+    if (ok && firstOffset > 8) ok = ParseDirectory(firstOffset, 0, false);
 
     if (m_info->focal_plane_x_res != 0.0f) {
-        m_info->ccd_width = static_cast<float>(m_exifImageWidth * m_info->focal_plane_units /
-                                               m_info->focal_plane_x_res);
+        m_info->ccd_width =
+            static_cast<float>(m_exifImageWidth * m_info->focal_plane_units / m_info->focal_plane_x_res);
     }
     m_base = nullptr;
     m_length = 0;
     return ok;
 }
 
-bool ExifReader::ParseDirectory(size_t dirOffset, int depth, bool thumbnailOnly)
-{
+bool ExifReader::ParseDirectory(size_t dirOffset, int depth, bool thumbnailOnly) {
     if (depth > kMaxDirectoryDepth) {
         SetError("Illegal subdirectory link");
         return false;
     }
     if (std::find(m_visited.begin(), m_visited.end(), dirOffset) != m_visited.end())
-        return true; // already read: a link cycle ends here
+        return true;  // already read: a link cycle ends here
     m_visited.push_back(dirOffset);
 
     if (uint64_t(dirOffset) + 2 > m_length) {
@@ -440,7 +416,7 @@ bool ExifReader::ParseDirectory(size_t dirOffset, int depth, bool thumbnailOnly)
             if (sub >= m_length)
                 SetError("Illegal subdirectory link");
             else
-                ParseDirectory(static_cast<size_t>(sub), depth + 1, thumbnailOnly); // its failure stays its own
+                ParseDirectory(static_cast<size_t>(sub), depth + 1, thumbnailOnly);  // its failure stays its own
             continue;
         }
         if (tag == TAG_THUMBNAIL_OFFSET) {
@@ -451,8 +427,7 @@ bool ExifReader::ParseDirectory(size_t dirOffset, int depth, bool thumbnailOnly)
             thumbSize = ToOffset(number);
             continue;
         }
-        if (!thumbnailOnly)
-            ParseTag(tag, value, static_cast<size_t>(byteCount), number);
+        if (!thumbnailOnly) ParseTag(tag, value, static_cast<size_t>(byteCount), number);
     }
 
     // The link to the next directory (the thumbnail's, after the first).
@@ -473,8 +448,7 @@ bool ExifReader::ParseDirectory(size_t dirOffset, int depth, bool thumbnailOnly)
     return true;
 }
 
-void ExifReader::ParseTag(unsigned tag, const BYTE* value, size_t byteCount, double number)
-{
+void ExifReader::ParseTag(unsigned tag, const BYTE* value, size_t byteCount, double number) {
     ExifInfoBlock& x = *m_info;
     switch (tag) {
     case TAG_MAKE:
@@ -492,8 +466,7 @@ void ExifReader::ParseTag(unsigned tag, const BYTE* value, size_t byteCount, dou
         break;
     case TAG_USERCOMMENT: {
         size_t n = byteCount;
-        while (n > 0 && value[n - 1] == ' ')
-            --n;
+        while (n > 0 && value[n - 1] == ' ') --n;
         const size_t kMax = 199;
         if (n >= 5 && std::memcmp(value, "ASCII", 5) == 0) {
             for (size_t a = 5; a < 10 && a < n; ++a) {
@@ -521,8 +494,7 @@ void ExifReader::ParseTag(unsigned tag, const BYTE* value, size_t byteCount, dou
         break;
     case TAG_APERTURE:
     case TAG_MAXAPERTURE:
-        if (x.aperture == 0.0f)
-            x.aperture = static_cast<float>(std::exp2(number / 2.0));
+        if (x.aperture == 0.0f) x.aperture = static_cast<float>(std::exp2(number / 2.0));
         break;
     case TAG_FOCALLENGTH:
         x.focal_length = static_cast<float>(number);
@@ -534,8 +506,7 @@ void ExifReader::ParseTag(unsigned tag, const BYTE* value, size_t byteCount, dou
         x.exposure_time = static_cast<float>(number);
         break;
     case TAG_SHUTTERSPEED:
-        if (x.exposure_time == 0.0f)
-            x.exposure_time = static_cast<float>(1.0 / std::exp2(number));
+        if (x.exposure_time == 0.0f) x.exposure_time = static_cast<float>(1.0 / std::exp2(number));
         break;
     case TAG_FLASH:
         x.flash_used = (ToInt32(number) & 7) != 0 ? 1 : 0;

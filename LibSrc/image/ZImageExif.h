@@ -50,7 +50,7 @@ public:
 
 private:
     struct Section {
-        std::vector<BYTE> data; // starts with the two length bytes
+        std::vector<BYTE> data;  // starts with the two length bytes
         int marker;
     };
 

@@ -15,53 +15,38 @@ constexpr int READ_ERROR = -1;
 constexpr int OUT_OF_MEMORY = -10;
 constexpr int BAD_CODE_SIZE = -20;
 
-constexpr WORD kCodeMask[13] = {0,     0x001, 0x003, 0x007, 0x00F, 0x01F, 0x03F,
-                                0x07F, 0x0FF, 0x1FF, 0x3FF, 0x7FF, 0xFFF};
+constexpr WORD kCodeMask[13] = {0, 0x001, 0x003, 0x007, 0x00F, 0x01F, 0x03F, 0x07F, 0x0FF, 0x1FF, 0x3FF, 0x7FF, 0xFFF};
 
 // Interlaced rows come in four passes: start row and step of each.
 constexpr int kPassStart[4] = {0, 4, 2, 1};
 constexpr int kPassStep[4] = {8, 8, 4, 2};
 
-bool ReadExact(ZImgFile* fp, void* buffer, size_t n)
-{
-    return fp->Read(buffer, 1, n) == n;
-}
+bool ReadExact(ZImgFile* fp, void* buffer, size_t n) { return fp->Read(buffer, 1, n) == n; }
 
-WORD GetLE16(const BYTE* p)
-{
-    return static_cast<WORD>(p[0] | p[1] << 8);
-}
+WORD GetLE16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
 
 // Skips data sub-blocks up to and including the zero-size terminator, or to
 // the end of the stream.
-void SkipSubBlocks(ZImgFile* fp)
-{
+void SkipSubBlocks(ZImgFile* fp) {
     for (;;) {
         long n = fp->GetC();
-        if (n <= 0)
-            return;
-        if (!fp->Seek(n, SEEK_CUR))
-            return;
+        if (n <= 0) return;
+        if (!fp->Seek(n, SEEK_CUR)) return;
     }
 }
 
 // A colour table of `entries` RGB triples; a short read leaves zeros.
-void ReadColorTable(ZImgFile* fp, rgb_color* table, int entries)
-{
+void ReadColorTable(ZImgFile* fp, rgb_color* table, int entries) {
     std::memset(table, 0, sizeof(rgb_color) * 256);
     fp->Read(table, 3, static_cast<size_t>(entries));
 }
 
-int TableEntries(BYTE flags)
-{
-    return 2 << (flags & 7);
-}
+int TableEntries(BYTE flags) { return 2 << (flags & 7); }
 
 // Palette of a frame: the table's colours; entries past the table are white
 // when the frame has a transparent index (so only that index stands out),
 // else left black.
-void SetFramePalette(ZImage& img, const rgb_color* table, int entries, bool transparent)
-{
+void SetFramePalette(ZImage& img, const rgb_color* table, int entries, bool transparent) {
     DWORD n = img.GetNumColors();
     for (DWORD i = 0; i < n; ++i) {
         if (static_cast<int>(i) < entries)
@@ -72,21 +57,17 @@ void SetFramePalette(ZImage& img, const rgb_color* table, int entries, bool tran
 }
 
 // Index of pixel x in a row of 1, 4 or 8 bits per pixel.
-inline BYTE RowIndex(const BYTE* row, long x, WORD bpp)
-{
-    if (bpp == 8)
-        return row[x];
-    if (bpp == 4)
-        return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+inline BYTE RowIndex(const BYTE* row, long x, WORD bpp) {
+    if (bpp == 8) return row[x];
+    if (bpp == 4) return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
     return (row[x >> 3] >> (7 - (x & 7))) & 1;
 }
 
-} // namespace
+}  // namespace
 
 // ---- object ------------------------------------------------------------------
 
-ZImageGIF::ZImageGIF() : ZImage(ZIMAGE_FORMAT_GIF)
-{
+ZImageGIF::ZImageGIF() : ZImage(ZIMAGE_FORMAT_GIF) {
     gifgce = struct_gifgce{};
     std::memset(m_comment, 0, sizeof m_comment);
     m_loops = 0;
@@ -115,13 +96,9 @@ ZImageGIF::ZImageGIF() : ZImage(ZIMAGE_FORMAT_GIF)
     rle = tag_RLE{-1, 0};
 }
 
-ZImageGIF::ZImageGIF(const ZImageGIF& src) : ZImage(src)
-{
-    CopyState(src);
-}
+ZImageGIF::ZImageGIF(const ZImageGIF& src) : ZImage(src) { CopyState(src); }
 
-ZImageGIF& ZImageGIF::operator=(const ZImageGIF& src)
-{
+ZImageGIF& ZImageGIF::operator=(const ZImageGIF& src) {
     if (this != &src) {
         ZImage::operator=(src);
         CopyState(src);
@@ -131,8 +108,7 @@ ZImageGIF& ZImageGIF::operator=(const ZImageGIF& src)
 
 ZImageGIF::~ZImageGIF() = default;
 
-void ZImageGIF::CopyState(const ZImageGIF& src)
-{
+void ZImageGIF::CopyState(const ZImageGIF& src) {
     gifgce = src.gifgce;
     std::memcpy(m_comment, src.m_comment, sizeof m_comment);
     m_loops = src.m_loops;
@@ -180,13 +156,9 @@ void ZImageGIF::CopyState(const ZImageGIF& src)
     rle = src.rle;
 }
 
-void ZImageGIF::SetDisposalMethod(int dm)
-{
-    m_dispmeth = dm & 7;
-}
+void ZImageGIF::SetDisposalMethod(int dm) { m_dispmeth = dm & 7; }
 
-void ZImageGIF::SetComment(const char* sz_comment_in)
-{
+void ZImageGIF::SetComment(const char* sz_comment_in) {
     if (sz_comment_in == nullptr) {
         m_comment[0] = '\0';
         return;
@@ -196,24 +168,19 @@ void ZImageGIF::SetComment(const char* sz_comment_in)
     m_comment[n] = '\0';
 }
 
-void ZImageGIF::GetComment(char* sz_comment_out) const
-{
-    if (sz_comment_out != nullptr)
-        std::memcpy(sz_comment_out, m_comment, strnlen(m_comment, sizeof m_comment - 1) + 1);
+void ZImageGIF::GetComment(char* sz_comment_out) const {
+    if (sz_comment_out != nullptr) std::memcpy(sz_comment_out, m_comment, strnlen(m_comment, sizeof m_comment - 1) + 1);
 }
 
 // ---- decoding ------------------------------------------------------------------
 
-bool ZImageGIF::Decode(FILE* fp)
-{
+bool ZImageGIF::Decode(FILE* fp) {
     ZImgIOFile file(fp);
     return Decode(&file);
 }
 
-bool ZImageGIF::Decode(ZImgFile* fp)
-{
-    if (fp == nullptr)
-        return false;
+bool ZImageGIF::Decode(ZImgFile* fp) {
+    if (fp == nullptr) return false;
 
     BYTE screen[13];
     if (!ReadExact(fp, screen, sizeof screen) || std::memcmp(screen, "GIF8", 4) != 0) {
@@ -253,19 +220,15 @@ bool ZImageGIF::Decode(ZImgFile* fp)
 
     for (;;) {
         long ch = fp->GetC();
-        if (ch < 0 || ch == 0x3B)
-            break;
+        if (ch < 0 || ch == 0x3B) break;
         if (ch == 0x21) {
-            if (!DecodeExtension(fp))
-                break;
+            if (!DecodeExtension(fp)) break;
             continue;
         }
-        if (ch != 0x2C)
-            continue; // stray bytes between blocks are skipped
+        if (ch != 0x2C) continue;  // stray bytes between blocks are skipped
 
         BYTE desc[9];
-        if (!ReadExact(fp, desc, sizeof desc))
-            break;
+        if (!ReadExact(fp, desc, sizeof desc)) break;
         const long left = GetLE16(desc);
         const long top = GetLE16(desc + 2);
         const long width = GetLE16(desc + 4);
@@ -286,11 +249,9 @@ bool ZImageGIF::Decode(ZImgFile* fp)
         const tag_TabCol* table = hasLocal ? local.get() : (hasGlobal ? global.get() : nullptr);
 
         if (index == 0) {
-            if (width != screenW && height != screenH)
-                ++partialFrames;
+            if (width != screenW && height != screenH) ++partialFrames;
             composing = partialFrames >= 2;
-            if (composing && Create(screenW, screenH, 24, ZIMAGE_FORMAT_GIF) == nullptr)
-                return false;
+            if (composing && Create(screenW, screenH, 24, ZIMAGE_FORMAT_GIF) == nullptr) return false;
         }
 
         const BYTE gceFlags = gifgce.flags;
@@ -298,8 +259,7 @@ bool ZImageGIF::Decode(ZImgFile* fp)
         const bool fits = width > 0 && height > 0 && left + width <= screenW && top + height <= screenH;
         if (!fits) {
             // A frame outside the screen is skipped, its raster unread.
-            if (fp->GetC() >= 0)
-                SkipSubBlocks(fp);
+            if (fp->GetC() >= 0) SkipSubBlocks(fp);
             gifgce = struct_gifgce{};
             ++index;
             continue;
@@ -317,17 +277,13 @@ bool ZImageGIF::Decode(ZImgFile* fp)
             frameHolder.reset(new ZImage(static_cast<DWORD>(ZIMAGE_FORMAT_GIF)));
             frame = frameHolder.get();
         }
-        if (frame->Create(static_cast<DWORD>(width), static_cast<DWORD>(height), bpp, ZIMAGE_FORMAT_GIF) ==
-            nullptr) {
-            if (frame != this)
-                SetLastError(frame->GetLastError());
+        if (frame->Create(static_cast<DWORD>(width), static_cast<DWORD>(height), bpp, ZIMAGE_FORMAT_GIF) == nullptr) {
+            if (frame != this) SetLastError(frame->GetLastError());
             return false;
         }
         long trans = -1;
-        if ((gceFlags & 1) && gifgce.transpcolindex < frame->GetNumColors())
-            trans = gifgce.transpcolindex;
-        if (table)
-            SetFramePalette(*frame, table->paleta, entries, trans >= 0);
+        if ((gceFlags & 1) && gifgce.transpcolindex < frame->GetNumColors()) trans = gifgce.transpcolindex;
+        if (table) SetFramePalette(*frame, table->paleta, entries, trans >= 0);
         frame->SetTransIndex(trans);
         frame->SetFrameDelay(gifgce.delaytime);
         frame->SetOffset(left, top);
@@ -335,24 +291,20 @@ bool ZImageGIF::Decode(ZImgFile* fp)
 
         int badCodes = 0;
         decoder(fp, *frame, (flags & 0x40) != 0, badCodes);
-        if (!m_dataEnded)
-            SkipSubBlocks(fp);
+        if (!m_dataEnded) SkipSubBlocks(fp);
 
-        if (GetEscape() != 0)
-            return false;
+        if (GetEscape() != 0) return false;
 
         if (frame != this) {
             // Only rows the raster reached are painted: a frame that claims a
             // large area but carries no data costs nothing.
             const long rows = interlaced ? (irows > 0 ? height : 0) : std::min<long>(irows, height);
             GifMix(*frame, rows);
-            if (mix)
-                SetFrameDelay(frame->GetFrameDelay());
+            if (mix) SetFrameDelay(frame->GetFrameDelay());
         }
         lastTransparent = (gceFlags & 1) != 0;
         lastTransIndex = static_cast<int>(trans);
-        if (trans >= 0)
-            lastTransColor = frame->GetPaletteColor(static_cast<BYTE>(trans));
+        if (trans >= 0) lastTransColor = frame->GetPaletteColor(static_cast<BYTE>(trans));
         decodedAny = true;
         gifgce = struct_gifgce{};
         ++index;
@@ -378,25 +330,20 @@ bool ZImageGIF::Decode(ZImgFile* fp)
     return false;
 }
 
-int ZImageGIF::get_num_frames(ZImgFile* fp)
-{
+int ZImageGIF::get_num_frames(ZImgFile* fp) {
     const long pos = fp->Tell();
     int count = 0;
     for (;;) {
         long ch = fp->GetC();
-        if (ch < 0 || ch == 0x3B)
-            break;
+        if (ch < 0 || ch == 0x3B) break;
         if (ch == 0x21) {
-            if (fp->GetC() < 0)
-                break;
+            if (fp->GetC() < 0) break;
             SkipSubBlocks(fp);
         } else if (ch == 0x2C) {
             BYTE desc[9];
-            if (!ReadExact(fp, desc, sizeof desc))
-                break;
-            if ((desc[8] & 0x80) && !fp->Seek(3L * TableEntries(desc[8]), SEEK_CUR))
-                break;
-            if (fp->GetC() < 0) // code size
+            if (!ReadExact(fp, desc, sizeof desc)) break;
+            if ((desc[8] & 0x80) && !fp->Seek(3L * TableEntries(desc[8]), SEEK_CUR)) break;
+            if (fp->GetC() < 0)  // code size
                 break;
             SkipSubBlocks(fp);
             ++count;
@@ -406,19 +353,15 @@ int ZImageGIF::get_num_frames(ZImgFile* fp)
     return count;
 }
 
-bool ZImageGIF::DecodeExtension(ZImgFile* fp)
-{
+bool ZImageGIF::DecodeExtension(ZImgFile* fp) {
     long label = fp->GetC();
-    if (label < 0)
-        return false;
+    if (label < 0) return false;
     BYTE block[256];
 
     if (label == 0xF9 || label == 0xFE || label == 0xFF) {
         long size = fp->GetC();
-        if (size < 0)
-            return false;
-        if (size == 0)
-            return true; // an empty extension: its terminator is read
+        if (size < 0) return false;
+        if (size == 0) return true;  // an empty extension: its terminator is read
         size_t got = fp->Read(block, 1, static_cast<size_t>(size));
         if (label == 0xF9 && got >= 4) {
             gifgce.flags = block[0];
@@ -430,19 +373,16 @@ bool ZImageGIF::DecodeExtension(ZImgFile* fp)
             m_comment[got < 255 ? got : 255] = '\0';
         } else if (label == 0xFF && got == 11 && std::memcmp(block, "NETSCAPE2.0", 11) == 0) {
             long n = fp->GetC();
-            if (n <= 0)
-                return n == 0;
+            if (n <= 0) return n == 0;
             size_t sub = fp->Read(block, 1, static_cast<size_t>(n));
-            if (n == 3 && sub == 3)
-                m_loops = GetLE16(block + 1);
+            if (n == 3 && sub == 3) m_loops = GetLE16(block + 1);
         }
     }
     SkipSubBlocks(fp);
     return true;
 }
 
-void ZImageGIF::init_exp(int size)
-{
+void ZImageGIF::init_exp(int size) {
     curr_size = size + 1;
     top_slot = 1 << curr_size;
     clear = 1 << size;
@@ -455,18 +395,15 @@ void ZImageGIF::init_exp(int size)
     // Fresh tables per frame: nothing of an earlier frame can be reached.
     std::memset(prefix, 0, sizeof prefix);
     std::memset(suffix, 0, sizeof suffix);
-    for (int i = 0; i < clear; ++i)
-        suffix[i] = static_cast<BYTE>(i);
+    for (int i = 0; i < clear; ++i) suffix[i] = static_cast<BYTE>(i);
 }
 
-int ZImageGIF::get_byte(ZImgFile* fp)
-{
+int ZImageGIF::get_byte(ZImgFile* fp) {
     if (navail_bytes <= 0) {
-        if (m_dataEnded)
-            return -1;
+        if (m_dataEnded) return -1;
         long n = fp->GetC();
         if (n <= 0) {
-            m_dataEnded = true; // zero-size terminator, or no more stream
+            m_dataEnded = true;  // zero-size terminator, or no more stream
             return -1;
         }
         size_t got = fp->Read(byte_buff, 1, static_cast<size_t>(n));
@@ -481,12 +418,10 @@ int ZImageGIF::get_byte(ZImgFile* fp)
     return byte_buff[pbytes++];
 }
 
-int ZImageGIF::get_next_code(ZImgFile* fp)
-{
+int ZImageGIF::get_next_code(ZImgFile* fp) {
     while (nbits_left < curr_size) {
         int b = get_byte(fp);
-        if (b < 0)
-            return -1;
+        if (b < 0) return -1;
         b1 |= static_cast<uint32_t>(b) << nbits_left;
         nbits_left += 8;
     }
@@ -496,8 +431,7 @@ int ZImageGIF::get_next_code(ZImgFile* fp)
     return code;
 }
 
-int ZImageGIF::decoder(ZImgFile* fp, ZImage& frame, bool interlace, int& bad_code_count)
-{
+int ZImageGIF::decoder(ZImgFile* fp, ZImage& frame, bool interlace, int& bad_code_count) {
     bad_code_count = 0;
     m_dataEnded = false;
     irows = 0;
@@ -507,14 +441,12 @@ int ZImageGIF::decoder(ZImgFile* fp, ZImage& frame, bool interlace, int& bad_cod
         m_dataEnded = true;
         return READ_ERROR;
     }
-    if (size < 2 || size > 9)
-        return BAD_CODE_SIZE;
+    if (size < 2 || size > 9) return BAD_CODE_SIZE;
     init_exp(static_cast<int>(size));
 
     const int width = static_cast<int>(frame.GetWidth());
     std::unique_ptr<BYTE[]> line(new (std::nothrow) BYTE[static_cast<size_t>(width) + 1]);
-    if (!line)
-        return OUT_OF_MEMORY;
+    if (!line) return OUT_OF_MEMORY;
 
     interlaced = interlace ? 1 : 0;
     iheight = static_cast<int>(frame.GetHeight());
@@ -523,15 +455,13 @@ int ZImageGIF::decoder(ZImgFile* fp, ZImage& frame, bool interlace, int& bad_cod
     istep = interlace ? kPassStep[0] : 1;
     irows = 0;
 
-    int oc = -1; // previous code; -1 right after a clear
-    int fc = 0;  // first pixel of the previous string
+    int oc = -1;  // previous code; -1 right after a clear
+    int fc = 0;   // first pixel of the previous string
     int pos = 0;
     for (;;) {
         int c = get_next_code(fp);
-        if (c < 0)
-            break; // data ended early: the rows not reached stay as created
-        if (c == ending)
-            break;
+        if (c < 0) break;  // data ended early: the rows not reached stay as created
+        if (c == ending) break;
         if (c == clear) {
             curr_size = static_cast<int>(size) + 1;
             slot = newcodes;
@@ -555,19 +485,16 @@ int ZImageGIF::decoder(ZImgFile* fp, ZImage& frame, bool interlace, int& bad_cod
             const bool undefined = code >= slot;
             if (undefined) {
                 // Not yet defined: the previous string plus its first pixel.
-                if (code > slot)
-                    ++bad_code_count;
+                if (code > slot) ++bad_code_count;
                 code = oc;
                 stack[sp++] = static_cast<BYTE>(fc);
             }
             while (code >= newcodes) {
-                if (sp >= MAX_CODES)
-                    return READ_ERROR; // cannot happen with a consistent table
+                if (sp >= MAX_CODES) return READ_ERROR;  // cannot happen with a consistent table
                 stack[sp++] = suffix[code];
                 code = prefix[code];
             }
-            if (code >= clear)
-                code = 0; // chains end in a pixel; keep a corrupt one inside the palette
+            if (code >= clear) code = 0;  // chains end in a pixel; keep a corrupt one inside the palette
             stack[sp++] = static_cast<BYTE>(code);
             fc = code;
             if (slot < MAX_CODES) {
@@ -592,8 +519,7 @@ int ZImageGIF::decoder(ZImgFile* fp, ZImage& frame, bool interlace, int& bad_cod
             if (pos == width) {
                 out_line(frame, line.get(), width);
                 pos = 0;
-                if (irows >= iheight)
-                    return 0;
+                if (irows >= iheight) return 0;
             }
         }
     }
@@ -604,8 +530,7 @@ int ZImageGIF::decoder(ZImgFile* fp, ZImage& frame, bool interlace, int& bad_cod
     return 0;
 }
 
-void ZImageGIF::out_line(ZImage& frame, const BYTE* pixels, int linelen)
-{
+void ZImageGIF::out_line(ZImage& frame, const BYTE* pixels, int linelen) {
     if (iypos >= 0 && iypos < iheight) {
         BYTE* row = frame.GetBits(static_cast<DWORD>(iheight - 1 - iypos));
         const int width = static_cast<int>(frame.GetWidth());
@@ -623,8 +548,7 @@ void ZImageGIF::out_line(ZImage& frame, const BYTE* pixels, int linelen)
             } else {
                 for (int x = 0; x < n; x += 8) {
                     BYTE b = 0;
-                    for (int k = 0; k < 8 && x + k < n; ++k)
-                        b |= static_cast<BYTE>((pixels[x + k] & 1) << (7 - k));
+                    for (int k = 0; k < 8 && x + k < n; ++k) b |= static_cast<BYTE>((pixels[x + k] & 1) << (7 - k));
                     row[x >> 3] = b;
                 }
             }
@@ -643,8 +567,7 @@ void ZImageGIF::out_line(ZImage& frame, const BYTE* pixels, int linelen)
     }
 }
 
-void ZImageGIF::GifMix(ZImage& frame, long rows)
-{
+void ZImageGIF::GifMix(ZImage& frame, long rows) {
     long frameLeft = 0, frameTop = 0, left = 0, top = 0;
     frame.GetOffset(&frameLeft, &frameTop);
     GetOffset(&left, &top);
@@ -664,21 +587,17 @@ void ZImageGIF::GifMix(ZImage& frame, long rows)
             RGBQUAD b = frame.GetPaletteColor(static_cast<BYTE>(i));
             same = a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
         }
-        if (!same && !IncreaseBpp(24))
-            return;
+        if (!same && !IncreaseBpp(24)) return;
     }
     const bool indexed = IsIndexed();
     for (long y = 0; y < paintRows; ++y) {
-        const long ty = frameTop - top + y; // rows from the top
-        if (ty < 0 || ty >= h)
-            continue;
+        const long ty = frameTop - top + y;  // rows from the top
+        if (ty < 0 || ty >= h) continue;
         for (long x = 0; x < fw; ++x) {
             const long tx = frameLeft - left + x;
-            if (tx < 0 || tx >= w)
-                continue;
+            if (tx < 0 || tx >= w) continue;
             BYTE idx = frame.GetPixelIndex(x, fh - 1 - y);
-            if (idx == trans)
-                continue;
+            if (idx == trans) continue;
             if (indexed)
                 SetPixelIndex(tx, h - 1 - ty, idx);
             else
@@ -689,32 +608,25 @@ void ZImageGIF::GifMix(ZImage& frame, long rows)
 
 // ---- encoding ------------------------------------------------------------------
 
-void ZImageGIF::PutByte(ZImgFile* fp, int c)
-{
-    if (!m_writeError && !fp->PutC(static_cast<unsigned char>(c)))
-        m_writeError = true;
+void ZImageGIF::PutByte(ZImgFile* fp, int c) {
+    if (!m_writeError && !fp->PutC(static_cast<unsigned char>(c))) m_writeError = true;
 }
 
-void ZImageGIF::PutBytes(ZImgFile* fp, const void* data, size_t n)
-{
-    if (!m_writeError && n > 0 && fp->Write(data, 1, n) != n)
-        m_writeError = true;
+void ZImageGIF::PutBytes(ZImgFile* fp, const void* data, size_t n) {
+    if (!m_writeError && n > 0 && fp->Write(data, 1, n) != n) m_writeError = true;
 }
 
-void ZImageGIF::Putword(int w, ZImgFile* fp)
-{
+void ZImageGIF::Putword(int w, ZImgFile* fp) {
     BYTE b[2] = {static_cast<BYTE>(w & 0xFF), static_cast<BYTE>((w >> 8) & 0xFF)};
     PutBytes(fp, b, 2);
 }
 
-bool ZImageGIF::Encode(FILE* fp)
-{
+bool ZImageGIF::Encode(FILE* fp) {
     ZImgIOFile file(fp);
     return Encode(&file);
 }
 
-bool ZImageGIF::Encode(FILE* fp, ZImage** pImages, int pagecount, bool bLocalColorMap)
-{
+bool ZImageGIF::Encode(FILE* fp, ZImage** pImages, int pagecount, bool bLocalColorMap) {
     if (fp == nullptr) {
         SetLastError("invalid file pointer");
         return false;
@@ -723,17 +635,14 @@ bool ZImageGIF::Encode(FILE* fp, ZImage** pImages, int pagecount, bool bLocalCol
     return Encode(&file, pImages, pagecount, bLocalColorMap);
 }
 
-bool ZImageGIF::Encode(ZImgFile* fp)
-{
-    if (EncodeSafeCheck(fp))
-        return false;
+bool ZImageGIF::Encode(ZImgFile* fp) {
+    if (EncodeSafeCheck(fp)) return false;
     if (GetWidth() > 0xFFFF || GetHeight() > 0xFFFF) {
         SetLastError("GIF image larger than 65535 pixels");
         return false;
     }
     m_writeError = false;
-    if (GetBpp() > 8 || !IsIndexed())
-        return EncodeRGB(fp);
+    if (GetBpp() > 8 || !IsIndexed()) return EncodeRGB(fp);
 
     EncodeHeader(fp, *this);
     EncodeExtension(fp, *this);
@@ -743,8 +652,7 @@ bool ZImageGIF::Encode(ZImgFile* fp)
     return EncodeTrailer(fp);
 }
 
-bool ZImageGIF::Encode(ZImgFile* fp, ZImage** pImages, int pagecount, bool bLocalColorMap)
-{
+bool ZImageGIF::Encode(ZImgFile* fp, ZImage** pImages, int pagecount, bool bLocalColorMap) {
     if (fp == nullptr) {
         SetLastError("invalid file pointer");
         return false;
@@ -773,13 +681,11 @@ bool ZImageGIF::Encode(ZImgFile* fp, ZImage** pImages, int pagecount, bool bLoca
 
     m_writeError = false;
     EncodeHeader(fp, *pImages[0]);
-    if (m_loops != 1)
-        EncodeLoopExtension(fp);
+    if (m_loops != 1) EncodeLoopExtension(fp);
     for (int i = 0; i < pagecount; ++i) {
         ZImage* img = pImages[i];
         EncodeExtension(fp, *img);
-        if (i == 0)
-            EncodeComment(fp);
+        if (i == 0) EncodeComment(fp);
         long left = 0, top = 0;
         img->GetOffset(&left, &top);
         EncodeBody(fp, bLocalColorMap, img, std::clamp(left, 0L, 0xFFFFL), std::clamp(top, 0L, 0xFFFFL));
@@ -787,8 +693,7 @@ bool ZImageGIF::Encode(ZImgFile* fp, ZImage** pImages, int pagecount, bool bLoca
     return EncodeTrailer(fp);
 }
 
-bool ZImageGIF::EncodeTrailer(ZImgFile* fp)
-{
+bool ZImageGIF::EncodeTrailer(ZImgFile* fp) {
     PutByte(fp, 0x3B);
     if (m_writeError || !fp->Flush() || fp->Error() != 0) {
         SetLastError("Write Error in GIF file");
@@ -797,8 +702,7 @@ bool ZImageGIF::EncodeTrailer(ZImgFile* fp)
     return true;
 }
 
-void ZImageGIF::EncodeHeader(ZImgFile* fp, ZImage& screen)
-{
+void ZImageGIF::EncodeHeader(ZImgFile* fp, ZImage& screen) {
     PutBytes(fp, "GIF89a", 6);
     Putword(static_cast<int>(screen.GetWidth()), fp);
     Putword(static_cast<int>(screen.GetHeight()), fp);
@@ -809,8 +713,8 @@ void ZImageGIF::EncodeHeader(ZImgFile* fp, ZImage& screen)
         flags = static_cast<BYTE>(((bpp - 1) | 0xFC) << 5 | (bpp - 1));
     }
     PutByte(fp, flags);
-    PutByte(fp, 0); // background
-    PutByte(fp, 0); // aspect
+    PutByte(fp, 0);  // background
+    PutByte(fp, 0);  // aspect
     if (paletted) {
         for (DWORD i = 0; i < screen.GetNumColors(); ++i) {
             RGBQUAD c = screen.GetPaletteColor(static_cast<BYTE>(i));
@@ -820,8 +724,7 @@ void ZImageGIF::EncodeHeader(ZImgFile* fp, ZImage& screen)
     }
 }
 
-void ZImageGIF::EncodeExtension(ZImgFile* fp, ZImage& frame)
-{
+void ZImageGIF::EncodeExtension(ZImgFile* fp, ZImage& frame) {
     const long trans = frame.GetTransIndex();
     const bool transparent = trans >= 0 && trans <= 255;
     // A frame of an animation that is a GIF image itself brings its own
@@ -841,27 +744,40 @@ void ZImageGIF::EncodeExtension(ZImgFile* fp, ZImage& frame)
     PutBytes(fp, ext, sizeof ext);
 }
 
-void ZImageGIF::EncodeLoopExtension(ZImgFile* fp)
-{
+void ZImageGIF::EncodeLoopExtension(ZImgFile* fp) {
     const int count = std::clamp(m_loops - 1, 0, 0xFFFF);
-    BYTE ext[19] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1,
-                    static_cast<BYTE>(count & 0xFF), static_cast<BYTE>(count >> 8), 0};
+    BYTE ext[19] = {0x21,
+                    0xFF,
+                    11,
+                    'N',
+                    'E',
+                    'T',
+                    'S',
+                    'C',
+                    'A',
+                    'P',
+                    'E',
+                    '2',
+                    '.',
+                    '0',
+                    3,
+                    1,
+                    static_cast<BYTE>(count & 0xFF),
+                    static_cast<BYTE>(count >> 8),
+                    0};
     PutBytes(fp, ext, sizeof ext);
 }
 
-void ZImageGIF::EncodeComment(ZImgFile* fp)
-{
+void ZImageGIF::EncodeComment(ZImgFile* fp) {
     size_t n = strnlen(m_comment, 255);
-    if (n == 0)
-        return;
+    if (n == 0) return;
     BYTE head3[3] = {0x21, 0xFE, static_cast<BYTE>(n)};
     PutBytes(fp, head3, 3);
     PutBytes(fp, m_comment, n);
     PutByte(fp, 0);
 }
 
-void ZImageGIF::EncodeBody(ZImgFile* fp, bool bLocalColorMap, ZImage* frame, long left, long top)
-{
+void ZImageGIF::EncodeBody(ZImgFile* fp, bool bLocalColorMap, ZImage* frame, long left, long top) {
     ZImage& img = frame ? *frame : *this;
     const int bpp = img.GetBpp();
     PutByte(fp, 0x2C);
@@ -896,20 +812,17 @@ void ZImageGIF::EncodeBody(ZImgFile* fp, bool bLocalColorMap, ZImage* frame, lon
         compressRLE(codeSize + 1, fp);
         break;
     }
-    PutByte(fp, 0); // end of the raster's sub-blocks
+    PutByte(fp, 0);  // end of the raster's sub-blocks
     m_walk = nullptr;
     m_walkRow = nullptr;
     m_out = nullptr;
 }
 
-int ZImageGIF::GifNextPixel()
-{
+int ZImageGIF::GifNextPixel() {
     const long w = static_cast<long>(m_walk->GetWidth());
     const long h = static_cast<long>(m_walk->GetHeight());
-    if (cury >= h)
-        return -1;
-    if (curx == 0)
-        m_walkRow = m_walk->GetBits(static_cast<DWORD>(h - 1 - cury));
+    if (cury >= h) return -1;
+    if (curx == 0) m_walkRow = m_walk->GetBits(static_cast<DWORD>(h - 1 - cury));
     BYTE idx = RowIndex(m_walkRow, curx, m_walk->GetBpp());
     if (++curx >= w) {
         curx = 0;
@@ -918,8 +831,7 @@ int ZImageGIF::GifNextPixel()
     return idx;
 }
 
-bool ZImageGIF::EncodeRGB(ZImgFile* fp)
-{
+bool ZImageGIF::EncodeRGB(ZImgFile* fp) {
     const long w = static_cast<long>(GetWidth());
     const long h = static_cast<long>(GetHeight());
     const bool transparent = IsTransparent();
@@ -946,9 +858,8 @@ bool ZImageGIF::EncodeRGB(ZImgFile* fp)
             std::memset(pal, 0, sizeof pal);
             std::fill(keys, keys + 512, -1);
             auto lookup = [&](int32_t key, BYTE idx) -> BYTE {
-                unsigned hsh = (static_cast<unsigned>(key) * 2654435761u) >> 23; // 9 bits
-                while (keys[hsh] != -1 && keys[hsh] != key)
-                    hsh = (hsh + 1) & 511;
+                unsigned hsh = (static_cast<unsigned>(key) * 2654435761u) >> 23;  // 9 bits
+                while (keys[hsh] != -1 && keys[hsh] != key) hsh = (hsh + 1) & 511;
                 if (keys[hsh] == -1) {
                     keys[hsh] = key;
                     values[hsh] = idx;
@@ -989,8 +900,7 @@ bool ZImageGIF::EncodeRGB(ZImgFile* fp)
 // the current width. All three compressors go through output() and so stay
 // in step with every GIF decoder.
 
-void ZImageGIF::output(int code)
-{
+void ZImageGIF::output(int code) {
     cur_accum |= static_cast<uint32_t>(code) << cur_bits;
     cur_bits += n_bits;
     while (cur_bits >= 8) {
@@ -1020,20 +930,14 @@ void ZImageGIF::output(int code)
     }
 }
 
-void ZImageGIF::cl_hash(long hsize)
-{
-    std::fill(htab, htab + std::min<long>(hsize, HSIZE), -1);
-}
+void ZImageGIF::cl_hash(long hsize) { std::fill(htab, htab + std::min<long>(hsize, HSIZE), -1); }
 
-void ZImageGIF::char_out(int c)
-{
+void ZImageGIF::char_out(int c) {
     accum[a_count++] = static_cast<BYTE>(c);
-    if (a_count >= 254)
-        flush_char();
+    if (a_count >= 254) flush_char();
 }
 
-void ZImageGIF::flush_char()
-{
+void ZImageGIF::flush_char() {
     if (a_count > 0) {
         PutByte(m_out, a_count);
         PutBytes(m_out, accum, static_cast<size_t>(a_count));
@@ -1041,8 +945,7 @@ void ZImageGIF::flush_char()
     }
 }
 
-void ZImageGIF::begin_codes(int init_bits, ZImgFile* outfile)
-{
+void ZImageGIF::begin_codes(int init_bits, ZImgFile* outfile) {
     m_out = outfile;
     g_init_bits = n_bits = init_bits;
     maxcode = (1 << n_bits) - 1;
@@ -1056,21 +959,18 @@ void ZImageGIF::begin_codes(int init_bits, ZImgFile* outfile)
     output(ClearCode);
 }
 
-void ZImageGIF::compressNONE(int init_bits, ZImgFile* outfile)
-{
+void ZImageGIF::compressNONE(int init_bits, ZImgFile* outfile) {
     begin_codes(init_bits, outfile);
     for (int c; (c = GifNextPixel()) >= 0;) {
         // Clear before the width would grow: every code stays init_bits wide.
-        if (free_ent > maxcode)
-            rle_clear();
+        if (free_ent > maxcode) rle_clear();
         output(c);
         ++free_ent;
     }
     output(EOFCode);
 }
 
-void ZImageGIF::compressLZW(int init_bits, ZImgFile* outfile)
-{
+void ZImageGIF::compressLZW(int init_bits, ZImgFile* outfile) {
     cl_hash(HSIZE);
     begin_codes(init_bits, outfile);
 
@@ -1095,11 +995,9 @@ void ZImageGIF::compressLZW(int init_bits, ZImgFile* outfile)
                 break;
             }
             i -= disp;
-            if (i < 0)
-                i += HSIZE;
+            if (i < 0) i += HSIZE;
         }
-        if (found)
-            continue;
+        if (found) continue;
         output(ent);
         ent = c;
         if (free_ent < MAX_CODES) {
@@ -1125,8 +1023,7 @@ void ZImageGIF::compressLZW(int init_bits, ZImgFile* outfile)
 // of r >= 2 pixels then reuses the string of length r just defined. A run
 // thus costs about sqrt(2n) codes, and no dictionary search is needed.
 
-void ZImageGIF::compressRLE(int init_bits, ZImgFile* outfile)
-{
+void ZImageGIF::compressRLE(int init_bits, ZImgFile* outfile) {
     begin_codes(init_bits, outfile);
     rle.rl_pixel = -1;
     rle.rl_count = 0;
@@ -1143,17 +1040,14 @@ void ZImageGIF::compressRLE(int init_bits, ZImgFile* outfile)
     output(EOFCode);
 }
 
-void ZImageGIF::rle_clear()
-{
+void ZImageGIF::rle_clear() {
     free_ent = ClearCode + 2;
     clear_flg = true;
     output(ClearCode);
 }
 
-unsigned ZImageGIF::rle_isqrt(unsigned x)
-{
-    if (x < 2)
-        return x;
+unsigned ZImageGIF::rle_isqrt(unsigned x) {
+    if (x < 2) return x;
     unsigned r = x;
     unsigned next = (r + x / r) / 2;
     while (next < r) {
@@ -1163,54 +1057,45 @@ unsigned ZImageGIF::rle_isqrt(unsigned x)
     return r;
 }
 
-unsigned ZImageGIF::rle_compute_triangle_count(unsigned count)
-{
+unsigned ZImageGIF::rle_compute_triangle_count(unsigned count) {
     // Largest k with 2 + 3 + ... + (k + 1) = k (k + 3) / 2 <= count.
     unsigned k = (rle_isqrt(8 * count + 9) - 3) / 2;
-    while (k > 0 && k * (k + 3) / 2 > count)
-        --k;
-    while ((k + 1) * (k + 4) / 2 <= count)
-        ++k;
+    while (k > 0 && k * (k + 3) / 2 > count) --k;
+    while ((k + 1) * (k + 4) / 2 <= count) ++k;
     return k;
 }
 
-void ZImageGIF::rle_output_plain(int pixel)
-{
+void ZImageGIF::rle_output_plain(int pixel) {
     output(pixel);
-    if (free_ent < MAX_CODES)
-        ++free_ent;
+    if (free_ent < MAX_CODES) ++free_ent;
 }
 
-void ZImageGIF::rle_flush_withtable(int pixel, unsigned count)
-{
+void ZImageGIF::rle_flush_withtable(int pixel, unsigned count) {
     rle_output_plain(pixel);
     --count;
     // The code the decoder defines next: string of the code just written
     // plus the first pixel of the code that follows.
     const int base = free_ent - 1;
-    unsigned chain = std::min<unsigned>(rle_compute_triangle_count(count),
-                                        static_cast<unsigned>(MAX_CODES - free_ent));
+    unsigned chain = std::min<unsigned>(rle_compute_triangle_count(count), static_cast<unsigned>(MAX_CODES - free_ent));
     unsigned done = 0;
     for (; done < chain; ++done) {
-        output(base + static_cast<int>(done)); // done + 2 pixels
+        output(base + static_cast<int>(done));  // done + 2 pixels
         count -= done + 2;
         ++free_ent;
     }
     if (count >= 2 && count - 2 < done) {
-        rle_output_plain(base + static_cast<int>(count) - 2); // a string of `count` pixels
+        rle_output_plain(base + static_cast<int>(count) - 2);  // a string of `count` pixels
         count = 0;
     }
     rle.rl_count = static_cast<int>(count);
 }
 
-void ZImageGIF::rle_flush_fromclear(int pixel, unsigned count)
-{
+void ZImageGIF::rle_flush_fromclear(int pixel, unsigned count) {
     rle_clear();
     rle_flush_withtable(pixel, count);
 }
 
-void ZImageGIF::rle_flush()
-{
+void ZImageGIF::rle_flush() {
     while (rle.rl_count > 0) {
         const unsigned count = static_cast<unsigned>(rle.rl_count);
         // Room for the literal's string and at least one more.

@@ -23,15 +23,14 @@ struct FreeDeleter {
 };
 using Buffer = std::unique_ptr<BYTE, FreeDeleter>;
 
-} // namespace
+}  // namespace
 
-bool IcoCodec::Decode(ZImgFile* hFile)
-{
-    if (hFile == nullptr)
-        return false;
+bool IcoCodec::Decode(ZImgFile* hFile) {
+    if (hFile == nullptr) return false;
     const long start = hFile->Tell();
     BYTE dir[6];
-    if (hFile->Read(dir, 1, sizeof dir) != sizeof dir || Get16(dir) != 0 || (Get16(dir + 2) != 1 && Get16(dir + 2) != 2)) {
+    if (hFile->Read(dir, 1, sizeof dir) != sizeof dir || Get16(dir) != 0 ||
+        (Get16(dir + 2) != 1 && Get16(dir + 2) != 2)) {
         SetLastError("Not an icon");
         return false;
     }
@@ -60,15 +59,12 @@ bool IcoCodec::Decode(ZImgFile* hFile)
 
     BYTE sig[8];
     const size_t got = hFile->Read(sig, 1, sizeof sig);
-    if (!hFile->Seek(start + static_cast<long>(offset), SEEK_SET))
-        return false;
-    if (got == sizeof sig && std::memcmp(sig, kPngSignature, sizeof sig) == 0)
-        return DecodePngEntry(hFile);
+    if (!hFile->Seek(start + static_cast<long>(offset), SEEK_SET)) return false;
+    if (got == sizeof sig && std::memcmp(sig, kPngSignature, sizeof sig) == 0) return DecodePngEntry(hFile);
     return DecodeBitmapEntry(hFile, width, height);
 }
 
-bool IcoCodec::DecodePngEntry(ZImgFile* hFile)
-{
+bool IcoCodec::DecodePngEntry(ZImgFile* hFile) {
     std::unique_ptr<PngCodec> png(new PngCodec());
     if (!png->Decode(hFile)) {
         SetLastError(png->GetLastError());
@@ -77,8 +73,7 @@ bool IcoCodec::DecodePngEntry(ZImgFile* hFile)
     const int32_t frames = info.nNumFrames;
     const int32_t frame = info.nFrame;
     ZImageInfo keep = info;
-    if (!Transfer(*png))
-        return false;
+    if (!Transfer(*png)) return false;
     // The picture is the PNG's; the stream facts stay the icon's.
     info.dwType = ZIMAGE_FORMAT_ICO;
     info.nNumFrames = frames;
@@ -88,8 +83,7 @@ bool IcoCodec::DecodePngEntry(ZImgFile* hFile)
     return true;
 }
 
-bool IcoCodec::DecodeBitmapEntry(ZImgFile* hFile, DWORD width, DWORD height)
-{
+bool IcoCodec::DecodeBitmapEntry(ZImgFile* hFile, DWORD width, DWORD height) {
     BYTE ih[40];
     if (hFile->Read(ih, 1, sizeof ih) != sizeof ih) {
         SetLastError("Icon: image data missing");
@@ -97,8 +91,7 @@ bool IcoCodec::DecodeBitmapEntry(ZImgFile* hFile, DWORD width, DWORD height)
     }
     const WORD bitCount = Get16(ih + 14);
     const DWORD clrUsed = Get32(ih + 32);
-    if (Create(width, height, bitCount, ZIMAGE_FORMAT_ICO) == nullptr)
-        return false;
+    if (Create(width, height, bitCount, ZIMAGE_FORMAT_ICO) == nullptr) return false;
 
     if (IsIndexed()) {
         // The file may list fewer or more colours than the image holds.
@@ -106,10 +99,8 @@ bool IcoCodec::DecodeBitmapEntry(ZImgFile* hFile, DWORD width, DWORD height)
         const DWORD take = fileColors < GetNumColors() ? fileColors : GetNumColors();
         RGBQUAD* pal = GetPalette();
         hFile->Read(pal, sizeof(RGBQUAD), take);
-        for (DWORD i = 0; i < take; ++i)
-            pal[i].rgbReserved = 0;
-        if (fileColors > take)
-            hFile->Seek(static_cast<long>(uint64_t(fileColors - take) * 4), SEEK_CUR);
+        for (DWORD i = 0; i < take; ++i) pal[i].rgbReserved = 0;
+        if (fileColors > take) hFile->Seek(static_cast<long>(uint64_t(fileColors - take) * 4), SEEK_CUR);
         info.last_c_isvalid = false;
     }
 
@@ -124,8 +115,7 @@ bool IcoCodec::DecodeBitmapEntry(ZImgFile* hFile, DWORD width, DWORD height)
         hFile->Read(temp.get(), 1, n);
         AlphaCreate();
         BYTE* alpha = AlphaGetBits();
-        if (alpha == nullptr)
-            return false;
+        if (alpha == nullptr) return false;
         const BYTE* src = temp.get();
         for (DWORD y = 0; y < height; ++y) {
             BYTE* dst = GetBits(y);
@@ -143,23 +133,19 @@ bool IcoCodec::DecodeBitmapEntry(ZImgFile* hFile, DWORD width, DWORD height)
     const DWORD maskRow = (width + 31) / 32 * 4;
     const size_t maskSize = size_t(maskRow) * height;
     Buffer mask(static_cast<BYTE*>(calloc(maskSize, 1)));
-    if (!mask)
-        return true;
-    if (hFile->Read(mask.get(), 1, maskSize) == 0)
-        return true; // no mask: the picture as it is
+    if (!mask) return true;
+    if (hFile->Read(mask.get(), 1, maskSize) == 0) return true;  // no mask: the picture as it is
     ApplyMask(mask.get(), maskRow, alpha32);
     return true;
 }
 
-void IcoCodec::ApplyMask(const BYTE* mask, DWORD maskRow, bool hadAlpha)
-{
+void IcoCodec::ApplyMask(const BYTE* mask, DWORD maskRow, bool hadAlpha) {
     const DWORD width = GetWidth();
     const DWORD height = GetHeight();
     const size_t maskSize = size_t(maskRow) * height;
 
     bool allSet = true;
-    for (size_t i = 0; i < maskSize && allSet; ++i)
-        allSet = mask[i] == 0xFF;
+    for (size_t i = 0; i < maskSize && allSet; ++i) allSet = mask[i] == 0xFF;
     if (allSet) {
         SetTransIndex(0);
         Negative();
@@ -169,8 +155,7 @@ void IcoCodec::ApplyMask(const BYTE* mask, DWORD maskRow, bool hadAlpha)
     auto masked = [&](DWORD x, DWORD y) { return (mask[size_t(y) * maskRow + x / 8] >> (7 - x % 8)) & 1; };
     AlphaCreate();
     BYTE* alpha = AlphaGetBits();
-    if (alpha == nullptr)
-        return;
+    if (alpha == nullptr) return;
     size_t count = 0;
     for (DWORD y = 0; y < height; ++y)
         for (DWORD x = 0; x < width; ++x)
@@ -182,17 +167,14 @@ void IcoCodec::ApplyMask(const BYTE* mask, DWORD maskRow, bool hadAlpha)
         AlphaDelete();
         return;
     }
-    if (GetBpp() == 24 && hadAlpha)
-        return; // 32-bit icons keep their own alpha
+    if (GetBpp() == 24 && hadAlpha) return;  // 32-bit icons keep their own alpha
 
     if (GetBpp() <= 8) {
         bool used[256] = {};
         for (DWORD y = 0; y < height; ++y)
-            for (DWORD x = 0; x < width; ++x)
-                used[GetPixelIndex(static_cast<long>(x), static_cast<long>(y))] = true;
+            for (DWORD x = 0; x < width; ++x) used[GetPixelIndex(static_cast<long>(x), static_cast<long>(y))] = true;
         for (DWORD i = 0; i < GetNumColors(); ++i) {
-            if (used[i])
-                continue;
+            if (used[i]) continue;
             // A spare palette entry takes every masked pixel and becomes the
             // transparent index: no alpha plane needed.
             bool painted = false;
@@ -202,12 +184,11 @@ void IcoCodec::ApplyMask(const BYTE* mask, DWORD maskRow, bool hadAlpha)
                         SetPixelIndex(static_cast<long>(x), static_cast<long>(y), static_cast<BYTE>(i));
                         painted = true;
                     }
-            if (painted)
-                SetTransIndex(static_cast<long>(i));
+            if (painted) SetTransIndex(static_cast<long>(i));
             AlphaDelete();
             return;
         }
-        return; // every index in use: the alpha plane carries the mask
+        return;  // every index in use: the alpha plane carries the mask
     }
 
     // 24 bits: one colour under the whole mask becomes the transparent colour.
@@ -215,15 +196,14 @@ void IcoCodec::ApplyMask(const BYTE* mask, DWORD maskRow, bool hadAlpha)
     RGBQUAD colour{};
     for (DWORD y = 0; y < height; ++y)
         for (DWORD x = 0; x < width; ++x) {
-            if (!masked(x, y))
-                continue;
+            if (!masked(x, y)) continue;
             RGBQUAD c = GetPixelColor(static_cast<long>(x), static_cast<long>(y), false);
             c.rgbReserved = 0;
             if (first) {
                 colour = c;
                 first = false;
             } else if (std::memcmp(&c, &colour, sizeof c) != 0) {
-                return; // several colours: keep the alpha plane
+                return;  // several colours: keep the alpha plane
             }
         }
     SetTransColor(colour);
@@ -231,10 +211,8 @@ void IcoCodec::ApplyMask(const BYTE* mask, DWORD maskRow, bool hadAlpha)
     AlphaDelete();
 }
 
-bool IcoCodec::Encode(ZImgFile* hFile)
-{
-    if (EncodeSafeCheck(hFile))
-        return false;
+bool IcoCodec::Encode(ZImgFile* hFile) {
+    if (EncodeSafeCheck(hFile)) return false;
     const DWORD width = GetWidth();
     const DWORD height = GetHeight();
     if (width > 255 || height > 255) {
@@ -242,8 +220,7 @@ bool IcoCodec::Encode(ZImgFile* hFile)
         return false;
     }
     const WORD bpp = GetBpp();
-    if (bpp <= 8 && GetPalette() == nullptr)
-        return false;
+    if (bpp <= 8 && GetPalette() == nullptr) return false;
 
     const bool alpha32 = bpp == 24 && AlphaIsValid();
     const WORD bitCount = alpha32 ? 32 : bpp;
@@ -317,8 +294,7 @@ bool IcoCodec::Encode(ZImgFile* hFile)
                 RGBQUAD c = GetPixelColor(static_cast<long>(x), static_cast<long>(y), false);
                 m = c.rgbBlue == tc.rgbBlue && c.rgbGreen == tc.rgbGreen && c.rgbRed == tc.rgbRed;
             }
-            if (m)
-                row[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+            if (m) row[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
         }
     }
 

@@ -12,35 +12,27 @@ constexpr size_t kMaxComponents = 64;
 
 // A sample of precision `prec` brought to 0-255; signed samples are centred
 // first.
-int32_t To8Bits(int32_t v, int prec, bool sgnd)
-{
+int32_t To8Bits(int32_t v, int prec, bool sgnd) {
     const int64_t top = (int64_t(1) << prec) - 1;
     int64_t u = sgnd ? int64_t(v) + (int64_t(1) << (prec - 1)) : int64_t(v);
-    if (u < 0)
-        u = 0;
-    if (u > top)
-        u = top;
+    if (u < 0) u = 0;
+    if (u > top) u = top;
     return static_cast<int32_t>((u * 255 + top / 2) / top);
 }
 
-BYTE Clamp8(double v)
-{
-    return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : std::lround(v));
-}
+BYTE Clamp8(double v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : std::lround(v)); }
 
 // Brings the picture to three 8-bit components of the first component's
 // size: grey is copied into all three, YCbCr converted, other components
 // dropped. Components of another size are sampled nearest.
-bool ToRgb8(ComponentImage& img)
-{
+bool ToRgb8(ComponentImage& img) {
     const ImageComponent& c0 = img.comps[0];
     const DWORD w = c0.width, h = c0.height;
     const bool grey = img.comps.size() < 3 || img.color == ComponentColor::Grey;
     ComponentImage out;
     out.color = ComponentColor::RGB;
     for (int c = 0; c < 3; ++c)
-        if (!out.AddComponent(w, h, 8, false))
-            return false;
+        if (!out.AddComponent(w, h, 8, false)) return false;
     for (int c = 0; c < 3; ++c) {
         const ImageComponent& src = img.comps[grey ? 0 : static_cast<size_t>(c)];
         ImageComponent& dst = out.comps[static_cast<size_t>(c)];
@@ -67,21 +59,16 @@ bool ToRgb8(ComponentImage& img)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-float JasperCodec::RatioForQuality(BYTE quality)
-{
-    if (quality >= 100)
-        return 0.0f;
-    if (quality == 0)
-        quality = 1;
+float JasperCodec::RatioForQuality(BYTE quality) {
+    if (quality >= 100) return 0.0f;
+    if (quality == 0) quality = 1;
     return 100.0f / static_cast<float>(quality);
 }
 
-bool JasperCodec::Decode(ZImgFile* hFile, DWORD imagetype)
-{
-    if (hFile == nullptr)
-        return false;
+bool JasperCodec::Decode(ZImgFile* hFile, DWORD imagetype) {
+    if (hFile == nullptr) return false;
 
     const long start = hFile->Tell();
     BYTE sig[12];
@@ -127,8 +114,7 @@ bool JasperCodec::Decode(ZImgFile* hFile, DWORD imagetype)
     return FromComponents(img, imagetype != ZIMAGE_FORMAT_UNKNOWN ? imagetype : detected);
 }
 
-bool JasperCodec::FromComponents(ComponentImage& img, DWORD imagetype)
-{
+bool JasperCodec::FromComponents(ComponentImage& img, DWORD imagetype) {
     if (img.comps.size() > kMaxComponents) {
         SetLastError("error: too much components");
         return false;
@@ -180,10 +166,8 @@ bool JasperCodec::FromComponents(ComponentImage& img, DWORD imagetype)
     return true;
 }
 
-bool JasperCodec::Encode(ZImgFile* hFile, DWORD imagetype)
-{
-    if (EncodeSafeCheck(hFile))
-        return false;
+bool JasperCodec::Encode(ZImgFile* hFile, DWORD imagetype) {
+    if (EncodeSafeCheck(hFile)) return false;
     if (IsIndexed() && !IsGrayScale()) {
         SetLastError("JasPer can save only RGB or GrayScale images");
         return false;

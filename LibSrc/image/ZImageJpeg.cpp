@@ -45,17 +45,13 @@ struct JpegStreamManager {
 struct JpegErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
-    char* errorText; // the image's last-error text, 256 bytes
+    char* errorText;  // the image's last-error text, 256 bytes
     size_t errorSize;
 };
 
-JpegStreamManager* StreamOf(j_common_ptr cinfo)
-{
-    return static_cast<JpegStreamManager*>(cinfo->client_data);
-}
+JpegStreamManager* StreamOf(j_common_ptr cinfo) { return static_cast<JpegStreamManager*>(cinfo->client_data); }
 
-[[noreturn]] void OnErrorExit(j_common_ptr cinfo)
-{
+[[noreturn]] void OnErrorExit(j_common_ptr cinfo) {
     JpegErrorManager* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
     char message[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, message);
@@ -65,26 +61,21 @@ JpegStreamManager* StreamOf(j_common_ptr cinfo)
 
 // Warnings go to the process log, and only the first of a stream: a corrupt
 // file can raise one per block.
-void OnEmitMessage(j_common_ptr cinfo, int level)
-{
+void OnEmitMessage(j_common_ptr cinfo, int level) {
     if (level < 0) {
-        if (cinfo->err->num_warnings == 0)
-            (*cinfo->err->output_message)(cinfo);
+        if (cinfo->err->num_warnings == 0) (*cinfo->err->output_message)(cinfo);
         cinfo->err->num_warnings++;
     }
 }
 
-void OnOutputMessage(j_common_ptr cinfo)
-{
+void OnOutputMessage(j_common_ptr cinfo) {
     char message[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, message);
     OutputLog("JPEG: %s", message);
 }
 
-void OnProgress(j_common_ptr cinfo)
-{
-    if (!cinfo->is_decompressor)
-        return;
+void OnProgress(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return;
     j_decompress_ptr d = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (d->input_scan_number > kMaxScans) {
         JpegErrorManager* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
@@ -95,18 +86,13 @@ void OnProgress(j_common_ptr cinfo)
 
 // ---- source -------------------------------------------------------------
 
-void OnInitSource(j_decompress_ptr cinfo)
-{
-    StreamOf(reinterpret_cast<j_common_ptr>(cinfo))->startOfFile = true;
-}
+void OnInitSource(j_decompress_ptr cinfo) { StreamOf(reinterpret_cast<j_common_ptr>(cinfo))->startOfFile = true; }
 
-boolean OnFillInputBuffer(j_decompress_ptr cinfo)
-{
+boolean OnFillInputBuffer(j_decompress_ptr cinfo) {
     JpegStreamManager* s = StreamOf(reinterpret_cast<j_common_ptr>(cinfo));
     size_t n = s->file->Read(s->buffer, 1, kStreamBufferSize);
     if (n == 0) {
-        if (s->startOfFile)
-            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        if (s->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
         WARNMS(cinfo, JWRN_JPEG_EOF);
         // A made-up end-of-image marker lets the library end a truncated
         // stream cleanly with what it has.
@@ -121,17 +107,14 @@ boolean OnFillInputBuffer(j_decompress_ptr cinfo)
     return TRUE;
 }
 
-void OnSkipInputData(j_decompress_ptr cinfo, long numBytes)
-{
+void OnSkipInputData(j_decompress_ptr cinfo, long numBytes) {
     JpegStreamManager* s = StreamOf(reinterpret_cast<j_common_ptr>(cinfo));
-    if (numBytes <= 0)
-        return;
+    if (numBytes <= 0) return;
     size_t skip = static_cast<size_t>(numBytes);
     while (skip > s->src.bytes_in_buffer) {
         skip -= s->src.bytes_in_buffer;
         OnFillInputBuffer(cinfo);
-        if (s->atEnd)
-            return; // only the made-up end marker is left: keep it
+        if (s->atEnd) return;  // only the made-up end marker is left: keep it
     }
     s->src.next_input_byte += skip;
     s->src.bytes_in_buffer -= skip;
@@ -141,49 +124,38 @@ void OnTermSource(j_decompress_ptr) {}
 
 // ---- destination ----------------------------------------------------------
 
-void OnInitDestination(j_compress_ptr cinfo)
-{
+void OnInitDestination(j_compress_ptr cinfo) {
     JpegStreamManager* s = StreamOf(reinterpret_cast<j_common_ptr>(cinfo));
     s->dest.next_output_byte = s->buffer;
     s->dest.free_in_buffer = kStreamBufferSize;
 }
 
-boolean OnEmptyOutputBuffer(j_compress_ptr cinfo)
-{
+boolean OnEmptyOutputBuffer(j_compress_ptr cinfo) {
     JpegStreamManager* s = StreamOf(reinterpret_cast<j_common_ptr>(cinfo));
-    if (s->file->Write(s->buffer, 1, kStreamBufferSize) != kStreamBufferSize)
-        ERREXIT(cinfo, JERR_FILE_WRITE);
+    if (s->file->Write(s->buffer, 1, kStreamBufferSize) != kStreamBufferSize) ERREXIT(cinfo, JERR_FILE_WRITE);
     s->dest.next_output_byte = s->buffer;
     s->dest.free_in_buffer = kStreamBufferSize;
     return TRUE;
 }
 
-void OnTermDestination(j_compress_ptr cinfo)
-{
+void OnTermDestination(j_compress_ptr cinfo) {
     JpegStreamManager* s = StreamOf(reinterpret_cast<j_common_ptr>(cinfo));
     size_t n = kStreamBufferSize - s->dest.free_in_buffer;
-    if (n > 0 && s->file->Write(s->buffer, 1, n) != n)
-        ERREXIT(cinfo, JERR_FILE_WRITE);
-    if (!s->file->Flush() || s->file->Error() != 0)
-        ERREXIT(cinfo, JERR_FILE_WRITE);
+    if (n > 0 && s->file->Write(s->buffer, 1, n) != n) ERREXIT(cinfo, JERR_FILE_WRITE);
+    if (!s->file->Flush() || s->file->Error() != 0) ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
 // libjpeg 6b took the scale denominator with numerator 1 and rounded it down
 // to 1, 2, 4 or 8; libjpeg-turbo scales by any M/8 (and would read 0 as a
 // doubling), so the 6b sizes are kept by rounding here.
-unsigned ScaleDenominator(BYTE scale)
-{
-    if (scale >= 8)
-        return 8;
-    if (scale >= 4)
-        return 4;
-    if (scale >= 2)
-        return 2;
+unsigned ScaleDenominator(BYTE scale) {
+    if (scale >= 8) return 8;
+    if (scale >= 4) return 4;
+    if (scale >= 2) return 2;
     return 1;
 }
 
-void InstallErrorManager(JpegErrorManager& err, char* text, size_t size)
-{
+void InstallErrorManager(JpegErrorManager& err, char* text, size_t size) {
     jpeg_std_error(&err.pub);
     err.pub.error_exit = OnErrorExit;
     err.pub.emit_message = OnEmitMessage;
@@ -192,7 +164,7 @@ void InstallErrorManager(JpegErrorManager& err, char* text, size_t size)
     err.errorSize = size;
 }
 
-} // namespace
+}  // namespace
 
 // The setjmp frames. Everything they touch after a jump lives in the job
 // (the caller's frame), so nothing has to be volatile.
@@ -223,16 +195,14 @@ private:
     static void ApplyResolution(DecodeJob& job);
 };
 
-bool JpegGlue::RunDecode(DecodeJob& job)
-{
+bool JpegGlue::RunDecode(DecodeJob& job) {
     ZImageJPG& img = *job.image;
     jpeg_decompress_struct& cinfo = job.cinfo;
 
     InstallErrorManager(job.err, img.info.szLastError, sizeof img.info.szLastError);
     cinfo.err = &job.err.pub;
     if (setjmp(job.err.jump)) {
-        if (job.created)
-            jpeg_destroy_decompress(&cinfo);
+        if (job.created) jpeg_destroy_decompress(&cinfo);
         return false;
     }
     jpeg_create_decompress(&cinfo);
@@ -255,8 +225,7 @@ bool JpegGlue::RunDecode(DecodeJob& job)
     jpeg_read_header(&cinfo, TRUE);
 
     DWORD opt = img.GetCodecOption();
-    if (opt & 0x80)
-        cinfo.out_color_space = JCS_GRAYSCALE;
+    if (opt & 0x80) cinfo.out_color_space = JCS_GRAYSCALE;
     if (opt & 0x100) {
         cinfo.quantize_colors = TRUE;
         cinfo.desired_number_of_colors = img.GetJpegQuality();
@@ -265,15 +234,12 @@ bool JpegGlue::RunDecode(DecodeJob& job)
         int32_t d = img.m_nDither;
         cinfo.dither_mode = d <= 0 ? JDITHER_NONE : d == 1 ? JDITHER_ORDERED : JDITHER_FS;
     }
-    if (opt & 0x400)
-        cinfo.two_pass_quantize = FALSE;
-    if (opt & 0x800)
-        cinfo.do_fancy_upsampling = FALSE;
+    if (opt & 0x400) cinfo.two_pass_quantize = FALSE;
+    if (opt & 0x800) cinfo.do_fancy_upsampling = FALSE;
     cinfo.scale_num = 1;
     cinfo.scale_denom = ScaleDenominator(img.GetJpegScale());
     // The library writes blue, green, red itself: the bitmap's order.
-    if (!cinfo.quantize_colors && cinfo.out_color_space == JCS_RGB)
-        cinfo.out_color_space = JCS_EXT_BGR;
+    if (!cinfo.quantize_colors && cinfo.out_color_space == JCS_RGB) cinfo.out_color_space = JCS_EXT_BGR;
 
     jpeg_calc_output_dimensions(&cinfo);
 
@@ -285,8 +251,7 @@ bool JpegGlue::RunDecode(DecodeJob& job)
     }
 
     // Refuse before the library allocates its buffers for the whole image.
-    uint64_t outBytes = uint64_t(cinfo.output_width) * cinfo.output_height *
-                        uint64_t(cinfo.output_components);
+    uint64_t outBytes = uint64_t(cinfo.output_width) * cinfo.output_height * uint64_t(cinfo.output_components);
     if (outBytes > ZIMAGE_MAX_MEMORY) {
         img.SetLastError("ZIMAGE_MAX_MEMORY exceeded");
         jpeg_destroy_decompress(&cinfo);
@@ -295,8 +260,8 @@ bool JpegGlue::RunDecode(DecodeJob& job)
 
     jpeg_start_decompress(&cinfo);
 
-    if (img.Create(cinfo.output_width, cinfo.output_height, 8u * cinfo.output_components,
-                   ZIMAGE_FORMAT_JPG) == nullptr) {
+    if (img.Create(cinfo.output_width, cinfo.output_height, 8u * cinfo.output_components, ZIMAGE_FORMAT_JPG) ==
+        nullptr) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -319,8 +284,8 @@ bool JpegGlue::RunDecode(DecodeJob& job)
     const bool cmyk = !cinfo.quantize_colors && cinfo.output_components == 4;
     JSAMPARRAY temp = nullptr;
     if (cmyk) {
-        temp = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                          cinfo.output_width * 4, 1);
+        temp =
+            (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, cinfo.output_width * 4, 1);
     }
     const DWORD height = cinfo.output_height;
     while (cinfo.output_scanline < height) {
@@ -349,29 +314,25 @@ bool JpegGlue::RunDecode(DecodeJob& job)
     return true;
 }
 
-void JpegGlue::ApplyResolution(DecodeJob& job)
-{
+void JpegGlue::ApplyResolution(DecodeJob& job) {
     ZImageJPG& img = *job.image;
     const ExifInfoBlock& exif = img.m_exifinfo;
     const jpeg_decompress_struct& cinfo = job.cinfo;
     if (exif.is_exif) {
         if (exif.x_resolution != 0.0f && exif.resolution_unit != 0.0f) {
             double dpi = double(exif.x_resolution) / exif.resolution_unit;
-            if (dpi >= 1.0 && dpi < 2147483647.0)
-                img.SetXDPI(static_cast<long>(dpi));
+            if (dpi >= 1.0 && dpi < 2147483647.0) img.SetXDPI(static_cast<long>(dpi));
         }
         if (exif.y_resolution != 0.0f && exif.resolution_unit != 0.0f) {
             double dpi = double(exif.y_resolution) / exif.resolution_unit;
-            if (dpi >= 1.0 && dpi < 2147483647.0)
-                img.SetYDPI(static_cast<long>(dpi));
+            if (dpi >= 1.0 && dpi < 2147483647.0) img.SetYDPI(static_cast<long>(dpi));
         }
         return;
     }
     // Without a JFIF marker the densities are the library's placeholders, and
     // with unit 0 they are only a pixel aspect ratio (usually 1:1): neither
     // says anything about dots per inch, so the default stays.
-    if (!cinfo.saw_JFIF_marker || cinfo.X_density == 0 || cinfo.Y_density == 0)
-        return;
+    if (!cinfo.saw_JFIF_marker || cinfo.X_density == 0 || cinfo.Y_density == 0) return;
     if (cinfo.density_unit == 2) {
         img.SetXDPI(static_cast<long>(cinfo.X_density * 2.54 + 0.5));
         img.SetYDPI(static_cast<long>(cinfo.Y_density * 2.54 + 0.5));
@@ -381,16 +342,14 @@ void JpegGlue::ApplyResolution(DecodeJob& job)
     }
 }
 
-bool JpegGlue::RunEncode(EncodeJob& job)
-{
+bool JpegGlue::RunEncode(EncodeJob& job) {
     ZImageJPG& img = *job.image;
     jpeg_compress_struct& cinfo = job.cinfo;
 
     InstallErrorManager(job.err, img.info.szLastError, sizeof img.info.szLastError);
     cinfo.err = &job.err.pub;
     if (setjmp(job.err.jump)) {
-        if (job.created)
-            jpeg_destroy_compress(&cinfo);
+        if (job.created) jpeg_destroy_compress(&cinfo);
         return false;
     }
     jpeg_create_compress(&cinfo);
@@ -413,13 +372,12 @@ bool JpegGlue::RunEncode(EncodeJob& job)
         cinfo.in_color_space = JCS_GRAYSCALE;
     } else {
         cinfo.input_components = 3;
-        cinfo.in_color_space = JCS_EXT_BGR; // the bitmap's byte order
+        cinfo.in_color_space = JCS_EXT_BGR;  // the bitmap's byte order
     }
     jpeg_set_defaults(&cinfo);
 
     DWORD opt = img.GetCodecOption();
-    if (opt & 0x04)
-        jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
+    if (opt & 0x04) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
     if (opt & 0x40) {
         int32_t sf = img.m_nSmoothing;
         cinfo.smoothing_factor = sf < 0 ? 0 : sf > 100 ? 100 : sf;
@@ -437,8 +395,7 @@ bool JpegGlue::RunEncode(EncodeJob& job)
     JSAMPARRAY sample = nullptr;
     const WORD bpp = img.GetBpp();
     if (grey) {
-        sample = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                            width + 8, 1);
+        sample = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, width + 8, 1);
     }
     const RGBQUAD* pal = img.GetPalette();
     while (cinfo.next_scanline < height) {
@@ -460,7 +417,7 @@ bool JpegGlue::RunEncode(EncodeJob& job)
             }
             rows[0] = dst;
         } else {
-            rows[0] = src; // read only: the library copies what it needs
+            rows[0] = src;  // read only: the library copies what it needs
         }
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
@@ -469,10 +426,8 @@ bool JpegGlue::RunEncode(EncodeJob& job)
     return true;
 }
 
-bool JpegGlue::Decode(ZImageJPG& image, ZImgFile* file)
-{
-    if (file == nullptr)
-        return false;
+bool JpegGlue::Decode(ZImageJPG& image, ZImgFile* file) {
+    if (file == nullptr) return false;
     image.DecodeExif(file);
     JpegStreamManager stream(file);
     DecodeJob job{};
@@ -481,10 +436,8 @@ bool JpegGlue::Decode(ZImageJPG& image, ZImgFile* file)
     return RunDecode(job);
 }
 
-bool JpegGlue::Encode(ZImageJPG& image, ZImgFile* file)
-{
-    if (image.EncodeSafeCheck(file))
-        return false;
+bool JpegGlue::Encode(ZImageJPG& image, ZImgFile* file) {
+    if (image.EncodeSafeCheck(file)) return false;
     if (image.IsIndexed() && !image.IsGrayScale()) {
         image.SetLastError("JPEG can save only RGB or GreyScale images");
         return false;
@@ -498,18 +451,13 @@ bool JpegGlue::Encode(ZImageJPG& image, ZImgFile* file)
 
 // ---- ZImageJPG -------------------------------------------------------------
 
-ZImageJPG::ZImageJPG() : ZImage(ZIMAGE_FORMAT_JPG), m_nDither(JDITHER_FS), m_nSmoothing(0), m_nReserved{}
-{
-}
+ZImageJPG::ZImageJPG() : ZImage(ZIMAGE_FORMAT_JPG), m_nDither(JDITHER_FS), m_nSmoothing(0), m_nReserved{} {}
 
 ZImageJPG::ZImageJPG(const ZImageJPG& src)
-    : ZImage(src), m_exifinfo(src.m_exifinfo), m_nDither(src.m_nDither), m_nSmoothing(src.m_nSmoothing),
-      m_nReserved{src.m_nReserved[0], src.m_nReserved[1], src.m_nReserved[2]}
-{
-}
+    : ZImage(src), m_exifinfo(src.m_exifinfo), m_nDither(src.m_nDither),
+      m_nSmoothing(src.m_nSmoothing), m_nReserved{src.m_nReserved[0], src.m_nReserved[1], src.m_nReserved[2]} {}
 
-ZImageJPG& ZImageJPG::operator=(const ZImageJPG& src)
-{
+ZImageJPG& ZImageJPG::operator=(const ZImageJPG& src) {
     if (this != &src) {
         ZImage::operator=(src);
         m_exifinfo = src.m_exifinfo;
@@ -522,11 +470,9 @@ ZImageJPG& ZImageJPG::operator=(const ZImageJPG& src)
 
 ZImageJPG::~ZImageJPG() = default;
 
-bool ZImageJPG::DecodeExif(ZImgFile* hFile)
-{
+bool ZImageJPG::DecodeExif(ZImgFile* hFile) {
     m_exifinfo.Clear();
-    if (hFile == nullptr)
-        return false;
+    if (hFile == nullptr) return false;
     long pos = hFile->Tell();
     ExifReader reader(&m_exifinfo);
     reader.ScanSections(hFile);
@@ -534,30 +480,21 @@ bool ZImageJPG::DecodeExif(ZImgFile* hFile)
     return m_exifinfo.is_exif;
 }
 
-bool ZImageJPG::DecodeExif(FILE* hFile)
-{
+bool ZImageJPG::DecodeExif(FILE* hFile) {
     ZImgIOFile file(hFile);
     return DecodeExif(&file);
 }
 
-bool ZImageJPG::Decode(ZImgFile* hFile)
-{
-    return JpegGlue::Decode(*this, hFile);
-}
+bool ZImageJPG::Decode(ZImgFile* hFile) { return JpegGlue::Decode(*this, hFile); }
 
-bool ZImageJPG::Decode(FILE* hFile)
-{
+bool ZImageJPG::Decode(FILE* hFile) {
     ZImgIOFile file(hFile);
     return Decode(&file);
 }
 
-bool ZImageJPG::Encode(ZImgFile* hFile)
-{
-    return JpegGlue::Encode(*this, hFile);
-}
+bool ZImageJPG::Encode(ZImgFile* hFile) { return JpegGlue::Encode(*this, hFile); }
 
-bool ZImageJPG::Encode(FILE* hFile)
-{
+bool ZImageJPG::Encode(FILE* hFile) {
     ZImgIOFile file(hFile);
     return Encode(&file);
 }

@@ -8,8 +8,7 @@ namespace {
 
 constexpr DWORD kHeaderSize = sizeof(BITMAPINFOHEADER);
 
-RGBQUAD Quad(BYTE r, BYTE g, BYTE b)
-{
+RGBQUAD Quad(BYTE r, BYTE g, BYTE b) {
     RGBQUAD q;
     q.rgbBlue = b;
     q.rgbGreen = g;
@@ -18,8 +17,7 @@ RGBQUAD Quad(BYTE r, BYTE g, BYTE b)
     return q;
 }
 
-bool SameColor(const RGBQUAD& a, const RGBQUAD& b)
-{
+bool SameColor(const RGBQUAD& a, const RGBQUAD& b) {
     return a.rgbBlue == b.rgbBlue && a.rgbGreen == b.rgbGreen && a.rgbRed == b.rgbRed;
 }
 
@@ -29,11 +27,9 @@ struct MaskField {
     int width;
 };
 
-MaskField FieldOf(DWORD mask)
-{
+MaskField FieldOf(DWORD mask) {
     MaskField f{0, 0};
-    if (!mask)
-        return f;
+    if (!mask) return f;
     while (!(mask & 1u)) {
         mask >>= 1;
         ++f.shift;
@@ -47,10 +43,8 @@ MaskField FieldOf(DWORD mask)
 
 // A masked field scaled to 8 bits: narrower fields move up (5 bits: v << 3),
 // wider ones keep their top 8 bits.
-BYTE Extract(DWORD pixel, DWORD mask, MaskField f)
-{
-    if (f.width == 0)
-        return 0;
+BYTE Extract(DWORD pixel, DWORD mask, MaskField f) {
+    if (f.width == 0) return 0;
     DWORD v = (pixel & mask) >> f.shift;
     if (f.width > 8)
         v >>= (f.width - 8);
@@ -59,50 +53,36 @@ BYTE Extract(DWORD pixel, DWORD mask, MaskField f)
     return static_cast<BYTE>(v & 0xFF);
 }
 
-} // namespace
+}  // namespace
 
 // ---- Palette ---------------------------------------------------------------
 
-DWORD ZImage::GetPaletteSize() const
-{
-    return head.biClrUsed * static_cast<DWORD>(sizeof(RGBQUAD));
-}
+DWORD ZImage::GetPaletteSize() const { return head.biClrUsed * static_cast<DWORD>(sizeof(RGBQUAD)); }
 
-RGBQUAD* ZImage::GetPalette() const
-{
-    if (pDib && head.biClrUsed)
-        return reinterpret_cast<RGBQUAD*>(static_cast<BYTE*>(pDib) + kHeaderSize);
+RGBQUAD* ZImage::GetPalette() const {
+    if (pDib && head.biClrUsed) return reinterpret_cast<RGBQUAD*>(static_cast<BYTE*>(pDib) + kHeaderSize);
     return nullptr;
 }
 
-RGBQUAD ZImage::GetPaletteColor(BYTE idx) const
-{
+RGBQUAD ZImage::GetPaletteColor(BYTE idx) const {
     RGBQUAD c{0, 0, 0, 0};
     RGBQUAD* pal = GetPalette();
-    if (pal && idx < head.biClrUsed)
-        c = pal[idx];
+    if (pal && idx < head.biClrUsed) c = pal[idx];
     return c;
 }
 
-bool ZImage::GetPaletteColor(BYTE idx, BYTE* r, BYTE* g, BYTE* b) const
-{
+bool ZImage::GetPaletteColor(BYTE idx, BYTE* r, BYTE* g, BYTE* b) const {
     RGBQUAD* pal = GetPalette();
-    if (!pal || idx >= head.biClrUsed)
-        return false;
-    if (r)
-        *r = pal[idx].rgbRed;
-    if (g)
-        *g = pal[idx].rgbGreen;
-    if (b)
-        *b = pal[idx].rgbBlue;
+    if (!pal || idx >= head.biClrUsed) return false;
+    if (r) *r = pal[idx].rgbRed;
+    if (g) *g = pal[idx].rgbGreen;
+    if (b) *b = pal[idx].rgbBlue;
     return true;
 }
 
-void ZImage::SetPaletteColor(BYTE idx, BYTE r, BYTE g, BYTE b, BYTE alpha)
-{
+void ZImage::SetPaletteColor(BYTE idx, BYTE r, BYTE g, BYTE b, BYTE alpha) {
     RGBQUAD* pal = GetPalette();
-    if (!pal || idx >= head.biClrUsed)
-        return;
+    if (!pal || idx >= head.biClrUsed) return;
     pal[idx].rgbBlue = b;
     pal[idx].rgbGreen = g;
     pal[idx].rgbRed = r;
@@ -110,62 +90,47 @@ void ZImage::SetPaletteColor(BYTE idx, BYTE r, BYTE g, BYTE b, BYTE alpha)
     info.last_c_isvalid = false;
 }
 
-void ZImage::SetPaletteColor(BYTE idx, RGBQUAD c)
-{
+void ZImage::SetPaletteColor(BYTE idx, RGBQUAD c) {
     RGBQUAD* pal = GetPalette();
-    if (!pal || idx >= head.biClrUsed)
-        return;
+    if (!pal || idx >= head.biClrUsed) return;
     pal[idx] = c;
     info.last_c_isvalid = false;
 }
 
-void ZImage::SetPaletteColor(BYTE idx, COLORREF cr)
-{
+void ZImage::SetPaletteColor(BYTE idx, COLORREF cr) {
     SetPaletteColor(idx, GetRValue(cr), GetGValue(cr), GetBValue(cr), 0);
 }
 
-void ZImage::SetPalette(DWORD n, const BYTE* r, const BYTE* g, const BYTE* b)
-{
+void ZImage::SetPalette(DWORD n, const BYTE* r, const BYTE* g, const BYTE* b) {
     RGBQUAD* pal = GetPalette();
-    if (!r || !pal)
-        return;
-    if (!g)
-        g = r;
-    if (!b)
-        b = g;
+    if (!r || !pal) return;
+    if (!g) g = r;
+    if (!b) b = g;
     const DWORD m = n < head.biClrUsed ? n : head.biClrUsed;
-    for (DWORD i = 0; i < m; ++i)
-        pal[i] = Quad(r[i], g[i], b[i]);
+    for (DWORD i = 0; i < m; ++i) pal[i] = Quad(r[i], g[i], b[i]);
     info.last_c_isvalid = false;
 }
 
-void ZImage::SetPalette(const rgb_color* rgb, DWORD nColors)
-{
+void ZImage::SetPalette(const rgb_color* rgb, DWORD nColors) {
     RGBQUAD* pal = GetPalette();
-    if (!rgb || !pal)
-        return;
+    if (!rgb || !pal) return;
     const DWORD m = nColors < head.biClrUsed ? nColors : head.biClrUsed;
-    for (DWORD i = 0; i < m; ++i)
-        pal[i] = Quad(rgb[i].r, rgb[i].g, rgb[i].b);
+    for (DWORD i = 0; i < m; ++i) pal[i] = Quad(rgb[i].r, rgb[i].g, rgb[i].b);
     info.last_c_isvalid = false;
 }
 
-void ZImage::SetPalette(const RGBQUAD* pPal, DWORD nColors)
-{
+void ZImage::SetPalette(const RGBQUAD* pPal, DWORD nColors) {
     RGBQUAD* pal = GetPalette();
-    if (!pPal || !pal)
-        return;
+    if (!pPal || !pal) return;
     const DWORD m = nColors < head.biClrUsed ? nColors : head.biClrUsed;
     memmove(pal, pPal, m * sizeof(RGBQUAD));
     info.last_c_isvalid = false;
 }
 
-void ZImage::SetGrayPalette()
-{
+void ZImage::SetGrayPalette() {
     RGBQUAD* pal = GetPalette();
     const DWORD n = head.biClrUsed;
-    if (!pal || n < 2)
-        return;
+    if (!pal || n < 2) return;
     const DWORD step = 255 / (n - 1);
     for (DWORD i = 0; i < n; ++i) {
         const BYTE v = static_cast<BYTE>(step * i);
@@ -176,15 +141,11 @@ void ZImage::SetGrayPalette()
     info.last_c_isvalid = false;
 }
 
-void ZImage::BlendPalette(COLORREF cr, long perc)
-{
+void ZImage::BlendPalette(COLORREF cr, long perc) {
     RGBQUAD* pal = GetPalette();
-    if (!pal)
-        return;
-    if (perc > 100)
-        perc = 100;
-    if (perc < 0)
-        perc = 0;
+    if (!pal) return;
+    if (perc > 100) perc = 100;
+    if (perc < 0) perc = 0;
     const long r = GetRValue(cr), g = GetGValue(cr), b = GetBValue(cr);
     const long keep = 100 - perc;
     for (DWORD i = 0; i < head.biClrUsed; ++i) {
@@ -195,26 +156,20 @@ void ZImage::BlendPalette(COLORREF cr, long perc)
     info.last_c_isvalid = false;
 }
 
-bool ZImage::IsGrayScale() const
-{
+bool ZImage::IsGrayScale() const {
     RGBQUAD* pal = GetPalette();
-    if (!pal)
-        return false;
+    if (!pal) return false;
     for (DWORD i = 0; i < head.biClrUsed; ++i) {
-        if (pal[i].rgbBlue != i || pal[i].rgbGreen != i || pal[i].rgbRed != i)
-            return false;
+        if (pal[i].rgbBlue != i || pal[i].rgbGreen != i || pal[i].rgbRed != i) return false;
     }
     return true;
 }
 
-bool ZImage::SwapIndex(BYTE idx1, BYTE idx2)
-{
+bool ZImage::SwapIndex(BYTE idx1, BYTE idx2) {
     RGBQUAD* pal = GetPalette();
     // Indices may come from a file or a caller: never past the palette.
-    if (!pal || idx1 >= head.biClrUsed || idx2 >= head.biClrUsed)
-        return false;
-    if (idx1 == idx2)
-        return true;
+    if (!pal || idx1 >= head.biClrUsed || idx2 >= head.biClrUsed) return false;
+    if (idx1 == idx2) return true;
     const RGBQUAD t = pal[idx1];
     pal[idx1] = pal[idx2];
     pal[idx2] = t;
@@ -232,8 +187,7 @@ bool ZImage::SwapIndex(BYTE idx1, BYTE idx2)
     return true;
 }
 
-void ZImage::SetClrImportant(DWORD ncolors)
-{
+void ZImage::SetClrImportant(DWORD ncolors) {
     if (ncolors == 0 || ncolors > 256) {
         head.biClrImportant = 0;
     } else {
@@ -251,35 +205,31 @@ void ZImage::SetClrImportant(DWORD ncolors)
             break;
         }
     }
-    if (pDib)
-        static_cast<BITMAPINFOHEADER*>(pDib)->biClrImportant = head.biClrImportant;
+    if (pDib) static_cast<BITMAPINFOHEADER*>(pDib)->biClrImportant = head.biClrImportant;
     info.last_c_isvalid = false;
 }
 
-void ZImage::SetStdPalette()
-{
+void ZImage::SetStdPalette() {
     RGBQUAD* pal = GetPalette();
-    if (!pal)
-        return;
+    if (!pal) return;
     if (head.biBitCount == 4 && head.biClrUsed == 16) {
-        static const BYTE k16[16][3] = {
-            {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},     {128, 0, 128},
-            {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0},     {255, 255, 0},
-            {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
-        for (int i = 0; i < 16; ++i)
-            pal[i] = Quad(k16[i][0], k16[i][1], k16[i][2]);
+        static const BYTE k16[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                        {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+                                        {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                        {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+        for (int i = 0; i < 16; ++i) pal[i] = Quad(k16[i][0], k16[i][1], k16[i][2]);
     } else if (head.biBitCount == 8 && head.biClrUsed == 256) {
-        static const BYTE kLow[10][3] = {{0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},
-                                         {0, 0, 128},   {128, 0, 128},   {0, 128, 128},   {192, 192, 192},
+        static const BYTE kLow[10][3] = {{0, 0, 0},       {128, 0, 0},    {0, 128, 0},   {128, 128, 0},
+                                         {0, 0, 128},     {128, 0, 128},  {0, 128, 128}, {192, 192, 192},
                                          {192, 220, 192}, {166, 202, 240}};
         static const BYTE kHigh[10][3] = {{255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},
                                           {0, 255, 0},     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},
                                           {0, 255, 255},   {255, 255, 255}};
         // 18 hues; the pure primaries and secondaries are stored with 254.
-        static const BYTE kHues[18][3] = {
-            {255, 170, 0}, {255, 85, 0}, {254, 0, 0},   {255, 0, 85},   {255, 0, 170}, {254, 0, 254},
-            {170, 0, 255}, {85, 0, 255}, {0, 0, 254},   {0, 85, 255},   {0, 170, 255}, {0, 254, 254},
-            {0, 255, 170}, {0, 255, 85}, {0, 254, 0},   {85, 255, 0},   {170, 255, 0}, {254, 254, 0}};
+        static const BYTE kHues[18][3] = {{255, 170, 0}, {255, 85, 0},  {254, 0, 0},   {255, 0, 85}, {255, 0, 170},
+                                          {254, 0, 254}, {170, 0, 255}, {85, 0, 255},  {0, 0, 254},  {0, 85, 255},
+                                          {0, 170, 255}, {0, 254, 254}, {0, 255, 170}, {0, 255, 85}, {0, 254, 0},
+                                          {85, 255, 0},  {170, 255, 0}, {254, 254, 0}};
         // The first ramp as the palette has always had it; the other ramps
         // approach white in sevenths and darken by 220 ... 80 / 255.
         static const BYTE kFirstRamp[12][3] = {{255, 240, 212}, {255, 226, 177}, {255, 212, 142}, {255, 198, 107},
@@ -290,24 +240,21 @@ void ZImage::SetStdPalette()
             pal[i] = Quad(kLow[i][0], kLow[i][1], kLow[i][2]);
             pal[246 + i] = Quad(kHigh[i][0], kHigh[i][1], kHigh[i][2]);
         }
-        for (int i = 0; i < 12; ++i)
-            pal[10 + i] = Quad(kFirstRamp[i][0], kFirstRamp[i][1], kFirstRamp[i][2]);
+        for (int i = 0; i < 12; ++i) pal[10 + i] = Quad(kFirstRamp[i][0], kFirstRamp[i][1], kFirstRamp[i][2]);
         for (int h = 1; h < 18; ++h) {
             RGBQUAD* ramp = pal + 10 + h * 12;
             int full[3];
-            for (int k = 0; k < 3; ++k)
-                full[k] = kHues[h][k] == 254 ? 255 : kHues[h][k];
+            for (int k = 0; k < 3; ++k) full[k] = kHues[h][k] == 254 ? 255 : kHues[h][k];
             for (int t = 0; t < 6; ++t) {
                 BYTE c[3];
-                for (int k = 0; k < 3; ++k)
-                    c[k] = static_cast<BYTE>(full[k] + (255 - full[k]) * (6 - t) / 7);
+                for (int k = 0; k < 3; ++k) c[k] = static_cast<BYTE>(full[k] + (255 - full[k]) * (6 - t) / 7);
                 ramp[t] = Quad(c[0], c[1], c[2]);
             }
             ramp[6] = Quad(kHues[h][0], kHues[h][1], kHues[h][2]);
             for (int s = 0; s < 5; ++s)
-                ramp[7 + s] = Quad(static_cast<BYTE>(full[0] * kShade[s] / 255),
-                                   static_cast<BYTE>(full[1] * kShade[s] / 255),
-                                   static_cast<BYTE>(full[2] * kShade[s] / 255));
+                ramp[7 + s] =
+                    Quad(static_cast<BYTE>(full[0] * kShade[s] / 255), static_cast<BYTE>(full[1] * kShade[s] / 255),
+                         static_cast<BYTE>(full[2] * kShade[s] / 255));
         }
         for (int i = 0; i < 20; ++i) {
             const BYTE v = static_cast<BYTE>(242 - 12 * i);
@@ -319,19 +266,15 @@ void ZImage::SetStdPalette()
     info.last_c_isvalid = false;
 }
 
-BYTE ZImage::GetNearestIndex(RGBQUAD c)
-{
+BYTE ZImage::GetNearestIndex(RGBQUAD c) {
     RGBQUAD* pal = GetPalette();
-    if (!pal)
-        return 0;
-    if (info.last_c_isvalid && SameColor(info.last_c, c))
-        return info.last_c_index;
+    if (!pal) return 0;
+    if (info.last_c_isvalid && SameColor(info.last_c, c)) return info.last_c_index;
     info.last_c = c;
     info.last_c_isvalid = true;
 
     DWORD n = head.biClrImportant ? head.biClrImportant : head.biClrUsed;
-    if (n > head.biClrUsed)
-        n = head.biClrUsed;
+    if (n > head.biClrUsed) n = head.biClrUsed;
     BYTE best = 0;
     long bestDistance = 200000;
     for (DWORD i = 0; i < n; ++i) {
@@ -354,20 +297,12 @@ BYTE ZImage::GetNearestIndex(RGBQUAD c)
 
 // ---- Colour conversion -------------------------------------------------------
 
-RGBQUAD ZImage::RGBtoRGBQUAD(COLORREF cr)
-{
-    return Quad(GetRValue(cr), GetGValue(cr), GetBValue(cr));
-}
+RGBQUAD ZImage::RGBtoRGBQUAD(COLORREF cr) { return Quad(GetRValue(cr), GetGValue(cr), GetBValue(cr)); }
 
-COLORREF ZImage::RGBQUADtoRGB(RGBQUAD c)
-{
-    return RGB(c.rgbRed, c.rgbGreen, c.rgbBlue);
-}
+COLORREF ZImage::RGBQUADtoRGB(RGBQUAD c) { return RGB(c.rgbRed, c.rgbGreen, c.rgbBlue); }
 
-void ZImage::RGBtoBGR(BYTE* buffer, int length)
-{
-    if (!buffer || head.biClrUsed != 0 || length <= 0)
-        return;
+void ZImage::RGBtoBGR(BYTE* buffer, int length) {
+    if (!buffer || head.biClrUsed != 0 || length <= 0) return;
     const DWORD n = static_cast<DWORD>(length) < info.dwEffWidth ? static_cast<DWORD>(length) : info.dwEffWidth;
     for (DWORD i = 0; i + 2 < n; i += 3) {
         const BYTE t = buffer[i];
@@ -376,10 +311,8 @@ void ZImage::RGBtoBGR(BYTE* buffer, int length)
     }
 }
 
-void ZImage::Bitfield2RGB(const BYTE* src, DWORD redmask, DWORD greenmask, DWORD bluemask, BYTE bpp)
-{
-    if (!src || !pDib || head.biBitCount != 24)
-        return;
+void ZImage::Bitfield2RGB(const BYTE* src, DWORD redmask, DWORD greenmask, DWORD bluemask, BYTE bpp) {
+    if (!src || !pDib || head.biBitCount != 24) return;
     const long w = head.biWidth, h = head.biHeight;
     const size_t eff = info.dwEffWidth;
     if (bpp == 16) {
@@ -431,8 +364,7 @@ void ZImage::Bitfield2RGB(const BYTE* src, DWORD redmask, DWORD greenmask, DWORD
 
 // ---- Pixels --------------------------------------------------------------------
 
-BYTE ZImage::BlindGetPixelIndex(long x, long y) const
-{
+BYTE ZImage::BlindGetPixelIndex(long x, long y) const {
     const BYTE* row = info.pImage + static_cast<size_t>(y) * info.dwEffWidth;
     switch (head.biBitCount) {
     case 8:
@@ -448,8 +380,7 @@ BYTE ZImage::BlindGetPixelIndex(long x, long y) const
     }
 }
 
-void ZImage::BlindSetPixelIndex(long x, long y, BYTE i)
-{
+void ZImage::BlindSetPixelIndex(long x, long y, BYTE i) {
     BYTE* row = info.pImage + static_cast<size_t>(y) * info.dwEffWidth;
     switch (head.biBitCount) {
     case 8:
@@ -477,8 +408,7 @@ void ZImage::BlindSetPixelIndex(long x, long y, BYTE i)
     }
 }
 
-RGBQUAD ZImage::BlindGetPixelColor(long x, long y, bool bGetAlpha) const
-{
+RGBQUAD ZImage::BlindGetPixelColor(long x, long y, bool bGetAlpha) const {
     RGBQUAD c;
     if (head.biClrUsed) {
         c = GetPaletteColor(BlindGetPixelIndex(x, y));
@@ -489,54 +419,40 @@ RGBQUAD ZImage::BlindGetPixelColor(long x, long y, bool bGetAlpha) const
         c.rgbRed = p[2];
         c.rgbReserved = info.nBkgndColor.rgbReserved;
     }
-    if (bGetAlpha && pAlpha)
-        c.rgbReserved = pAlpha[static_cast<size_t>(y) * head.biWidth + x];
+    if (bGetAlpha && pAlpha) c.rgbReserved = pAlpha[static_cast<size_t>(y) * head.biWidth + x];
     return c;
 }
 
-BYTE ZImage::GetPixelIndex(long x, long y)
-{
-    if (!pDib || head.biClrUsed == 0)
-        return 0;
+BYTE ZImage::GetPixelIndex(long x, long y) {
+    if (!pDib || head.biClrUsed == 0) return 0;
     if (!IsInside(x, y)) {
-        if (info.nBkgndIndex >= 0)
-            return static_cast<BYTE>(info.nBkgndIndex);
+        if (info.nBkgndIndex >= 0) return static_cast<BYTE>(info.nBkgndIndex);
         return *info.pImage;
     }
     return BlindGetPixelIndex(x, y);
 }
 
-RGBQUAD ZImage::GetPixelColor(long x, long y, bool bGetAlpha)
-{
+RGBQUAD ZImage::GetPixelColor(long x, long y, bool bGetAlpha) {
     RGBQUAD c{0, 0, 0, 0};
-    if (!pDib)
-        return c;
-    if (IsInside(x, y))
-        return BlindGetPixelColor(x, y, bGetAlpha);
-    if (info.nBkgndIndex < 0)
-        return BlindGetPixelColor(0, 0, true);
-    if (head.biBitCount < 24)
-        return GetPaletteColor(static_cast<BYTE>(info.nBkgndIndex));
+    if (!pDib) return c;
+    if (IsInside(x, y)) return BlindGetPixelColor(x, y, bGetAlpha);
+    if (info.nBkgndIndex < 0) return BlindGetPixelColor(0, 0, true);
+    if (head.biBitCount < 24) return GetPaletteColor(static_cast<BYTE>(info.nBkgndIndex));
     return info.nBkgndColor;
 }
 
-BYTE ZImage::GetPixelGray(long x, long y)
-{
+BYTE ZImage::GetPixelGray(long x, long y) {
     const RGBQUAD c = GetPixelColor(x, y, true);
     return static_cast<BYTE>((601 * c.rgbGreen + 306 * c.rgbRed + 117 * c.rgbBlue) >> 10);
 }
 
-void ZImage::SetPixelIndex(long x, long y, BYTE i)
-{
-    if (!pDib || head.biClrUsed == 0 || !IsInside(x, y))
-        return;
+void ZImage::SetPixelIndex(long x, long y, BYTE i) {
+    if (!pDib || head.biClrUsed == 0 || !IsInside(x, y)) return;
     BlindSetPixelIndex(x, y, i);
 }
 
-void ZImage::SetPixelColor(long x, long y, RGBQUAD c, bool bSetAlpha)
-{
-    if (!pDib || !IsInside(x, y))
-        return;
+void ZImage::SetPixelColor(long x, long y, RGBQUAD c, bool bSetAlpha) {
+    if (!pDib || !IsInside(x, y)) return;
     if (head.biClrUsed) {
         BlindSetPixelIndex(x, y, GetNearestIndex(c));
     } else {
@@ -545,36 +461,26 @@ void ZImage::SetPixelColor(long x, long y, RGBQUAD c, bool bSetAlpha)
         p[1] = c.rgbGreen;
         p[2] = c.rgbRed;
     }
-    if (bSetAlpha && pAlpha)
-        pAlpha[static_cast<size_t>(y) * head.biWidth + x] = c.rgbReserved;
+    if (bSetAlpha && pAlpha) pAlpha[static_cast<size_t>(y) * head.biWidth + x] = c.rgbReserved;
 }
 
-void ZImage::SetPixelColor(long x, long y, COLORREF cr)
-{
-    SetPixelColor(x, y, RGBtoRGBQUAD(cr), false);
-}
+void ZImage::SetPixelColor(long x, long y, COLORREF cr) { SetPixelColor(x, y, RGBtoRGBQUAD(cr), false); }
 
-bool ZImage::IsTransparent(long x, long y)
-{
-    if (!pDib)
-        return false;
+bool ZImage::IsTransparent(long x, long y) {
+    if (!pDib) return false;
     if (info.nBkgndIndex >= 0) {
         if (head.biClrUsed) {
-            if (GetPixelIndex(x, y) == info.nBkgndIndex)
-                return true;
+            if (GetPixelIndex(x, y) == info.nBkgndIndex) return true;
         } else if (SameColor(GetPixelColor(x, y, false), info.nBkgndColor)) {
             return true;
         }
     }
-    if (pAlpha)
-        return AlphaGet(x, y) == 0;
+    if (pAlpha) return AlphaGet(x, y) == 0;
     return false;
 }
 
-void ZImage::DrawLine(int x0, int y0, int x1, int y1, RGBQUAD color, bool bSetAlpha)
-{
-    if (!pDib)
-        return;
+void ZImage::DrawLine(int x0, int y0, int x1, int y1, RGBQUAD color, bool bSetAlpha) {
+    if (!pDib) return;
     // 64-bit arithmetic: far-away end points must not overflow.
     const long long dx = x1 > x0 ? static_cast<long long>(x1) - x0 : static_cast<long long>(x0) - x1;
     const long long dy = y1 > y0 ? static_cast<long long>(y1) - y0 : static_cast<long long>(y0) - y1;
@@ -606,7 +512,6 @@ void ZImage::DrawLine(int x0, int y0, int x1, int y1, RGBQUAD color, bool bSetAl
     }
 }
 
-void ZImage::DrawLine(int x0, int y0, int x1, int y1, COLORREF cr)
-{
+void ZImage::DrawLine(int x0, int y0, int x1, int y1, COLORREF cr) {
     DrawLine(x0, y0, x1, y1, RGBtoRGBQUAD(cr), false);
 }

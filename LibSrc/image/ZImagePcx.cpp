@@ -20,23 +20,19 @@ constexpr BYTE kManufacturer = 10;
 constexpr BYTE kPaletteMarker = 12;
 constexpr int kMaxRun = 63;
 
-bool WriteRun(ZImgFile* out, int count, int value)
-{
+bool WriteRun(ZImgFile* out, int count, int value) {
     // A single byte below 0xC0 stands for itself; anything else needs a count.
-    if (count == 1 && value < 0xC0)
-        return out->PutC(static_cast<unsigned char>(value));
+    if (count == 1 && value < 0xC0) return out->PutC(static_cast<unsigned char>(value));
     const BYTE pair[2] = {static_cast<BYTE>(0xC0 | count), static_cast<BYTE>(value)};
     return out->Write(pair, 1, 2) == 2;
 }
 
-} // namespace
+}  // namespace
 
-bool PcxCodec::RleEmitByte(RleState& s, int c, ZImgFile* out)
-{
+bool PcxCodec::RleEmitByte(RleState& s, int c, ZImgFile* out) {
     if (c < 0) {
         bool ok = s.count == 0 || WriteRun(out, s.count, s.last);
-        if (ok && c == kRowEndOdd)
-            ok = out->PutC(0);
+        if (ok && c == kRowEndOdd) ok = out->PutC(0);
         s.count = 0;
         s.last = 0;
         return ok;
@@ -48,8 +44,7 @@ bool PcxCodec::RleEmitByte(RleState& s, int c, ZImgFile* out)
     }
     if (c == s.last) {
         if (s.count == kMaxRun) {
-            if (!WriteRun(out, s.count, s.last))
-                return false;
+            if (!WriteRun(out, s.count, s.last)) return false;
             s.count = 0;
         }
         ++s.count;
@@ -61,32 +56,25 @@ bool PcxCodec::RleEmitByte(RleState& s, int c, ZImgFile* out)
     return ok;
 }
 
-bool PcxCodec::RleEmitRow(const BYTE* row, DWORD n, ZImgFile* out)
-{
+bool PcxCodec::RleEmitRow(const BYTE* row, DWORD n, ZImgFile* out) {
     DWORD i = 0;
     while (i < n) {
         const BYTE v = row[i];
         int run = 1;
-        while (i + run < n && run < kMaxRun && row[i + run] == v)
-            ++run;
-        if (!WriteRun(out, run, v))
-            return false;
+        while (i + run < n && run < kMaxRun && row[i + run] == v) ++run;
+        if (!WriteRun(out, run, v)) return false;
         i += static_cast<DWORD>(run);
     }
     return true;
 }
 
-void PcxCodec::PackPlaneBits(BYTE* out, const BYTE* indices, DWORD width, int plane,
-                             DWORD bytesPerLine)
-{
+void PcxCodec::PackPlaneBits(BYTE* out, const BYTE* indices, DWORD width, int plane, DWORD bytesPerLine) {
     std::memset(out, 0, bytesPerLine);
     for (DWORD x = 0; x < width && x / 8 < bytesPerLine; ++x)
-        if ((indices[x] >> plane) & 1)
-            out[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+        if ((indices[x] >> plane) & 1) out[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
 }
 
-void PcxCodec::UnpackPacked(BYTE* indices, const BYTE* row, DWORD width, int bits)
-{
+void PcxCodec::UnpackPacked(BYTE* indices, const BYTE* row, DWORD width, int bits) {
     const DWORD perByte = 8u / static_cast<DWORD>(bits);
     const BYTE mask = static_cast<BYTE>((1u << bits) - 1);
     for (DWORD x = 0; x < width; ++x) {
@@ -95,22 +83,17 @@ void PcxCodec::UnpackPacked(BYTE* indices, const BYTE* row, DWORD width, int bit
     }
 }
 
-void PcxCodec::UnpackPlanes(BYTE* indices, const BYTE* row, DWORD width, int planes,
-                            DWORD bytesPerLine)
-{
+void PcxCodec::UnpackPlanes(BYTE* indices, const BYTE* row, DWORD width, int planes, DWORD bytesPerLine) {
     for (DWORD x = 0; x < width; ++x) {
         BYTE v = 0;
         for (int p = 0; p < planes; ++p)
-            if ((row[size_t(p) * bytesPerLine + x / 8] >> (7 - x % 8)) & 1)
-                v |= static_cast<BYTE>(1u << p);
+            if ((row[size_t(p) * bytesPerLine + x / 8] >> (7 - x % 8)) & 1) v |= static_cast<BYTE>(1u << p);
         indices[x] = v;
     }
 }
 
-bool PcxCodec::Decode(ZImgFile* hFile)
-{
-    if (hFile == nullptr)
-        return false;
+bool PcxCodec::Decode(ZImgFile* hFile) {
+    if (hFile == nullptr) return false;
 
     BYTE h[kHeaderSize];
     if (hFile->Read(h, 1, sizeof h) != sizeof h) {
@@ -139,8 +122,8 @@ bool PcxCodec::Decode(ZImgFile* hFile)
     }
     // Each plane row must hold the width: the row unpacking reads that far.
     const uint64_t neededBits = uint64_t(width > 0 ? width : 0) * static_cast<uint64_t>(bits);
-    if (width <= 0 || height <= 0 || planes < 1 ||
-        (bits != 1 && bits != 2 && bits != 4 && bits != 8) || uint64_t(bytesPerLine) * 8 < neededBits) {
+    if (width <= 0 || height <= 0 || planes < 1 || (bits != 1 && bits != 2 && bits != 4 && bits != 8) ||
+        uint64_t(bytesPerLine) * 8 < neededBits) {
         SetLastError("corrupted PCX");
         return false;
     }
@@ -153,11 +136,9 @@ bool PcxCodec::Decode(ZImgFile* hFile)
     // Two to four planes of one bit hold up to 16 colours.
     const DWORD bpp = truecolor ? 24 : (bits == 1 && planes > 1 ? 4 : static_cast<DWORD>(bits));
     if (Create(static_cast<DWORD>(width), static_cast<DWORD>(height), bpp, ZIMAGE_FORMAT_PCX) == nullptr)
-        return false; // Create's own text says why
-    if (xdpi > 0)
-        SetXDPI(xdpi);
-    if (ydpi > 0)
-        SetYDPI(ydpi);
+        return false;  // Create's own text says why
+    if (xdpi > 0) SetXDPI(xdpi);
+    if (ydpi > 0) SetYDPI(ydpi);
     if (planes == 4 && truecolor) {
         AlphaCreate();
         if (!AlphaIsValid()) {
@@ -262,10 +243,8 @@ bool PcxCodec::Decode(ZImgFile* hFile)
     return true;
 }
 
-bool PcxCodec::Encode(ZImgFile* hFile)
-{
-    if (EncodeSafeCheck(hFile))
-        return false;
+bool PcxCodec::Encode(ZImgFile* hFile) {
+    if (EncodeSafeCheck(hFile)) return false;
 
     const WORD bpp = GetBpp();
     const DWORD width = GetWidth();
@@ -332,8 +311,7 @@ bool PcxCodec::Encode(ZImgFile* hFile)
             const BYTE* row = GetBits(height - 1 - y);
             if (bpp == 8) {
                 RleState s;
-                for (DWORD x = 0; ok && x < width; ++x)
-                    ok = RleEmitByte(s, row[x], &body);
+                for (DWORD x = 0; ok && x < width; ++x) ok = RleEmitByte(s, row[x], &body);
                 ok = ok && RleEmitByte(s, rowEnd, &body);
                 continue;
             }

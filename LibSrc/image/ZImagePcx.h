@@ -28,8 +28,8 @@ public:
 
     // Run state of the run-length writer, reset at each plane row.
     struct RleState {
-        int last = 0; // byte of the pending run
-        int count = 0; // its length, 0 when none is pending
+        int last = 0;   // byte of the pending run
+        int count = 0;  // its length, 0 when none is pending
     };
     // End-of-plane-row sentinels for RleEmitByte: the pending run is
     // written; kRowEndOdd adds one 0 pad byte.
@@ -43,13 +43,11 @@ public:
     static bool RleEmitRow(const BYTE* row, DWORD n, ZImgFile* out);
     // Packs bit `plane` of each of `width` indices into `bytesPerLine`
     // bytes, first pixel in the top bit, unused bits 0.
-    static void PackPlaneBits(BYTE* out, const BYTE* indices, DWORD width, int plane,
-                              DWORD bytesPerLine);
+    static void PackPlaneBits(BYTE* out, const BYTE* indices, DWORD width, int plane, DWORD bytesPerLine);
     // Splits one packed row of `bits` (1, 2, 4 or 8) bits per pixel into
     // `width` indices.
     static void UnpackPacked(BYTE* indices, const BYTE* row, DWORD width, int bits);
     // Merges `planes` planes of 1 bit (each `bytesPerLine` bytes, one after
     // the other) into `width` indices; index bit p comes from plane p.
-    static void UnpackPlanes(BYTE* indices, const BYTE* row, DWORD width, int planes,
-                             DWORD bytesPerLine);
+    static void UnpackPlanes(BYTE* indices, const BYTE* row, DWORD width, int planes, DWORD bytesPerLine);
 };

@@ -13,7 +13,7 @@ struct PngCodec::DecodeJob {
     ZImgFile* file;
     png_structp png;
     png_infop info;
-    BYTE* row; // malloc'ed row buffer, freed on every path
+    BYTE* row;  // malloc'ed row buffer, freed on every path
 };
 
 struct PngCodec::EncodeJob {
@@ -26,67 +26,48 @@ struct PngCodec::EncodeJob {
 
 namespace {
 
-long DpiFromPelsPerMeter(png_uint_32 ppm)
-{
-    return static_cast<long>(std::floor(ppm * 0.0254 + 0.5));
-}
+long DpiFromPelsPerMeter(png_uint_32 ppm) { return static_cast<long>(std::floor(ppm * 0.0254 + 0.5)); }
 
-long ClampDpi(png_uint_32 v)
-{
-    return v > 0x7FFFFFFFu ? 0x7FFFFFFFL : static_cast<long>(v);
-}
+long ClampDpi(png_uint_32 v) { return v > 0x7FFFFFFFu ? 0x7FFFFFFFL : static_cast<long>(v); }
 
-} // namespace
+}  // namespace
 
 // ---- callbacks -----------------------------------------------------------------
 
-void PngCodec::OnRead(png_structp png, png_bytep data, png_size_t length)
-{
+void PngCodec::OnRead(png_structp png, png_bytep data, png_size_t length) {
     ZImgFile* file = static_cast<ZImgFile*>(png_get_io_ptr(png));
-    if (file->Read(data, 1, length) != length)
-        png_error(png, "Read Error");
+    if (file->Read(data, 1, length) != length) png_error(png, "Read Error");
 }
 
-void PngCodec::OnWrite(png_structp png, png_bytep data, png_size_t length)
-{
+void PngCodec::OnWrite(png_structp png, png_bytep data, png_size_t length) {
     ZImgFile* file = static_cast<ZImgFile*>(png_get_io_ptr(png));
-    if (file->Write(data, 1, length) != length)
-        png_error(png, "Write Error");
+    if (file->Write(data, 1, length) != length) png_error(png, "Write Error");
 }
 
-void PngCodec::OnFlush(png_structp png)
-{
+void PngCodec::OnFlush(png_structp png) {
     ZImgFile* file = static_cast<ZImgFile*>(png_get_io_ptr(png));
-    if (!file->Flush())
-        png_error(png, "Flush Error");
+    if (!file->Flush()) png_error(png, "Flush Error");
 }
 
-void PngCodec::OnError(png_structp png, png_const_charp message)
-{
+void PngCodec::OnError(png_structp png, png_const_charp message) {
     PngCodec* image = static_cast<PngCodec*>(png_get_error_ptr(png));
     image->SetLastError(message);
     png_longjmp(png, 1);
 }
 
-void PngCodec::OnEncodeError(png_structp png, png_const_charp message)
-{
+void PngCodec::OnEncodeError(png_structp png, png_const_charp message) {
     OutputLog("PNG: %s", message);
     png_longjmp(png, 1);
 }
 
-void PngCodec::OnWarning(png_structp, png_const_charp message)
-{
-    OutputLog("PNG: %s", message);
-}
+void PngCodec::OnWarning(png_structp, png_const_charp message) { OutputLog("PNG: %s", message); }
 
-void PngCodec::Widen2To4(BYTE* row, DWORD width)
-{
+void PngCodec::Widen2To4(BYTE* row, DWORD width) {
     // Output byte k holds pixels 2k and 2k+1, read from input byte k / 2.
     // Going from the last byte down, no input byte is overwritten before
     // it has been read.
     auto pixel = [row](DWORD i) -> BYTE { return (row[i >> 2] >> (6 - 2 * (i & 3))) & 3; };
-    if (width == 0)
-        return;
+    if (width == 0) return;
     for (DWORD k = (width - 1) / 2 + 1; k-- > 0;) {
         const BYTE hi = pixel(2 * k);
         const BYTE lo = 2 * k + 1 < width ? pixel(2 * k + 1) : 0;
@@ -96,10 +77,8 @@ void PngCodec::Widen2To4(BYTE* row, DWORD width)
 
 // ---- decoding ------------------------------------------------------------------
 
-bool PngCodec::Decode(ZImgFile* hFile)
-{
-    if (hFile == nullptr)
-        return false;
+bool PngCodec::Decode(ZImgFile* hFile) {
+    if (hFile == nullptr) return false;
     DecodeJob job{this, hFile, nullptr, nullptr, nullptr};
     job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning);
     if (job.png == nullptr) {
@@ -118,10 +97,8 @@ bool PngCodec::Decode(ZImgFile* hFile)
     return ok;
 }
 
-bool PngCodec::RunDecode(DecodeJob& job)
-{
-    if (setjmp(png_jmpbuf(job.png)))
-        return false; // OnError left the library's message
+bool PngCodec::RunDecode(DecodeJob& job) {
+    if (setjmp(png_jmpbuf(job.png))) return false;  // OnError left the library's message
     PngCodec& img = *job.image;
     png_structp png = job.png;
     png_infop info = job.info;
@@ -159,8 +136,7 @@ bool PngCodec::RunDecode(DecodeJob& job)
         }
         img.SetTransColor(tc);
     }
-    if (bitDepth == 16)
-        png_set_strip_16(png);
+    if (bitDepth == 16) png_set_strip_16(png);
 
     DWORD depth;
     if (hasAlpha)
@@ -171,8 +147,7 @@ bool PngCodec::RunDecode(DecodeJob& job)
         depth = 24;
     else
         depth = static_cast<DWORD>(pixelDepth);
-    if (img.Create(width, height, depth, ZIMAGE_FORMAT_PNG) == nullptr)
-        return false;
+    if (img.Create(width, height, depth, ZIMAGE_FORMAT_PNG) == nullptr) return false;
 
     png_uint_32 xres = 0, yres = 0;
     int unit = 0;
@@ -193,12 +168,10 @@ bool PngCodec::RunDecode(DecodeJob& job)
     const bool havePlte = colorType == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(png, info, &plte, &numPlte);
     if (havePlte) {
         const int n = numPlte < static_cast<int>(img.GetNumColors()) ? numPlte : static_cast<int>(img.GetNumColors());
-        for (int i = 0; i < n; ++i)
-            img.SetPaletteColor(static_cast<BYTE>(i), plte[i].red, plte[i].green, plte[i].blue);
+        for (int i = 0; i < n; ++i) img.SetPaletteColor(static_cast<BYTE>(i), plte[i].red, plte[i].green, plte[i].blue);
     } else if (img.IsIndexed() && bitDepth == 2) {
         static const BYTE kGrey2[4] = {0x00, 0x55, 0xAA, 0xFF};
-        for (int i = 0; i < 4; ++i)
-            img.SetPaletteColor(static_cast<BYTE>(i), kGrey2[i], kGrey2[i], kGrey2[i]);
+        for (int i = 0; i < 4; ++i) img.SetPaletteColor(static_cast<BYTE>(i), kGrey2[i], kGrey2[i], kGrey2[i]);
     } else if (img.IsIndexed()) {
         img.SetGrayPalette();
     }
@@ -211,21 +184,18 @@ bool PngCodec::RunDecode(DecodeJob& job)
         const int count = static_cast<int>(img.GetNumColors());
         int n = numTrans < numPlte ? numTrans : numPlte;
         n = n < count ? n : count;
-        for (int i = 0; i < n; ++i)
-            pal[i].rgbReserved = trans[i];
+        for (int i = 0; i < n; ++i) pal[i].rgbReserved = trans[i];
         if (numTrans == 1 && pal[0].rgbReserved == 0) {
             img.SetTransIndex(0);
         } else {
             img.AlphaPaletteEnable(true);
-            for (int i = n; i < count; ++i)
-                pal[i].rgbReserved = 255;
+            for (int i = n; i < count; ++i) pal[i].rgbReserved = 255;
         }
         img.info.last_c_isvalid = false;
     }
 
     if (hasAlpha) {
-        if (colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
-            png_set_gray_to_rgb(png);
+        if (colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
         png_set_expand(png);
         img.AlphaCreate();
         if (!img.AlphaIsValid()) {
@@ -233,11 +203,9 @@ bool PngCodec::RunDecode(DecodeJob& job)
             return false;
         }
     }
-    if (colorType & PNG_COLOR_MASK_COLOR)
-        png_set_bgr(png);
+    if (colorType & PNG_COLOR_MASK_COLOR) png_set_bgr(png);
 
-    if (img.GetEscape() != 0)
-        return false;
+    if (img.GetEscape() != 0) return false;
 
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -264,8 +232,7 @@ bool PngCodec::RunDecode(DecodeJob& job)
     BYTE* alpha = img.AlphaGetBits();
     for (int pass = 0; pass < passes; ++pass) {
         for (png_uint_32 y = 0; y < height; ++y) {
-            if (img.GetEscape() != 0)
-                return false;
+            if (img.GetEscape() != 0) return false;
             BYTE* dst = img.GetBits(height - 1 - y);
             if (hasAlpha) {
                 BYTE* a = alpha + size_t(height - 1 - y) * width;
@@ -287,11 +254,9 @@ bool PngCodec::RunDecode(DecodeJob& job)
                 }
             } else if (widen) {
                 // Until the last pass the bitmap row holds the 2-bit row.
-                if (pass > 0)
-                    std::memcpy(job.row, dst, rowBytes);
+                if (pass > 0) std::memcpy(job.row, dst, rowBytes);
                 png_read_row(png, job.row, nullptr);
-                if (pass == passes - 1)
-                    Widen2To4(job.row, width);
+                if (pass == passes - 1) Widen2To4(job.row, width);
                 std::memcpy(dst, job.row, eff);
             } else {
                 png_read_row(png, dst, nullptr);
@@ -305,10 +270,8 @@ bool PngCodec::RunDecode(DecodeJob& job)
 
 // ---- encoding ------------------------------------------------------------------
 
-bool PngCodec::Encode(ZImgFile* hFile)
-{
-    if (EncodeSafeCheck(hFile))
-        return false;
+bool PngCodec::Encode(ZImgFile* hFile) {
+    if (EncodeSafeCheck(hFile)) return false;
     EncodeJob job{this, hFile, nullptr, nullptr, nullptr};
     job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, OnEncodeError, OnWarning);
     if (job.png == nullptr) {
@@ -324,17 +287,13 @@ bool PngCodec::Encode(ZImgFile* hFile)
     bool ok = RunEncode(job);
     free(job.row);
     png_destroy_write_struct(&job.png, &job.info);
-    if (ok && !hFile->Flush())
-        ok = false;
-    if (!ok)
-        SetLastError("Error saving PNG file");
+    if (ok && !hFile->Flush()) ok = false;
+    if (!ok) SetLastError("Error saving PNG file");
     return ok;
 }
 
-bool PngCodec::RunEncode(EncodeJob& job)
-{
-    if (setjmp(png_jmpbuf(job.png)))
-        return false;
+bool PngCodec::RunEncode(EncodeJob& job) {
+    if (setjmp(png_jmpbuf(job.png))) return false;
     PngCodec& img = *job.image;
     png_structp png = job.png;
     png_infop info = job.info;
@@ -364,19 +323,15 @@ bool PngCodec::RunEncode(EncodeJob& job)
 
     // Palette images: the transparent index is moved to entry 0 in what is
     // written (entries and pixel values exchanged), never in the image.
-    const int swap = paletted && transIndex > 0 && transIndex < static_cast<long>(numColors)
-                         ? static_cast<int>(transIndex)
-                         : 0;
+    const int swap =
+        paletted && transIndex > 0 && transIndex < static_cast<long>(numColors) ? static_cast<int>(transIndex) : 0;
     auto remap = [swap](BYTE i) -> BYTE {
-        if (swap == 0)
-            return i;
+        if (swap == 0) return i;
         return i == 0 ? static_cast<BYTE>(swap) : i == swap ? 0 : i;
     };
     auto pixelIndex = [bpp](const BYTE* row, png_uint_32 x) -> BYTE {
-        if (bpp == 8)
-            return row[x];
-        if (bpp == 4)
-            return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+        if (bpp == 8) return row[x];
+        if (bpp == 4) return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
         return (row[x >> 3] >> (7 - (x & 7))) & 1;
     };
 
@@ -394,8 +349,7 @@ bool PngCodec::RunEncode(EncodeJob& job)
                 const BYTE* row = img.GetBits(y);
                 for (png_uint_32 x = 0; x < width; ++x) {
                     BYTE v = remap(pixelIndex(row, x));
-                    if (v > highest)
-                        highest = v;
+                    if (v > highest) highest = v;
                 }
             }
             n = highest + 1u;
@@ -433,22 +387,20 @@ bool PngCodec::RunEncode(EncodeJob& job)
         }
         png_set_bKGD(png, info, &bkgd);
     } else {
-        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
         png_set_bKGD(png, info, &bkgd);
     }
     const LONG xppm = img.head.biXPelsPerMeter > 0 ? img.head.biXPelsPerMeter : 0;
     const LONG yppm = img.head.biYPelsPerMeter > 0 ? img.head.biYPelsPerMeter : 0;
-    png_set_pHYs(png, info, static_cast<png_uint_32>(xppm), static_cast<png_uint_32>(yppm),
-                 PNG_RESOLUTION_METER);
+    png_set_pHYs(png, info, static_cast<png_uint_32>(xppm), static_cast<png_uint_32>(yppm), PNG_RESOLUTION_METER);
 
     png_write_info(png, info);
 
     const DWORD eff = img.GetEffWidth();
     if (writeAlpha) {
         job.row = static_cast<BYTE*>(malloc(size_t(width) * 4 + 16));
-        if (job.row == nullptr)
-            png_error(png, "out of memory");
+        if (job.row == nullptr) png_error(png, "out of memory");
         const BYTE* alpha = img.AlphaGetBits();
         const unsigned alphaMax = img.AlphaGetMax();
         const RGBQUAD tc = img.GetTransColor();
@@ -469,8 +421,7 @@ bool PngCodec::RunEncode(EncodeJob& job)
                     r = src[3 * x + 2];
                 }
                 unsigned av = a ? alphaMax * a[x] / 255 : 255;
-                if (transColor24 && r == tc.rgbRed && g == tc.rgbGreen && b == tc.rgbBlue)
-                    av = 0;
+                if (transColor24 && r == tc.rgbRed && g == tc.rgbGreen && b == tc.rgbBlue) av = 0;
                 out[0] = r;
                 out[1] = g;
                 out[2] = b;
@@ -480,8 +431,7 @@ bool PngCodec::RunEncode(EncodeJob& job)
         }
     } else if (paletted && swap != 0) {
         job.row = static_cast<BYTE*>(calloc(eff + 16, 1));
-        if (job.row == nullptr)
-            png_error(png, "out of memory");
+        if (job.row == nullptr) png_error(png, "out of memory");
         for (png_uint_32 y = 0; y < height; ++y) {
             const BYTE* src = img.GetBits(height - 1 - y);
             BYTE* out = job.row;
@@ -498,11 +448,9 @@ bool PngCodec::RunEncode(EncodeJob& job)
             png_write_row(png, out);
         }
     } else {
-        if (!paletted)
-            png_set_bgr(png); // the bitmap is blue, green, red
+        if (!paletted) png_set_bgr(png);  // the bitmap is blue, green, red
         // libpng copies each row before transforming it: the image is only read.
-        for (png_uint_32 y = 0; y < height; ++y)
-            png_write_row(png, img.GetBits(height - 1 - y));
+        for (png_uint_32 y = 0; y < height; ++y) png_write_row(png, img.GetBits(height - 1 - y));
     }
     png_write_end(png, info);
     return true;

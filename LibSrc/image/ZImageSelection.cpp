@@ -8,87 +8,64 @@
 
 namespace {
 
-size_t PlaneSize(const BITMAPINFOHEADER& h)
-{
-    return static_cast<size_t>(h.biWidth) * static_cast<size_t>(h.biHeight);
-}
+size_t PlaneSize(const BITMAPINFOHEADER& h) { return static_cast<size_t>(h.biWidth) * static_cast<size_t>(h.biHeight); }
 
-long Clamp(long v, long lo, long hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
+long Clamp(long v, long lo, long hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 constexpr BYTE kSelected = 255;
 
 // Crossing-number test of a point against the polygon.
-bool InsidePolygon(const POINT* pts, long n, double x, double y)
-{
+bool InsidePolygon(const POINT* pts, long n, double x, double y) {
     bool inside = false;
     for (long i = 0, j = n - 1; i < n; j = i++) {
         const double xi = pts[i].x, yi = pts[i].y, xj = pts[j].x, yj = pts[j].y;
-        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
-            inside = !inside;
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
     }
     return inside;
 }
 
-} // namespace
+}  // namespace
 
-bool ZImage::SelectionCreate()
-{
+bool ZImage::SelectionCreate() {
     SelectionDelete();
-    if (!pDib)
-        return false;
+    if (!pDib) return false;
     pSelection = static_cast<BYTE*>(calloc(1, PlaneSize(head)));
     return pSelection != nullptr;
 }
 
-bool ZImage::SelectionDelete()
-{
+bool ZImage::SelectionDelete() {
     free(pSelection);
     pSelection = nullptr;
     ResetSelectionBox();
     return true;
 }
 
-bool ZImage::SelectionClear()
-{
+bool ZImage::SelectionClear() {
     ResetSelectionBox();
-    if (!pSelection)
-        return false;
+    if (!pSelection) return false;
     memset(pSelection, 0, PlaneSize(head));
     return true;
 }
 
-bool ZImage::SelectionInvert()
-{
-    if (!pSelection)
-        return false;
+bool ZImage::SelectionInvert() {
+    if (!pSelection) return false;
     const size_t n = PlaneSize(head);
-    for (size_t i = 0; i < n; ++i)
-        pSelection[i] = static_cast<BYTE>(255 - pSelection[i]);
+    for (size_t i = 0; i < n; ++i) pSelection[i] = static_cast<BYTE>(255 - pSelection[i]);
     return true;
 }
 
-bool ZImage::SelectionIsInside(long x, long y)
-{
-    if (!IsInside(x, y))
-        return false;
-    if (!pSelection)
-        return true;
+bool ZImage::SelectionIsInside(long x, long y) {
+    if (!IsInside(x, y)) return false;
+    if (!pSelection) return true;
     return pSelection[static_cast<size_t>(y) * head.biWidth + x] != 0;
 }
 
-bool ZImage::SelectionCopy(ZImage& from)
-{
-    if (&from == this)
-        return pSelection != nullptr;
-    if (!from.pSelection || from.head.biWidth != head.biWidth || from.head.biHeight != head.biHeight)
-        return false;
+bool ZImage::SelectionCopy(ZImage& from) {
+    if (&from == this) return pSelection != nullptr;
+    if (!from.pSelection || from.head.biWidth != head.biWidth || from.head.biHeight != head.biHeight) return false;
     const size_t n = PlaneSize(head);
     BYTE* mask = static_cast<BYTE*>(malloc(n));
-    if (!mask)
-        return false;
+    if (!mask) return false;
     memcpy(mask, from.pSelection, n);
     free(pSelection);
     pSelection = mask;
@@ -96,10 +73,8 @@ bool ZImage::SelectionCopy(ZImage& from)
     return true;
 }
 
-bool ZImage::SelectionAddRect(RECT r)
-{
-    if (!pDib || (!pSelection && !SelectionCreate()))
-        return false;
+bool ZImage::SelectionAddRect(RECT r) {
+    if (!pDib || (!pSelection && !SelectionCreate())) return false;
     const long w = head.biWidth, h = head.biHeight;
     const long x0 = Clamp(std::min(r.left, r.right), 0, w);
     const long x1 = Clamp(std::max(r.left, r.right), 0, w);
@@ -111,22 +86,17 @@ bool ZImage::SelectionAddRect(RECT r)
     box.right = static_cast<LONG>(std::max<long>(box.right, x1));
     box.bottom = static_cast<LONG>(std::min<long>(box.bottom, y0));
     for (long y = y0; y < y1; ++y)
-        if (x1 > x0)
-            memset(pSelection + static_cast<size_t>(y) * w + x0, kSelected, static_cast<size_t>(x1 - x0));
+        if (x1 > x0) memset(pSelection + static_cast<size_t>(y) * w + x0, kSelected, static_cast<size_t>(x1 - x0));
     return true;
 }
 
-bool ZImage::SelectionAddEllipse(RECT r)
-{
-    if (!pDib)
-        return false;
+bool ZImage::SelectionAddEllipse(RECT r) {
+    if (!pDib) return false;
     // 64-bit: the rectangle comes from a caller and may hold extreme values.
     const long long xr = std::llabs(static_cast<long long>(r.right) - r.left) / 2;
     const long long yr = std::llabs(static_cast<long long>(r.top) - r.bottom) / 2;
-    if (xr == 0 || yr == 0)
-        return false;
-    if (!pSelection && !SelectionCreate())
-        return false;
+    if (xr == 0 || yr == 0) return false;
+    if (!pSelection && !SelectionCreate()) return false;
     const long long w = head.biWidth, h = head.biHeight;
     const long long xc = (static_cast<long long>(r.left) + r.right) / 2;
     const long long yc = (static_cast<long long>(r.top) + r.bottom) / 2;
@@ -145,8 +115,7 @@ bool ZImage::SelectionAddEllipse(RECT r)
     for (long long x = xStart; x < xEnd; ++x) {
         const float f = static_cast<float>(x - xc) / static_cast<float>(xr);
         float rest = 1.0f - f * f;
-        if (rest < 0.0f)
-            rest = 0.0f;
+        if (rest < 0.0f) rest = 0.0f;
         const float s = std::sqrt(rest) * static_cast<float>(yr);
         for (long long y = lowStart; y < lowEnd; ++y)
             if (static_cast<long long>(static_cast<float>(yc) - s) < y)
@@ -158,12 +127,9 @@ bool ZImage::SelectionAddEllipse(RECT r)
     return true;
 }
 
-bool ZImage::SelectionAddPolygon(const POINT* points, long npoints)
-{
-    if (!points || npoints < 3 || !pDib)
-        return false;
-    if (!pSelection && !SelectionCreate())
-        return false;
+bool ZImage::SelectionAddPolygon(const POINT* points, long npoints) {
+    if (!points || npoints < 3 || !pDib) return false;
+    if (!pSelection && !SelectionCreate()) return false;
     const long w = head.biWidth, h = head.biHeight;
     const size_t plane = PlaneSize(head);
 
@@ -171,11 +137,9 @@ bool ZImage::SelectionAddPolygon(const POINT* points, long npoints)
     constexpr BYTE kOutline = 255;
     constexpr BYTE kOutside = 1;
     BYTE* work = static_cast<BYTE*>(calloc(1, plane));
-    if (!work)
-        return false;
+    if (!work) return false;
     auto mark = [&](long long x, long long y) {
-        if (x >= 0 && y >= 0 && x < w && y < h)
-            work[static_cast<size_t>(y) * w + static_cast<size_t>(x)] = kOutline;
+        if (x >= 0 && y >= 0 && x < w && y < h) work[static_cast<size_t>(y) * w + static_cast<size_t>(x)] = kOutline;
     };
 
     long long minx = points[0].x, maxx = points[0].x, miny = points[0].y, maxy = points[0].y;
@@ -230,16 +194,14 @@ bool ZImage::SelectionAddPolygon(const POINT* points, long npoints)
     size_t head_ = 0, tail = 0, pending = 0;
     auto push = [&](long x, long y) {
         BYTE& v = work[static_cast<size_t>(y) * w + x];
-        if (v != 0)
-            return;
+        if (v != 0) return;
         v = kOutside;
         queue[tail] = static_cast<size_t>(y - y0) * areaW + static_cast<size_t>(x - x0);
         tail = (tail + 1) % area;
         ++pending;
     };
     auto seed = [&](long x, long y) {
-        if (work[static_cast<size_t>(y) * w + x] == 0 && !InsidePolygon(points, npoints, x, y))
-            push(x, y);
+        if (work[static_cast<size_t>(y) * w + x] == 0 && !InsidePolygon(points, npoints, x, y)) push(x, y);
     };
     for (long x = x0; x <= x1; ++x) {
         seed(x, y0);
@@ -255,14 +217,10 @@ bool ZImage::SelectionAddPolygon(const POINT* points, long npoints)
         --pending;
         const long x = x0 + static_cast<long>(q % areaW);
         const long y = y0 + static_cast<long>(q / areaW);
-        if (x > x0)
-            push(x - 1, y);
-        if (x < x1)
-            push(x + 1, y);
-        if (y > y0)
-            push(x, y - 1);
-        if (y < y1)
-            push(x, y + 1);
+        if (x > x0) push(x - 1, y);
+        if (x < x1) push(x + 1, y);
+        if (y > y0) push(x, y - 1);
+        if (y < y1) push(x, y + 1);
     }
     free(queue);
 
@@ -280,10 +238,8 @@ bool ZImage::SelectionAddPolygon(const POINT* points, long npoints)
     return true;
 }
 
-bool ZImage::SelectionAddColor(RGBQUAD c)
-{
-    if (!pDib || (!pSelection && !SelectionCreate()))
-        return false;
+bool ZImage::SelectionAddColor(RGBQUAD c) {
+    if (!pDib || (!pSelection && !SelectionCreate())) return false;
     const long w = head.biWidth, h = head.biHeight;
     long minx = w, maxx = -1, miny = h, maxy = -1;
     for (long y = 0; y < h; ++y) {
@@ -309,12 +265,9 @@ bool ZImage::SelectionAddColor(RGBQUAD c)
     return true;
 }
 
-bool ZImage::SelectionAddPixel(int x, int y)
-{
-    if (!pDib || !IsInside(x, y))
-        return false;
-    if (!pSelection && !SelectionCreate())
-        return false;
+bool ZImage::SelectionAddPixel(int x, int y) {
+    if (!pDib || !IsInside(x, y)) return false;
+    if (!pSelection && !SelectionCreate()) return false;
     pSelection[static_cast<size_t>(y) * head.biWidth + x] = kSelected;
     return true;
 }

@@ -13,28 +13,20 @@ namespace {
 // and white-on-black opaque text.
 class TextCanvas {
 public:
-    TextCanvas(HDC compatible, HFONT font) : m_font(font)
-    {
+    TextCanvas(HDC compatible, HFONT font) : m_font(font) {
         m_dc = CreateCompatibleDC(compatible);
-        if (m_dc == nullptr)
-            return;
+        if (m_dc == nullptr) return;
         m_oldFont = SelectObject(m_dc, m_font ? m_font : GetStockObject(DEFAULT_GUI_FONT));
         SetTextColor(m_dc, RGB(255, 255, 255));
         SetBkColor(m_dc, RGB(0, 0, 0));
         SetBkMode(m_dc, OPAQUE);
     }
-    ~TextCanvas()
-    {
-        if (m_oldBitmap)
-            SelectObject(m_dc, m_oldBitmap);
-        if (m_bitmap)
-            DeleteObject(m_bitmap);
-        if (m_oldFont)
-            SelectObject(m_dc, m_oldFont);
-        if (m_font)
-            DeleteObject(m_font);
-        if (m_dc)
-            DeleteDC(m_dc);
+    ~TextCanvas() {
+        if (m_oldBitmap) SelectObject(m_dc, m_oldBitmap);
+        if (m_bitmap) DeleteObject(m_bitmap);
+        if (m_oldFont) SelectObject(m_dc, m_oldFont);
+        if (m_font) DeleteObject(m_font);
+        if (m_dc) DeleteDC(m_dc);
     }
     TextCanvas(const TextCanvas&) = delete;
     TextCanvas& operator=(const TextCanvas&) = delete;
@@ -42,10 +34,8 @@ public:
     HDC Dc() const { return m_dc; }
 
     // Makes the section; false when it cannot be made.
-    bool Allocate(int width, int height)
-    {
-        if (m_dc == nullptr || width <= 0 || height <= 0)
-            return false;
+    bool Allocate(int width, int height) {
+        if (m_dc == nullptr || width <= 0 || height <= 0) return false;
         BITMAPINFO bmi;
         std::memset(&bmi, 0, sizeof bmi);
         bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -55,8 +45,7 @@ public:
         bmi.bmiHeader.biBitCount = 24;
         void* bits = nullptr;
         m_bitmap = CreateDIBSection(m_dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (m_bitmap == nullptr || bits == nullptr)
-            return false;
+        if (m_bitmap == nullptr || bits == nullptr) return false;
         m_bits = static_cast<BYTE*>(bits);
         m_width = width;
         m_height = height;
@@ -68,7 +57,9 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     // Whether pixel (i, j) of the section (j from the bottom) is lit.
-    bool Lit(int i, int j) const { return m_bits[m_rowBytes * static_cast<size_t>(j) + 3 * static_cast<size_t>(i)] != 0; }
+    bool Lit(int i, int j) const {
+        return m_bits[m_rowBytes * static_cast<size_t>(j) + 3 * static_cast<size_t>(i)] != 0;
+    }
 
 private:
     HFONT m_font;
@@ -82,78 +73,61 @@ private:
     size_t m_rowBytes = 0;
 };
 
-RGBQUAD Opaque(COLORREF c)
-{
+RGBQUAD Opaque(COLORREF c) {
     RGBQUAD q = ZImage::RGBtoRGBQUAD(c);
     q.rgbReserved = 255;
     return q;
 }
 
-} // namespace
+}  // namespace
 
 long ZImage::DrawString(HDC hdc, long x, long y, const char* text, RGBQUAD color, const char* font, long lSize,
-                        long lWeight, BYTE bItalic, BYTE bUnderline, bool bSetAlpha)
-{
-    if (!pDib)
-        return 1;
-    if (text == nullptr || *text == '\0')
-        return 1;
+                        long lWeight, BYTE bItalic, BYTE bUnderline, bool bSetAlpha) {
+    if (!pDib) return 1;
+    if (text == nullptr || *text == '\0') return 1;
     LOGFONTA lf;
     std::memset(&lf, 0, sizeof lf);
     lf.lfHeight = static_cast<LONG>(lSize);
     lf.lfWeight = static_cast<LONG>(lWeight);
     lf.lfItalic = bItalic;
     lf.lfUnderline = bUnderline;
-    if (font != nullptr)
-        std::strncpy(lf.lfFaceName, font, LF_FACESIZE - 1);
+    if (font != nullptr) std::strncpy(lf.lfFaceName, font, LF_FACESIZE - 1);
     TextCanvas canvas(hdc, CreateFontIndirectA(&lf));
-    if (canvas.Dc() == nullptr)
-        return 1;
+    if (canvas.Dc() == nullptr) return 1;
     RECT r = {0, 0, 0, 0};
     DrawTextA(canvas.Dc(), text, -1, &r, DT_CALCRECT);
     const int w = r.right - r.left, h = r.bottom - r.top;
     // Room on the right for slanted letters.
-    if (!canvas.Allocate(w + h, h))
-        return 1;
+    if (!canvas.Allocate(w + h, h)) return 1;
     RECT area = {0, 0, w + h, h};
     DrawTextA(canvas.Dc(), text, -1, &area, DT_LEFT);
 
     const long base = static_cast<long>(head.biHeight) - y - 1;
     for (int j = 0; j < canvas.Height(); ++j)
         for (int i = 0; i < canvas.Width(); ++i)
-            if (canvas.Lit(i, j))
-                SetPixelColor(x + i, base + j, color, bSetAlpha);
+            if (canvas.Lit(i, j)) SetPixelColor(x + i, base + j, color, bSetAlpha);
     return 1;
 }
 
-long ZImage::DrawStringEx(HDC hdc, long x, long y, tagZTextInfo* pTextType, bool bSetAlpha)
-{
-    if (!pDib)
-        return -1;
-    if (pTextType == nullptr)
-        return 0;
+long ZImage::DrawStringEx(HDC hdc, long x, long y, tagZTextInfo* pTextType, bool bSetAlpha) {
+    if (!pDib) return -1;
+    if (pTextType == nullptr) return 0;
     tagZTextInfo& t = *pTextType;
-    if (t.align < 0 || t.align > 2)
-        t.align = 1;
-    if (t.b_round > 50)
-        t.b_round = 10;
-    if (!(t.b_opacity >= 0.0f && t.b_opacity <= 1.0f))
-        t.b_opacity = 0.0f;
+    if (t.align < 0 || t.align > 2) t.align = 1;
+    if (t.b_round > 50) t.b_round = 10;
+    if (!(t.b_opacity >= 0.0f && t.b_opacity <= 1.0f)) t.b_opacity = 0.0f;
     t.text[sizeof t.text - 1] = '\0';
 
     TextCanvas canvas(hdc, CreateFontIndirectA(&t.lfont));
-    if (canvas.Dc() == nullptr)
-        return 1;
+    if (canvas.Dc() == nullptr) return 1;
     long lines = 1;
     for (const char* p = t.text; *p; ++p)
-        if (*p == '\r')
-            ++lines;
+        if (*p == '\r') ++lines;
     RECT r = {0, 0, 0, 0};
     DrawTextA(canvas.Dc(), t.text, -1, &r, DT_CALCRECT | DT_NOPREFIX);
     long w = r.right - r.left;
     const long h = r.bottom - r.top;
-    if (t.lfont.lfItalic)
-        w += h / 2 / lines;
+    if (t.lfont.lfItalic) w += h / 2 / lines;
     long radius = 0, margin = 0;
     if (t.opaque) {
         const long lineHeight = h / lines;
@@ -172,8 +146,7 @@ long ZImage::DrawStringEx(HDC hdc, long x, long y, tagZTextInfo* pTextType, bool
         x -= W / 2;
     else if (t.align == 2)
         x -= W;
-    if (x < 0)
-        x = 0;
+    if (x < 0) x = 0;
     const long base = static_cast<long>(head.biHeight) - y - 1;
 
     if (t.opaque) {
@@ -206,15 +179,12 @@ long ZImage::DrawStringEx(HDC hdc, long x, long y, tagZTextInfo* pTextType, bool
     const RGBQUAD ink = Opaque(t.fcolor);
     for (int j = 0; j < canvas.Height(); ++j)
         for (int i = 0; i < canvas.Width(); ++i)
-            if (canvas.Lit(i, j))
-                SetPixelColor(x + margin + i, base - margin + j, ink, bSetAlpha);
+            if (canvas.Lit(i, j)) SetPixelColor(x + margin + i, base - margin + j, ink, bSetAlpha);
     return 1;
 }
 
-void ZImage::InitTextInfo(tagZTextInfo* txt)
-{
-    if (txt == nullptr)
-        return;
+void ZImage::InitTextInfo(tagZTextInfo* txt) {
+    if (txt == nullptr) return;
     std::memset(txt, 0, sizeof *txt);
     // Two accented letters of the East European code page end the sample.
     std::strcpy(txt->text, "Sample Text 01234\xF5\xFB");

@@ -15,34 +15,23 @@ constexpr size_t kHeaderSize = 18;
 constexpr BYTE kRightToLeft = 0x10;
 constexpr BYTE kTopToBottom = 0x20;
 
-DWORD BytesPerPixel(BYTE depth)
-{
-    return (static_cast<DWORD>(depth) + 7) / 8;
-}
+DWORD BytesPerPixel(BYTE depth) { return (static_cast<DWORD>(depth) + 7) / 8; }
 
-bool IsRle(BYTE type)
-{
-    return type == 9 || type == 10 || type == 11;
-}
+bool IsRle(BYTE type) { return type == 9 || type == 10 || type == 11; }
 
-bool IsGrey(BYTE type)
-{
-    return type == 3 || type == 11;
-}
+bool IsGrey(BYTE type) { return type == 3 || type == 11; }
 
 // A 15- or 16-bit pixel: five bits each of red, green and blue, the top bit
 // unused.
-void Expand16(WORD v, BYTE* bgr)
-{
+void Expand16(WORD v, BYTE* bgr) {
     bgr[0] = static_cast<BYTE>((v << 3) & 0xFF);
     bgr[1] = static_cast<BYTE>((v >> 2) & 0xF8);
     bgr[2] = static_cast<BYTE>((v >> 7) & 0xF8);
 }
 
-} // namespace
+}  // namespace
 
-void TgaCodec::PutPixel(BYTE* row, const TgaHeader& h, const BYTE* src, DWORD x, DWORD y)
-{
+void TgaCodec::PutPixel(BYTE* row, const TgaHeader& h, const BYTE* src, DWORD x, DWORD y) {
     switch (h.pixelDepth) {
     case 8:
         if (GetBpp() == 8)
@@ -59,53 +48,43 @@ void TgaCodec::PutPixel(BYTE* row, const TgaHeader& h, const BYTE* src, DWORD x,
         break;
     case 32:
         std::memcpy(row + 3 * x, src, 3);
-        if (pAlpha)
-            pAlpha[static_cast<size_t>(y) * head.biWidth + x] = src[3];
+        if (pAlpha) pAlpha[static_cast<size_t>(y) * head.biWidth + x] = src[3];
         break;
     default:
         break;
     }
 }
 
-bool TgaCodec::ReadRawRow(BYTE* row, const TgaHeader& h, ZImgFile* hFile, DWORD count, DWORD y,
-                          DWORD xoffset)
-{
+bool TgaCodec::ReadRawRow(BYTE* row, const TgaHeader& h, ZImgFile* hFile, DWORD count, DWORD y, DWORD xoffset) {
     const DWORD bpp = BytesPerPixel(h.pixelDepth);
     BYTE chunk[4096];
     const DWORD perChunk = sizeof chunk / bpp;
     DWORD x = xoffset;
     while (count > 0) {
         const DWORD n = count < perChunk ? count : perChunk;
-        if (hFile->Read(chunk, 1, size_t(n) * bpp) != size_t(n) * bpp)
-            return false;
-        for (DWORD i = 0; i < n; ++i)
-            PutPixel(row, h, chunk + size_t(i) * bpp, x + i, y);
+        if (hFile->Read(chunk, 1, size_t(n) * bpp) != size_t(n) * bpp) return false;
+        for (DWORD i = 0; i < n; ++i) PutPixel(row, h, chunk + size_t(i) * bpp, x + i, y);
         x += n;
         count -= n;
     }
     return true;
 }
 
-bool TgaCodec::ReadRleRow(BYTE* row, const TgaHeader& h, ZImgFile* hFile, DWORD width, DWORD y,
-                          RlePacket& packet)
-{
+bool TgaCodec::ReadRleRow(BYTE* row, const TgaHeader& h, ZImgFile* hFile, DWORD width, DWORD y, RlePacket& packet) {
     const DWORD bpp = BytesPerPixel(h.pixelDepth);
     DWORD x = 0;
     while (x < width) {
         if (packet.left == 0) {
             const long c = hFile->GetC();
-            if (c < 0)
-                return false;
+            if (c < 0) return false;
             packet.run = (c & 0x80) != 0;
             packet.left = static_cast<DWORD>(c & 0x7F) + 1;
-            if (packet.run && hFile->Read(packet.value, 1, bpp) != bpp)
-                return false;
+            if (packet.run && hFile->Read(packet.value, 1, bpp) != bpp) return false;
         }
         // A packet longer than the rest of the row continues on the next row.
         const DWORD n = packet.left < width - x ? packet.left : width - x;
         if (packet.run) {
-            for (DWORD i = 0; i < n; ++i)
-                PutPixel(row, h, packet.value, x + i, y);
+            for (DWORD i = 0; i < n; ++i) PutPixel(row, h, packet.value, x + i, y);
         } else if (!ReadRawRow(row, h, hFile, n, y, x)) {
             return false;
         }
@@ -115,10 +94,8 @@ bool TgaCodec::ReadRleRow(BYTE* row, const TgaHeader& h, ZImgFile* hFile, DWORD 
     return true;
 }
 
-bool TgaCodec::Decode(ZImgFile* hFile)
-{
-    if (hFile == nullptr)
-        return false;
+bool TgaCodec::Decode(ZImgFile* hFile) {
+    if (hFile == nullptr) return false;
 
     BYTE raw[kHeaderSize];
     if (hFile->Read(raw, 1, sizeof raw) != sizeof raw) {
@@ -143,8 +120,7 @@ bool TgaCodec::Decode(ZImgFile* hFile)
     // A colour-map type is 0 or 1; anything else is not a TGA header (text
     // files such as "P6\n..." would otherwise pass for run-length TGA).
     if (h.width == 0 || h.height == 0 || h.pixelDepth == 0 || h.colorMapLength > 256 || h.colorMapType > 1 ||
-        (h.pixelDepth != 8 && h.pixelDepth != 15 && h.pixelDepth != 16 && h.pixelDepth != 24 &&
-         h.pixelDepth != 32)) {
+        (h.pixelDepth != 8 && h.pixelDepth != 15 && h.pixelDepth != 16 && h.pixelDepth != 24 && h.pixelDepth != 32)) {
         SetLastError("bad TGA header");
         return false;
     }
@@ -173,8 +149,8 @@ bool TgaCodec::Decode(ZImgFile* hFile)
         // Entries are as wide as the header says: 24 and 32 bits hold blue,
         // green, red (and alpha); 15 and 16 bits hold five bits each.
         const DWORD entry = h.colorMapEntrySize == 15 || h.colorMapEntrySize == 16 ? 2
-                            : h.colorMapEntrySize == 32                             ? 4
-                                                                                    : 3;
+                            : h.colorMapEntrySize == 32                            ? 4
+                                                                                   : 3;
         BYTE map[256 * 4];
         const size_t mapBytes = size_t(h.colorMapLength) * entry;
         if (hFile->Read(map, 1, mapBytes) != mapBytes) {
@@ -190,8 +166,7 @@ bool TgaCodec::Decode(ZImgFile* hFile)
             SetPaletteColor(static_cast<BYTE>(i), bgr[2], bgr[1], bgr[0]);
         }
     }
-    if (IsGrey(h.imageType))
-        SetGrayPalette();
+    if (IsGrey(h.imageType)) SetGrayPalette();
 
     const bool topDown = (h.descriptor & kTopToBottom) != 0;
     RlePacket packet;
@@ -217,10 +192,8 @@ bool TgaCodec::Decode(ZImgFile* hFile)
     return true;
 }
 
-bool TgaCodec::Encode(ZImgFile* hFile)
-{
-    if (EncodeSafeCheck(hFile))
-        return false;
+bool TgaCodec::Encode(ZImgFile* hFile) {
+    if (EncodeSafeCheck(hFile)) return false;
     const WORD bpp = GetBpp();
     if (bpp < 8) {
         SetLastError("Bit depth must be 8 or 24");
@@ -269,8 +242,7 @@ bool TgaCodec::Encode(ZImgFile* hFile)
         }
     } else {
         const size_t lineBytes = size_t(width) * (bpp / 8);
-        for (DWORD y = 0; ok && y < height; ++y)
-            ok = hFile->Write(GetBits(y), 1, lineBytes) == lineBytes;
+        for (DWORD y = 0; ok && y < height; ++y) ok = hFile->Write(GetBits(y), 1, lineBytes) == lineBytes;
     }
     if (!ok || !hFile->Flush()) {
         SetLastError("Write Error in TGA file");

@@ -50,12 +50,10 @@ public:
 protected:
     // Reads `count` raw pixels of the file's depth into bitmap row `y`
     // starting at column `xoffset`. False when the stream ends first.
-    bool ReadRawRow(BYTE* row, const TgaHeader& h, ZImgFile* hFile, DWORD count, DWORD y,
-                    DWORD xoffset);
+    bool ReadRawRow(BYTE* row, const TgaHeader& h, ZImgFile* hFile, DWORD count, DWORD y, DWORD xoffset);
     // Decodes one row of run-length packets into bitmap row `y`; `packet`
     // carries a packet across rows. False when the stream ends first.
-    bool ReadRleRow(BYTE* row, const TgaHeader& h, ZImgFile* hFile, DWORD width, DWORD y,
-                    RlePacket& packet);
+    bool ReadRleRow(BYTE* row, const TgaHeader& h, ZImgFile* hFile, DWORD width, DWORD y, RlePacket& packet);
 
 private:
     // Stores one file pixel at column x of bitmap row `y`.

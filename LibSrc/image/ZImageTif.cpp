@@ -22,69 +22,48 @@ struct TiffStream {
     long base;
 };
 
-tmsize_t TiffStreamRead(thandle_t h, void* buffer, tmsize_t size)
-{
-    if (size <= 0)
-        return 0;
+tmsize_t TiffStreamRead(thandle_t h, void* buffer, tmsize_t size) {
+    if (size <= 0) return 0;
     return static_cast<tmsize_t>(static_cast<TiffStream*>(h)->file->Read(buffer, 1, static_cast<size_t>(size)));
 }
 
-tmsize_t TiffStreamWrite(thandle_t h, void* buffer, tmsize_t size)
-{
-    if (size <= 0)
-        return 0;
+tmsize_t TiffStreamWrite(thandle_t h, void* buffer, tmsize_t size) {
+    if (size <= 0) return 0;
     return static_cast<tmsize_t>(static_cast<TiffStream*>(h)->file->Write(buffer, 1, static_cast<size_t>(size)));
 }
 
-toff_t TiffStreamSeek(thandle_t h, toff_t offset, int origin)
-{
+toff_t TiffStreamSeek(thandle_t h, toff_t offset, int origin) {
     const toff_t failed = static_cast<toff_t>(-1);
-    if (offset == failed)
-        return failed;
+    if (offset == failed) return failed;
     auto* s = static_cast<TiffStream*>(h);
     if (origin == SEEK_SET) {
-        if (offset > static_cast<toff_t>(std::numeric_limits<long>::max() - s->base))
-            return failed;
+        if (offset > static_cast<toff_t>(std::numeric_limits<long>::max() - s->base)) return failed;
         return s->file->Seek(s->base + static_cast<long>(offset), SEEK_SET) ? offset : failed;
     }
-    if (!s->file->Seek(static_cast<long>(static_cast<int64_t>(offset)), origin))
-        return failed;
+    if (!s->file->Seek(static_cast<long>(static_cast<int64_t>(offset)), origin)) return failed;
     const long pos = s->file->Tell();
     return pos < s->base ? failed : static_cast<toff_t>(pos - s->base);
 }
 
-int TiffStreamClose(thandle_t)
-{
-    return 0;
-}
+int TiffStreamClose(thandle_t) { return 0; }
 
-toff_t TiffStreamSize(thandle_t h)
-{
+toff_t TiffStreamSize(thandle_t h) {
     auto* s = static_cast<TiffStream*>(h);
     const long size = s->file->Size();
     return size > s->base ? static_cast<toff_t>(size - s->base) : 0;
 }
 
-int TiffStreamMap(thandle_t, void**, toff_t*)
-{
-    return 0;
-}
+int TiffStreamMap(thandle_t, void**, toff_t*) { return 0; }
 
 void TiffStreamUnmap(thandle_t, void*, toff_t) {}
 
 // libtiff's messages would go to the console: the codec reports its own.
-int QuietHandler(TIFF*, void*, const char*, const char*, va_list)
-{
-    return 1;
-}
+int QuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-TIFF* OpenTiffOnStream(ZImgFile* file, const char* mode)
-{
-    if (file == nullptr)
-        return nullptr;
+TIFF* OpenTiffOnStream(ZImgFile* file, const char* mode) {
+    if (file == nullptr) return nullptr;
     const long base = file->Tell();
-    if (base < 0)
-        return nullptr;
+    if (base < 0) return nullptr;
     std::unique_ptr<TiffStream> stream(new (std::nothrow) TiffStream{file, base});
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     if (!stream || opts == nullptr) {
@@ -97,15 +76,12 @@ TIFF* OpenTiffOnStream(ZImgFile* file, const char* mode)
     TIFF* tif = TIFFClientOpenExt("TIFF IMAGE", mode, stream.get(), TiffStreamRead, TiffStreamWrite, TiffStreamSeek,
                                   TiffStreamClose, TiffStreamSize, TiffStreamMap, TiffStreamUnmap, opts);
     TIFFOpenOptionsFree(opts);
-    if (tif != nullptr)
-        stream.release(); // freed with the handle (CloseTiff)
+    if (tif != nullptr) stream.release();  // freed with the handle (CloseTiff)
     return tif;
 }
 
-void CloseTiff(TIFF* tif)
-{
-    if (tif == nullptr)
-        return;
+void CloseTiff(TIFF* tif) {
+    if (tif == nullptr) return;
     auto* stream = static_cast<TiffStream*>(TIFFClientdata(tif));
     TIFFClose(tif);
     delete stream;
@@ -113,8 +89,7 @@ void CloseTiff(TIFF* tif)
 
 // The `bits`-wide sample number `index` of a packed row (16-bit samples are
 // in the host's order, as libtiff delivers them).
-uint32_t Sample(const BYTE* row, uint64_t index, int bits)
-{
+uint32_t Sample(const BYTE* row, uint64_t index, int bits) {
     switch (bits) {
     case 8:
         return row[index];
@@ -132,8 +107,7 @@ uint32_t Sample(const BYTE* row, uint64_t index, int bits)
 }
 
 // A sample brought to 8 bits.
-BYTE To8(uint32_t v, int bits)
-{
+BYTE To8(uint32_t v, int bits) {
     switch (bits) {
     case 1:
         return v ? 255 : 0;
@@ -149,8 +123,7 @@ BYTE To8(uint32_t v, int bits)
 }
 
 // CIE L*a*b* (D65) to red, green, blue.
-void LabToRgb(BYTE L, signed char a, signed char b, BYTE* bgr)
-{
+void LabToRgb(BYTE L, signed char a, signed char b, BYTE* bgr) {
     const double fy = (L * 100.0 / 255.0 + 16.0) / 116.0;
     const double fx = fy + a / 500.0;
     const double fz = fy - b / 200.0;
@@ -169,10 +142,8 @@ void LabToRgb(BYTE L, signed char a, signed char b, BYTE* bgr)
 }
 
 // Colour stored multiplied by its alpha, brought back to plain colour.
-void Unpremultiply(BYTE* bgr, BYTE a)
-{
-    if (a == 0 || a == 255)
-        return;
+void Unpremultiply(BYTE* bgr, BYTE a) {
+    if (a == 0 || a == 255) return;
     for (int c = 0; c < 3; ++c) {
         const unsigned v = (bgr[c] * 255u + a / 2u) / a;
         bgr[c] = static_cast<BYTE>(v > 255 ? 255 : v);
@@ -180,34 +151,26 @@ void Unpremultiply(BYTE* bgr, BYTE a)
 }
 
 // A resolution or position tag as a plain number, when it is one.
-bool Usable(float v)
-{
-    return std::isfinite(v) && v > -1e9f && v < 1e9f;
-}
+bool Usable(float v) { return std::isfinite(v) && v > -1e9f && v < 1e9f; }
 
-} // namespace
+}  // namespace
 
 ZImageTIF::ZImageTIF() : ZImage(ZIMAGE_FORMAT_TIF), m_tif(nullptr), m_multipage(false), m_pages(0) {}
 
 ZImageTIF::ZImageTIF(const ZImageTIF& src) : ZImage(src), m_tif(nullptr), m_multipage(false), m_pages(0) {}
 
-ZImageTIF& ZImageTIF::operator=(const ZImageTIF& src)
-{
-    if (this != &src)
-        ZImage::operator=(src);
+ZImageTIF& ZImageTIF::operator=(const ZImageTIF& src) {
+    if (this != &src) ZImage::operator=(src);
     return *this;
 }
 
-ZImageTIF::~ZImageTIF()
-{
+ZImageTIF::~ZImageTIF() {
     CloseFile();
     ReleaseGhost();
 }
 
-void ZImageTIF::ReleaseGhost()
-{
-    if (info.pGhost == nullptr)
-        return;
+void ZImageTIF::ReleaseGhost() {
+    if (info.pGhost == nullptr) return;
     pDib = nullptr;
     pSelection = nullptr;
     pAlpha = nullptr;
@@ -216,10 +179,8 @@ void ZImageTIF::ReleaseGhost()
     info.pGhost = nullptr;
 }
 
-bool ZImageTIF::CloseFile()
-{
-    if (m_tif == nullptr)
-        return true;
+bool ZImageTIF::CloseFile() {
+    if (m_tif == nullptr) return true;
     auto* stream = static_cast<TiffStream*>(TIFFClientdata(m_tif));
     const bool ok = TIFFFlush(m_tif) == 1 && stream->file->Flush();
     CloseTiff(m_tif);
@@ -229,18 +190,11 @@ bool ZImageTIF::CloseFile()
     return ok;
 }
 
-tiff* ZImageTIF::TIFFOpenEx(ZImgFile* hFile)
-{
-    return OpenTiffOnStream(hFile, "r");
-}
+tiff* ZImageTIF::TIFFOpenEx(ZImgFile* hFile) { return OpenTiffOnStream(hFile, "r"); }
 
-void ZImageTIF::TIFFCloseEx(tiff* tif)
-{
-    CloseTiff(tif);
-}
+void ZImageTIF::TIFFCloseEx(tiff* tif) { CloseTiff(tif); }
 
-void ZImageTIF::TileToStrip(BYTE* out, const BYTE* in, DWORD rows, DWORD cols, DWORD outskip, DWORD inskip)
-{
+void ZImageTIF::TileToStrip(BYTE* out, const BYTE* in, DWORD rows, DWORD cols, DWORD outskip, DWORD inskip) {
     for (DWORD r = 0; r < rows; ++r) {
         std::memcpy(out, in, cols);
         out += size_t(cols) + outskip;
@@ -250,16 +204,13 @@ void ZImageTIF::TileToStrip(BYTE* out, const BYTE* in, DWORD rows, DWORD cols, D
 
 // ---- decoding ------------------------------------------------------------------------
 
-bool ZImageTIF::Decode(FILE* hFile)
-{
-    if (hFile == nullptr)
-        return Decode(static_cast<ZImgFile*>(nullptr));
+bool ZImageTIF::Decode(FILE* hFile) {
+    if (hFile == nullptr) return Decode(static_cast<ZImgFile*>(nullptr));
     ZImgIOFile file(hFile);
     return Decode(&file);
 }
 
-bool ZImageTIF::Decode(ZImgFile* hFile)
-{
+bool ZImageTIF::Decode(ZImgFile* hFile) {
     TIFF* tif = TIFFOpenEx(hFile);
     if (tif == nullptr) {
         SetLastError("Error encountered while opening TIFF file");
@@ -279,8 +230,7 @@ bool ZImageTIF::Decode(ZImgFile* hFile)
     return ok;
 }
 
-bool ZImageTIF::DecodePage(tiff* tif)
-{
+bool ZImageTIF::DecodePage(tiff* tif) {
     uint32_t width = 0, length = 0, rowsPerStrip = 0;
     uint16_t compression = 1, samples = 1, bits = 1, photometric = 0, orientation = 1, planar = 1;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length)) {
@@ -311,13 +261,10 @@ bool ZImageTIF::DecodePage(tiff* tif)
     if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &res) && Usable(res))
         SetYDPI(static_cast<long>(unit == RESUNIT_CENTIMETER ? res * 2.54f + 0.5f : res));
     float pos = 0;
-    if (TIFFGetField(tif, TIFFTAG_XPOSITION, &pos) && Usable(pos))
-        info.xOffset = static_cast<int32_t>(pos);
-    if (TIFFGetField(tif, TIFFTAG_YPOSITION, &pos) && Usable(pos))
-        info.yOffset = static_cast<int32_t>(pos);
+    if (TIFFGetField(tif, TIFFTAG_XPOSITION, &pos) && Usable(pos)) info.xOffset = static_cast<int32_t>(pos);
+    if (TIFFGetField(tif, TIFFTAG_YPOSITION, &pos) && Usable(pos)) info.yOffset = static_cast<int32_t>(pos);
     info.nBkgndIndex = -1;
-    if (rowsPerStrip > length)
-        rowsPerStrip = length;
+    if (rowsPerStrip > length) rowsPerStrip = length;
 
     // The colour path follows the photometric interpretation: palette and
     // grey pictures, contiguous RGB and L*a*b* are read here, every other
@@ -325,8 +272,8 @@ bool ZImageTIF::DecodePage(tiff* tif)
     const bool grey = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
     const bool contiguous = planar == PLANARCONFIG_CONTIG || samples == 1;
     const bool depthOk = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
-    const bool lab = photometric == PHOTOMETRIC_CIELAB && (samples == 3 || samples == 4) &&
-                     (bits == 8 || bits == 16) && contiguous;
+    const bool lab =
+        photometric == PHOTOMETRIC_CIELAB && (samples == 3 || samples == 4) && (bits == 8 || bits == 16) && contiguous;
     const bool rgb = photometric == PHOTOMETRIC_RGB && samples >= 3 && depthOk && contiguous;
     const bool indexed = (grey && (samples == 1 || samples == 2) && depthOk && contiguous) ||
                          (photometric == PHOTOMETRIC_PALETTE && samples <= 2 && bits <= 8 && depthOk && contiguous);
@@ -334,8 +281,7 @@ bool ZImageTIF::DecodePage(tiff* tif)
     uint16_t* kinds = nullptr;
     TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra, &kinds);
     const bool associated = extra > 0 && kinds != nullptr && kinds[0] == EXTRASAMPLE_ASSOCALPHA;
-    if (!lab && !indexed && !rgb)
-        return DecodeRgba(tif, extra > 0);
+    if (!lab && !indexed && !rgb) return DecodeRgba(tif, extra > 0);
 
     if (GetEscape() != 0) {
         SetLastError("Cancelled");
@@ -346,7 +292,7 @@ bool ZImageTIF::DecodePage(tiff* tif)
         SetLastError("ZImageTIF can't create image");
         return false;
     }
-    info.dwCodecOpt = compression; // Create leaves it, but say so
+    info.dwCodecOpt = compression;  // Create leaves it, but say so
     // The sample after the colour is alpha: always for two samples, for
     // L*a*b* and RGB when there are four (files of this codec's first
     // version did not declare it) or when the file declares one.
@@ -364,7 +310,8 @@ bool ZImageTIF::DecodePage(tiff* tif)
         if (grey && bpp == 1) {
             const BYTE zero = photometric == PHOTOMETRIC_MINISWHITE ? 255 : 0;
             SetPaletteColor(0, zero, zero, zero);
-            SetPaletteColor(1, static_cast<BYTE>(255 - zero), static_cast<BYTE>(255 - zero), static_cast<BYTE>(255 - zero));
+            SetPaletteColor(1, static_cast<BYTE>(255 - zero), static_cast<BYTE>(255 - zero),
+                            static_cast<BYTE>(255 - zero));
         } else if (grey) {
             const DWORD step = 255 / (colors - 1);
             for (DWORD i = 0; i < colors; ++i) {
@@ -375,11 +322,9 @@ bool ZImageTIF::DecodePage(tiff* tif)
             uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
             if (TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) && red && green && blue) {
                 DWORD n = 1u << bits;
-                if (n > colors)
-                    n = colors;
+                if (n > colors) n = colors;
                 bool wide = false;
-                for (DWORD i = 0; i < n; ++i)
-                    wide = wide || red[i] >= 256 || green[i] >= 256 || blue[i] >= 256;
+                for (DWORD i = 0; i < n; ++i) wide = wide || red[i] >= 256 || green[i] >= 256 || blue[i] >= 256;
                 auto component = [wide](uint16_t v) {
                     return static_cast<BYTE>(wide ? uint32_t(v) * 255 / 65535 : v & 0xFF);
                 };
@@ -389,8 +334,7 @@ bool ZImageTIF::DecodePage(tiff* tif)
         }
     }
 
-    if (!DecodeStrips(tif, width, length, rowsPerStrip, samples, bits, photometric, alpha, associated))
-        return false;
+    if (!DecodeStrips(tif, width, length, rowsPerStrip, samples, bits, photometric, alpha, associated)) return false;
 
     bool ok = true;
     if (rgb) {
@@ -411,16 +355,16 @@ bool ZImageTIF::DecodePage(tiff* tif)
     case ORIENTATION_BOTLEFT:
         ok = Flip();
         break;
-    case ORIENTATION_LEFTTOP: // rows are columns: a transposition
+    case ORIENTATION_LEFTTOP:  // rows are columns: a transposition
         ok = RotateRight() && Mirror();
         break;
-    case ORIENTATION_RIGHTTOP: // the first row is the right edge
+    case ORIENTATION_RIGHTTOP:  // the first row is the right edge
         ok = RotateRight();
         break;
     case ORIENTATION_RIGHTBOT:
         ok = RotateLeft() && Mirror();
         break;
-    case ORIENTATION_LEFTBOT: // the first row is the left edge
+    case ORIENTATION_LEFTBOT:  // the first row is the left edge
         ok = RotateLeft();
         break;
     default:
@@ -433,8 +377,7 @@ bool ZImageTIF::DecodePage(tiff* tif)
     return true;
 }
 
-bool ZImageTIF::DecodeRgba(tiff* tif, bool alpha)
-{
+bool ZImageTIF::DecodeRgba(tiff* tif, bool alpha) {
     // The reader delivers colour multiplied by alpha; the image keeps
     // colour and alpha apart.
     char message[1024] = "";
@@ -515,8 +458,7 @@ bool ZImageTIF::DecodeRgba(tiff* tif, bool alpha)
 }
 
 bool ZImageTIF::DecodeStrips(tiff* tif, DWORD width, DWORD length, DWORD rowsPerStrip, WORD samples, WORD bits,
-                             WORD photometric, bool alpha, bool associated)
-{
+                             WORD photometric, bool alpha, bool associated) {
     const uint64_t lineBytes = (uint64_t(samples) * bits * width + 7) / 8;
     const bool tiled = TIFFIsTiled(tif) != 0;
     uint32_t tileWidth = 0, tileLength = 0;
@@ -541,8 +483,7 @@ bool ZImageTIF::DecodeStrips(tiff* tif, DWORD width, DWORD length, DWORD rowsPer
     }
     std::unique_ptr<BYTE[]> chunk(new (std::nothrow) BYTE[static_cast<size_t>(chunkSize)]);
     std::unique_ptr<BYTE[]> strip;
-    if (tiled)
-        strip.reset(new (std::nothrow) BYTE[static_cast<size_t>(lineBytes * stripRows)]);
+    if (tiled) strip.reset(new (std::nothrow) BYTE[static_cast<size_t>(lineBytes * stripRows)]);
     if (!chunk || (tiled && !strip)) {
         SetLastError("ZImageTIF can't create image");
         return false;
@@ -561,7 +502,8 @@ bool ZImageTIF::DecodeStrips(tiff* tif, DWORD width, DWORD length, DWORD rowsPer
         if (tiled) {
             const tmsize_t tileRow = TIFFTileRowSize(tif);
             for (uint64_t col = 0; col < width; col += tileWidth) {
-                const tmsize_t got = TIFFReadTile(tif, chunk.get(), static_cast<uint32_t>(col), static_cast<uint32_t>(row), 0, 0);
+                const tmsize_t got =
+                    TIFFReadTile(tif, chunk.get(), static_cast<uint32_t>(col), static_cast<uint32_t>(row), 0, 0);
                 const uint64_t colBits = col * samples * bits;
                 const uint64_t cols = width - col < tileWidth ? width - col : tileWidth;
                 const uint64_t colBytes = (cols * samples * bits + 7) / 8;
@@ -575,8 +517,8 @@ bool ZImageTIF::DecodeStrips(tiff* tif, DWORD width, DWORD length, DWORD rowsPer
             }
             data = strip.get();
         } else {
-            const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, static_cast<uint32_t>(row), 0),
-                                                      chunk.get(), chunkSize);
+            const tmsize_t got =
+                TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, static_cast<uint32_t>(row), 0), chunk.get(), chunkSize);
             if (got < 0 || uint64_t(rows) * lineBytes > static_cast<uint64_t>(got)) {
                 SetLastError("Corrupted TIFF file!");
                 return false;
@@ -605,8 +547,7 @@ bool ZImageTIF::DecodeStrips(tiff* tif, DWORD width, DWORD length, DWORD rowsPer
                     if (alpha) {
                         const BYTE a = To8(Sample(src, i + 3, bits), bits);
                         pAlpha[size_t(y) * width + x] = a;
-                        if (associated)
-                            Unpremultiply(bgr, a);
+                        if (associated) Unpremultiply(bgr, a);
                     }
                 }
                 continue;
@@ -616,11 +557,9 @@ bool ZImageTIF::DecodeStrips(tiff* tif, DWORD width, DWORD length, DWORD rowsPer
                 uint32_t v = Sample(src, i, bits);
                 // Grey samples are brought to the image's depth; palette
                 // samples are indices as they stand.
-                if (photometric != PHOTOMETRIC_PALETTE && bits != imageBits)
-                    v = To8(v, bits);
+                if (photometric != PHOTOMETRIC_PALETTE && bits != imageBits) v = To8(v, bits);
                 BlindSetPixelIndex(static_cast<long>(x), y, static_cast<BYTE>(v));
-                if (alpha)
-                    pAlpha[size_t(y) * width + x] = To8(Sample(src, i + 1, bits), bits);
+                if (alpha) pAlpha[size_t(y) * width + x] = To8(Sample(src, i + 1, bits), bits);
             }
         }
     }
@@ -629,8 +568,7 @@ bool ZImageTIF::DecodeStrips(tiff* tif, DWORD width, DWORD length, DWORD rowsPer
 
 // ---- encoding ------------------------------------------------------------------------
 
-bool ZImageTIF::EncodeBody(tiff* tif, bool multipage, int page, int pagecount)
-{
+bool ZImageTIF::EncodeBody(tiff* tif, bool multipage, int page, int pagecount) {
     const DWORD width = GetWidth(), height = GetHeight();
     const WORD bpp = GetBpp();
     const bool alpha = AlphaIsValid() && (bpp == 24 || bpp == 8);
@@ -656,8 +594,8 @@ bool ZImageTIF::EncodeBody(tiff* tif, bool multipage, int page, int pagecount)
 
     DWORD compression = GetCodecOption();
     if (compression == 0)
-        compression = bpp == 1 ? COMPRESSION_CCITTFAX4
-                      : bpp == 8 ? COMPRESSION_PACKBITS
+        compression = bpp == 1    ? COMPRESSION_CCITTFAX4
+                      : bpp == 8  ? COMPRESSION_PACKBITS
                       : bpp == 24 ? COMPRESSION_JPEG
                                   : COMPRESSION_NONE;
 
@@ -702,13 +640,11 @@ bool ZImageTIF::EncodeBody(tiff* tif, bool multipage, int page, int pagecount)
         rowsPerStrip = (rowsPerStrip + 7) / 8 * 8;
     }
     ok = ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-    if (!ok)
-        return false;
+    if (!ok) return false;
 
     const tmsize_t lineSize = TIFFScanlineSize(tif);
     const size_t lineBytes = (size_t(width) * samples * bitsPerSample + 7) / 8;
-    if (lineSize <= 0 || static_cast<size_t>(lineSize) < lineBytes)
-        return false;
+    if (lineSize <= 0 || static_cast<size_t>(lineSize) < lineBytes) return false;
     std::vector<BYTE> line(static_cast<size_t>(lineSize), 0);
     for (DWORD y = 0; y < height; ++y) {
         const DWORD row = height - 1 - y;
@@ -719,8 +655,7 @@ bool ZImageTIF::EncodeBody(tiff* tif, bool multipage, int page, int pagecount)
                 *dst++ = src[3 * x + 2];
                 *dst++ = src[3 * x + 1];
                 *dst++ = src[3 * x];
-                if (alpha)
-                    *dst++ = pAlpha[size_t(row) * width + x];
+                if (alpha) *dst++ = pAlpha[size_t(row) * width + x];
             }
         } else if (alpha) {
             for (DWORD x = 0; x < width; ++x) {
@@ -730,25 +665,20 @@ bool ZImageTIF::EncodeBody(tiff* tif, bool multipage, int page, int pagecount)
         } else {
             std::memcpy(dst, src, lineBytes);
             if (invert)
-                for (size_t i = 0; i < lineBytes; ++i)
-                    dst[i] = static_cast<BYTE>(~dst[i]);
+                for (size_t i = 0; i < lineBytes; ++i) dst[i] = static_cast<BYTE>(~dst[i]);
         }
-        if (TIFFWriteScanline(tif, line.data(), y, 0) != 1)
-            return false;
+        if (TIFFWriteScanline(tif, line.data(), y, 0) != 1) return false;
     }
     return true;
 }
 
-bool ZImageTIF::Encode(FILE* hFile, bool bAppend)
-{
-    if (hFile == nullptr)
-        return Encode(static_cast<ZImgFile*>(nullptr), bAppend);
+bool ZImageTIF::Encode(FILE* hFile, bool bAppend) {
+    if (hFile == nullptr) return Encode(static_cast<ZImgFile*>(nullptr), bAppend);
     ZImgIOFile file(hFile);
     return Encode(&file, bAppend);
 }
 
-bool ZImageTIF::Encode(ZImgFile* hFile, bool bAppend)
-{
+bool ZImageTIF::Encode(ZImgFile* hFile, bool bAppend) {
     if (hFile == nullptr) {
         SetLastError("null file handler");
         return false;
@@ -764,8 +694,7 @@ bool ZImageTIF::Encode(ZImgFile* hFile, bool bAppend)
             return false;
         }
     }
-    if (bAppend || m_pages > 0)
-        m_multipage = true;
+    if (bAppend || m_pages > 0) m_multipage = true;
     ++m_pages;
     if (!EncodeBody(m_tif, m_multipage, m_pages, m_pages)) {
         CloseFile();
@@ -787,16 +716,13 @@ bool ZImageTIF::Encode(ZImgFile* hFile, bool bAppend)
     return true;
 }
 
-bool ZImageTIF::Encode(FILE* hFile, ZImage** pImages, int pagecount)
-{
-    if (hFile == nullptr)
-        return Encode(static_cast<ZImgFile*>(nullptr), pImages, pagecount);
+bool ZImageTIF::Encode(FILE* hFile, ZImage** pImages, int pagecount) {
+    if (hFile == nullptr) return Encode(static_cast<ZImgFile*>(nullptr), pImages, pagecount);
     ZImgIOFile file(hFile);
     return Encode(&file, pImages, pagecount);
 }
 
-bool ZImageTIF::Encode(ZImgFile* hFile, ZImage** pImages, int pagecount)
-{
+bool ZImageTIF::Encode(ZImgFile* hFile, ZImage** pImages, int pagecount) {
     if (hFile == nullptr) {
         SetLastError("invalid file pointer");
         return false;

@@ -2,10 +2,8 @@
 
 #include "image/ZImgFile.h"
 
-bool WbmpCodec::Decode(ZImgFile* hFile)
-{
-    if (hFile == nullptr)
-        return false;
+bool WbmpCodec::Decode(ZImgFile* hFile) {
+    if (hFile == nullptr) return false;
     BYTE h[4];
     if (hFile->Read(h, 1, sizeof h) != sizeof h) {
         SetLastError("Not a WBMP");
@@ -36,10 +34,8 @@ bool WbmpCodec::Decode(ZImgFile* hFile)
     return true;
 }
 
-bool WbmpCodec::Encode(ZImgFile* hFile)
-{
-    if (EncodeSafeCheck(hFile))
-        return false;
+bool WbmpCodec::Encode(ZImgFile* hFile) {
+    if (EncodeSafeCheck(hFile)) return false;
     const DWORD width = GetWidth();
     const DWORD height = GetHeight();
     if (width > 255 || height > 255 || GetBpp() > 1) {
@@ -49,8 +45,7 @@ bool WbmpCodec::Encode(ZImgFile* hFile)
     const BYTE h[4] = {0, 0, static_cast<BYTE>(width), static_cast<BYTE>(height)};
     bool ok = hFile->Write(h, 1, sizeof h) == sizeof h;
     const size_t rowBytes = (width + 7) / 8;
-    for (DWORD y = 0; ok && y < height; ++y)
-        ok = hFile->Write(GetBits(height - 1 - y), 1, rowBytes) == rowBytes;
+    for (DWORD y = 0; ok && y < height; ++y) ok = hFile->Write(GetBits(height - 1 - y), 1, rowBytes) == rowBytes;
     if (!ok || !hFile->Flush()) {
         SetLastError("Write Error in WBMP file");
         return false;

@@ -19,25 +19,19 @@ constexpr size_t kMetaHeaderSize = 18;
 constexpr long kMaxSide = 4000;
 
 // The screen's pixels per inch.
-void ScreenDpi(long& x, long& y)
-{
+void ScreenDpi(long& x, long& y) {
     HDC screen = GetDC(nullptr);
     x = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
     y = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen)
-        ReleaseDC(nullptr, screen);
-    if (x <= 0)
-        x = 96;
-    if (y <= 0)
-        y = 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    if (x <= 0) x = 96;
+    if (y <= 0) y = 96;
 }
 
 // Reads the rest of the stream from its position, at most ZIMAGE_MAX_MEMORY bytes.
-bool ReadRest(ZImgFile* f, std::vector<BYTE>& out)
-{
+bool ReadRest(ZImgFile* f, std::vector<BYTE>& out) {
     const long pos = f->Tell(), size = f->Size();
-    if (pos < 0 || size <= pos || static_cast<uint64_t>(size - pos) > ZIMAGE_MAX_MEMORY)
-        return false;
+    if (pos < 0 || size <= pos || static_cast<uint64_t>(size - pos) > ZIMAGE_MAX_MEMORY) return false;
     try {
         out.resize(static_cast<size_t>(size - pos));
     } catch (const std::bad_alloc&) {
@@ -50,33 +44,26 @@ bool ReadRest(ZImgFile* f, std::vector<BYTE>& out)
 // placeable header's key, or an enhanced metafile's header record (type 1,
 // " EMF" at offset 40). Checked on a few bytes first, so a file of another
 // kind met in the format-0 retry is turned away before it is read whole.
-bool HasMetafileSignature(ZImgFile* f, long start)
-{
+bool HasMetafileSignature(ZImgFile* f, long start) {
     BYTE h[44];
     const size_t got = f->Read(h, 1, sizeof h);
     const bool back = f->Seek(start, SEEK_SET);
-    if (!back || got < 4)
-        return false;
-    if (Get32(h) == kPlaceableKey)
-        return true;
+    if (!back || got < 4) return false;
+    if (Get32(h) == kPlaceableKey) return true;
     return got == sizeof h && Get32(h) == 1 && Get32(h + 40) == 0x464D4520u;
 }
 
-} // namespace
+}  // namespace
 
-bool WmfCodec::IsPlaceableHeader(const BYTE* h)
-{
-    if (Get32(h) != kPlaceableKey)
-        return false;
+bool WmfCodec::IsPlaceableHeader(const BYTE* h) {
+    if (Get32(h) != kPlaceableKey) return false;
     WORD sum = 0;
-    for (int i = 0; i < 10; ++i)
-        sum ^= Get16(h + 2 * i);
+    for (int i = 0; i < 10; ++i) sum ^= Get16(h + 2 * i);
     const WORD inch = Get16(h + 14);
     return sum == Get16(h + 20) && inch >= 1 && inch <= 2540;
 }
 
-void WmfCodec::LimitSize(long& cx, long& cy)
-{
+void WmfCodec::LimitSize(long& cx, long& cy) {
     if (cx > kMaxSide) {
         cy = static_cast<long>(int64_t(cy) * kMaxSide / cx);
         cx = kMaxSide;
@@ -87,16 +74,13 @@ void WmfCodec::LimitSize(long& cx, long& cy)
     }
 }
 
-WmfCodec::Load WmfCodec::LoadPlaceable(ZImgFile* hFile, HENHMETAFILE& metafile, long& cx, long& cy)
-{
+WmfCodec::Load WmfCodec::LoadPlaceable(ZImgFile* hFile, HENHMETAFILE& metafile, long& cx, long& cy) {
     metafile = nullptr;
     const long start = hFile->Tell();
     BYTE h[kPlaceableSize];
-    if (start < 0 || hFile->Read(h, 1, sizeof h) != sizeof h || !IsPlaceableHeader(h))
-        return Load::Absent;
+    if (start < 0 || hFile->Read(h, 1, sizeof h) != sizeof h || !IsPlaceableHeader(h)) return Load::Absent;
     BYTE mh[kMetaHeaderSize];
-    if (hFile->Read(mh, 1, sizeof mh) != sizeof mh)
-        return Load::Absent;
+    if (hFile->Read(mh, 1, sizeof mh) != sizeof mh) return Load::Absent;
     const WORD type = Get16(mh);
     const uint64_t bytes = uint64_t(Get32(mh + 6)) * 2;
     const long size = hFile->Size();
@@ -113,10 +97,8 @@ WmfCodec::Load WmfCodec::LoadPlaceable(ZImgFile* hFile, HENHMETAFILE& metafile, 
     ScreenDpi(dpiX, dpiY);
     const int64_t px = (right - left) * dpiX / inch;
     const int64_t py = (bottom - top) * dpiY / inch;
-    if (px <= 0 || py <= 0)
-        return Load::Empty; // an empty or inverted box has nothing to show
-    if (px > 0x7FFFFFFF || py > 0x7FFFFFFF)
-        return Load::Absent;
+    if (px <= 0 || py <= 0) return Load::Empty;  // an empty or inverted box has nothing to show
+    if (px > 0x7FFFFFFF || py > 0x7FFFFFFF) return Load::Absent;
     cx = static_cast<long>(px);
     cy = static_cast<long>(py);
 
@@ -134,14 +116,11 @@ WmfCodec::Load WmfCodec::LoadPlaceable(ZImgFile* hFile, HENHMETAFILE& metafile, 
     return metafile ? Load::Loaded : Load::Absent;
 }
 
-HENHMETAFILE WmfCodec::LoadEnhanced(ZImgFile* hFile, long& cx, long& cy)
-{
+HENHMETAFILE WmfCodec::LoadEnhanced(ZImgFile* hFile, long& cx, long& cy) {
     std::vector<BYTE> data;
-    if (!ReadRest(hFile, data) || data.size() > 0xFFFFFFFFu)
-        return nullptr;
+    if (!ReadRest(hFile, data) || data.size() > 0xFFFFFFFFu) return nullptr;
     HENHMETAFILE metafile = SetEnhMetaFileBits(static_cast<UINT>(data.size()), data.data());
-    if (metafile == nullptr)
-        return nullptr;
+    if (metafile == nullptr) return nullptr;
     ENHMETAHEADER header;
     if (GetEnhMetaFileHeader(metafile, sizeof header, &header) == 0) {
         DeleteEnhMetaFile(metafile);
@@ -154,10 +133,8 @@ HENHMETAFILE WmfCodec::LoadEnhanced(ZImgFile* hFile, long& cx, long& cy)
     return metafile;
 }
 
-bool WmfCodec::Decode(ZImgFile* hFile, long nForceWidth, long nForceHeight)
-{
-    if (hFile == nullptr)
-        return false;
+bool WmfCodec::Decode(ZImgFile* hFile, long nForceWidth, long nForceHeight) {
+    if (hFile == nullptr) return false;
     const long start = hFile->Tell();
     long cx = 0, cy = 0;
     HENHMETAFILE metafile = nullptr;
@@ -185,10 +162,8 @@ bool WmfCodec::Decode(ZImgFile* hFile, long nForceWidth, long nForceHeight)
         SetLastError("Cancelled");
         return false;
     }
-    if (nForceWidth > 0)
-        cx = nForceWidth;
-    if (nForceHeight > 0)
-        cy = nForceHeight;
+    if (nForceWidth > 0) cx = nForceWidth;
+    if (nForceHeight > 0) cy = nForceHeight;
     if (cx <= 0 || cy <= 0) {
         SetLastError("empty WMF");
         return false;
@@ -200,8 +175,7 @@ bool WmfCodec::Decode(ZImgFile* hFile, long nForceWidth, long nForceHeight)
     }
 
     HDC screen = GetDC(nullptr);
-    if (screen == nullptr)
-        return false;
+    if (screen == nullptr) return false;
     HDC mem = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, static_cast<int>(cx), static_cast<int>(cy));
     bool ok = false;
@@ -228,11 +202,9 @@ bool WmfCodec::Decode(ZImgFile* hFile, long nForceWidth, long nForceHeight)
                 RealizePalette(mem);
             }
         }
-        if (!cancelled)
-            PlayEnhMetaFile(mem, metafile, &rect);
+        if (!cancelled) PlayEnhMetaFile(mem, metafile, &rect);
         SelectObject(mem, old);
-        if (palette)
-            DeleteObject(palette);
+        if (palette) DeleteObject(palette);
 
         if (cancelled || GetEscape() != 0) {
             SetLastError("Cancelled");
@@ -243,17 +215,13 @@ bool WmfCodec::Decode(ZImgFile* hFile, long nForceWidth, long nForceHeight)
             std::memcpy(pDib, &head, sizeof head);
         }
     }
-    if (bitmap)
-        DeleteObject(bitmap);
-    if (mem)
-        DeleteDC(mem);
+    if (bitmap) DeleteObject(bitmap);
+    if (mem) DeleteDC(mem);
     ReleaseDC(nullptr, screen);
     return ok;
 }
 
-bool WmfCodec::Encode(ZImgFile* hFile)
-{
-    if (hFile != nullptr)
-        SetLastError("Save WMF not supported");
+bool WmfCodec::Encode(ZImgFile* hFile) {
+    if (hFile != nullptr) SetLastError("Save WMF not supported");
     return false;
 }

@@ -1,6 +1,3 @@
 #include "image/ZImgFile.h"
 
-bool ZImgFile::PutC(unsigned char c)
-{
-    return Write(&c, 1, 1) == 1;
-}
+bool ZImgFile::PutC(unsigned char c) { return Write(&c, 1, 1) == 1; }

@@ -10,11 +10,10 @@ namespace {
 constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
 constexpr DWORD kGrowStep = 4096;
 
-} // namespace
+}  // namespace
 
 ZImgMemFile::ZImgMemFile(BYTE* buffer, DWORD size)
-    : m_pBuffer(buffer), m_Size(0), m_bFreeOnClose(buffer == nullptr), m_Position(0), m_Edge(0)
-{
+    : m_pBuffer(buffer), m_Size(0), m_bFreeOnClose(buffer == nullptr), m_Position(0), m_Edge(0) {
     if (buffer) {
         // Positions are 32-bit signed: a larger block is seen up to that limit.
         const DWORD usable = size > kMaxPosition ? static_cast<DWORD>(kMaxPosition) : size;
@@ -23,15 +22,10 @@ ZImgMemFile::ZImgMemFile(BYTE* buffer, DWORD size)
     }
 }
 
-ZImgMemFile::~ZImgMemFile()
-{
-    Close();
-}
+ZImgMemFile::~ZImgMemFile() { Close(); }
 
-bool ZImgMemFile::Open()
-{
-    if (m_pBuffer)
-        return false;
+bool ZImgMemFile::Open() {
+    if (m_pBuffer) return false;
     m_Size = 0;
     m_Position = 0;
     m_Edge = 0;
@@ -41,16 +35,13 @@ bool ZImgMemFile::Open()
     return m_pBuffer != nullptr;
 }
 
-BYTE* ZImgMemFile::GetBuffer(bool detach)
-{
+BYTE* ZImgMemFile::GetBuffer(bool detach) {
     m_bFreeOnClose = !detach;
     return m_pBuffer;
 }
 
-bool ZImgMemFile::Close()
-{
-    if (m_pBuffer && m_bFreeOnClose)
-        free(m_pBuffer);
+bool ZImgMemFile::Close() {
+    if (m_pBuffer && m_bFreeOnClose) free(m_pBuffer);
     m_pBuffer = nullptr;
     m_Size = 0;
     m_Position = 0;
@@ -59,34 +50,25 @@ bool ZImgMemFile::Close()
     return true;
 }
 
-void ZImgMemFile::Free()
-{
-    Close();
-}
+void ZImgMemFile::Free() { Close(); }
 
-bool ZImgMemFile::Alloc(DWORD needed)
-{
-    if (needed <= m_Edge)
-        return true;
-    const uint64_t grown =
-        static_cast<uint64_t>(m_Edge) + ((static_cast<uint64_t>(needed) - m_Edge - 1) / kGrowStep) * kGrowStep + kGrowStep;
-    if (grown > std::numeric_limits<DWORD>::max())
-        return false;
+bool ZImgMemFile::Alloc(DWORD needed) {
+    if (needed <= m_Edge) return true;
+    const uint64_t grown = static_cast<uint64_t>(m_Edge) +
+                           ((static_cast<uint64_t>(needed) - m_Edge - 1) / kGrowStep) * kGrowStep + kGrowStep;
+    if (grown > std::numeric_limits<DWORD>::max()) return false;
     const DWORD newEdge = static_cast<DWORD>(grown);
     BYTE* block;
     if (m_pBuffer && m_bFreeOnClose) {
         // Keep the old block when the resize fails.
         block = static_cast<BYTE*>(realloc(m_pBuffer, newEdge));
-        if (!block)
-            return false;
+        if (!block) return false;
     } else {
         // A block that is not ours (the caller's, or handed out) is never
         // resized: the data moves into a new block of our own.
         block = static_cast<BYTE*>(malloc(newEdge));
-        if (!block)
-            return false;
-        if (m_pBuffer && m_Size > 0)
-            memcpy(block, m_pBuffer, static_cast<size_t>(m_Size));
+        if (!block) return false;
+        if (m_pBuffer && m_Size > 0) memcpy(block, m_pBuffer, static_cast<size_t>(m_Size));
     }
     m_pBuffer = block;
     m_Edge = newEdge;
@@ -94,18 +76,13 @@ bool ZImgMemFile::Alloc(DWORD needed)
     return true;
 }
 
-void ZImgMemFile::FillGap(int32_t upTo)
-{
-    if (upTo > m_Size)
-        memset(m_pBuffer + m_Size, 0, static_cast<size_t>(upTo - m_Size));
+void ZImgMemFile::FillGap(int32_t upTo) {
+    if (upTo > m_Size) memset(m_pBuffer + m_Size, 0, static_cast<size_t>(upTo - m_Size));
 }
 
-size_t ZImgMemFile::Read(void* buffer, size_t size, size_t count)
-{
-    if (!m_pBuffer || !buffer || size == 0 || count == 0)
-        return 0;
-    if (m_Position >= m_Size)
-        return 0;
+size_t ZImgMemFile::Read(void* buffer, size_t size, size_t count) {
+    if (!m_pBuffer || !buffer || size == 0 || count == 0) return 0;
+    if (m_Position >= m_Size) return 0;
     const size_t available = static_cast<size_t>(m_Size - m_Position);
     // size * count may overflow: compare without multiplying.
     const size_t wanted = count > available / size ? available : size * count;
@@ -115,30 +92,22 @@ size_t ZImgMemFile::Read(void* buffer, size_t size, size_t count)
     return n / size;
 }
 
-size_t ZImgMemFile::Write(const void* buffer, size_t size, size_t count)
-{
-    if (!m_pBuffer || !buffer || size == 0 || count == 0)
-        return 0;
-    if (count > static_cast<size_t>(kMaxPosition) / size)
-        return 0;
+size_t ZImgMemFile::Write(const void* buffer, size_t size, size_t count) {
+    if (!m_pBuffer || !buffer || size == 0 || count == 0) return 0;
+    if (count > static_cast<size_t>(kMaxPosition) / size) return 0;
     const int64_t bytes = static_cast<int64_t>(size * count);
     const int64_t end = m_Position + bytes;
-    if (end > kMaxPosition)
-        return 0;
-    if (!Alloc(static_cast<DWORD>(end)))
-        return 0;
+    if (end > kMaxPosition) return 0;
+    if (!Alloc(static_cast<DWORD>(end))) return 0;
     FillGap(m_Position);
     memcpy(m_pBuffer + m_Position, buffer, static_cast<size_t>(bytes));
     m_Position = static_cast<int32_t>(end);
-    if (m_Position > m_Size)
-        m_Size = m_Position;
+    if (m_Position > m_Size) m_Size = m_Position;
     return count;
 }
 
-bool ZImgMemFile::Seek(long offset, int origin)
-{
-    if (!m_pBuffer)
-        return false;
+bool ZImgMemFile::Seek(long offset, int origin) {
+    if (!m_pBuffer) return false;
     int64_t base;
     switch (origin) {
     case SEEK_SET:
@@ -153,60 +122,38 @@ bool ZImgMemFile::Seek(long offset, int origin)
     default:
         return false;
     }
-    if (offset > kMaxPosition || offset < -kMaxPosition)
-        return false;
+    if (offset > kMaxPosition || offset < -kMaxPosition) return false;
     const int64_t pos = base + offset;
-    if (pos < 0 || pos > kMaxPosition)
-        return false;
+    if (pos < 0 || pos > kMaxPosition) return false;
     m_Position = static_cast<int32_t>(pos);
     return true;
 }
 
-long ZImgMemFile::Tell()
-{
-    return m_pBuffer ? m_Position : -1;
-}
+long ZImgMemFile::Tell() { return m_pBuffer ? m_Position : -1; }
 
-long ZImgMemFile::Size()
-{
-    return m_pBuffer ? m_Size : -1;
-}
+long ZImgMemFile::Size() { return m_pBuffer ? m_Size : -1; }
 
-bool ZImgMemFile::Flush()
-{
-    return m_pBuffer != nullptr;
-}
+bool ZImgMemFile::Flush() { return m_pBuffer != nullptr; }
 
-bool ZImgMemFile::Eof()
-{
-    return !m_pBuffer || m_Position >= m_Size;
-}
+bool ZImgMemFile::Eof() { return !m_pBuffer || m_Position >= m_Size; }
 
-long ZImgMemFile::Error()
-{
-    if (!m_pBuffer)
-        return -1;
+long ZImgMemFile::Error() {
+    if (!m_pBuffer) return -1;
     return m_Position > m_Size ? 1 : 0;
 }
 
-bool ZImgMemFile::PutC(unsigned char c)
-{
-    if (!m_pBuffer || m_Position >= kMaxPosition)
-        return false;
+bool ZImgMemFile::PutC(unsigned char c) {
+    if (!m_pBuffer || m_Position >= kMaxPosition) return false;
     const int32_t end = m_Position + 1;
-    if (!Alloc(static_cast<DWORD>(end)))
-        return false;
+    if (!Alloc(static_cast<DWORD>(end))) return false;
     FillGap(m_Position);
     m_pBuffer[m_Position] = c;
     m_Position = end;
-    if (m_Position > m_Size)
-        m_Size = m_Position;
+    if (m_Position > m_Size) m_Size = m_Position;
     return true;
 }
 
-long ZImgMemFile::GetC()
-{
-    if (Eof())
-        return -1;
+long ZImgMemFile::GetC() {
+    if (Eof()) return -1;
     return m_pBuffer[m_Position++];
 }
