@@ -20,6 +20,7 @@ constexpr size_t kIconLength = 63;
 constexpr size_t kValueLength = 127;
 constexpr size_t kGameDirLength = 16;
 constexpr const char* kSharedModule = "newgame\\newgame.dll";
+constexpr uint32 kRoomRecord = 5;  // GameListData::dwType of a room
 
 const char* kTextNewGame = "获取新游戏......";
 const char* kTextCheckGame = "验证客户端游戏模块版本......";
@@ -206,6 +207,21 @@ void GameModuleTable::Abandon(GameModule& module) {
     module.Release();
 }
 
+void GameModuleTable::FillNames(GameCreator::_Param& param, const GameListData& data) const {
+    // A room's record (the only one the tree enters) holds the room's name
+    // and the room's folder on the server; the block wants the game's name
+    // and the room's. The game's name is its item in the tree; a game the
+    // tree no longer shows is named after the room.
+    if (data.dwType == kRoomRecord) {
+        const std::string game = m_site.GetGameName(data.dwGameID);
+        CopyText(param.szGameName, sizeof param.szGameName, game.empty() ? data.szName : game.c_str());
+        CopyText(param.szRoomName, sizeof param.szRoomName, data.szName);
+        return;
+    }
+    CopyText(param.szGameName, sizeof param.szGameName, data.szName);
+    CopyText(param.szRoomName, sizeof param.szRoomName, data.szSecondName);
+}
+
 int GameModuleTable::StartGame(const GameListData* data) {
     if (!data || m_count >= kCapacity || !m_site.IsLoginValid()) return 0;
     const GameConfig config = GameConfig::Read(data->szGameDir);
@@ -235,8 +251,7 @@ int GameModuleTable::StartGame(const GameListData* data) {
     param.dwGameKind = (data->wFlags & GAMEFLAG_MONEY) ? 1 : 0;
     param.dwMatchServer = ((data->wFlags & GAMEFLAG_QUEUE) && (data->wFlags & GAMEFLAG_MATCH)) ? 1 : 0;
     param.dwGameID = data->dwGameID;
-    CopyText(param.szGameName, sizeof param.szGameName, data->szName);
-    CopyText(param.szRoomName, sizeof param.szRoomName, data->szSecondName);
+    FillNames(param, *data);
 
     module.pCreator = module.pfnCreate(&param);
     if (!module.pCreator) {
@@ -248,8 +263,9 @@ int GameModuleTable::StartGame(const GameListData* data) {
         Abandon(module);
         return 0;
     }
-    char name[sizeof data->szName + 1];
-    CopyText(name, sizeof name, data->szName);
+    // The room window and the module's tab are titled with the game's name.
+    char name[sizeof param.szGameName + 1];
+    CopyText(name, sizeof name, param.szGameName);
     const UINT controlId = kFirstRoomControlId + m_roomWindows++;
     if (!m_site.CreateRoomWindow(room, platform::GbkToUtf16(name), controlId)) {
         Abandon(module);

@@ -45,6 +45,9 @@ public:
     // Shows module tab `index`, or the lobby page for -1.
     virtual void RunGameModule(int index) = 0;
     virtual void PushRecentGame(uint16 gameId) = 0;
+    // The name (8-bit) of game `gameId` as the game tree shows it; empty
+    // when the tree has no such game.
+    virtual std::string GetGameName(uint32 gameId) const { (void)gameId; return {}; }
 };
 
 // A game's "config.txt" as the checks read it. Values that break the path
@@ -96,6 +99,8 @@ public:
 private:
     // Tells the module that it will not start and unloads it.
     void Abandon(GameModule& module);
+    // The game's and the room's names of the block from the entered record.
+    void FillNames(GameCreator::_Param& param, const GameListData& data) const;
 
     GameModuleSite& m_site;
     GameModule m_modules[kCapacity];

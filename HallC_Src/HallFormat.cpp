@@ -2,6 +2,7 @@
 
 #include "HallText.h"
 #include "platform/CodePage.h"
+#include "platform/classlib/ClassLib.h"
 
 #include <cstdio>
 #include <cstring>
@@ -26,4 +27,8 @@ const char* FormatMoney(int value) {
     const std::string text = FormatMoneyText(value);
     std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
     return buffer;
+}
+
+void FitWindow(CWnd* wnd, int width, int height) {
+    wnd->SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -1,9 +1,11 @@
-// Small text helpers the lobby's dialogs share.
+// Small helpers the lobby's dialogs share: texts and sizes.
 #pragma once
 
 #include "platform/Types.h"
 
 #include <string>
+
+class CWnd;
 
 // The text's length in bytes of code page 936 (0 for null or empty).
 int GetAnsiLength(const WCHAR* text);
@@ -14,3 +16,7 @@ int GetAnsiLength(const WCHAR* text);
 std::string FormatMoneyText(int value);
 // The same in a per-thread buffer that the thread's next call overwrites.
 const char* FormatMoney(int value);
+
+// Sets the window's size (its outer width and height), keeping its place,
+// its order and the active window.
+void FitWindow(CWnd* wnd, int width, int height);

@@ -1,25 +1,22 @@
 #include "HallServiceDialogs.h"
 
 #include "HallConfig.h"
+#include "HallFormat.h"
+#include "HallText.h"
 
 #include "controls/KitResources.h"
 
-#include "platform/CodePage.h"
 
 namespace {
 
 constexpr DWORD kKey = 0xFF00FF;
-
-std::string Gbk(const char* utf8) { return platform::Utf8ToGbk(utf8); }
-
-void FitWindow(CWnd* wnd, int w, int h) { wnd->SetWindowPos(nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); }
 
 }  // namespace
 
 // ---- DlgClose -----------------------------------------------------------------
 
 DlgClose::DlgClose(CWnd* parent, DWORD theme, const char* url)
-    : CODDialog(COD::DefaultDialogSkin(), Gbk(":::关闭").c_str(), COD::kTemplateEmptyPopup, parent, theme), m_url(url ? url : "") {}
+    : CODDialog(COD::DefaultDialogSkin(), HallGbk(":::关闭"), COD::kTemplateEmptyPopup, parent, theme), m_url(url ? url : "") {}
 
 DlgClose::~DlgClose() {
     if (m_hWnd) DestroyWindow();
@@ -47,7 +44,7 @@ LRESULT DlgClose::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (!m_buttons[i].LoadButton("common\\button.bmp", buttons[i].x, 340, this, buttons[i].id, GetThemeColor(),
                                          kKey, buttons[i].visible))
                 return -1;
-            m_buttons[i].SetBtnText(Gbk(buttons[i].text).c_str());
+            m_buttons[i].SetBtnText(HallGbk(buttons[i].text));
         }
         FitWindow(this, 300, 380);
         SetDefaultButton(kIdCancel);
@@ -60,7 +57,7 @@ LRESULT DlgClose::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_PAINT: {
         CPaintDC dc(this);
-        m_font.DrawTextW(&dc, Gbk("请选择您要做的操作？").c_str(), 96, 320, 0);
+        m_font.DrawTextW(&dc, HallGbk("请选择您要做的操作？"), 96, 320, 0);
         return 0;
     }
     case WM_COMMAND:
@@ -95,7 +92,7 @@ LRESULT BossKeyEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 DlgBossKey::DlgBossKey(char16_t current, CWnd* parent, DWORD theme)
-    : CODDialog(COD::DefaultDialogSkin(), Gbk("设置老板键").c_str(), COD::kTemplateEmptyPopup, parent, theme), m_key(current) {}
+    : CODDialog(COD::DefaultDialogSkin(), HallGbk("设置老板键"), COD::kTemplateEmptyPopup, parent, theme), m_key(current) {}
 
 DlgBossKey::~DlgBossKey() {
     if (m_hWnd) DestroyWindow();
@@ -107,9 +104,9 @@ LRESULT DlgBossKey::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (CODDialog::WindowProc(message, wParam, lParam) == -1) return -1;
         m_font.CreateFontW();
         if (!m_ok.LoadButton("common\\button.bmp", 70, 110, this, kIdOk, GetThemeColor(), kKey, 1)) return -1;
-        m_ok.SetBtnText(Gbk("确定").c_str());
+        m_ok.SetBtnText(HallGbk("确定"));
         if (!m_cancel.LoadButton("common\\button.bmp", 165, 110, this, kIdCancel, GetThemeColor(), kKey, 1)) return -1;
-        m_cancel.SetBtnText(Gbk("取消").c_str());
+        m_cancel.SetBtnText(HallGbk("取消"));
         if (!m_edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_CENTER, CRect(144, 44, 184, 60), this, kIdKey)) return -1;
         FitWindow(this, 280, 155);
         SetDefaultButton(kIdOk);
@@ -128,7 +125,7 @@ LRESULT DlgBossKey::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_PAINT: {
         CPaintDC dc(this);
-        m_font.DrawTextW(&dc, Gbk("老板键: Alt + ").c_str(), 44, 48, 0);
+        m_font.DrawTextW(&dc, HallGbk("老板键: Alt + "), 44, 48, 0);
         return 0;
     }
     case WM_COMMAND:
@@ -216,7 +213,7 @@ LRESULT DlgWebInside::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // ---- DlgAbout -----------------------------------------------------------------
 
 DlgAbout::DlgAbout(CWnd* parent, DWORD theme)
-    : CODDialog(COD::DefaultDialogSkin(), Gbk("关于...").c_str(), COD::kTemplateEmptyPopup, parent, theme) {}
+    : CODDialog(COD::DefaultDialogSkin(), HallGbk("关于..."), COD::kTemplateEmptyPopup, parent, theme) {}
 
 DlgAbout::~DlgAbout() {
     if (m_hWnd) DestroyWindow();
@@ -225,10 +222,10 @@ DlgAbout::~DlgAbout() {
 std::string DlgAbout::Line(int index) {
     const HallConfig* config = GetHallConfig();
     switch (index) {
-    case 0: return std::string(config->szSoftName[0] ? config->szSoftName : "Kestova Hall") + Gbk(" 游戏大厅");
-    case 1: return Gbk("版本: ") + std::to_string(config->nSoftVer);
+    case 0: return std::string(config->szSoftName[0] ? config->szSoftName : "Kestova Hall") + HallGbk(" 游戏大厅");
+    case 1: return std::string(HallGbk("版本: ")) + std::to_string(config->nSoftVer);
     case 2: return config->szCopyRight;
-    case 3: return Gbk("保留所有权利。");
+    case 3: return std::string(HallGbk("保留所有权利。"));
     default: return {};
     }
 }

@@ -66,9 +66,9 @@ long long WinRateKey(const GS_UserData& u) { return u.nGames > 0 ? (long long)u.
 
 long long RankValue(const GS_UserData& u, bool moneyGame) { return moneyGame ? u.nMoney : u.nScore; }
 
-// The game-master right and the second special right of the rights word.
+// The game-master right of the rights word (its low 24 bits; the top byte
+// of the record's rights field is the user's level).
 constexpr uint32 kRightGameMaster = 0x00800000;
-constexpr uint32 kRightSpecial = 0x02000000;
 
 // Friends first (0), then others (1), black-listed users last (2).
 int Standing(const GS_UserData& own, const GS_UserData& user) {
@@ -347,11 +347,12 @@ void ListGameUser::DrawIcons(CDC* dc, const RECT& cell, const GS_UserData& u) {
         status = 0;
     if (status >= 0) draw(m_statusIcons, cell.left, status);
     if (IsAnonymousRoom() && !IAmGM()) return;
+    // A game master gets the seal, anyone else the badge of the member
+    // type. The rights field's top byte is the user's level, not a right,
+    // so no level selects a badge (the strip's cell at 144 stays unused).
     int member = -1;
-    if (u.dwRights & kRightGameMaster)
+    if (u.IsGM())
         member = 128;
-    else if (u.dwRights & kRightSpecial)
-        member = 144;
     else if (u.MemberLevel() > 0)
         member = (u.MemberLevel() - 1) * kCell;
     if (member >= 0) draw(m_memberIcons, cell.left + kCell, member);

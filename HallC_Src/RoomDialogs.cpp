@@ -8,12 +8,13 @@
 #include "DlgLogin.h"
 #include "GameCreator.h"
 #include "GameServerClient.h"
+#include "HallFormat.h"
+#include "HallText.h"
 #include "RoomMessages.h"
 #include "UserLevel.h"
 #include "WndGameHall.h"
 
 #include "controls/KitResources.h"
-#include "platform/CodePage.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,10 +23,6 @@ namespace {
 
 constexpr DWORD kKey = 0xFF00FF;
 constexpr COLORREF kBlack = 0x000000;
-
-std::string Gbk(const char* utf8) { return platform::Utf8ToGbk(utf8); }
-
-void FitWindow(CWnd* wnd, int w, int h) { wnd->SetWindowPos(nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); }
 
 bool MakeEdit(COD::CODEditBox& box, DWORD style, const CRect& rect, CWnd* parent, UINT id, DWORD theme) {
     if (!box.CreateEx(WS_EX_CLIENTEDGE, WC_EDITW, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | style,
@@ -37,7 +34,7 @@ bool MakeEdit(COD::CODEditBox& box, DWORD style, const CRect& rect, CWnd* parent
 
 bool MakeButton(COD::CODNormalButton& button, const char* text, int x, int y, CWnd* parent, UINT id, DWORD theme) {
     if (!button.LoadButton("common\\button.bmp", x, y, parent, id, theme, kKey, 1)) return false;
-    button.SetBtnText(Gbk(text).c_str());
+    button.SetBtnText(HallGbk(text));
     return true;
 }
 
@@ -74,7 +71,7 @@ uint32 LimitValue(const std::string& text, uint32 maximum) {
 // ---- DlgConfig -----------------------------------------------------------------
 
 DlgConfig::DlgConfig(CWnd* parent, DWORD theme)
-    : CODDialog(COD::DefaultDialogSkin(), Gbk(":::设置").c_str(), COD::kTemplateEmptyPopup, parent, theme), m_param(Defaults()) {}
+    : CODDialog(COD::DefaultDialogSkin(), HallGbk(":::设置"), COD::kTemplateEmptyPopup, parent, theme), m_param(Defaults()) {}
 
 DlgConfig::~DlgConfig() {
     if (m_hWnd) DestroyWindow();
@@ -210,7 +207,7 @@ LRESULT DlgConfig::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                       {50, 172, "禁止IP前      %位相同的玩家游戏"},  {50, 214, "不接受其他玩家的私聊消息"},
                       {50, 242, "不显示在黑名单中的玩家的私聊消息"}, {50, 270, "不接受其他玩家的邀请"},
                       {30, 298, "第一个坐下时设置密码为"}};
-        for (const auto& l : labels) m_font.DrawTextW(&dc, Gbk(l.text).c_str(), UINT(l.x), UINT(l.y), kBlack);
+        for (const auto& l : labels) m_font.DrawTextW(&dc, HallGbk(l.text), UINT(l.x), UINT(l.y), kBlack);
         return 0;
     }
     case WM_COMMAND: {
@@ -233,7 +230,7 @@ LRESULT DlgConfig::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // ---- DlgFindTable --------------------------------------------------------------
 
 DlgFindTable::DlgFindTable(CWnd* parent, DWORD theme)
-    : CODDialog(COD::DefaultDialogSkin(), Gbk("查找桌子").c_str(), COD::kTemplateEmptyPopup, parent, theme) {}
+    : CODDialog(COD::DefaultDialogSkin(), HallGbk("查找桌子"), COD::kTemplateEmptyPopup, parent, theme) {}
 
 DlgFindTable::~DlgFindTable() {
     if (m_hWnd) DestroyWindow();
@@ -272,7 +269,7 @@ LRESULT DlgFindTable::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_PAINT: {
         CPaintDC dc(this);
-        for (const auto& b : kBoxes) m_font.DrawTextW(&dc, Gbk(b.text).c_str(), 52, UINT(b.y), kBlack);
+        for (const auto& b : kBoxes) m_font.DrawTextW(&dc, HallGbk(b.text), 52, UINT(b.y), kBlack);
         return 0;
     }
     case WM_COMMAND:
@@ -297,7 +294,7 @@ void DlgFindTable::OnSearch() {
 // ---- DlgComeInRoomPsw ----------------------------------------------------------
 
 DlgComeInRoomPsw::DlgComeInRoomPsw(CWnd* parent, DWORD theme)
-    : CODDialog(COD::DefaultDialogSkin(), Gbk("房间锁").c_str(), COD::kTemplateEmptyPopup, parent, theme) {}
+    : CODDialog(COD::DefaultDialogSkin(), HallGbk("房间锁"), COD::kTemplateEmptyPopup, parent, theme) {}
 
 DlgComeInRoomPsw::~DlgComeInRoomPsw() {
     if (m_hWnd) DestroyWindow();
@@ -325,7 +322,7 @@ LRESULT DlgComeInRoomPsw::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return FALSE;
     case WM_PAINT: {
         CPaintDC dc(this);
-        m_font.DrawTextW(&dc, Gbk("请输入房间密码：").c_str(), 44, 67, kBlack);
+        m_font.DrawTextW(&dc, HallGbk("请输入房间密码："), 44, 67, kBlack);
         return 0;
     }
     case WM_COMMAND:
@@ -347,7 +344,7 @@ void DlgComeInRoomPsw::OnBtnOK() {
 // ---- DlgQuene ------------------------------------------------------------------
 
 DlgQuene::DlgQuene(GameCreator* creator, CWnd* parent, DWORD theme)
-    : CODDialog(COD::DefaultDialogSkin(), Gbk("排队信息框").c_str(), COD::kTemplateEmptyPopup, parent, theme), m_pCreator(creator) {}
+    : CODDialog(COD::DefaultDialogSkin(), HallGbk("排队信息框"), COD::kTemplateEmptyPopup, parent, theme), m_pCreator(creator) {}
 
 DlgQuene::~DlgQuene() {
     if (m_hWnd) DestroyWindow();
@@ -377,7 +374,7 @@ LRESULT DlgQuene::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         ModifyStyleEx(WS_EX_APPWINDOW, 0);
         const DWORD theme = GetThemeColor();
         if (!m_picture.Init("hall\\room\\quene.bmp", kKey)) return -1;
-        if (!m_font.CreateFontW(Gbk("宋体").c_str(), 18, false, 0)) return -1;
+        if (!m_font.CreateFontW(HallGbk("宋体"), 18, false, 0)) return -1;
         if (!MakeButton(m_leaveQueue, "取消排队", 116, 110, this, kIdLeaveQueue, theme) ||
             !MakeButton(m_leaveRoom, "离开房间", 211, 110, this, kIdLeaveRoom, theme))
             return -1;
@@ -393,10 +390,10 @@ LRESULT DlgQuene::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         CPaintDC dc(this);
         m_picture.Draw(&dc, 23, 40);
         const char* game = m_pCreator ? m_pCreator->GetParam().szGameName : "";
-        const std::string text = Gbk("欢迎进入") + std::string(game, strnlen(game, sizeof(GameCreator::_Param::szGameName))) +
-                                 Gbk("排队服务器");
+        const std::string text = std::string(HallGbk("欢迎进入")) + std::string(game, strnlen(game, sizeof(GameCreator::_Param::szGameName))) +
+                                 HallGbk("排队服务器");
         m_font.DrawTextW(&dc, text.c_str(), 100, 40, 0x424242);
-        m_font.DrawTextW(&dc, Gbk("系统正在为您分配桌子，请稍等...").c_str(), 100, 70, 0x0000FF);
+        m_font.DrawTextW(&dc, HallGbk("系统正在为您分配桌子，请稍等..."), 100, 70, 0x0000FF);
         return 0;
     }
     case WM_COMMAND:

@@ -3,6 +3,7 @@
 #include "DialogWebPane.h"
 #include "DlgLogin.h"
 #include "HallConfig.h"
+#include "HallFormat.h"
 
 #include "controls/CODBBMsg.h"
 #include "controls/KitResources.h"
@@ -287,9 +288,7 @@ bool RoomServiceDialog::LoadButton(COD::CODNormalButton& button, const char* pat
     return true;
 }
 
-void RoomServiceDialog::Resize(int width, int height) {
-    SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
+void RoomServiceDialog::Resize(int width, int height) { FitWindow(this, width, height); }
 
 void RoomServiceDialog::StepAmountIn(ServiceEdit& box, int64_t limit, bool up) {
     int64_t amount = 0;

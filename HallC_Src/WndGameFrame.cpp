@@ -57,7 +57,6 @@ enum : DWORD {
     EV_PROP_EXCHANGE = 0x4006000D,
 };
 
-constexpr uint32 kHiddenUser = 0x01000000;
 constexpr BYTE kNoticeRed = 0, kNoticeGreen = 103, kNoticeBlue = 153;
 constexpr uint16 kPropRose = 9;
 
@@ -105,8 +104,6 @@ std::string Fill(const char* utf8, std::initializer_list<std::string> values) {
 }
 
 std::string Num(int64 value) { return std::to_string(value); }
-
-bool IsHidden(const GS_UserData* user) { return (user->dwRights & kHiddenUser) != 0; }
 
 // A copy of the name, read under the user table's lock.
 std::string NameOf(GameServerClient* client, const GS_UserData* user) {
@@ -549,7 +546,9 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
         return true;
     case EV_USER_IN: {
         if (!user) return false;
-        if (SameTable(user) && !IsHidden(user)) {
+        // Every user who comes or goes is announced: the rights field's top
+        // byte is the user's level, so no bit there marks a user to hide.
+        if (SameTable(user)) {
             const bool anonymous = Anonymous();
             client->LockUserList();
             const bool watcher = user->IsWatcher();
@@ -569,15 +568,14 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
         if (right) right->UpdateUserList(user);
         return true;
     }
-    case EV_USER_OUT:
+    case EV_USER_OUT: {
         if (!user) return false;
-        if (!IsHidden(user)) {
-            const std::string text = Anonymous() ? std::string(HallGbk("【提示】有玩家离开了。"))
-                                                 : Fill("【提示】用户 %s 离开了。", {NameOf(client, user)});
-            Notice(text.c_str(), kNoticeRed, kNoticeGreen, kNoticeBlue);
-        }
+        const std::string text = Anonymous() ? std::string(HallGbk("【提示】有玩家离开了。"))
+                                             : Fill("【提示】用户 %s 离开了。", {NameOf(client, user)});
+        Notice(text.c_str(), kNoticeRed, kNoticeGreen, kNoticeBlue);
         if (right) right->DelUser(user);
         return true;
+    }
     case EV_CHAT:
         if (right) right->UpdateChatList();
         return true;

@@ -68,6 +68,9 @@ enum RoomStateCode : WPARAM {
     ROOM_STATE_RECHARGE = 133,
     ROOM_STATE_RELOGIN = 134,
     ROOM_STATE_SILVER = 135,
+    // The login's last step (my game data) is handled: the room is entered
+    // and its status line leaves the information pop-up.
+    ROOM_STATE_ENTERED = 136,
 };
 
 // The room's timers.
@@ -336,6 +339,9 @@ private:
     RoomLevelRecord m_level = {};
     uint32 m_noReconnect = 1;
     uint32 m_reconnectAttempts = 0;
+    // "获取用户列表......" is up until ROOM_STATE_ENTERED takes it down
+    // (a lost connection puts up its own line instead).
+    bool m_enterPending = false;
     bool m_queueConfirmShown = false;
     int m_handlerDepth = 0;
 };

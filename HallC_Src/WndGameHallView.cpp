@@ -141,13 +141,15 @@ BOOL WndGameHallView::OnEraseBkgnd(CDC* dc) {
     m_frame.DrawStretch(dc, CRect(kTitleLeft, h - kEdge, w - kEdge, h), CRect(kTitleLeft, bh - kEdge, bw - kEdge, bh));
     m_frame.DrawStretch(dc, CRect(0, kTitleBottom, kTitleLeft, h - kEdge), CRect(0, kTitleBottom, kTitleLeft, bh - kEdge));
     m_frame.DrawStretch(dc, CRect(w - kEdge, kTitleBottom, w, h - kEdge), CRect(bw - kEdge, kTitleBottom, bw, bh - kEdge));
-    if (m_pCreator) {
-        const GameCreator::_Param& p = m_pCreator->GetParam();
-        const std::string title = std::string(p.szGameName, strnlen(p.szGameName, sizeof p.szGameName)) + " >>> " +
-                                  std::string(p.szRoomName, strnlen(p.szRoomName, sizeof p.szRoomName)) + HallGbk(" [房间]");
-        m_font.DrawTextW(dc, title.c_str(), 10, 6, 0x000000);
-    }
+    if (m_pCreator) m_font.DrawTextW(dc, GetTitleText().c_str(), 10, 6, 0x000000);
     return TRUE;
+}
+
+std::string WndGameHallView::GetTitleText() const {
+    if (!m_pCreator) return std::string();
+    const GameCreator::_Param& p = m_pCreator->GetParam();
+    return std::string(p.szGameName, strnlen(p.szGameName, sizeof p.szGameName)) + " >>> " +
+           std::string(p.szRoomName, strnlen(p.szRoomName, sizeof p.szRoomName)) + HallGbk(" [房间]");
 }
 
 LRESULT WndGameHallView::OnHallViewMsg(WPARAM wParam, LPARAM lParam) {

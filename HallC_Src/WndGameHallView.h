@@ -49,6 +49,8 @@ public:
     ~WndGameHallView() override;
 
     NetCore2::GameServerClient* GetClient() const;
+    // The title line (8-bit): "<game> >>> <room> [房间]"; empty without a creator.
+    std::string GetTitleText() const;
     DlgConfig::_PARAM_CONFIG* GetConfigParam() { return &m_config; }
     GameHallView& GetHallView() { return m_view; }
     // The call-a-game-master page's dialog (made by the room window).

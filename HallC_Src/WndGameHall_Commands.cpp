@@ -493,6 +493,10 @@ LRESULT WndGameHall::OnStateMsg(WPARAM code, LPARAM value) {
             PostGameFrameMsg(ROOM_STATE_RELOGIN, 1);
         }
         break;
+    case ROOM_STATE_ENTERED:
+        if (m_enterPending) ShowInfomation(nullptr);
+        m_enterPending = false;
+        break;
     case ROOM_STATE_SILVER:
         if (!client) break;
         if (m_parts->GetGameFrameWindow() && ReadMe(*client).Playing()) {

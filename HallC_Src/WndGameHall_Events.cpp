@@ -200,6 +200,7 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
     case 1:  // connected
         return false;
     case 3:  // the receive thread ended
+        m_enterPending = false;
         ShowInfomation(nullptr);
         if (m_noReconnect == 0) {
             if (HWND frame = parts.GetGameFrameWindow()) ::DestroyWindow(frame);
@@ -419,6 +420,11 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
         FillLevelRecord(client->GetMyData());
         client->UnlockUserList();
         PostToMainFrame(ROOM_TO_FRAME_LEVEL, reinterpret_cast<LPARAM>(&m_level));
+        // My game data ends the login (login accepted, server information,
+        // user list, my game data): once the lists have taken what came
+        // before it, the room is entered and the line goes.
+        m_enterPending = true;
+        PostStateMsg(ROOM_STATE_ENTERED, 0);
         return true;
     }
     case EV_GS_GMNOTLOGIN:

@@ -241,6 +241,10 @@ bool HallFrameDefaults::GetChosenGame(GameListData& out) {
     return m_main && m_main->GetTreeCtrl()->GetGameListData(&out) != 0;
 }
 
+std::string HallFrameDefaults::GetGameName(uint32 gameId) {
+    return m_main ? m_main->GetTreeCtrl()->GetGameName(gameId) : std::string();
+}
+
 // ---- login fields ----------------------------------------------------------------------
 
 void HallLoginFields::SetAccount(const char* text) {

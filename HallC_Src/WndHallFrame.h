@@ -121,6 +121,9 @@ public:
     virtual int RunBossKey(WndHallFrame& frame, wchar_t& key, DWORD theme) = 0;
     // The game entry the main pane's tree last chose; false when there is none.
     virtual bool GetChosenGame(GameListData& out) = 0;
+    // The name (8-bit) of game `gameId` in the main pane's tree; empty when
+    // the tree has no such game.
+    virtual std::string GetGameName(uint32 gameId) { (void)gameId; return {}; }
     // Starts the information popup for the frame (state 5).
     virtual void StartPopup(WndHallFrame&) {}
 };
@@ -163,6 +166,7 @@ public:
     int RunBossKey(WndHallFrame& frame, wchar_t& key, DWORD theme) override;
     void StartPopup(WndHallFrame& frame) override;
     bool GetChosenGame(GameListData& out) override;
+    std::string GetGameName(uint32 gameId) override;
 
     WndMain* GetMainPane() const { return m_main.get(); }
 
@@ -233,6 +237,7 @@ public:
     bool CreateRoomWindow(WndGameHall* room, const std::u16string& title, UINT controlId) override;
     void ShowModuleTab(int index, const char* text, bool show) override;
     void PushRecentGame(uint16 gameId) override { m_parts->PushRecentGame(gameId); }
+    std::string GetGameName(uint32 gameId) const override { return m_parts->GetGameName(gameId); }
 
     // ---- HallSessionSite ----
     int ShowBox(const char* text, const char* title, bool okCancel) override;

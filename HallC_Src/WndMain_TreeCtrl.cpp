@@ -92,6 +92,15 @@ int WndMain_TreeCtrl::GetGameListData(GameListData* data) const {
     return 1;
 }
 
+std::string WndMain_TreeCtrl::GetGameName(uint32 gameId) const {
+    for (const auto& [item, entry] : m_entries) {
+        (void)item;
+        if (entry.data.dwType == TYPE_GAME && entry.data.dwGameID == gameId)
+            return std::string(entry.data.szName, strnlen(entry.data.szName, sizeof entry.data.szName));
+    }
+    return {};
+}
+
 const GameListData* WndMain_TreeCtrl::FindRecord(HTREEITEM item) const {
     auto it = m_entries.find(item);
     return it == m_entries.end() ? nullptr : &it->second.data;

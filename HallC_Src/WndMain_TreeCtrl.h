@@ -62,6 +62,9 @@ public:
     const char* GetNavigateUrl() const { return m_url.c_str(); }
     // Copies the current record (the item last double- or right-clicked); always 1.
     int GetGameListData(GameListData* data) const;
+    // The name (8-bit) of the game item of `gameId` in the game list; empty
+    // when the tree shows no such game. A room's record names only the room.
+    std::string GetGameName(uint32 gameId) const;
     ShownList GetShownList() const { return m_shown; }
 
     // Rebuild the tree; 1 when built from a list, 0 without one (the tree is emptied).

@@ -44,11 +44,9 @@ void WndRightFrame::PostToParent(WPARAM code, LPARAM value) {
 // ---- users ----
 
 bool WndRightFrame::Listed(const GS_UserData& user) {
-    // The user's own row stays whatever its rights word says: the record
-    // keeps its level in the word's top byte, where bit 24 also lies.
     GameServerClient* client = GetClient();
     if (client && user.dwUserID == client->GetMyData().dwUserID) return true;
-    return !IsHidden(user) && ShowsUser(user);
+    return ShowsUser(user);
 }
 
 void WndRightFrame::AddUser(GS_UserData* user) {
@@ -61,7 +59,7 @@ void WndRightFrame::AddUser(GS_UserData* user) {
 void WndRightFrame::ModUser(GS_UserData* user) {
     if (!user || !m_pUserList) return;
     UserTableLock lock(GetClient());
-    // A user who became hidden (or left what this frame shows) leaves the list.
+    // A user who left what this frame shows leaves the list.
     const bool shown = Listed(*user);
     m_pUserList->UserOpertion(user, shown ? USER_OPERATION_CHANGE : USER_OPERATION_DELETE);
 }

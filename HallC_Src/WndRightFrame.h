@@ -46,8 +46,6 @@ class WndRightFrame : public CWnd {
 public:
     // Child ids.
     enum : UINT { IDC_SWITCH = 2, IDC_USERLIST = 18, IDC_CHATWND = 19 };
-    // Hidden users (the rights word's bit 24) never enter a list.
-    static constexpr uint32 HIDDEN_USER = 0x01000000;
     static constexpr uint32 GAME_MASTER = 0x00800000;
 
     explicit WndRightFrame(GameCreator* creator);
@@ -63,7 +61,9 @@ public:
     int IsShowRFrame() const { return m_bShowRFrame; }
 
     // One user into, changed in or out of the list; ModUser and DelUser
-    // hold the client's user-table lock. Hidden users are never listed.
+    // hold the client's user-table lock. Every user this frame shows is
+    // listed: the rights field's top byte is the user's level, so no bit
+    // there marks a user to hide.
     void AddUser(NetCore2::GS_UserData* user);
     void ModUser(NetCore2::GS_UserData* user);
     void DelUser(NetCore2::GS_UserData* user);
@@ -79,7 +79,7 @@ public:
     // Copies the client's queued chat lines onto the chat page.
     void UpdateChatList();
 
-    // Modifies one user (hidden users leave the list).
+    // Modifies one user (a user this frame no longer shows leaves the list).
     virtual void UpdateUserList(NetCore2::GS_UserData* user);
     // Empties the list and fills it again under the user-table lock: the
     // own record, then the users this frame shows.
@@ -111,16 +111,15 @@ protected:
     // The subclass's list and chat panel (owned by the frame from then on).
     virtual ListGameUser* MakeUserList() = 0;
     virtual WebChatWnd* MakeChatWnd() = 0;
-    // Whether `user` belongs in this frame's list (besides the hidden rule).
+    // Whether `user` belongs in this frame's list.
     virtual bool ShowsUser(const NetCore2::GS_UserData& user) { (void)user; return true; }
     // Takes one queued chat line of this frame's queue; false when empty.
     virtual bool TakeChatLine(NetCore2::_GS_Hall_UserChat& line);
     // Shows or hides what the collapsed frame hides.
     virtual void ShowChildren(bool show);
 
-    static bool IsHidden(const NetCore2::GS_UserData& user) { return (user.dwRights & HIDDEN_USER) != 0; }
-    // Whether the user has a row here: the own user always; others unless
-    // hidden, when this frame shows them. User-table lock held.
+    // Whether the user has a row here: the own user always; others when
+    // this frame shows them. User-table lock held.
     bool Listed(const NetCore2::GS_UserData& user);
     void PostToParent(WPARAM code, LPARAM value);
     DWORD GetTheme() const;

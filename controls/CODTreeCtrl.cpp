@@ -3,7 +3,10 @@
 
 #include "platform/CodePage.h"
 
+#include <algorithm>
+
 namespace COD {
+
 
 void CODTreeCtrl::SetCtrlColor(DWORD selection, DWORD background) {
     m_dwSelColor = selection;
@@ -36,16 +39,27 @@ void CODTreeCtrl::Paint(CDC* target) {
     dc.FillSolidRect(&client, m_dwBkColor);
     CTreeCtrl::DefWindowProc(WM_PAINT, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
     if (::GetFocus() != m_hWnd) return;
+    // The pictures the tree draws: the kit's own list, or the one a
+    // subclass set in its place. A row's image lies its width and a 3-pixel
+    // gap left of the text (21 pixels with the kit's 18-pixel pictures).
+    HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessage(TVM_GETIMAGELIST, TVSIL_NORMAL, 0));
+    int imageWidth = 0, imageHeight = 0;
+    if (images && !ImageList_GetIconSize(images, &imageWidth, &imageHeight)) images = nullptr;
+    const int imageToText = images ? imageWidth + 3 : 0;
     const UINT rows = GetVisibleCount() + 1;
     HTREEITEM item = GetFirstVisibleItem();
     for (UINT n = 0; item && n < rows; ++n, item = GetNextVisibleItem(item)) {
-        if (!(GetItemState(item, TVIS_SELECTED | TVIS_DROPHILITED) & (TVIS_SELECTED | TVIS_DROPHILITED))) continue;
+        const UINT state = GetItemState(item, TVIS_SELECTED | TVIS_DROPHILITED);
+        if (!(state & (TVIS_SELECTED | TVIS_DROPHILITED))) continue;
         CRect text;
         if (!GetItemRect(item, &text, TRUE)) continue;
-        dc.FillSolidRect(client.left, text.top, client.Width(), text.Height(), m_dwSelColor);
+        // The row is filled from its image to the right edge: the expand
+        // button and the lines left of the image stay as the tree drew them.
+        const int left = std::max<int>(client.left, text.left - imageToText);
+        dc.FillSolidRect(left, text.top, client.right - left, text.Height(), m_dwSelColor);
         WCHAR buffer[260] = {};
         TVITEMW info{};
-        info.mask = TVIF_TEXT | TVIF_IMAGE;
+        info.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
         info.hItem = item;
         info.pszText = buffer;
         info.cchTextMax = 260;
@@ -55,8 +69,10 @@ void CODTreeCtrl::Paint(CDC* target) {
             const std::string gbk = platform::Utf16ToGbk(std::u16string(buffer));
             m_font.DrawTextW(&dc, gbk.c_str(), UINT(text.left + 2), UINT(text.top + 3), ::GetSysColor(COLOR_WINDOWTEXT));
         }
-        if (m_imageList.GetImageCount() > 0 && info.iImage >= 0)
-            m_imageList.Draw(&dc, info.iImage, POINT{text.left - 21, text.top}, ILD_TRANSPARENT);
+        const int image = (state & TVIS_SELECTED) && info.iSelectedImage >= 0 ? info.iSelectedImage : info.iImage;
+        if (images && image >= 0 && image < ImageList_GetImageCount(images))
+            ImageList_Draw(images, image, dc.GetSafeHdc(), text.left - imageToText,
+                           (text.top + text.bottom - imageHeight) / 2, ILD_TRANSPARENT);
     }
 }
 

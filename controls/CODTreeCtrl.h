@@ -1,7 +1,8 @@
 // The kit's tree: the system tree view double-buffered on its own
 // background colour, with an 18 x 18 image list, and, while it has the
-// keyboard focus, selected (or drop-highlighted) rows filled across the
-// whole width in the selection colour with their image and text redrawn.
+// keyboard focus, selected (or drop-highlighted) rows filled from their
+// image to the right edge in the selection colour with their image and text
+// redrawn (the expand button and lines left of the image stay as drawn).
 #pragma once
 
 #include "controls/CODBitmap.h"

@@ -28,11 +28,14 @@ start)
             "$template" >"$work/nginx.conf"
         if "$nginx_bin" -p "$work" -c "$work/nginx.conf" -e "$work/error.log" \
                >>"$work/start.log" 2>&1; then
-            for _ in $(seq 1 100); do
+            # The daemon writes its pid file after the starter returned: wait
+            # for it however loaded the machine is; the minute only ends a hang.
+            deadline=$((SECONDS + 60))
+            while [ "$SECONDS" -lt "$deadline" ]; do
                 [ -s "$work/nginx.pid" ] && { echo "$port"; exit 0; }
                 sleep 0.05
             done
-            echo "nginx started but wrote no pid file" >&2
+            echo "nginx started but wrote no pid file in a minute" >&2
             exit 1
         fi
     done

@@ -68,16 +68,18 @@ peers_pid=""
 hall_pid=""
 follow_pids=()
 cleanup() {
+    # Only a run cut short still has the lobby here (its time guard passes
+    # the signal on).
     [ -z "$hall_pid" ] || kill -TERM "$hall_pid" 2>/dev/null
+    hall_pid=""
     exec 7>&- 2>/dev/null  # the servers' standard input: closing it stops them
     if [ -n "$peers_pid" ]; then
-        for _ in $(seq 1 50); do kill -0 "$peers_pid" 2>/dev/null || break; sleep 0.1; done
-        kill -TERM "$peers_pid" 2>/dev/null
+        wait "$peers_pid" 2>/dev/null
         peers_pid=""
     fi
     bash "$top/scripts/nginx.sh" stop "$run/nginx" 2>/dev/null
-    sleep 0.3  # the followers print the last lines
-    for p in "${follow_pids[@]}"; do kill "$p" 2>/dev/null; done
+    # The followers end with what they follow, after its last lines.
+    for p in "${follow_pids[@]}"; do wait "$p" 2>/dev/null; done
     follow_pids=()
     true
 }
@@ -112,19 +114,18 @@ mkfifo "$run/peers.in"
 "$bin/lobby-peers" --account "$account" --password "$password" <"$run/peers.in" >"$run/peers.log" 2>&1 &
 peers_pid=$!
 exec 7>"$run/peers.in"
+# The servers' lines as they come, until the servers end: the first names
+# the ports (or the servers ended without one), the rest are the conversation.
+exec 8< <(tail --pid="$peers_pid" -n +1 -f "$run/peers.log" 2>/dev/null 7>&-)
 ports=""
-for _ in $(seq 1 100); do
-    ports=$(head -n 1 "$run/peers.log" 2>/dev/null)
-    case $ports in "lobby-peers balance="*) break ;; esac
-    kill -0 "$peers_pid" 2>/dev/null || break
-    sleep 0.1
-done
+read -r -u 8 ports
 case $ports in "lobby-peers balance="*) ;; *) cat "$run/peers.log"; fail "the lobby's servers did not start" ;; esac
 read -r balance_port main_port game_port < <(sed -E 's/.*balance=([0-9]+) main=([0-9]+) game=([0-9]+).*/\1 \2 \3/' <<<"$ports")
 say "$ports"
 # Each server step as it happens.
-tail --pid=$$ -n +2 -f "$run/peers.log" 2>/dev/null 7>&- | sed -u 's/^/  server: /' 7>&- &
+sed -u 's/^/  server: /' <&8 7>&- 8<&- &
 follow_pids+=($!)
+exec 8<&-
 
 # --- the web server ---------------------------------------------------------------
 cp -r "$top/scripts/run/www" "$run/www"
@@ -148,21 +149,21 @@ fi
 # The account on the command line as the web control starts the lobby; the
 # password through the standard input, never on a command line.
 : >"$demo/output.log"
-printf '%s\n' "$password" | "$demo/hall" "$account" - >"$demo/output.log" 2>&1 7>&- &
+# Scripted, the scenario's steps wait for states, each with a time-out that
+# ends a hung run; the time limit only guards against a lobby that hangs
+# where no step looks.
+limit=${OSTREL_DEMO_TIME_LIMIT:-600}
+guard=()
+[ "$mode" = headless ] && guard=(timeout --signal=KILL "$limit")
+printf '%s\n' "$password" | "${guard[@]}" "$demo/hall" "$account" - >"$demo/output.log" 2>&1 7>&- &
 hall_pid=$!
-tail --pid=$$ -n +1 -f "$demo/output.log" 2>/dev/null 7>&- | grep --line-buffered '^script: ' 7>&- |
+tail --pid="$hall_pid" -n +1 -f "$demo/output.log" 2>/dev/null 7>&- | grep --line-buffered '^script: ' 7>&- |
     sed -u 's/^script: /  scenario: /' 7>&- &
 follow_pids+=($!)
 
-limit=$((start + ${OSTREL_DEMO_TIME_LIMIT:-600}))
-while kill -0 "$hall_pid" 2>/dev/null; do
-    if [ "$mode" = headless ] && [ "$(date +%s)" -gt "$limit" ]; then
-        kill -KILL "$hall_pid" 2>/dev/null
-        say "  scenario: the session took too long"
-        break
-    fi
-    # On a display nobody could drive a lobby that fell back to headless.
-    if [ "$mode" = display ] && grep -q '^presenter: .*running headless' "$demo/output.log"; then
+# On a display nobody could drive a lobby that fell back to headless.
+while [ "$mode" = display ] && kill -0 "$hall_pid" 2>/dev/null; do
+    if grep -q '^presenter: .*running headless' "$demo/output.log"; then
         grep '^presenter: ' "$demo/output.log"
         kill -TERM "$hall_pid" 2>/dev/null
         say "the lobby cannot show its windows on $DISPLAY: try bash scripts/run.sh --headless"
@@ -173,6 +174,7 @@ done
 wait "$hall_pid"
 hall_status=$?
 hall_pid=""
+[ "$mode" = headless ] && [ "$hall_status" = 137 ] && say "  scenario: the session took more than $limit s"
 cleanup
 
 # The scenario's last step may close the lobby (the close dialog's button):

@@ -13,6 +13,9 @@
 //   tells the user and the unchanged lobby is started again.
 //
 // The window is hidden; its message boxes still show.
+//
+// Its picture (bitmap 130) and icon (icon 128) are the program's own
+// resources, in "res/lunthe" beside the program.
 #pragma once
 
 #include "platform/Types.h"
@@ -24,6 +27,54 @@ namespace updater {
 struct UpdaterOptions {
     std::string commandLine;
     std::string installDir;  // host path
+    std::string programDir;  // host path of the folder `lunthe` is in
+};
+
+class CUpdaterDlg {
+public:
+    explicit CUpdaterDlg(const UpdaterOptions& options);
+    ~CUpdaterDlg();
+    CUpdaterDlg(const CUpdaterDlg&) = delete;
+    CUpdaterDlg& operator=(const CUpdaterDlg&) = delete;
+
+    // Makes the hidden window with its picture and icon and starts the
+    // first timer; false when there is no window.
+    bool Create();
+    // Runs the timers' messages until the updater closes; the exit code.
+    int Run();
+
+    // Draws the window's face on `dc`: the picture with the status line
+    // over it, or the icon while minimised.
+    void Paint(HDC dc) const;
+
+    HWND Hwnd() const { return m_hwnd; }
+    HBITMAP Picture() const { return m_picture; }
+    HICON Icon() const { return m_icon; }
+    const std::u16string& Status() const { return m_status; }
+
+private:
+    static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    void OnPaint();
+    void SetStatus(const char16_t* text);
+    void Close();
+    bool LobbyRunning() const;
+    bool IsLobbyProcess(DWORD pid) const;
+    void OnTimer(UINT_PTR id);
+    void CloseLobbyWindow();
+    void Unpack();
+    void StartLobby();
+
+    std::string m_line;
+    std::string m_dir;
+    std::string m_programDir;
+    std::string m_hall;
+    bool m_exitMode;
+    HWND m_hwnd = nullptr;
+    HBITMAP m_picture = nullptr;
+    HICON m_icon = nullptr;
+    std::u16string m_status;
+    uint64_t m_waitStart = 0;
+    int m_exitCode = 0;
 };
 
 // Runs the updater until it is done; the process exit code.

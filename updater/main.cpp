@@ -14,5 +14,11 @@ int main(int argc, char** argv) {
     }
     char cwd[PATH_MAX];
     options.installDir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    char self[PATH_MAX] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        options.programDir.assign(self, static_cast<size_t>(n));
+        options.programDir.resize(options.programDir.rfind('/'));
+    }
     return updater::RunUpdater(options);
 }

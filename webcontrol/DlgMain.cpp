@@ -1,11 +1,14 @@
 // The download dialog, its gradient buttons and its workers.
 #include "DlgMain.h"
 
+#include "GradientButton.h"
 #include "SkellanCtrl.h"
 
 #include "platform/CommCtrl.h"
+#include "platform/File.h"
 #include "platform/GdiExtras.h"
 #include "platform/Windows.h"
+#include "platform/classlib/Image.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -35,103 +38,6 @@ std::u16string Format(unsigned long long value, const char16_t* unit) {
     return platform::Utf8ToUtf16(buf) + unit;
 }
 
-// ---- the gradient button ------------------------------------------------------------
-struct GradientState {
-    bool hover = false;
-    bool down = false;
-};
-
-LRESULT GradientButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* state = reinterpret_cast<GradientState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    switch (msg) {
-    case WM_CREATE:
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new GradientState));
-        return 0;
-    case WM_DESTROY:
-        delete state;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        return 0;
-    case WM_MOUSEMOVE:
-        if (state && !state->hover) {
-            state->hover = true;
-            TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, hwnd, 1};
-            TrackMouseEvent(&t);
-            InvalidateRect(hwnd, nullptr, TRUE);
-        }
-        return 0;
-    case WM_MOUSELEAVE:
-        if (state) state->hover = false;
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return 0;
-    case WM_LBUTTONDOWN:
-        if (state && IsWindowEnabled(hwnd)) {
-            state->down = true;
-            SetCapture(hwnd);
-            InvalidateRect(hwnd, nullptr, FALSE);
-        }
-        return 0;
-    case WM_LBUTTONUP:
-        if (state && state->down) {
-            state->down = false;
-            ReleaseCapture();
-            InvalidateRect(hwnd, nullptr, FALSE);
-            RECT rc;
-            GetClientRect(hwnd, &rc);
-            POINT p{static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF)};
-            if (PtInRect(&rc, p) && IsWindowEnabled(hwnd))
-                PostMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetWindowLongPtrW(hwnd, GWLP_ID)), BN_CLICKED),
-                             reinterpret_cast<LPARAM>(hwnd));
-        }
-        return 0;
-    case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        const bool hovered = state && state->hover;
-        const bool down = state && state->down;
-        HPEN outline = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
-        HGDIOBJ oldPen = SelectObject(dc, outline);
-        HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-        RoundRect(dc, rc.left, rc.top, rc.right, rc.bottom, 5, 5);
-        RECT inner = rc;
-        InflateRect(&inner, -GetSystemMetrics(SM_CXEDGE), -GetSystemMetrics(SM_CYEDGE));
-        const int height = inner.bottom - inner.top;
-        if (height > 0) {
-            for (int y = 0; y < height; ++y) {
-                HBRUSH brush = CreateSolidBrush(GradientColor(y * 63 / height, hovered, down));
-                RECT row{inner.left, inner.top + y, inner.right, inner.top + y + 1};
-                FillRect(dc, &row, brush);
-                DeleteObject(brush);
-            }
-        }
-        if (hovered) {
-            HPEN frame = CreatePen(PS_SOLID, 2, RGB(153, 198, 252));
-            SelectObject(dc, frame);
-            RoundRect(dc, rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1, 5, 5);
-            SelectObject(dc, outline);
-            DeleteObject(frame);
-        }
-        WCHAR text[261] = {};
-        GetWindowTextW(hwnd, text, 260);
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, IsWindowEnabled(hwnd) ? RGB(0, 0, 0) : RGB(160, 160, 160));
-        HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(GetParent(hwnd), WM_GETFONT, 0, 0)));
-        RECT textRect = rc;
-        if (down) OffsetRect(&textRect, 1, 1);
-        DrawTextW(dc, text, -1, &textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        SelectObject(dc, oldFont);
-        SelectObject(dc, oldBrush);
-        SelectObject(dc, oldPen);
-        DeleteObject(outline);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-}
-
 LRESULT DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* dlg = reinterpret_cast<CDlgMain*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!dlg && msg == WM_NCCREATE) {
@@ -147,15 +53,17 @@ void RegisterClasses() {
     if (done) return;
     done = true;
     InitCommonControls();
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = GradientButtonProc;
-    wc.lpszClassName = u"SkellanGradientButton";
-    RegisterClassW(&wc);
     WNDCLASSW dc{};
     dc.lpfnWndProc = DialogProc;
     dc.lpszClassName = u"SkellanDownloadDialog";
     dc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1));
     RegisterClassW(&dc);
+}
+
+// The control's own pictures: a module of its own, its folder registered.
+HINSTANCE ResourceModule() {
+    static const char tag = 0;
+    return reinterpret_cast<HINSTANCE>(const_cast<char*>(&tag));
 }
 
 std::string ReadDownloadBase() {
@@ -174,18 +82,14 @@ std::string ReadDownloadBase() {
 
 }  // namespace
 
-COLORREF GradientColor(int i, bool hovered, bool down) {
-    const int c = 255 - i / 3, e = 255 - i / 4, f = 255 - i / 5;
-    if (hovered) return RGB(e, e, down ? c : f);
-    return RGB(c, c, down ? e : f);
-}
-
 CDlgMain::CDlgMain(std::string programDir) : m_programDir(std::move(programDir)) {}
 
 CDlgMain::~CDlgMain() {
     StopWorkers();
     if (m_hwnd) DestroyWindow(m_hwnd);
     if (m_font) DeleteObject(m_font);
+    if (m_picture) DeleteObject(m_picture);
+    if (m_stopInstall) CloseHandle(m_stopInstall);
 }
 
 HWND CDlgMain::Control(UINT id) const {
@@ -208,6 +112,11 @@ bool CDlgMain::Create() {
     m_font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, 134, 0, 0, 0, 0, u"宋体");
     RECT frame{0, 0, X(246), Y(170)};
     AdjustWindowRectEx(&frame, WS_CAPTION | WS_SYSMENU | WS_POPUP, FALSE, WS_EX_DLGMODALFRAME);
+    // The picture (bitmap 202) is the control's own resource, in "res/skellan" beside the driver.
+    platform::classlib::RegisterResourceFolder(ResourceModule(),
+                                               platform::HostPathToSystem(m_programDir + "/res/skellan"));
+    m_picture = LoadBitmapW(ResourceModule(), MAKEINTRESOURCEW(202));
+    if (!m_picture) LogLine("the dialog's picture is missing from " + m_programDir + "/res/skellan");
     m_hwnd = CreateWindowExW(WS_EX_DLGMODALFRAME, u"SkellanDownloadDialog", u"游戏大厅自动下载安装",
                              WS_CAPTION | WS_SYSMENU | WS_POPUP, 100, 100, frame.right - frame.left,
                              frame.bottom - frame.top, nullptr, nullptr, nullptr, this);
@@ -219,8 +128,11 @@ bool CDlgMain::Create() {
         m_controls[id - IDC_OK] = h;
         return h;
     };
-    child(u"SkellanGradientButton", u"确定", IDC_OK, 0, 125, 147, 50, 14);
-    child(u"SkellanGradientButton", u"取消", IDC_CANCEL, 0, 183, 147, 50, 14);
+    CGradientButton::Attach(child(WC_BUTTONW, u"确定", IDC_OK, BS_PUSHBUTTON | WS_TABSTOP, 125, 147, 50, 14));
+    CGradientButton::Attach(child(WC_BUTTONW, u"取消", IDC_CANCEL, BS_PUSHBUTTON | WS_TABSTOP, 183, 147, 50, 14));
+    HWND picture = CreateWindowExW(0, WC_STATICW, u"", WS_CHILD | WS_VISIBLE | SS_BITMAP, X(12), Y(6), X(36), Y(39),
+                                   m_hwnd, nullptr, nullptr, nullptr);
+    if (picture && m_picture) SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_picture));
     HWND list = child(WC_LISTVIEWW, u"", IDC_LIST, LVS_REPORT | WS_BORDER, 10, 53, 223, 49);
     child(PROGRESS_CLASSW, u"", IDC_DOWNBAR, 0, 56, 108, 177, 14);
     child(PROGRESS_CLASSW, u"", IDC_SETUPBAR, 0, 56, 125, 177, 14);
@@ -328,11 +240,12 @@ void CDlgMain::OnDownloaded(DownloadResult result) {
     }
     m_status = u"游戏大厅下载完成...";
     m_installing = true;
-    m_stopInstall = false;
+    if (!m_stopInstall) m_stopInstall = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ResetEvent(m_stopInstall);
     const std::string installer = m_download->Installer();
     const std::string folder = m_folder;
     HWND hwnd = m_hwnd;
-    std::atomic<bool>* stop = &m_stopInstall;
+    HANDLE stop = m_stopInstall;
     m_installThread = std::thread([hwnd, installer, folder, stop] {
         STARTUPINFOA si{};
         si.cb = sizeof si;
@@ -341,9 +254,9 @@ void CDlgMain::OnDownloaded(DownloadResult result) {
             PostMessageW(hwnd, WM_INSTALL_DONE, 0, 0);
             return;
         }
-        // Polled, so a dialog that ends first is not kept waiting on the installer.
-        while (!stop->load() && WaitForSingleObject(pi.hProcess, 200) == WAIT_TIMEOUT) {
-        }
+        // Until the installer ends, or the dialog ends first and stops waiting for it.
+        const HANDLE waits[2] = {pi.hProcess, stop};
+        WaitForMultipleObjects(2, waits, FALSE, INFINITE);
         DWORD code = 1;
         GetExitCodeProcess(pi.hProcess, &code);
         CloseHandle(pi.hProcess);
@@ -406,7 +319,7 @@ void CDlgMain::OnCancel() {
 
 void CDlgMain::StopWorkers() {
     if (m_download) m_download->Cancel();
-    m_stopInstall = true;
+    if (m_stopInstall) SetEvent(m_stopInstall);
     if (m_downloadThread.joinable()) m_downloadThread.join();
     if (m_installThread.joinable()) m_installThread.join();
 }
@@ -440,17 +353,18 @@ void CDlgMain::Paint() {
         RECT r{X(x), Y(y), X(x + cx), Y(y + cy)};
         DrawTextW(dc, W(s), -1, &r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
     };
-    text(u"已下载:", 54 - 24, 37, 40, 10);
-    text(u"总大小:", 153, 37, 40, 10);
-    text(u"下载进度", 8, 112, 46, 10);
-    text(u"安装进度", 9, 126, 46, 10);
-    text(u"下载估计剩余时间：", 53 - 30, 9, 90, 10);
-    text(u"传输速度:", 54 - 24, 23, 60, 10);
-    text(m_doneText, 108 - 30, 37, 60, 10);
-    text(m_totalText, 194 - 10, 37, 61, 10);
+    // The template's places; a label reaches to the text beside it.
+    text(u"下载估计剩余时间：", 53, 9, 90, 10);
+    text(u"传输速度:", 54, 23, 90, 10);
+    text(u"已下载:", 54, 37, 54, 10);
+    text(u"总大小:", 153, 37, 41, 10);
+    text(u"下载进度", 8, 112, 48, 10);
+    text(u"安装进度", 9, 126, 47, 10);
+    text(m_leftText, 144, 9, 49, 10);
+    text(m_speedText, 144, 25, 69, 10);
+    text(m_doneText, 108, 37, 45, 10);
+    text(m_totalText, 194, 36, 51, 10);
     text(m_status, 10, 146, 109, 12);
-    text(m_leftText, 144 - 20, 9, 80, 10);
-    text(m_speedText, 144 - 20, 23, 90, 10);
     SelectObject(dc, old);
     EndPaint(m_hwnd, &ps);
 }
@@ -483,6 +397,7 @@ LRESULT CDlgMain::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_INSTALL_DONE: OnInstallerEnded(static_cast<DWORD>(wParam), lParam != 0); return 0;
+    case WM_DRAWITEM: return CGradientButton::Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) ? TRUE : FALSE;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(m_font);
     case WM_PAINT: Paint(); return 0;
     default: return DefWindowProcW(m_hwnd, msg, wParam, lParam);

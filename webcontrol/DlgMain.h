@@ -1,4 +1,6 @@
-// The installer download dialog ("游戏大厅自动下载安装"): the user picks
+// The installer download dialog ("游戏大厅自动下载安装"), with its picture
+// (bitmap 202, the control's own resource in "res/skellan" beside the
+// driver) and OK and Cancel drawn as gradient buttons: the user picks
 // one of two download servers, the installer is fetched on a worker thread
 // (OK disabled meanwhile; a confirmed Cancel stops it and deletes the
 // partial file), checked (see SetupDownload.h) and run by its full path on
@@ -11,6 +13,7 @@
 // is "keys/update.pub" beside `skellan`.
 #pragma once
 
+#include "GradientButton.h"
 #include "ServerList.h"
 #include "SetupDownload.h"
 
@@ -22,9 +25,6 @@
 #include <thread>
 
 namespace skellan {
-
-// Colour of gradient row `i` (0..63) of the dialog's buttons.
-COLORREF GradientColor(int i, bool hovered, bool down);
 
 class CDlgMain {
 public:
@@ -73,6 +73,7 @@ private:
     HWND m_hwnd = nullptr;
     HWND m_controls[5] = {};  // 201 to 205
     HFONT m_font = nullptr;
+    HBITMAP m_picture = nullptr;  // bitmap 202
     int m_chosen = 100;
     std::u16string m_status;
     std::u16string m_doneText = u"0 KB", m_totalText = u"1 KB", m_leftText = u"0 s", m_speedText = u"0 kb/s";
@@ -80,7 +81,7 @@ private:
     std::unique_ptr<SetupDownload> m_download;
     std::thread m_downloadThread;
     std::thread m_installThread;
-    std::atomic<bool> m_stopInstall{false};
+    HANDLE m_stopInstall = nullptr;  // set: the installer is no longer waited for
     bool m_downloading = false;
     bool m_installing = false;
     bool m_ended = false;

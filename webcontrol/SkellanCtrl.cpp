@@ -3,6 +3,7 @@
 
 #include "DlgMain.h"
 
+#include "platform/File.h"
 #include "platform/Windows.h"
 
 #include <fcntl.h>
@@ -87,7 +88,9 @@ std::string ReadInstallPath() {
     RegCloseKey(key);
     if (result.size() > kPathMax) return {};
     while (result.size() > 1 && (result.back() == '/' || result.back() == '\\')) result.pop_back();
-    return result;
+    // The lobby stores its folder as the system spells paths ('\\'
+    // separators, names in any case); the checks below need the host path.
+    return result.empty() ? result : platform::MapPath(platform::Utf8ToUtf16(result).c_str());
 }
 
 bool IsAcceptableLoginText(const std::string& text) {

@@ -5,9 +5,10 @@
 // asking the user).
 //
 // The installation is the registry store's HKCU "Software\KestovaII\Share"
-// value "Path" (a value over 260 bytes counts as none) when it is longer
-// than 2 characters and holds the program `hall`; else the driver's own
-// folder when `hall` is beside it.
+// value "Path" (a value over 260 bytes counts as none; the lobby writes it
+// as the system spells paths, with '\' separators, and it is mapped to the
+// host path) when it is longer than 2 characters and holds the program
+// `hall`; else the driver's own folder when `hall` is beside it.
 //
 // AutoLogin hands a login to the lobby: the third text never goes on a
 // command line. A running lobby (the window titled by reslist.ini's
@@ -47,7 +48,7 @@ private:
     std::string m_installDir;
 };
 
-// The registry value "Path" (empty when missing or over 260 bytes).
+// The registry value "Path" as a host path (empty when missing or over 260 bytes).
 std::string ReadInstallPath();
 // Whether a page's text may be handed to the lobby.
 bool IsAcceptableLoginText(const std::string& text);

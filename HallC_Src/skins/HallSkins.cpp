@@ -78,7 +78,8 @@ Picture LevelChars() {
 // Ten 16-pixel badges. Cells 0-7, the member types 1-8: a diamond in the
 // type's colour. The user lists draw two more from the same strip: cell 8
 // (x 128) marks a game master, a round red seal with a gold "G"; cell 9
-// (x 144) the users of rights bit 25, a teal square with a white "V".
+// (x 144), a teal square with a white "V", is part of the strip's layout
+// but no user selects it (the rights field's top byte is the level).
 
 Picture Badges() {
     const uint32_t colours[8] = {Rgb(120, 160, 220), Rgb(60, 170, 90),  Rgb(230, 150, 30), Rgb(60, 200, 230),

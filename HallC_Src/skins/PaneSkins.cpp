@@ -150,46 +150,6 @@ Picture Coin() {
 }
 
 
-// A 16 x 16 icon file: one 32-bit image with its AND mask; key-coloured
-// pixels are transparent.
-bool WriteIcon(const std::filesystem::path& path, const Picture& p) {
-    std::filesystem::create_directories(path.parent_path());
-    const uint32_t xorBytes = 16 * 16 * 4, andBytes = 16 * 4, imageBytes = 40 + xorBytes + andBytes;
-    std::vector<uint8_t> out(6 + 16 + imageBytes, 0);
-    auto put = [&out](size_t at, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) out[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    put(2, 1, 2);   // icon
-    put(4, 1, 2);   // one image
-    out[6] = 16;
-    out[7] = 16;
-    put(10, 1, 2);  // planes
-    put(12, 32, 2);
-    put(14, imageBytes, 4);
-    put(18, 22, 4);
-    put(22, 40, 4);
-    put(26, 16, 4);
-    put(30, 32, 4);  // XOR and AND halves
-    put(34, 1, 2);
-    put(36, 32, 2);
-    put(42, xorBytes + andBytes, 4);
-    const size_t bits = 22 + 40, mask = bits + xorBytes;
-    for (int y = 0; y < 16; ++y) {
-        const int row = 15 - y;
-        for (int x = 0; x < 16; ++x) {
-            const uint32_t c = p.pixels[size_t(y) * 16 + size_t(x)];
-            const bool clear = c == kKey;
-            const size_t at = bits + (size_t(row) * 16 + size_t(x)) * 4;
-            put(at, clear ? 0 : (c | 0xFF000000u), 4);
-            if (clear) out[mask + size_t(row) * 4 + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-        }
-    }
-    FILE* f = std::fopen(path.string().c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 enum class Shape { Disc, Ring, Folder, Cup, Square, Diamond };
 
 // The tree's icons: a shape in a colour, optionally with a mark.

@@ -11,8 +11,6 @@
 
 namespace testsupport {
 
-namespace {
-
 sockaddr_in LoopbackAddress(uint16_t port) {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -20,6 +18,8 @@ sockaddr_in LoopbackAddress(uint16_t port) {
     addr.sin_port = htons(port);
     return addr;
 }
+
+namespace {
 
 // Waits until `fd` is readable. 1 ready, 0 stopped or out of time, -1 error.
 int WaitReadable(int fd, int waitMs, const std::atomic<bool>* stop) {

@@ -8,7 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include <netinet/in.h>
+
 namespace testsupport {
+
+// 127.0.0.1:`port` (host order) as a socket address.
+sockaddr_in LoopbackAddress(uint16_t port);
 
 // A listening socket on 127.0.0.1 with a port the system picked.
 class LoopbackListener {

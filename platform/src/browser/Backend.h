@@ -14,6 +14,7 @@ namespace platform::browser {
 // Private messages of the browser window class.
 constexpr UINT kMsgFireEvents = WM_USER + 100;  // queued events are due
 constexpr UINT kMsgBackend = WM_USER + 101;     // a back end's own wake-up (wParam its code)
+constexpr UINT kMsgPageText = WM_USER + 102;    // BrowserPageText from another thread (lParam the answer)
 
 class Backend {
 public:
@@ -29,10 +30,17 @@ public:
     virtual bool Message(UINT /*msg*/, WPARAM, LPARAM, LRESULT* /*result*/) { return false; }
     // True while work started by a navigation is still under way.
     virtual bool Busy() const { return false; }
+    // The lines of text the page shows, top to bottom (BrowserPageText).
+    virtual std::vector<std::u16string> PageText() const { return {}; }
     virtual RecordingBrowser* Recording() { return nullptr; }
 };
 
 std::unique_ptr<Backend> CreateLitehtmlBackend(HWND hwnd);
+
+// The text the page of `browser` shows, a line each: the chat page's lines,
+// oldest first (other pages give none). Any thread: the browser's own
+// thread answers. What the input-script player reads of a chat page.
+std::vector<std::u16string> PageText(HWND browser);
 std::unique_ptr<Backend> CreateRecordingBackend(HWND hwnd);
 
 // Queues an event for the parent; it is sent from the message loop.

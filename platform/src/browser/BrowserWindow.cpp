@@ -114,6 +114,9 @@ LRESULT BrowserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case kMsgFireEvents:
         FireQueued(hwnd);
         return 0;
+    case kMsgPageText:
+        if (lParam) *reinterpret_cast<std::vector<std::u16string>*>(lParam) = host->backend->PageText();
+        return 1;
     default: {
         LRESULT result = 0;
         if (host->backend->Message(msg, wParam, lParam, &result)) return result;
@@ -133,6 +136,12 @@ const bool kRegistered = [] {
 }();
 
 }  // namespace
+
+std::vector<std::u16string> PageText(HWND browser) {
+    std::vector<std::u16string> lines;
+    if (HostOf(browser)) SendMessageW(browser, kMsgPageText, 0, reinterpret_cast<LPARAM>(&lines));
+    return lines;
+}
 
 void QueueEvent(HWND hwnd, UINT code, const std::u16string& url) {
     Host* host = HostOf(hwnd);

@@ -3,13 +3,25 @@
 
 #include "platform/CodePage.h"
 #include "platform/Registry.h"
+#include "user/PreTranslate.h"
 
 #include <cstdlib>
 #include <string>
 
 namespace {
 CWinApp* g_app = nullptr;
+
+// The filter of the window layer's own pump: the application's chain, as
+// Run has it, or without an application the window's and its parents'.
+BOOL PreTranslateForPump(MSG* msg) {
+    if (g_app) return g_app->PreTranslateMessage(msg);
+    return CWnd::WalkPreTranslateTree(nullptr, msg);
 }
+
+struct PumpFilterInstaller {
+    PumpFilterInstaller() { platform::user::SetPreTranslateFilter(&PreTranslateForPump); }
+} g_pumpFilterInstaller;
+}  // namespace
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 

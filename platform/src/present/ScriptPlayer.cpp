@@ -1,17 +1,22 @@
 // The input-script player (ScriptPlayer.h).
 #include "present/ScriptPlayer.h"
 
+#include "browser/Backend.h"
+
 #include "user/UserWindow.h"
 #include "window/MessageQueue.h"
 #include "window/WindowTable.h"
 
+#include "platform/Browser.h"
 #include "platform/ClockWait.h"
+#include "platform/CommCtrl.h"
 #include "platform/CodePage.h"
 #include "platform/Kernel.h"
 #include "platform/TestHooks.h"
 #include "platform/User.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -113,17 +118,15 @@ void CheckName(const std::string& name) {
     if (!good) throw StepFailed{"not a snapshot name: " + name};
 }
 
-// Waits, on the clock in force, until `found` holds or `deadline` passes.
+// Waits until `found` holds or `deadline` (on the clock in force) passes.
+// It looks again every few milliseconds of real time: the clock in force
+// may be a test's, which moves only when the test moves it.
 template <class Pred>
 bool PollUntil(uint64_t deadline, Pred found) {
-    std::mutex m;
-    std::condition_variable_any never;
-    std::unique_lock<std::mutex> lock(m);
     for (;;) {
         if (found()) return true;
-        const uint64_t now = CurrentClock().MonotonicMs();
-        if (now >= deadline) return found();
-        platform::WaitUntil(never, lock, std::min(deadline, now + 20), [] { return false; });
+        if (CurrentClock().MonotonicMs() >= deadline) return found();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 
@@ -170,6 +173,99 @@ HWND FindDescendant(HWND from, LONG_PTR id) {
         }
     }
     return nullptr;
+}
+
+// What a control shows, read on its own thread: its text and, for a list
+// view, a tree view, a combo box or a chat page, its items (a list view's
+// item is its columns joined by tabs; a chat page's, a line).
+struct Shows {
+    std::u16string text;
+    bool isList = false;
+    std::vector<std::u16string> items;
+};
+
+std::u16string SentText(HWND hwnd) {
+    const LRESULT length = SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
+    if (length <= 0) return {};
+    std::u16string text(static_cast<size_t>(std::min<LRESULT>(length, 1 << 20)) + 1, u'\0');
+    const LRESULT got = SendMessageW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(std::clamp<LRESULT>(got, 0, static_cast<LRESULT>(text.size()) - 1)));
+    return text;
+}
+
+// The items of a tree view, depth first.
+void TreeItems(HWND tree, HTREEITEM first, int depth, std::vector<std::u16string>* out) {
+    for (HTREEITEM item = first; item && depth < 64;
+         item = reinterpret_cast<HTREEITEM>(
+             SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+        char16_t buffer[512] = {};
+        TVITEMW query{};
+        query.mask = TVIF_TEXT;
+        query.hItem = item;
+        query.pszText = buffer;
+        query.cchTextMax = 512;
+        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
+        out->push_back(buffer);
+        TreeItems(tree,
+                  reinterpret_cast<HTREEITEM>(
+                      SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))),
+                  depth + 1, out);
+    }
+}
+
+Shows ReadShows(HWND hwnd) {
+    Shows shows;
+    shows.text = SentText(hwnd);
+    char16_t name[64] = {};
+    GetClassNameW(hwnd, name, 64);
+    const std::u16string kind = name;
+    if (kind == WC_LISTVIEWW) {
+        shows.isList = true;
+        const LRESULT count = SendMessageW(hwnd, LVM_GETITEMCOUNT, 0, 0);
+        const HWND header = reinterpret_cast<HWND>(SendMessageW(hwnd, LVM_GETHEADER, 0, 0));
+        const LRESULT columns = header ? std::max<LRESULT>(1, SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 1;
+        for (LRESULT i = 0; i < count; ++i) {
+            std::u16string row;
+            for (LRESULT c = 0; c < columns; ++c) {
+                char16_t buffer[512] = {};
+                LVITEMW query{};
+                query.iSubItem = static_cast<int>(c);
+                query.pszText = buffer;
+                query.cchTextMax = 512;
+                SendMessageW(hwnd, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&query));
+                row += (c ? u"\t" : u"") + std::u16string(buffer);
+            }
+            shows.items.push_back(row);
+        }
+    } else if (kind == WC_TREEVIEWW) {
+        shows.isList = true;
+        TreeItems(hwnd, reinterpret_cast<HTREEITEM>(SendMessageW(hwnd, TVM_GETNEXTITEM, TVGN_ROOT, 0)), 0,
+                  &shows.items);
+    } else if (kind == WC_COMBOBOXW) {
+        shows.isList = true;
+        const LRESULT count = SendMessageW(hwnd, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            const LRESULT length = SendMessageW(hwnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+            std::u16string item(static_cast<size_t>(std::clamp<LRESULT>(length, 0, 4096)) + 1, u'\0');
+            if (length > 0) SendMessageW(hwnd, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()));
+            item.resize(item.find(u'\0'));
+            shows.items.push_back(item);
+        }
+    } else if (kind == WC_BROWSERW) {
+        shows.isList = true;
+        shows.items = browser::PageText(hwnd);
+    }
+    return shows;
+}
+
+// How a failed `until` describes what the control showed.
+std::string Describe(const Shows& shows) {
+    std::string out = "text \"" + Utf16ToUtf8(shows.text) + "\"";
+    if (!shows.isList) return out;
+    out += ", " + std::to_string(shows.items.size()) + " items";
+    const size_t from = shows.items.size() > 5 ? shows.items.size() - 5 : 0;
+    for (size_t i = from; i < shows.items.size(); ++i) out += (i == from ? ": \"" : ", \"") + Utf16ToUtf8(shows.items[i]) + "\"";
+    return out;
 }
 
 class Player {
@@ -234,6 +330,8 @@ public:
             const DWORD thread = GetWindowThreadProcessId(w, nullptr);
             if (!PostMessageW(w, WM_CLOSE, 0, 0)) throw StepFailed{"the window went before it could be closed"};
             SettleThread(thread);
+        } else if (verb == "until") {
+            Until(words);
         } else if (verb == "sleep") {
             Need(words, 2, 2);
             const uint64_t deadline = DeadlineAfter(static_cast<uint32_t>(Number(words[1], "time", 0, 86400000)));
@@ -244,6 +342,50 @@ public:
     }
 
 private:
+    // until "<title>" <path> text|has "<value>" [<ms>], count <n> [<ms>],
+    // or gone [<ms>].
+    void Until(const std::vector<std::string>& words) {
+        Need(words, 4, 6);
+        const std::string& what = words[3];
+        if (what != "text" && what != "has" && what != "count" && what != "gone") {
+            throw StepFailed{"until takes text, has, count or gone, not \"" + what + "\""};
+        }
+        const bool gone = what == "gone";
+        if (gone ? words.size() > 5 : words.size() < 5) throw StepFailed{"wrong number of words for \"until\""};
+        const size_t timeAt = gone ? 4 : 5;
+        const int64_t count = what == "count" ? Number(words[4], "count", 0, 1000000) : 0;
+        const std::u16string value = gone ? std::u16string() : Utf8ToUtf16(words[4]);
+        const uint64_t deadline =
+            DeadlineAfter(words.size() > timeAt ? static_cast<uint32_t>(Number(words[timeAt], "time", 0, 86400000))
+                                                : m_options.timeoutMs);
+        POINT unused;
+        const std::vector<std::string> target(words.begin(), words.begin() + 3);
+        Shows last;
+        const bool reached = PollUntil(deadline, [&] {
+            // The window may come or go while the state builds up: it is
+            // looked for again each time.
+            HWND control;
+            try {
+                control = Target(target, 3, &unused);
+            } catch (const StepFailed&) {
+                return gone;
+            }
+            if (gone) return false;
+            last = ReadShows(control);
+            if (what == "text") return last.text == value;
+            if (what == "count") return last.isList && static_cast<int64_t>(last.items.size()) == count;
+            if (last.text.find(value) != std::u16string::npos) return true;
+            return std::any_of(last.items.begin(), last.items.end(),
+                               [&](const std::u16string& item) { return item.find(value) != std::u16string::npos; });
+        });
+        if (reached) return;
+        if (gone) throw StepFailed{"the control " + words[2] + " in \"" + words[1] + "\" stayed"};
+        Target(target, 3, &unused);  // a missing window or control says so
+        if (what == "count" && !last.isList) throw StepFailed{"the control has no items to count"};
+        throw StepFailed{"the control did not reach " + what + " \"" + words[4] + "\" in time (" + Describe(last) +
+                         ")"};
+    }
+
     static void Need(const std::vector<std::string>& words, size_t least, size_t most) {
         if (words.size() < least || words.size() > most) {
             throw StepFailed{"wrong number of words for \"" + words[0] + "\""};
@@ -362,6 +504,9 @@ void Script_StartFromEnvironment() {
     const char* file = std::getenv("OSTREL_INPUT_SCRIPT");
     if (!file || !*file) return;
     ScriptOptions options;
+    // A whole program on a loaded machine: the time-outs end a run that hung,
+    // so they are generous.
+    options.timeoutMs = 120000;
     const char* dir = std::getenv("OSTREL_SNAPSHOT_DIR");
     if (dir && *dir) options.snapshotDir = dir;
     options.log = [](const std::string& line) {

@@ -19,7 +19,18 @@
 //   snapshot "<title>" <name>             "<name>.png" of the window
 //   snapshot screen <name>                "<name>.png" of the virtual screen
 //   close "<title>"                       WM_CLOSE to the window
+//   until "<title>" <path> text "<text>" [<ms>]   the control's text becomes that
+//   until "<title>" <path> has "<text>" [<ms>]    its text or one of its items
+//                                         comes to hold that
+//   until "<title>" <path> count <n> [<ms>]       it comes to have n items
+//   until "<title>" <path> gone [<ms>]    the control (or the window) is no more
 //   sleep <ms>                            waits on the process's clock
+//
+// Items are a list view's rows (columns joined by tabs), a tree view's
+// items, a combo box's items and the lines of a chat page. `until` is how a
+// script waits for what a server's answer changes; it ends only when the
+// state is reached or the time-out (the step's or the script's) says the
+// run hung.
 //
 // Keys are RETURN, ESCAPE, TAB, SPACE, BACK, DELETE, UP, DOWN, LEFT, RIGHT,
 // HOME, END, F1 to F12, a letter or digit, or a number (a virtual-key code).
@@ -35,7 +46,7 @@ namespace platform::present {
 
 struct ScriptOptions {
     std::string snapshotDir = ".";
-    // How long `wait`, `gone` and the wait for a thread to go idle last at
+    // How long `wait`, `gone`, `until` and the wait for a thread to go idle last at
     // most, unless a step gives its own (milliseconds on the process's clock).
     uint32_t timeoutMs = 30000;
     // One line per step played, and the reason of a failure.
@@ -54,7 +65,8 @@ struct ScriptResult {
 ScriptResult Script_Play(const std::string& script, const ScriptOptions& options);
 
 // With OSTREL_INPUT_SCRIPT naming a script file, plays it on a thread of its
-// own (snapshots into OSTREL_SNAPSHOT_DIR, else the current directory),
+// own (snapshots into OSTREL_SNAPSHOT_DIR, else the current directory; two
+// minutes for the steps without a time of their own),
 // logging each step on standard error; a failed step ends the process with
 // status 1.
 void Script_StartFromEnvironment();

@@ -2,12 +2,15 @@
 // message pump tests drive windows with.
 #include "shell/RemoteWindow.h"
 #include "user/InputState.h"
+#include "user/PreTranslate.h"
 #include "user/UserHooks.h"
 #include "user/UserWindow.h"
 
 #include "platform/CodePage.h"
 #include "platform/Kernel.h"
 #include "window/MessageQueue.h"
+
+#include <atomic>
 
 namespace platform::user {
 
@@ -178,6 +181,16 @@ SHORT GetKeyState(int key) {
 
 SHORT GetAsyncKeyState(int key) { return GetKeyState(key); }
 
+namespace platform::user {
+
+namespace {
+std::atomic<PreTranslateFilter> g_preTranslate{nullptr};
+}  // namespace
+
+void SetPreTranslateFilter(PreTranslateFilter filter) { g_preTranslate.store(filter); }
+
+}  // namespace platform::user
+
 namespace platform {
 
 HWND InjectKey(UINT virtualKey, bool down) {
@@ -226,9 +239,12 @@ int PumpMessages(int limit) {
             PostQuitMessage(static_cast<int>(msg.wParam));  // leave it for the caller's loop
             break;
         }
+        ++ran;
+        // The class library's filter first, as its own loops run it.
+        const user::PreTranslateFilter filter = user::g_preTranslate.load();
+        if (filter && filter(&msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
-        ++ran;
     }
     return ran;
 }

@@ -101,11 +101,7 @@ std::string Utf16Field(const std::string& m, size_t field) {
 class HallTunnel : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/net_tunnel_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl));
-        m_dir = tmpl;
-        ASSERT_NE(nullptr, getcwd(m_cwd, sizeof m_cwd));
-        ASSERT_EQ(0, chdir(m_dir.c_str()));
+        ASSERT_FALSE(m_dir.empty());
         // The registry store and its system proxy live in the test's folder.
         setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
         server = peers::LoopbackAddr(7000);
@@ -115,8 +111,6 @@ protected:
     void TearDown() override {
         for (auto& t : m_peers) t.join();
         CHallTunnel::SetAuthPrompt(nullptr, nullptr);
-        ASSERT_EQ(0, chdir(m_cwd));
-        ASSERT_TRUE(testsupport::RemoveTree(m_dir));
     }
     void WriteClientIni(const std::string& text) { std::ofstream(m_dir + "/client.ini") << text; }
     // Runs `script` on the next `count` connections to `l`, one after the other.
@@ -146,9 +140,10 @@ protected:
         peers::WriteAll(fd, m);
     }
 
+    // The test runs in its own folder, left and removed after TearDown.
+    testsupport::ScratchDir m_scratch{"net_tunnel", testsupport::ScratchDir::Enter::Yes};
+    const std::string& m_dir = m_scratch.Path();
     sockaddr_in server{};
-    std::string m_dir;
-    char m_cwd[4096];
     std::vector<std::thread> m_peers;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/Message.h"
 #include "platform/TestHooks.h"
 #include "platform/User.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -33,16 +34,8 @@ LRESULT ModuleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 HWND MakeModuleWindow(const char* title) {
-    static const bool registered = [] {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = ModuleProc;
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-        wc.lpszClassName = "DravelModuleWindow";
-        return RegisterClassA(&wc) != 0;
-    }();
-    EXPECT_TRUE(registered);
-    return CreateWindowExA(0, "DravelModuleWindow", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 520, 300,
-                           nullptr, nullptr, Instance(), nullptr);
+    return testsupport::MakeTestWindow("DravelModuleWindow", ModuleProc, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                       520, 300, Instance(), static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
 }
 
 // Pumps this thread's messages until `done` holds; real time is only a watchdog.

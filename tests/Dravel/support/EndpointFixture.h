@@ -10,6 +10,7 @@
 #include "platform/Message.h"
 #include "platform/TestHooks.h"
 #include "platform/User.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,8 @@ using Bytes = std::vector<uint8_t>;
 inline HINSTANCE TestInstance() { return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000)); }
 
 inline HWND MakeParent() {
-    static const bool registered = [] {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "DravelTestParent";
-        return RegisterClassA(&wc) != 0;
-    }();
-    EXPECT_TRUE(registered);
-    return CreateWindowExA(0, "DravelTestParent", "module", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 500,
-                           nullptr, nullptr, TestInstance(), nullptr);
+    return testsupport::MakeTestWindow("DravelTestParent", DefWindowProcA, "module", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                       0, 0, 700, 500, TestInstance());
 }
 
 inline void Put32(Bytes& b, uint32_t v) {

@@ -1,4 +1,6 @@
 #include "TestSupport.h"
+#include "support/ScratchEnvironment.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -17,30 +19,7 @@ namespace {
 constexpr auto kWatchdog = std::chrono::seconds(30);
 
 // Each test process logs into a fresh directory of its own.
-class TempDirEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        char pattern[] = "/tmp/ostrel_threads_XXXXXX";
-        char* dir = mkdtemp(pattern);
-        ASSERT_NE(dir, nullptr);
-        m_dir = dir;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-        m_old = cwd;
-        ASSERT_EQ(chdir(m_dir.c_str()), 0);
-    }
-    void TearDown() override {
-        if (chdir(m_old.c_str()) != 0) return;
-        std::remove((m_dir + "/debug.log").c_str());
-        rmdir(m_dir.c_str());
-    }
-
-private:
-    std::string m_dir;
-    std::string m_old;
-};
-
-const auto* const g_env = testing::AddGlobalTestEnvironment(new TempDirEnvironment);
+const auto* const g_env = testing::AddGlobalTestEnvironment(new testsupport::ScratchEnvironment("threads"));
 
 const char kClassName[] = "OstrelTickWindow";
 
@@ -79,13 +58,7 @@ std::string ReadDebugLog() {
 }
 
 TickWindow::TickWindow() {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = &TickWindow::WindowProc;
-    wc.lpszClassName = kClassName;
-    RegisterClassA(&wc);  // a second registration in the process fails harmlessly
-    m_hwnd = CreateWindowExA(0, kClassName, "ticks", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                             nullptr, nullptr);
-    EXPECT_NE(m_hwnd, nullptr);
+    m_hwnd = testsupport::MakeTestWindow(kClassName, &TickWindow::WindowProc, "ticks", WS_POPUP, 0, 0, 10, 10);
     SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 

@@ -8,6 +8,8 @@
 #include "platform/inet/LoopbackNginx.h"
 #include "platform/inet/ScriptedPeer.h"
 
+#include "support/Loopback.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -184,27 +186,13 @@ TEST_F(DownloadFileOldTest, SilenceInTheBodyFailsOnTheClockInForce) {
 // the test says, so that no silence ever reaches the receive time-out.
 class TricklePeer {
 public:
-    TricklePeer() {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(addr);
-        if (bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-            listen(m_listen, 4) == 0 &&
-            getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            m_port = ntohs(addr.sin_port);
-    }
     ~TricklePeer() {
         if (m_conn >= 0) close(m_conn);
-        close(m_listen);
     }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/slow"; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_listener.port()) + "/slow"; }
     // Takes the connection and its request head (bounded waits).
     bool Accept() {
-        pollfd p{m_listen, POLLIN, 0};
-        if (poll(&p, 1, 20000) != 1) return false;
-        m_conn = accept(m_listen, nullptr, nullptr);
+        m_conn = m_listener.Accept(20000);
         std::string head;
         char c;
         while (m_conn >= 0 && head.find("\r\n\r\n") == std::string::npos) {
@@ -214,15 +202,11 @@ public:
         }
         return m_conn >= 0;
     }
-    void Line(const std::string& text) {
-        if (send(m_conn, text.data(), text.size(), MSG_NOSIGNAL) < 0) {
-        }
-    }
+    void Line(const std::string& text) { testsupport::SendAll(m_conn, text); }
 
 private:
-    int m_listen = -1;
+    testsupport::LoopbackListener m_listener{4};
     int m_conn = -1;
-    int m_port = 0;
 };
 
 TEST_F(DownloadFileOldTest, HeadersTrickledLineByLineFailByTheHeadersDeadline) {

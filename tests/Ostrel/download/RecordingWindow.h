@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Message.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +29,7 @@ inline std::ostream& operator<<(std::ostream& os, const Post& p) {
 class RecordingWindow {
 public:
     RecordingWindow() {
-        static bool registered = [] {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = &RecordingWindow::Proc;
-            wc.lpszClassName = "DownloadTestRecorder";
-            return RegisterClassA(&wc) != 0;
-        }();
-        EXPECT_TRUE(registered);
-        m_hwnd = CreateWindowExA(0, "DownloadTestRecorder", "", 0, 0, 0, 0, 0, nullptr, nullptr,
-                                 nullptr, nullptr);
-        EXPECT_NE(m_hwnd, nullptr);
+        m_hwnd = testsupport::MakeTestWindow("DownloadTestRecorder", &RecordingWindow::Proc, "", 0, 0, 0, 0, 0);
         SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
     ~RecordingWindow() {

@@ -15,7 +15,9 @@ namespace imgtest {
 using imagefiles::Bytes;
 using imagefiles::DecodeFixture;
 using imagefiles::Fixture;
+using imagefiles::ParsePnm;
 using imagefiles::FixturePath;
+using imagefiles::Pixels;
 using imagefiles::ReadFile;
 using imagefiles::ScopedTempDir;
 using imagefiles::WriteFile;
@@ -29,21 +31,6 @@ std::string ToolPath(const std::string& name);
 // past `timeoutSeconds` (it is then killed).
 bool RunTool(const std::vector<std::string>& argv, Bytes* out, const Bytes& input = Bytes(),
              int timeoutSeconds = 60);
-
-// A decoded picture, rows from the top, `channels` bytes per pixel:
-// 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA.
-struct Pixels {
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    Bytes data;
-
-    // Red, green, blue and alpha of pixel (x, y from the top).
-    void Get(int x, int y, uint8_t rgba[4]) const;
-};
-
-// Parses P5, P6 or P7 (PAM) with a maxval of 255. False for anything else.
-bool ParsePnm(const Bytes& file, Pixels* out);
 
 // What ImageMagick decodes from `path` (frame index optional), as 8-bit PAM,
 // with `extra` options applied after reading (such as "-coalesce").

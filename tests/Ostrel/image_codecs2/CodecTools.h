@@ -17,7 +17,9 @@ namespace codec2 {
 using imagefiles::Bytes;
 using imagefiles::DecodeFixture;
 using imagefiles::Fixture;
+using imagefiles::ParsePnm;
 using imagefiles::FixturePath;
+using imagefiles::Pixels;
 using imagefiles::ReadFile;
 using imagefiles::ScopedTempDir;
 using imagefiles::WriteFile;
@@ -27,22 +29,6 @@ using imagefiles::WriteFile;
 // when it cannot start, fails, or runs past the time limit (it is then
 // killed).
 bool Run(const std::vector<std::string>& argv, int timeoutSeconds = 60, const std::string& stdoutPath = "");
-
-// A decoded picture, rows from the top: `channels` samples a pixel (1 grey,
-// 2 grey + alpha, 3 RGB, 4 RGBA) up to `maxval`.
-struct Pixels {
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    int maxval = 255;
-    std::vector<uint16_t> data;
-
-    // Red, green, blue, alpha of pixel (x, y from the top), scaled to 8 bits.
-    void Get(int x, int y, uint8_t rgba[4]) const;
-};
-
-// P4, and P5, P6 and P7 with any maxval up to 65535.
-bool ParsePnm(const Bytes& file, Pixels* out);
 
 // What ImageMagick decodes from `path` (orientation applied, in sRGB), as PAM.
 bool MagickDecode(const std::string& path, Pixels* out);

@@ -8,6 +8,7 @@
 #include "image/ZTextInfo.h"
 
 #include "platform/Gdi.h"
+#include "support/DibCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -18,49 +19,12 @@
 namespace {
 
 // A 32-bit top-down DIB section in a memory DC, filled with one colour.
-class Surface {
+class Surface : public testsupport::DibCanvas {
 public:
-    Surface(int w, int h, COLORREF fill) : m_w(w), m_h(h)
-    {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        m_dc = CreateCompatibleDC(nullptr);
-        void* bits = nullptr;
-        m_bitmap = CreateDIBSection(m_dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        m_bits = static_cast<uint32_t*>(bits);
-        m_old = SelectObject(m_dc, m_bitmap);
-        Fill(fill);
-    }
-    ~Surface()
-    {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
-    }
-    Surface(const Surface&) = delete;
-    Surface& operator=(const Surface&) = delete;
-
-    HDC dc() const { return m_dc; }
-    void Fill(COLORREF c)
-    {
-        for (int i = 0; i < m_w * m_h; ++i)
-            m_bits[i] = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
-    }
-    // The pixel as 0xRRGGBB.
-    uint32_t rgb(int x, int y) const { return m_bits[y * m_w + x] & 0xFFFFFF; }
-    int w() const { return m_w; }
-    int h() const { return m_h; }
-
-private:
-    int m_w, m_h;
-    HDC m_dc;
-    HBITMAP m_bitmap;
-    HGDIOBJ m_old;
-    uint32_t* m_bits;
+    Surface(int w, int h, COLORREF fill) : DibCanvas(w, h, testsupport::Px(fill)) {}
+    void Fill(COLORREF c) { DibCanvas::Fill(testsupport::Px(c)); }
+    int w() const { return width(); }
+    int h() const { return height(); }
 };
 
 uint32_t Rgb(const RGBQUAD& q)

@@ -164,21 +164,7 @@ TEST(ImgMemFile, WritingPastACallersBlockMovesTheDataInsteadOfResizingIt)
 
 class TempDir : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(getcwd(m_old, sizeof(m_old)), nullptr);
-        char tmpl[] = "/tmp/imgcoreXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-        ASSERT_EQ(chdir(m_dir.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        ASSERT_EQ(chdir(m_old), 0);
-        EXPECT_TRUE(testsupport::RemoveTree(m_dir));
-    }
-    char m_old[4096];
-    std::string m_dir;
+    testsupport::ScratchDir m_scratch{"imgcore", testsupport::ScratchDir::Enter::Yes};
 };
 
 using ImgIOFile = TempDir;

@@ -117,21 +117,4 @@ uint16_t To565(uint32_t rgb) {
     return static_cast<uint16_t>(((rgb >> 19) & 31) << 11 | ((rgb >> 10) & 63) << 5 | ((rgb >> 3) & 31));
 }
 
-ScratchDir::ScratchDir() {
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd)) m_old = cwd;
-    char tmpl[] = "/tmp/ostrel_map_XXXXXX";
-    if (const char* made = mkdtemp(tmpl)) {
-        m_path = made;
-        if (chdir(made) != 0) ADD_FAILURE() << "chdir " << made;
-    } else {
-        ADD_FAILURE() << "mkdtemp";
-    }
-}
-
-ScratchDir::~ScratchDir() {
-    if (!m_old.empty() && chdir(m_old.c_str()) != 0) ADD_FAILURE() << "chdir back";
-    if (!m_path.empty() && !testsupport::RemoveTree(m_path)) ADD_FAILURE() << "rm " << m_path;
-}
-
 }  // namespace maptest

@@ -3,6 +3,8 @@
 // scratch working directory for the suites.
 #pragma once
 
+#include "support/Scratch.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,15 +52,9 @@ Bytes ReadFile(const std::string& path);
 uint16_t To565(uint32_t rgb);
 
 // chdir into a fresh directory for the life of the object.
-class ScratchDir {
+class ScratchDir : public testsupport::ScratchDir {
 public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-private:
-    std::string m_old, m_path;
+    ScratchDir() : testsupport::ScratchDir("map", Enter::Yes) {}
 };
 
 template <class F>

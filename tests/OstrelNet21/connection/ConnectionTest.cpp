@@ -47,18 +47,10 @@ bool IsReady(std::future<T>& f) {
 class NetConnection : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/net_conn_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl));
-        m_dir = tmpl;
-        ASSERT_EQ(0, getcwd(m_cwd, sizeof m_cwd) ? 0 : -1);
-        ASSERT_EQ(0, chdir(m_dir.c_str()));  // the process log lands here
+        ASSERT_FALSE(m_scratch.Path().empty());
         ASSERT_EQ(0, m_threads.Init());
     }
-    void TearDown() override {
-        m_threads.Release();
-        ASSERT_EQ(0, chdir(m_cwd));
-        ASSERT_TRUE(testsupport::RemoveTree(m_dir));
-    }
+    void TearDown() override { m_threads.Release(); }
     // A connection to `server`, its receive thread on the test's thread system.
     std::unique_ptr<TCPClient_Socks5> Client(peers::Recorder& worker) {
         auto c = std::make_unique<TCPClient_Socks5>(&worker);
@@ -66,9 +58,10 @@ protected:
         return c;
     }
 
+    // The test runs in its own folder (the process log lands there), left
+    // and removed after TearDown.
+    testsupport::ScratchDir m_scratch{"net_conn", testsupport::ScratchDir::Enter::Yes};
     ZThreadSystem m_threads;
-    std::string m_dir;
-    char m_cwd[4096];
 };
 
 // The order the worker must see: begin, the messages, cut, end.

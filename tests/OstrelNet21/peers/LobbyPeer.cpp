@@ -14,34 +14,12 @@
 
 namespace peers {
 
-sockaddr_in LoopbackAddr(uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    return a;
-}
+sockaddr_in LoopbackAddr(uint16_t port) { return testsupport::LoopbackAddress(port); }
 
-Listener::Listener(int backlog) {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a = LoopbackAddr(0);
-    ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(m_fd, backlog);
-    socklen_t len = sizeof a;
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-    m_port = ntohs(a.sin_port);
-}
-
-Listener::~Listener() { ::close(m_fd); }
-
-sockaddr_in Listener::Addr() const { return LoopbackAddr(m_port); }
+sockaddr_in Listener::Addr() const { return LoopbackAddr(Port()); }
 
 int Listener::Accept(int timeoutMs) {
-    pollfd p{m_fd, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) != 1) return -1;
-    int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = m_listener.Accept(timeoutMs);
     if (fd >= 0) {
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

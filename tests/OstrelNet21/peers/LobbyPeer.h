@@ -3,6 +3,8 @@
 // mistake in the client's encoders cannot be mirrored here.
 #pragma once
 
+#include "support/Loopback.h"
+
 #include <netinet/in.h>
 
 #include <cstddef>
@@ -19,19 +21,15 @@ using Bytes = std::vector<uint8_t>;
 // A listening socket on 127.0.0.1 and a free port.
 class Listener {
 public:
-    explicit Listener(int backlog = 8);
-    ~Listener();
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-    uint16_t Port() const { return m_port; }
+    explicit Listener(int backlog = 8) : m_listener(backlog) {}
+    uint16_t Port() const { return m_listener.port(); }
     sockaddr_in Addr() const;
-    // The next connection, or -1 after timeoutMs.
+    // The next connection (TCP_NODELAY set), or -1 after timeoutMs.
     int Accept(int timeoutMs = 60000);
-    int Fd() const { return m_fd; }
+    int Fd() const { return m_listener.fd(); }
 
 private:
-    int m_fd = -1;
-    uint16_t m_port = 0;
+    testsupport::LoopbackListener m_listener;
 };
 
 sockaddr_in LoopbackAddr(uint16_t port);

@@ -1,4 +1,5 @@
 #include "TestWorker.h"
+#include "support/TestWindow.h"
 
 #include <chrono>
 #include <cstdio>
@@ -24,14 +25,7 @@ LRESULT EventProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 EventWindow::EventWindow() {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = EventProc;
-        wc.lpszClassName = "NetTestEvents";
-        RegisterClassA(&wc);
-        registered = true;
-    }
+    testsupport::RegisterTestClass("NetTestEvents", EventProc);
     {
         std::lock_guard<std::mutex> lock(g_eventLock);
         g_events.clear();

@@ -52,21 +52,14 @@ struct SocksCase {
 class NetProxyRoute : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/net_proxy_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl));
-        m_dir = tmpl;
-        ASSERT_NE(nullptr, getcwd(m_cwd, sizeof m_cwd));
-        ASSERT_EQ(0, chdir(m_dir.c_str()));
+        ASSERT_FALSE(m_dir.empty());
         ASSERT_EQ(0, m_threads.Init());
     }
-    void TearDown() override {
-        m_threads.Release();
-        ASSERT_EQ(0, chdir(m_cwd));
-        ASSERT_TRUE(testsupport::RemoveTree(m_dir));
-    }
+    void TearDown() override { m_threads.Release(); }
+    // The test runs in its own folder, left and removed after TearDown.
+    testsupport::ScratchDir m_scratch{"net_proxy", testsupport::ScratchDir::Enter::Yes};
+    const std::string& m_dir = m_scratch.Path();
     ZThreadSystem m_threads;
-    std::string m_dir;
-    char m_cwd[4096];
 };
 
 // The lobby server's address as the proxy is asked for it: 10.1.2.3:8000.

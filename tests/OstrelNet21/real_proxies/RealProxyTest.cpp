@@ -26,22 +26,16 @@ namespace {
 class NetRealProxy : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/net_realproxy_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl));
-        m_dir = tmpl;
+        ASSERT_FALSE(m_dir.empty());
         // The proxies write their logs as an unprivileged user: let them
         // pass through (not list) the test's folder.
         ASSERT_EQ(0, chmod(m_dir.c_str(), 0711));
-        ASSERT_NE(nullptr, getcwd(m_cwd, sizeof m_cwd));
-        ASSERT_EQ(0, chdir(m_dir.c_str()));
         ASSERT_EQ(0, m_threads.Init());
     }
     void TearDown() override {
         if (m_lobby.joinable()) m_lobby.join();
         if (m_started) Script("stop " + m_dir + "/proxy");
         m_threads.Release();
-        ASSERT_EQ(0, chdir(m_cwd));
-        ASSERT_TRUE(testsupport::RemoveTree(m_dir));
     }
     static std::string Script(const std::string& args) {
         std::string cmd = "bash '" + std::string(OSTREL_SOURCE_DIR) + "/scripts/proxies.sh' " + args;
@@ -106,10 +100,11 @@ protected:
         return r;
     }
 
+    // The test runs in its own folder, left and removed after TearDown.
+    testsupport::ScratchDir m_scratch{"net_realproxy", testsupport::ScratchDir::Enter::Yes};
+    const std::string& m_dir = m_scratch.Path();
     ZThreadSystem m_threads;
     std::thread m_lobby;
-    std::string m_dir;
-    char m_cwd[4096];
     bool m_started = false;
 };
 

@@ -98,6 +98,12 @@ protected:
     std::vector<pid_t> m_children;
 };
 
+std::string Backslashed(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
 TEST_F(Skellan, CheckHallFindsTheInstallationAsATable) {
     const std::string good = m_root.Path("inst");
     WriteFile(good + "/hall", "x");
@@ -117,6 +123,8 @@ TEST_F(Skellan, CheckHallFindsTheInstallationAsATable) {
         {"folder without hall", m_root.Path("empty"), "", false, m_root.Path("empty")},
         {"good folder", good, "", true, good},
         {"good folder with a trailing slash", good + "/", "", true, good},
+        // As the lobby stores it: the system's spelling, '\\' separators.
+        {"good folder as the lobby writes it", Backslashed(good) + "\\", "", true, good},
         {"value over 260 bytes", good + "/" + std::string(300, 'x'), "", false, ""},
         {"no value, hall beside the driver", std::nullopt, beside, true, beside},
         {"value wins over the driver's folder", good, beside, true, good},

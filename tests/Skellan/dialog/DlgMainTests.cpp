@@ -7,12 +7,18 @@
 #include "DlgMain.h"
 #include "SkellanCtrl.h"
 
+#include "platform/CommCtrl.h"
 #include "platform/Windows.h"
 #include "support/Loopback.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <unistd.h>
 #include <chrono>
 #include <filesystem>
@@ -103,6 +109,10 @@ protected:
         setenv("XDG_CACHE_HOME", m_cache.Path().c_str(), 1);
         m_key = luntest::MakeKey(m_keys.Path());
         WriteFile(m_program.Path("keys/update.pub"), ReadFile(m_key.publicPem));
+        // The control's own pictures, as the build lays them beside `skellan`.
+        fs::create_directories(m_program.Path("res/skellan"));
+        fs::copy(std::string(HALL_INSTALL_DIR) + "/res/skellan", m_program.Path("res/skellan"),
+                 fs::copy_options::recursive);
         // Installers: a script that leaves a mark beside the test and exits 0, one exiting 1.
         Installer("setup.bin", 0);
         Installer("fail.bin", 1);
@@ -119,6 +129,14 @@ protected:
     void Installer(const std::string& name, int code) {
         WriteFile(m_www.Path(name), "#!/bin/sh\necho ran > '" + m_marks.Path(name) + "'\nexit " + std::to_string(code) + "\n");
         luntest::Sign(m_key, m_www.Path(name), m_www.Path(name + ".sig"));
+    }
+    // A dialog over the download base `base` with the server list `list`, made.
+    std::unique_ptr<skellan::CDlgMain> Open(const std::string& base, const std::string& list) {
+        SetBase(base);
+        auto dlg = std::make_unique<skellan::CDlgMain>(m_program.Path());
+        dlg->SetServerList(list);
+        EXPECT_TRUE(dlg->Create());
+        return dlg;
     }
     static void Click(skellan::CDlgMain& dlg, UINT id) {
         RECT r;
@@ -146,6 +164,16 @@ protected:
 };
 
 TEST_F(DownloadDialog, SignedInstallerFromNginxRunsByPathAndTheExitCodeDecides) {
+    // A "setup-hall" planted where a search by name would look (the
+    // current folder, the driver's folder, the path) never runs.
+    ScratchDir planted("dlgplanted");
+    const std::string plant = "#!/bin/sh\necho planted > '" + m_marks.Path("planted") + "'\nexit 0\n";
+    for (const std::string& dir : {planted.Path(), m_program.Path(), fs::current_path().string()}) {
+        WriteFile(dir + "/setup-hall", plant);
+        fs::permissions(dir + "/setup-hall", fs::perms(0755));
+    }
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (planted.Path() + ":" + path).c_str(), 1);
     Nginx nginx(m_www.Path());
     SetBase("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/");
     struct Case {
@@ -163,13 +191,6 @@ TEST_F(DownloadDialog, SignedInstallerFromNginxRunsByPathAndTheExitCodeDecides) 
         dlg.SetServerList(std::string("http://mirror/") + c.object + ",First;http://other/x.bin,Second");
         ASSERT_TRUE(dlg.Create());
         EXPECT_EQ(0, dlg.Chosen());
-        if (std::string(c.object) == "setup.bin") {
-            // The dialog as the user first sees it (kept where SKELLAN_SNAPSHOTS points, to look at).
-            platform::PumpMessages();
-            const char* keep = getenv("SKELLAN_SNAPSHOTS");
-            ASSERT_TRUE(platform::SnapshotWindowPng(dlg.Hwnd(), keep ? std::string(keep) + "/download-dialog.png"
-                                                                     : m_marks.Path("dialog.png")));
-        }
         Click(dlg, 201);
         EXPECT_FALSE(IsWindowEnabled(dlg.Control(201)) && dlg.Busy());  // OK is off while it works
         ASSERT_TRUE(PumpUntil([&] { return !platform::MessageBoxLog().empty(); }));
@@ -178,6 +199,9 @@ TEST_F(DownloadDialog, SignedInstallerFromNginxRunsByPathAndTheExitCodeDecides) 
         EXPECT_EQ(c.ends, dlg.Ended());
         EXPECT_EQ(100, dlg.InstallCounter());
     }
+    EXPECT_FALSE(fs::exists(m_marks.Path("planted")));
+    setenv("PATH", path.c_str(), 1);
+    fs::remove(fs::current_path() / "setup-hall");
 }
 
 TEST_F(DownloadDialog, AnyOtherAnswerRunsNothing) {
@@ -236,6 +260,7 @@ TEST_F(DownloadDialog, AnyOtherAnswerRunsNothing) {
 }
 
 TEST_F(DownloadDialog, CancelAsksAndOnlyAnOkEndsIt) {
+    platform::ScopedManualClock clock;
     SetBase("http://127.0.0.1:9/");
     skellan::CDlgMain dlg(m_program.Path());
     dlg.SetServerList("http://x/a.bin,A;http://y/b.bin,B");
@@ -244,6 +269,7 @@ TEST_F(DownloadDialog, CancelAsksAndOnlyAnOkEndsIt) {
     Click(dlg, 202);
     EXPECT_EQ(std::vector<std::string>{"安装尚未完成，您是否确认需要退出？"}, Boxes());
     EXPECT_FALSE(dlg.Ended());
+    clock->Advance(2000);  // a second click, not a double click
     platform::SetMessageBoxAnswers({IDOK});
     Click(dlg, 202);
     EXPECT_TRUE(dlg.Ended());
@@ -287,6 +313,108 @@ TEST_F(DownloadDialog, SetupRefusals) {
         EXPECT_FALSE(dlg.Create());
         EXPECT_EQ(std::vector<std::string>{c.box}, Boxes());
     }
+}
+
+// The installer runs until the test lets it end (it waits on a pipe): the
+// installation bar creeps up by one per second of the clock and stops at
+// 99 until the installer has ended; then it shows 100 and the dialog ends.
+TEST_F(DownloadDialog, TheInstallationBarCreepsToNinetyNineOnTheClock) {
+    const std::string gate = m_marks.Path("gate");
+    ASSERT_EQ(0, mkfifo(gate.c_str(), 0600));
+    WriteFile(m_www.Path("slow.bin"), "#!/bin/sh\nread line < '" + gate + "'\nexit 0\n");
+    luntest::Sign(m_key, m_www.Path("slow.bin"), m_www.Path("slow.bin.sig"));
+    Nginx nginx(m_www.Path());
+    platform::ScopedManualClock clock;
+    auto opened =
+        Open("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/", "http://x/slow.bin,A;http://y/slow.bin,B");
+    skellan::CDlgMain& dlg = *opened;
+    ASSERT_NE(nullptr, dlg.Hwnd());
+    HWND bar = dlg.Control(205);
+    Click(dlg, 201);
+    ASSERT_TRUE(PumpUntil([&] { return dlg.Status() == u"游戏大厅下载完成..."; }));
+    EXPECT_TRUE(dlg.Busy());
+    EXPECT_EQ(0, SendMessageW(bar, PBM_GETPOS, 0, 0));
+    for (int second = 1; second <= 120; ++second) {
+        clock->Advance(999);
+        platform::PumpMessages();
+        ASSERT_EQ(std::min(second - 1, 99), SendMessageW(bar, PBM_GETPOS, 0, 0)) << second;
+        clock->Advance(1);
+        platform::PumpMessages();
+        ASSERT_EQ(std::min(second, 99), SendMessageW(bar, PBM_GETPOS, 0, 0)) << second;
+    }
+    EXPECT_TRUE(platform::MessageBoxLog().empty());
+    EXPECT_FALSE(dlg.Ended());
+    // The installer ends: the next tick shows 100 and the closing box.
+    { std::ofstream(gate) << "go\n"; }
+    ASSERT_TRUE(PumpUntil([&] { return dlg.InstallCounter() == 100; }));
+    EXPECT_EQ(99, SendMessageW(bar, PBM_GETPOS, 0, 0));
+    clock->Advance(1000);
+    platform::PumpMessages();
+    EXPECT_EQ(std::vector<std::string>{"已经安装完成"}, Boxes());
+    EXPECT_TRUE(dlg.Ended());
+}
+
+// Progress counts in 64 bits: an installer of 60 MB (bytes x 100 passes
+// 2^32 past 43 MB) ends with the download bar at 100 and its size in KB.
+TEST_F(DownloadDialog, ProgressOfAFileOverFortyThreeMegabytes) {
+    const uint64_t size = 60ull << 20;
+    {
+        std::ofstream out(m_www.Path("big.bin"), std::ios::binary);
+        out << "#!/bin/sh\nexit 0\n";
+    }
+    fs::resize_file(m_www.Path("big.bin"), size);  // the rest is zeros the shell never reads
+    luntest::Sign(m_key, m_www.Path("big.bin"), m_www.Path("big.bin.sig"));
+    Nginx nginx(m_www.Path());
+    auto opened =
+        Open("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/", "http://x/big.bin,A;http://y/big.bin,B");
+    skellan::CDlgMain& dlg = *opened;
+    ASSERT_NE(nullptr, dlg.Hwnd());
+    Click(dlg, 201);
+    ASSERT_TRUE(PumpUntil([&] { return dlg.Status() == u"游戏大厅下载完成..."; }));
+    EXPECT_EQ(100, SendMessageW(dlg.Control(204), PBM_GETPOS, 0, 0));
+    ASSERT_TRUE(PumpUntil([&] { return !platform::MessageBoxLog().empty(); }));
+    EXPECT_EQ(std::vector<std::string>{"已经安装完成"}, Boxes());
+}
+
+// What the user sees: the picture (bitmap 202) top left, the server list,
+// the bars, and OK and Cancel as system push buttons drawn by the dialog
+// with their gradient; pointed at, OK turns its hover colours. Snapshots
+// go to build/snapshots/skellan.
+TEST_F(DownloadDialog, TheDialogAsTheUserSeesIt) {
+    platform::ScopedManualClock clock;
+    auto opened = Open("http://127.0.0.1:9/", "http://x/a.bin,电信服务器;http://y/b.bin,网通服务器");
+    skellan::CDlgMain& dlg = *opened;
+    ASSERT_NE(nullptr, dlg.Hwnd());
+    for (UINT id : {201u, 202u}) {
+        WCHAR name[32] = {};
+        GetClassNameW(dlg.Control(id), name, 32);
+        EXPECT_EQ(std::u16string(u"Button"), std::u16string(reinterpret_cast<const char16_t*>(name))) << id;
+        EXPECT_EQ(static_cast<LONG>(BS_OWNERDRAW), GetWindowLongW(dlg.Control(id), GWL_STYLE) & BS_TYPEMASK) << id;
+    }
+    HWND picture = FindWindowExW(dlg.Hwnd(), nullptr, WC_STATICW, nullptr);
+    ASSERT_NE(nullptr, picture);
+    auto* image = reinterpret_cast<HBITMAP>(SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    ASSERT_NE(nullptr, image) << "bitmap 202 was not found beside the driver";
+    BITMAP info{};
+    ASSERT_NE(0, GetObjectW(image, sizeof info, &info));
+    EXPECT_EQ(54, info.bmWidth);
+    EXPECT_EQ(63, info.bmHeight);
+
+    const std::string folder = std::string(HALL_INSTALL_DIR) + "/../snapshots/skellan";
+    fs::create_directories(folder);
+    platform::PumpMessages();
+    ASSERT_TRUE(platform::SnapshotWindowPng(dlg.Hwnd(), folder + "/download-dialog.png"));
+    RECT ok;
+    GetWindowRect(dlg.Control(201), &ok);
+    platform::InjectMouse(platform::MouseAction::Move, POINT{(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2});
+    platform::PumpMessages();
+    clock->Advance(10);  // the hover time
+    platform::PumpMessages();
+    EXPECT_TRUE(skellan::CGradientButton::Hovered(dlg.Control(201)));
+    ASSERT_TRUE(platform::SnapshotWindowPng(dlg.Hwnd(), folder + "/download-dialog-hover.png"));
+    platform::InjectMouse(platform::MouseAction::Move, POINT{ok.left - 40, ok.top - 40});
+    platform::PumpMessages();
+    EXPECT_FALSE(skellan::CGradientButton::Hovered(dlg.Control(201)));
 }
 
 TEST(GradientButton, ColoursAtTheEndsAndMiddle) {

@@ -11,6 +11,7 @@
 
 #include "Base/ZThreadSystem.h"
 #include "platform/Message.h"
+#include "support/TestWindow.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -86,14 +87,7 @@ protected:
     void SetUp() override {
         InTempDir::SetUp();
         ASSERT_EQ(0, m_threads.Init());
-        static bool registered = [] {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = QuietProc;
-            wc.lpszClassName = "VarnickGameTest";
-            return RegisterClassA(&wc) != 0;
-        }();
-        ASSERT_TRUE(registered);
-        m_window = CreateWindowExA(0, "VarnickGameTest", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        m_window = testsupport::MakeTestWindow("VarnickGameTest", QuietProc, "", 0, 0, 0, 1, 1);
         ASSERT_NE(nullptr, m_window);
     }
     void TearDown() override {

@@ -12,6 +12,7 @@
 #include "UserCenterServerClient.h"
 #include "ZNet2/NetKernel.h"
 #include "platform/Message.h"
+#include "support/TestWindow.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -34,15 +35,8 @@ protected:
     void SetUp() override {
         InTempDir::SetUp();
         ASSERT_EQ(0, m_threads.Init());
-        static bool registered = [] {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = QuietProc;
-            wc.lpszClassName = "VarnickLoginTest";
-            return RegisterClassA(&wc) != 0;
-        }();
-        ASSERT_TRUE(registered);
         // The transport posts its own events here; nobody reads them.
-        m_window = CreateWindowExA(0, "VarnickLoginTest", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        m_window = testsupport::MakeTestWindow("VarnickLoginTest", QuietProc, "", 0, 0, 0, 1, 1);
         ASSERT_NE(nullptr, m_window);
     }
     void TearDown() override {

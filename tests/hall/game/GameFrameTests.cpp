@@ -8,6 +8,10 @@
 #include "HallText.h"
 #include "RoomMessages.h"
 #include "WndGameFrame.h"
+#include "WndGameRightFrame.h"
+#include "WebChatWnd.h"
+#include "platform/Browser.h"
+#include "platform/CodePage.h"
 
 #include "support/ImageCompare.h"
 
@@ -73,6 +77,8 @@ TEST_F(GameFrameTest, TheTestGameIsDealtAndACardPlayed) {
     }));
     EXPECT_EQ((std::vector<std::string>{"7H", "QC", "10S", "AD", "3C"}), table->Hand());
     table->RenderGameWnd();
+    // The status control says what the table shows, for a script to wait on.
+    EXPECT_EQ("dealt 7H QC 10S AD 3C", table->Status());
     Snapshot(frame->GetSafeHwnd(), "game-frame-dealt.png");
 
     // Closing during the game asks first; "cancel" keeps the frame.
@@ -99,6 +105,10 @@ TEST_F(GameFrameTest, TheTestGameIsDealtAndACardPlayed) {
     EXPECT_TRUE(Sent(server, cardgame::kGameMainId, cardgame::kPlay, "play 7H"));
     EXPECT_EQ((std::vector<std::string>{"QC", "10S", "AD", "3C"}), table->Hand());
     table->RenderGameWnd();
+    EXPECT_EQ("played 7H, result win 10", table->Status());
+    char16_t status[64] = {};
+    ::GetWindowTextW(::GetDlgItem(table->GetSafeHwnd(), static_cast<int>(cardgame::kStatusId)), status, 64);
+    EXPECT_EQ(std::u16string(u"played 7H, result win 10"), status) << "found by its id";
     Snapshot(frame->GetSafeHwnd(), "game-frame-played.png");
 
     // The game is over: closing leaves the table at once.
@@ -119,6 +129,7 @@ TEST_F(GameFrameTest, TheStartButtonSaysReadyAndGoesWithTheDeal) {
     auto* table = static_cast<cardgame::CardTableWnd*>(creator.GetWndGame());
     table->RenderGameWnd();
     ASSERT_TRUE(table->StartShown());
+    EXPECT_EQ(0u, table->Status().rfind("seated: 3 players, ", 0)) << table->Status();
     // A click beside the button says nothing.
     const RECT start = table->StartRect();
     POINT beside{start.left - 20, (start.top + start.bottom) / 2};
@@ -137,6 +148,7 @@ TEST_F(GameFrameTest, TheStartButtonSaysReadyAndGoesWithTheDeal) {
     }));
     EXPECT_TRUE(Sent(server, 4, 96, ""));
     EXPECT_FALSE(table->StartShown());
+    EXPECT_EQ("dealt 7H QC 10S AD 3C", table->Status());
     Release(creator);
 }
 
@@ -274,6 +286,42 @@ TEST_F(FrameRulesTest, EventsReachTheGameWindowUnlessTheirDataIsMissing) {
     EXPECT_EQ(-1, frame->GetIdleCountdown());
     frame->SendMessage(WM_GAME_CLIENTMSG, 0x4004002A, 3);
     EXPECT_EQ(WndGameFrame::kIdleTicks, frame->GetIdleCountdown());
+    Release(creator);
+}
+
+TEST_F(FrameRulesTest, UsersOfEveryLevelAreAnnouncedWhenTheyComeAndGo) {
+    // The top byte of a user's rights field is the level; no level keeps a
+    // user from being announced.
+    vpeer::LobbyServer server(vpeer::GameScript(Table(1)));
+    ReadyCreator creator(Param());
+    ASSERT_TRUE(Connect(creator, server));
+    ASSERT_TRUE(SitDown(creator, false));
+    platform::PumpMessages();
+    WndGameFrame* frame = creator.GetWndGameFrame();
+    platform::RecordingBrowser* page =
+        platform::RecordingBrowserOf(creator.GetWndGRFrame()->GetChatWnd()->GetWebChat().GetSafeHwnd());
+    ASSERT_NE(page, nullptr);
+    page->SetHasDocument(true);
+    page->SetFunction(u"addChat");
+    NetCore2::GameServerClient* client = creator.GetGameServerClient();
+    NetCore2::GS_UserData* mate = client->FindUser(20);
+    ASSERT_NE(mate, nullptr);
+    for (int level : {0, 1, 2, 3, 255}) {
+        SCOPED_TRACE(level);
+        client->LockUserList();
+        mate->SetLevel(static_cast<uint8>(level));
+        client->UnlockUserList();
+        page->ClearRecord();
+        frame->SendMessage(WM_GAME_CLIENTMSG, 0x4004000B, reinterpret_cast<LPARAM>(mate));
+        frame->SendMessage(WM_GAME_CLIENTMSG, 0x4004000E, reinterpret_cast<LPARAM>(mate));
+        platform::PumpMessages();
+        std::string shown;
+        for (const auto& call : page->Calls())
+            if (call.name == u"addChat" && call.args.size() == 1)
+                shown += platform::GbkToUtf8(platform::Utf16ToGbk(call.args[0]));
+        EXPECT_NE(shown.find("用户 p20 进来了。"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("用户 p20 离开了。"), std::string::npos) << shown;
+    }
     Release(creator);
 }
 

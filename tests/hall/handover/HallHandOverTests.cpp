@@ -16,11 +16,14 @@
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -137,10 +140,53 @@ void Replace(std::string& text, const std::string& key, const std::string& line)
     text.replace(at, text.find('\n', at) - at, line);
 }
 
-// Disabled: under ctest a second lobby process outlives the case and holds
-// its output open until the time-out; to be found before it runs in CI.
-TEST(HallLoginHandOver, DISABLED_SkellanStartsTheLobbyWithThePasswordInAFileAndHandsTheRunningOneAnother) {
+// A file of /proc, empty when its process has gone meanwhile.
+std::string ReadProc(const std::string& path) {
+    std::string text;
+    if (std::FILE* f = std::fopen(path.c_str(), "re")) {
+        char buf[512];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// The processes whose parent is this one.
+std::vector<pid_t> Children() {
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string text = ReadProc("/proc/" + name + "/stat");
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        long parent = 0;
+        if (std::sscanf(text.c_str() + close + 1, " %c %ld", &state, &parent) == 2 && parent == getpid())
+            out.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return out;
+}
+
+// The lobby that `skellan` starts outlives `skellan`; while this lives it
+// becomes this process's child, so the case can count, end and wait for
+// every lobby it caused, and none keeps the case's output open.
+class AdoptOrphans {
+public:
+    AdoptOrphans() { EXPECT_EQ(0, prctl(PR_SET_CHILD_SUBREAPER, 1)); }
+    ~AdoptOrphans() {
+        for (pid_t child : Children()) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+};
+
+TEST(HallLoginHandOver, SkellanStartsTheLobbyWithThePasswordInAFileAndHandsTheRunningOneAnother) {
     ScratchDir runtime("handover_runtime"), config("handover_config"), install("handover_install");
+    AdoptOrphans adopt;  // gone before the folders
     ASSERT_EQ(0, chmod(runtime.Path().c_str(), 0700));
     setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
@@ -186,6 +232,7 @@ TEST(HallLoginHandOver, DISABLED_SkellanStartsTheLobbyWithThePasswordInAFileAndH
     DWORD pid = 0;
     GetWindowThreadProcessId(lobby, &pid);
     ASSERT_NE(0u, pid);
+    EXPECT_EQ(std::vector<pid_t>{static_cast<pid_t>(pid)}, Children());  // the one lobby, adopted
     ASSERT_TRUE(WaitFor([&] { return !Logins(main).empty(); })) << ReadFile(install.Path("debug.log"));
     EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"player", "from-the-page"}}), Logins(main));
     // The hand-over file is gone; the second word left the process list.
@@ -204,22 +251,19 @@ TEST(HallLoginHandOver, DISABLED_SkellanStartsTheLobbyWithThePasswordInAFileAndH
     const std::string handOver = HallLoginHandOver::RunningLobbyPath();
     EXPECT_TRUE(WaitFor([&] { return !fs::exists(fs::symlink_status(handOver)); }));
     EXPECT_EQ(1u, Logins(main).size());
-    EXPECT_EQ(lobby, FindWindowW(nullptr, wideTitle.c_str()));  // no second lobby
+    EXPECT_EQ(lobby, FindWindowW(nullptr, wideTitle.c_str()));
+    // No second lobby was started, of this installation or another.
+    EXPECT_EQ(std::vector<pid_t>{static_cast<pid_t>(pid)}, Children());
     // Told again with no file waiting (or refused): the lobby says so.
     EXPECT_TRUE(WriteMode(handOver, "readable", 0644));
     EXPECT_EQ(0, SendMessageW(lobby, WM_USER + 18, 1, 0));
     EXPECT_FALSE(fs::exists(handOver));
     EXPECT_EQ(0, SendMessageW(lobby, WM_USER + 18, 1, 0));
 
-    // Not this process's child (skellan started it): ended outright, and
-    // gone once its process is no more than a record for its new parent.
-    kill(static_cast<pid_t>(pid), SIGKILL);
-    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
-    EXPECT_TRUE(WaitFor([&] {
-        const std::string text = ReadFile(stat);
-        const size_t close = text.rfind(')');
-        return text.empty() || (close != std::string::npos && text.compare(close + 1, 3, " Z ") == 0);
-    }));
+    // Adopted: ended and waited for here.
+    EXPECT_EQ(0, kill(static_cast<pid_t>(pid), SIGKILL));
+    EXPECT_EQ(static_cast<pid_t>(pid), waitpid(static_cast<pid_t>(pid), nullptr, 0));
+    EXPECT_EQ(std::vector<pid_t>{}, Children());
 }
 
 }  // namespace

@@ -140,30 +140,59 @@ TEST_F(RightFrame, GameFrameLayoutAndCollapse) {
     EXPECT_TRUE(frame->GetChatWnd()->IsWindowVisible());
 }
 
-TEST_F(RightFrame, HiddenUsersAreNeverListed) {
-    WndHallRightFrame* frame = Make<WndHallRightFrame>();
-    UserSpec shown{2, "shown"}, hidden{3, "hidden"};
-    hidden.rights = WndRightFrame::HIDDEN_USER;
-    GS_UserData* a = AddUser(shown);
-    GS_UserData* h = AddUser(hidden);
-    frame->AddUser(a);
-    frame->AddUser(h);
-    EXPECT_EQ(frame->GetUserList()->GetItemCount(), 1) << "added";
-    frame->UpdateUserList();
-    EXPECT_EQ(frame->GetUserList()->GetItemCount(), 2) << "rebuilt: the own user and the shown one";
-    EXPECT_EQ(frame->GetUserList()->FindUser(h), -1);
-    a->dwRights |= WndRightFrame::HIDDEN_USER;
-    frame->ModUser(a);
-    EXPECT_EQ(frame->GetUserList()->FindUser(a), -1) << "a user who became hidden leaves the list";
-    // The own record keeps its level in the top byte of the same word: an
-    // odd level never hides the user from the own list.
-    Me().SetLevel(1);
-    frame->UpdateUserList();
-    EXPECT_EQ(frame->GetUserList()->FindUser(&Me()), 0);
-    frame->ModUser(&Me());
-    EXPECT_EQ(frame->GetUserList()->FindUser(&Me()), 0);
-    frame->DelUser(&Me());
-    EXPECT_EQ(frame->GetUserList()->GetItemCount(), 0);
+TEST_F(RightFrame, TheRightsFieldsTopByteIsTheLevelAndHidesNoOne) {
+    // One layout for the rights field: the rights word in the low 24 bits,
+    // the level in the top byte. A 2.0 record carries only the rights word
+    // (its level stays 0 until a level message); a 2.1 record carries both.
+    // Whatever the level, every user is listed, added, changed or rebuilt.
+    struct Case {
+        const char* what;
+        uint32 wire;  // the record's rights field as sent
+    } const cases[] = {
+        {"may talk", 0x00000002},
+        {"level 1", 0x01000000},
+        {"level 2", 0x02000000},
+        {"level 3 may talk", 0x03000002},
+        {"game master of level 1", 0x01800000},
+        {"level 255 with every right", 0xFFFFFFFF},
+    };
+    constexpr uint8_t kUserList20 = 17, kUserList21 = 56;
+    for (bool v21 : {false, true}) {
+        SCOPED_TRACE(v21 ? "2.1 records" : "2.0 records");
+        WndHallRightFrame* frame = Make<WndHallRightFrame>();
+        vpeer::Body list;
+        uint32 id = v21 ? 200 : 100;
+        for (const Case& c : cases) {
+            vpeer::UserRec r;
+            r.id = id++;
+            r.rights = c.wire;
+            r.nick = c.what;
+            list.bytes(r.Pack(v21));
+        }
+        Feed(vpeer::Msg(kGameMain, v21 ? kUserList21 : kUserList20, list));
+        id = v21 ? 200 : 100;
+        std::vector<GS_UserData*> users;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const DWORD userId = id++;
+            GS_UserData* u = m_client->FindUser(userId);
+            ASSERT_NE(u, nullptr);
+            EXPECT_EQ(u->Rights(), c.wire & 0x00FFFFFFu);
+            EXPECT_EQ(u->Level(), v21 ? c.wire >> 24 : 0u);
+            EXPECT_EQ(u->IsGM(), (c.wire & 0x00800000u) != 0);
+            frame->AddUser(u);
+            EXPECT_NE(frame->GetUserList()->FindUser(u), -1) << "added";
+            u->SetLevel(7);
+            frame->ModUser(u);
+            EXPECT_NE(frame->GetUserList()->FindUser(u), -1) << "changed to level 7";
+            users.push_back(u);
+        }
+        frame->UpdateUserList();
+        for (GS_UserData* u : users) EXPECT_NE(frame->GetUserList()->FindUser(u), -1) << "rebuilt: " << u->szNickName;
+        Me().SetLevel(1);
+        frame->UpdateUserList();
+        EXPECT_NE(frame->GetUserList()->FindUser(&Me()), -1) << "the own user of level 1";
+    }
 }
 
 TEST_F(RightFrame, GameFrameListsTheOwnTableOnly) {

@@ -447,21 +447,26 @@ TEST_F(UserList, StatusAndMemberIconsInColumnZero) {
 
 TEST_F(UserList, MemberIconsOfEveryKindComeFromTheBadgeStrip) {
     // The badge strip's cells: member types 1-8 at (type - 1) * 16, a game
-    // master at 128 and rights bit 25 at 144; each is told by a colour only
-    // that cell has.
+    // master at 128, and at 144 a cell no user selects; each is told by a
+    // colour only that cell has. The rights field's top byte is the user's
+    // level: whatever level a user has, the badge follows the rights word
+    // (bit 23) and the member type only.
     struct Case {
         const char* name;
         uint32 rights;
         uint8 member;
         COLORREF colour;  // 0: no badge
     };
-    const COLORREF gmSeal = RGB(190, 20, 20), special = RGB(0, 150, 140), first = RGB(120, 160, 220),
-                   last = RGB(250, 210, 40);
+    const COLORREF gmSeal = RGB(190, 20, 20), unused = RGB(0, 150, 140), first = RGB(120, 160, 220),
+                   third = RGB(230, 150, 30), last = RGB(250, 210, 40);
     const Case cases[] = {
         {"game master", 0x00800000, 0, gmSeal},
         {"game master and member", 0x00800000, 8, gmSeal},
-        {"rights bit 25", 0x02000000, 0, special},
-        {"rights bit 25 and member", 0x02000000, 3, special},
+        {"game master of level 3", 0x03800000, 0, gmSeal},
+        {"level 2", 0x02000000, 0, 0},
+        {"level 2 and member", 0x02000000, 3, third},
+        {"level 1 and member", 0x01000000, 1, first},
+        {"level 255", 0xFF000002, 0, 0},
         {"member type 1", 0, 1, first},
         {"member type 8", 0, 8, last},
         {"ordinary", 0, 0, 0},
@@ -482,7 +487,7 @@ TEST_F(UserList, MemberIconsOfEveryKindComeFromTheBadgeStrip) {
         list->GetSubItemRect(row, 0, LVIR_BOUNDS, badge);
         badge.left += 16;
         badge.right = badge.left + 16;
-        for (COLORREF colour : {gmSeal, special, first, last}) {
+        for (COLORREF colour : {gmSeal, unused, first, third, last}) {
             const int seen = CountColour(list->GetSafeHwnd(), badge, colour);
             if (colour == c.colour)
                 EXPECT_GT(seen, 20) << std::hex << colour;

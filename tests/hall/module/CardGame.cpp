@@ -4,6 +4,8 @@
 #include "MsgBuilder.h"
 #include "MsgReader.h"
 
+#include "platform/CommCtrl.h"
+
 #include "graphics/ColorFunc.h"
 #include "graphics/ZGraph.h"
 #include "graphics/ZRenderEngine.h"
@@ -100,6 +102,7 @@ NetCore2::GSC_GameModule* CardClient::CreateGameModule(HWND window, DWORD messag
 // ---- the table window ----
 
 BEGIN_MESSAGE_MAP(CardTableWnd, CWndGame)
+    ON_WM_CREATE()
     ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
@@ -133,6 +136,19 @@ bool CardTableWnd::PlayCard(size_t index) {
     return true;
 }
 
+int CardTableWnd::OnCreate(LPCREATESTRUCT cs) {
+    if (CWndGame::OnCreate(cs) == -1) return -1;
+    m_status = ::CreateWindowExW(0, WC_STATICW, u"waiting", WS_CHILD, 0, 0, 1, 1, m_hWnd,
+                                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kStatusId)), nullptr, nullptr);
+    return m_status ? 0 : -1;
+}
+
+std::string CardTableWnd::Status() const {
+    char text[256] = {};
+    if (m_status) ::GetWindowTextA(m_status, text, sizeof text);
+    return text;
+}
+
 void CardTableWnd::OnLButtonDown(UINT flags, CPoint point) {
     CWndGame::OnLButtonDown(flags, point);
     const RECT start = StartRect();
@@ -157,16 +173,20 @@ void CardTableWnd::TakeGameMessages() {
         if (message.assistant == kDeal) {
             m_hand = ParseDeal(message.text);
             m_played.clear();
+            m_stage = "dealt";
+            for (const std::string& card : m_hand) m_stage += " " + card;
             m_result = HallGbk("发牌了，点一张牌出牌。");
         } else if (message.assistant == kPlayEcho) {
             const std::string card = ParsePlay(message.text);
             if (card.empty()) continue;
             m_played = card;
             m_result = std::string(HallGbk("你打出了 ")) + card;
+            m_stage = "played " + card;
         } else if (message.assistant == kResult) {
             const std::string result = ParseResult(message.text);
             if (result.empty()) continue;
             m_result = std::string(HallGbk("本局结果：")) + result;
+            if (!m_played.empty()) m_stage = "played " + m_played + ", result " + result;
             AddUserResultInfo(nullptr, m_result.c_str(), 0, 0, 160);
         }
     }
@@ -180,6 +200,27 @@ DWORD CardTableWnd::OnClientMsg(DWORD event, DWORD) {
 void CardTableWnd::RenderGameWnd() {
     TakeGameMessages();
     CWndGame::RenderGameWnd();
+    // Said once the frame shows it. Before the deal: who sits at the table
+    // and how many of their pictures arrived.
+    std::string status = m_stage;
+    if (status.empty()) {
+        auto* client = static_cast<CardClient*>(GetClient());
+        bool ready = false;
+        if (client) {
+            client->LockUserList();
+            ready = client->GetMyData().wRoomID != 0 && client->GetMyData().IsReady();
+            client->UnlockUserList();
+        }
+        int players = 0, pictures = 0;
+        for (int seat = 1; seat <= kSeatsPerTable; ++seat) {
+            if (!GetUserData(seat)) continue;
+            ++players;
+            if (HasAvatar(seat)) ++pictures;
+        }
+        status = std::string(StartShown() ? "seated" : ready ? "ready" : "waiting") + ": " +
+                 std::to_string(players) + " players, " + std::to_string(pictures) + " pictures";
+    }
+    if (m_status && status != Status()) ::SetWindowTextA(m_status, status.c_str());
 }
 
 void CardTableWnd::DrawCard(ZSprite* surface, const RECT& r, const std::string& card) {

@@ -9,6 +9,13 @@
 // The table window draws the felt, the four seats with avatars and names
 // (local seat 1 at the bottom), the hand along the bottom, and the last
 // played card in the middle with a result line under it.
+//
+// What the table last drew is also the text of a hidden status control
+// (id kStatusId), so a script driving the lobby can wait for the game's
+// state instead of for time: before the deal "waiting", "seated" (the
+// start button shows) or "ready", each with ": <n> players, <m> pictures"
+// (the seats taken and the pictures of theirs shown), then "dealt <cards>",
+// "played <card>" and "played <card>, result <text>".
 #pragma once
 
 #include "CWndGame.h"
@@ -32,6 +39,7 @@ constexpr uint8_t kResult = 9;
 constexpr DWORD kEventGameMsg = 0x40049001;
 constexpr int kSeatsPerTable = 4;
 constexpr int kPlayersToStart = 2;
+constexpr UINT kStatusId = 901;
 
 // The cards of a "deal" text ("deal 7H QC"): empty for any other text.
 std::vector<std::string> ParseDeal(const std::string& text);
@@ -87,8 +95,11 @@ public:
     bool StartShown();
     // Plays card `index`: sends it and takes it out of the hand.
     bool PlayCard(size_t index);
+    // The state the table last drew (the status control's text).
+    std::string Status() const;
 
 protected:
+    int OnCreate(LPCREATESTRUCT cs);
     void OnLButtonDown(UINT flags, CPoint point);
     DECLARE_MESSAGE_MAP()
 
@@ -100,6 +111,9 @@ private:
     std::vector<std::string> m_hand;
     std::string m_played;
     std::string m_result;
+    // What the status says after the deal ("dealt ..." or "played ...").
+    std::string m_stage;
+    HWND m_status = nullptr;
     LONG m_width = 800;
     LONG m_height = 700;
 };

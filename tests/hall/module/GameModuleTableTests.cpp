@@ -2,7 +2,9 @@
 // the three version checks, the start with its parameter block, refusals,
 // the release, and the paths a server or a config file may not reach.
 #include "GameModuleTable.h"
+#include "WndGameFrame.h"
 #include "WndGameHall.h"
+#include "WndGameHallView.h"
 #include "platform/CodePage.h"
 #include "platform/Module.h"
 #include "platform/User.h"
@@ -13,6 +15,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <unistd.h>
 
@@ -67,6 +70,10 @@ public:
     }
     void RunGameModule(int index) override { shown.push_back(index); }
     void PushRecentGame(uint16 id) override { recent.push_back(id); }
+    std::string GetGameName(uint32 id) const override {
+        auto it = games.find(id);
+        return it == games.end() ? std::string() : it->second;
+    }
 
     struct Tab {
         int index;
@@ -85,6 +92,7 @@ public:
     std::vector<Tab> tabs;
     std::vector<int> shown;
     std::vector<uint16> recent;
+    std::map<uint32, std::string> games;  // the tree's games by id
 };
 
 // A game folder: "config.txt" with the given rows (key TAB value CR LF),
@@ -283,6 +291,47 @@ TEST_F(GameModuleTableTest, OwnFilesCheckOnTheSharedModuleLoadsNothing) {
         EXPECT_EQ(site.statuses, std::vector<int>{3});
         ASSERT_EQ(site.checks.size(), 1u);
         EXPECT_EQ(site.checks[0], (Check{kPort12, c.version}));
+    }
+}
+
+TEST_F(GameModuleTableTest, TitlesNameTheGameAndTheRoomOfTheEnteredRoom) {
+    // The tree's record of a room holds the room's name and the room's
+    // folder on the server. The block, the room window, the tab and the
+    // title lines name the game (from the tree) and the room.
+    struct Case {
+        const char* what;
+        uint32 type;       // the record's node type
+        bool treeKnowsGame;
+        const char* game;  // expected names (UTF-8)
+        const char* room;
+    } cases[] = {
+        {"a room of a game in the tree", 5, true, "斗地主", "欢乐一区"},
+        {"a room whose game left the tree", 5, false, "欢乐一区", "欢乐一区"},
+        {"a record of another kind keeps its two names", 4, true, "欢乐一区", "cards"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir install{"titles", ScratchDir::Enter::Yes};
+        Lay(install, GameFolder{});
+        RecordingSite site;
+        if (c.treeKnowsGame) site.games[12] = Gbk("斗地主");
+        GameModuleTable table(site);
+        GameListData data = Record("cards");
+        data.dwType = c.type;
+        std::strcpy(data.szName, Gbk("欢乐一区").c_str());
+        std::strcpy(data.szSecondName, "cards");
+        ASSERT_EQ(table.StartGame(&data), 1);
+        GameCreator* creator = table.GetRunningCreator();
+        ASSERT_NE(creator, nullptr);
+        EXPECT_EQ(std::string(creator->GetParam().szGameName), Gbk(c.game));
+        EXPECT_EQ(std::string(creator->GetParam().szRoomName), Gbk(c.room));
+        EXPECT_EQ(site.titles, std::vector<std::u16string>{platform::GbkToUtf16(Gbk(c.game))});
+        ASSERT_EQ(site.tabs.size(), 1u);
+        EXPECT_EQ(site.tabs[0].text, Gbk(c.game));
+        const std::string title = std::string(c.game) + " >>> " + c.room + " [房间]";
+        EXPECT_EQ(WndGameHallView(creator).GetTitleText(), Gbk(title.c_str()));
+        EXPECT_EQ(WndGameFrame("hall\\gameframe\\gameframe.ini", creator).GetTitleText(), Gbk(title.c_str()));
+        EXPECT_EQ(table.ReleaseGameModule(nullptr), 1);
     }
 }
 

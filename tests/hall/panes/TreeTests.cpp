@@ -5,9 +5,11 @@
 
 #include "WndMain_TreeCtrl.h"
 
+#include "support/ImageCompare.h"
 #include "support/Scratch.h"
 
 #include "platform/CodePage.h"
+#include "platform/TestHooks.h"
 
 #include <filesystem>
 
@@ -315,6 +317,63 @@ TEST_F(TreeTest, ContextMenuByNodeType) {
     platform::InjectMouse(platform::MouseAction::RightUp, ScreenPoint(game));
     platform::PumpMessages();
     EXPECT_NE(bool(tree.GetItemState(game, TVIS_EXPANDED) & TVIS_EXPANDED), open);
+}
+
+TEST_F(TreeTest, AGamesNameIsFoundByItsIdForTheRoomTitles) {
+    Fill();
+    ASSERT_EQ(tree.UpdateGameList(), 1);
+    EXPECT_EQ(tree.GetGameName(7), platform::Utf8ToGbk("象棋"));
+    EXPECT_EQ(tree.GetGameName(8), platform::Utf8ToGbk("围棋"));
+    EXPECT_EQ(tree.GetGameName(600), "") << "a game past id 500 is not in the tree";
+    EXPECT_EQ(tree.GetGameName(42), "");
+    // A room's record names the room and its folder, not the game.
+    const GameListData* room = tree.FindRecord(Find("一号房"));
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(std::string(room->szName), platform::Utf8ToGbk("一号房"));
+    EXPECT_EQ(tree.GetGameName(room->dwGameID), platform::Utf8ToGbk("象棋"));
+}
+
+TEST_F(TreeTest, TheSelectedRowKeepsItsExpandButtonAndIcon) {
+    // With the focus the selected row is filled in the selection colour
+    // from its icon to the right edge; the expand button and the lines to
+    // its left stay as the tree drew them, and the icon is drawn again.
+    Fill();
+    ASSERT_EQ(tree.UpdateGameList(), 1);
+    const HTREEITEM chess = Find("象棋");
+    ASSERT_NE(chess, nullptr);
+    tree.Expand(tree.GetParentItem(chess), TVE_EXPAND);
+    tree.Expand(chess, TVE_COLLAPSE);
+    ASSERT_TRUE(tree.SelectItem(chess));
+    tree.SetFocus();
+    platform::PumpMessages();
+    const std::string folder = std::string(HALL_INSTALL_DIR) + "/../snapshots";
+    std::filesystem::create_directories(folder);
+    const std::string png = folder + "/hall_tree_selected.png";
+    ASSERT_TRUE(platform::SnapshotWindowPng(tree.GetSafeHwnd(), png));
+    testsupport::Image shot;
+    ASSERT_TRUE(testsupport::ReadPng(png, &shot));
+    auto count = [&](const RECT& r, COLORREF colour) {
+        const uint32_t rgb = (uint32_t(GetRValue(colour)) << 16) | (uint32_t(GetGValue(colour)) << 8) | GetBValue(colour);
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) n += (shot.at(x, y) & 0xFFFFFF) == rgb;
+        return n;
+    };
+    RECT text{};
+    ASSERT_TRUE(tree.GetItemRect(chess, &text, TRUE));
+    const int iconLeft = text.left - 16 - 3;
+    const RECT left{0, text.top, iconLeft, text.bottom};
+    const RECT icon{iconLeft, text.top, text.left, text.bottom};
+    RECT client{};
+    tree.GetClientRect(&client);
+    const RECT right{text.right + 4, text.top, client.right, text.bottom};
+    const COLORREF selection = tree.GetSelectionColor();
+    EXPECT_GE(count(left, ::GetSysColor(COLOR_BTNSHADOW)), 32) << "the button's frame (and the lines)";
+    EXPECT_GT(count(left, ::GetSysColor(COLOR_WINDOWTEXT)), 3) << "the button's plus sign";
+    EXPECT_EQ(count(left, selection), 0) << "no fill left of the icon";
+    EXPECT_EQ(count(right, selection), (right.right - right.left) * (right.bottom - right.top))
+        << "the row filled to the right edge";
+    EXPECT_LT(count(icon, selection), 16 * (text.bottom - text.top)) << "the icon drawn over the fill";
 }
 
 TEST(TreeRules, RoomFillTexts) {

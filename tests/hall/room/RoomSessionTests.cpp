@@ -110,8 +110,11 @@ TEST_F(RoomSessionTest, TheFirstConnectAndLogin) {
         if ((m[2] >> 2) == 4 && m[3] == 107) login29 = std::string(m.begin(), m.end()).find("secret") != std::string::npos;
     EXPECT_TRUE(login29);
     EXPECT_FALSE(Has(server, 4, 94));
+    // The login's last step puts up "获取用户列表......"; once the room has
+    // handled it, the room is entered and the pop-up goes.
+    ASSERT_TRUE(PumpUntil([&] { return parts.infos.size() >= 6; }));
     EXPECT_EQ(parts.infos, (std::vector<std::string>{"正在连接游戏服务器......", "正在从游戏服务器验证用户信息......", "",
-                                                      "获取游戏服务器信息......", "获取用户列表......"}));
+                                                      "获取游戏服务器信息......", "获取用户列表......", ""}));
     EXPECT_TRUE(parts.Called("panes"));
     EXPECT_TRUE(parts.Called("refill"));
     EXPECT_STREQ(creator->GetParam().szMoneyName, "Gold");
@@ -148,6 +151,22 @@ TEST_F(RoomSessionTest, ARoomThatCannotConnectIsNeverShown) {
         EXPECT_EQ(parts.infos, (std::vector<std::string>{"正在连接游戏服务器......", ""}));
         EXPECT_FALSE(parts.Called("panes"));
     }
+}
+
+TEST_F(RoomSessionTest, ALostConnectionKeepsItsLineWhenTheRoomWasAboutToBeEntered) {
+    platform::ScopedManualClock clock;
+    LobbyServer server(GameScript(Options()));
+    WndGameHall* room = MakeRoom(server.Port());
+    ASSERT_TRUE(CreateRoom(room));
+    ASSERT_TRUE(PumpUntil([&] { return parts.infos.size() >= 6; }));
+    parts.infos.clear();
+    // My game data again, and the connection ends before the room took
+    // the line down: the reconnect line stays up.
+    room->SendMessage(WM_ROOM_CLIENTMSG, 0x4004001D, 0);
+    room->SendMessage(WM_ROOM_CLIENTMSG, 3, 0);
+    platform::PumpMessages();
+    EXPECT_EQ(parts.infos, (std::vector<std::string>{"获取用户列表......", "",
+                                                      "您与游戏服务器断开连接，系统正试图为您重新连接...(1 / 3)"}));
 }
 
 TEST_F(RoomSessionTest, ReconnectRoundsAfterACut) {

@@ -3,6 +3,8 @@
 // platform clock, and what its lines may not do.
 #include "BrowserTestSupport.h"
 
+#include "browser/Backend.h"
+
 #include "support/ImageCompare.h"
 #include "support/Scratch.h"
 
@@ -122,6 +124,32 @@ TEST_F(ChatPageTest, KeepsTheLast500OfAThousandLines) {
     platform::PumpMessages();
     Drag(b, POINT{1, 6}, POINT{300, 8});
     EXPECT_EQ(u"line 500", Call(b, u"GetSelectedText"));
+}
+
+// The lines as text, for a script that waits for a line to arrive: asked
+// on the browser's thread or from another one while it pumps.
+TEST_F(ChatPageTest, PageTextGivesEachLineToAnyThread) {
+    HWND b = OpenPage();
+    EXPECT_TRUE(platform::browser::PageText(b).empty());
+    AddLine(b, "<font color=\"#c00000\">alpha beta</font><br>");
+    AddLine(b, "gamma 你好<br>");
+    const std::vector<std::u16string> lines{u"alpha beta", u"gamma 你好"};
+    EXPECT_EQ(lines, platform::browser::PageText(b));
+
+    std::vector<std::u16string> fromOther;
+    const DWORD self = GetCurrentThreadId();
+    std::thread other([&] {
+        fromOther = platform::browser::PageText(b);
+        PostThreadMessageW(self, WM_APP, 0, 0);
+    });
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0 && msg.message != WM_APP) DispatchMessageW(&msg);
+    other.join();
+    EXPECT_EQ(lines, fromOther);
+
+    Call(b, u"clear");
+    EXPECT_TRUE(platform::browser::PageText(b).empty());
+    EXPECT_TRUE(platform::browser::PageText(m_host).empty()) << "not a browser";
 }
 
 TEST_F(ChatPageTest, AutoScrollFollowsNewLinesUntilSwitchedOff) {

@@ -250,4 +250,65 @@ TEST_F(ModalTest, DialogUnitsFollowTheTemplateFont) {
     dlg.DestroyWindow();
 }
 
+
+// A modeless dialog that records how it would end, and a window above it
+// whose PreTranslateMessage takes F1 as an accelerator.
+class KeyedDialog : public RoomDialog {
+public:
+    using RoomDialog::RoomDialog;
+    void OnOK() override { log.push_back("ok"); }
+    void OnCancel() override { log.push_back("cancel"); }
+};
+class AcceleratorOwner : public CWnd {
+public:
+    int f1 = 0;
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (msg->message != WM_KEYDOWN || msg->wParam != VK_F1) return FALSE;
+        ++f1;
+        return TRUE;
+    }
+};
+
+TEST_F(ModalTest, TheTestPumpRunsThePreTranslateChainLikeTheApplicationLoop) {
+    // Outside any modal loop (a modeless dialog, or a loop that pumps with
+    // PumpMessages), the dialog keys and a parent's accelerator still work.
+    struct Case {
+        const char* name;
+        UINT key;
+        std::vector<std::string> log;
+        int focusAfter;  // control id, 0: not checked
+    } const cases[] = {
+        {"tab moves to the next tab stop", VK_TAB, {}, IDOK},
+        {"escape cancels", VK_ESCAPE, {"cancel"}, 0},
+        {"enter on a button clicks it", VK_RETURN, {"apply"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyedDialog dlg;
+        ASSERT_TRUE(dlg.Create(kDialog));
+        dlg.ShowWindow(SW_SHOW);
+        ::SetFocus(GetDlgItem(dlg.m_hWnd, kButton));
+        platform::PumpMessages();
+        PressKey(c.key);
+        platform::PumpMessages();
+        EXPECT_EQ(dlg.log, c.log);
+        if (c.focusAfter) {
+            EXPECT_EQ(GetDlgCtrlID(GetFocus()), c.focusAfter);
+        }
+        dlg.DestroyWindow();
+    }
+
+    AcceleratorOwner owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
+    CWnd child;
+    ASSERT_TRUE(child.CreateEx(0, u"Button", u"child", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 80, 20,
+                               owner.m_hWnd, nullptr));
+    child.SetFocus();
+    platform::PumpMessages();
+    PressKey(VK_F1);
+    PressKey('A');
+    platform::PumpMessages();
+    EXPECT_EQ(owner.f1, 1) << "the key went to the parent's PreTranslateMessage";
+    owner.DestroyWindow();
+}
 }  // namespace

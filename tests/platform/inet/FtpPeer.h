@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,13 +26,12 @@ public:
     FtpPeer(std::string name, std::string data, long long claimedSize = -1)
         : m_name(std::move(name)), m_data(std::move(data)),
           m_claimedSize(claimedSize < 0 ? static_cast<long long>(m_data.size()) : claimedSize) {
-        m_listen = Listen(&m_port);
-        if (m_listen >= 0) m_thread = std::thread([this] { AcceptLoop(); });
+        m_port = m_listener.port();
+        if (m_listener.ok()) m_thread = std::thread([this] { AcceptLoop(); });
     }
     ~FtpPeer() {
         m_stop = true;
         if (m_thread.joinable()) m_thread.join();
-        if (m_listen >= 0) close(m_listen);
     }
     FtpPeer(const FtpPeer&) = delete;
     FtpPeer& operator=(const FtpPeer&) = delete;
@@ -46,21 +46,6 @@ public:
     }
 
 private:
-    static int Listen(int* port) {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(addr);
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-            listen(fd, 4) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-            if (fd >= 0) close(fd);
-            return -1;
-        }
-        *port = ntohs(addr.sin_port);
-        return fd;
-    }
-
     // Accepts on `fd`, waiting in short slices so the peer can stop.
     int AcceptSoon(int fd) {
         for (int i = 0; i < 1000 && !m_stop; ++i) {
@@ -72,9 +57,9 @@ private:
 
     void AcceptLoop() {
         while (!m_stop) {
-            pollfd p{m_listen, POLLIN, 0};
+            pollfd p{m_listener.fd(), POLLIN, 0};
             if (poll(&p, 1, 20) <= 0) continue;
-            int fd = accept(m_listen, nullptr, nullptr);
+            int fd = accept(m_listener.fd(), nullptr, nullptr);
             if (fd >= 0) Session(fd);
         }
     }
@@ -84,7 +69,7 @@ private:
     void Session(int fd) {
         SendAll(fd, "220 test peer\r\n");
         std::string pending;
-        int dataListen = -1;
+        std::unique_ptr<testsupport::LoopbackListener> dataListen;
         char buf[512];
         while (!m_stop) {
             size_t eol = pending.find("\r\n");
@@ -114,9 +99,8 @@ private:
             } else if (verb == "CWD" || verb == "TYPE" || verb == "MODE") {
                 SendAll(fd, verb == "CWD" ? "250 ok\r\n" : "200 ok\r\n");
             } else if (verb == "EPSV" || verb == "PASV") {
-                if (dataListen >= 0) close(dataListen);
-                int port = 0;
-                dataListen = Listen(&port);
+                dataListen = std::make_unique<testsupport::LoopbackListener>(4);
+                const int port = dataListen->port();
                 if (verb == "EPSV")
                     SendAll(fd, "229 Entering Extended Passive Mode (|||" + std::to_string(port) + "|)\r\n");
                 else
@@ -126,11 +110,11 @@ private:
                 SendAll(fd, arg == m_name ? "213 " + std::to_string(m_claimedSize) + "\r\n"
                                           : std::string("550 no such file\r\n"));
             } else if (verb == "RETR") {
-                if (arg != m_name || dataListen < 0) {
+                if (arg != m_name || !dataListen || !dataListen->ok()) {
                     SendAll(fd, "550 no such file\r\n");
                     continue;
                 }
-                int data = AcceptSoon(dataListen);
+                int data = AcceptSoon(dataListen->fd());
                 if (data < 0) {
                     SendAll(fd, "425 no data connection\r\n");
                     continue;
@@ -147,7 +131,7 @@ private:
                 SendAll(fd, "502 not implemented\r\n");
             }
         }
-        if (dataListen >= 0) close(dataListen);
+        dataListen.reset();
         shutdown(fd, SHUT_RDWR);
         close(fd);
     }
@@ -155,7 +139,7 @@ private:
     std::string m_name;
     std::string m_data;
     long long m_claimedSize;
-    int m_listen = -1;
+    testsupport::LoopbackListener m_listener{4};
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

@@ -4,6 +4,8 @@
 // Plain BSD sockets, apart from the code under test.
 #pragma once
 
+#include "support/Loopback.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -36,16 +38,8 @@ public:
     using Script = std::function<std::vector<PeerStep>(int index, const std::string& request)>;
 
     explicit ScriptedPeer(Script script) : m_script(std::move(script)) {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(addr);
-        if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-            listen(m_listen, 16) != 0 ||
-            getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            return;
-        m_port = ntohs(addr.sin_port);
+        if (!m_listener.ok()) return;
+        m_port = m_listener.port();
         m_acceptor = std::thread([this] { AcceptLoop(); });
     }
 
@@ -58,7 +52,6 @@ public:
         m_cv.notify_all();
         if (m_acceptor.joinable()) m_acceptor.join();
         for (auto& t : m_connections) t.join();
-        if (m_listen >= 0) close(m_listen);
     }
     ScriptedPeer(const ScriptedPeer&) = delete;
     ScriptedPeer& operator=(const ScriptedPeer&) = delete;
@@ -95,9 +88,9 @@ private:
                 std::lock_guard<std::mutex> lock(m_mutex);
                 if (m_stop) return;
             }
-            pollfd p{m_listen, POLLIN, 0};
+            pollfd p{m_listener.fd(), POLLIN, 0};
             if (poll(&p, 1, 20) <= 0) continue;
-            int fd = accept(m_listen, nullptr, nullptr);
+            int fd = accept(m_listener.fd(), nullptr, nullptr);
             if (fd < 0) continue;
             int i = index++;
             m_connections.emplace_back([this, fd, i] { Serve(fd, i); });
@@ -126,12 +119,7 @@ private:
         m_cv.notify_all();
         for (const PeerStep& step : m_script(index, head)) {
             if (step.kind == PeerStep::Send) {
-                size_t off = 0;
-                while (off < step.bytes.size()) {
-                    ssize_t n = send(fd, step.bytes.data() + off, step.bytes.size() - off, MSG_NOSIGNAL);
-                    if (n <= 0) break;
-                    off += static_cast<size_t>(n);
-                }
+                testsupport::SendAll(fd, step.bytes);
             } else {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_cv.wait(lock, [&] { return m_released; });
@@ -142,7 +130,7 @@ private:
     }
 
     Script m_script;
-    int m_listen = -1;
+    testsupport::LoopbackListener m_listener{16};
     int m_port = 0;
     std::thread m_acceptor;
     std::vector<std::thread> m_connections;  // touched by the acceptor, joined after it

@@ -4,9 +4,12 @@
 
 #include "platform/Windows.h"
 
+#include "support/Scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,7 +91,7 @@ protected:
         for (UINT vk : {VK_LBUTTON, VK_RBUTTON, VK_SHIFT}) {
             if (GetKeyState(int(vk)) & 0x8000) platform::InjectKey(vk, false);
         }
-        if (!m_dir.empty()) std::filesystem::remove_all(m_dir);
+        m_scratch.reset();
     }
     HWND Make(Probe* probe, DWORD style, int x, int y, int w, int h, HWND parent = nullptr,
               const char16_t* cls = u"UiProbe", const char16_t* title = u"") {
@@ -99,15 +102,11 @@ protected:
         return hwnd;
     }
     std::string TempPath(const std::string& name) {
-        if (m_dir.empty()) {
-            char tmpl[] = "/tmp/ui-test-XXXXXX";
-            EXPECT_NE(mkdtemp(tmpl), nullptr);
-            m_dir = tmpl;
-        }
-        return m_dir + "/" + name;
+        if (!m_scratch) m_scratch = std::make_unique<testsupport::ScratchDir>("ui-test");
+        return m_scratch->Path(name);
     }
     std::vector<HWND> m_windows;
-    std::string m_dir;
+    std::unique_ptr<testsupport::ScratchDir> m_scratch;
 };
 
 // Where a window of the system moves a bar for a WM_VSCROLL / WM_HSCROLL

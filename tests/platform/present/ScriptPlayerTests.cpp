@@ -4,6 +4,7 @@
 #include "present/ScriptPlayer.h"
 
 #include "platform/Clock.h"
+#include "platform/CommCtrl.h"
 #include "platform/TestHooks.h"
 #include "platform/Windows.h"
 
@@ -23,6 +24,28 @@
 namespace {
 
 constexpr UINT kScriptDone = WM_APP + 1;
+// Posted to the window from another thread, as a server's answer arrives:
+// control 200 says "answered" and the list (300) gets its rows.
+constexpr UINT kAnswer = WM_APP + 2;
+std::thread g_answering;  // started by a click on control 400
+HWND g_text = nullptr;    // control 200
+HWND g_list = nullptr;    // control 300
+
+void Answer() {
+    HWND list = g_list;
+    SetWindowTextW(g_text, u"answered");
+    const char16_t* rows[][2] = {{u"Ada", u"1200"}, {u"Bruno", u"1500"}};
+    for (int i = 0; i < 2; ++i) {
+        LVITEMW item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = i;
+        item.pszText = const_cast<LPWSTR>(rows[i][0]);
+        SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        item.iSubItem = 1;
+        item.pszText = const_cast<LPWSTR>(rows[i][1]);
+        SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    }
+}
 
 struct Seen {
     LONG_PTR id;
@@ -35,8 +58,18 @@ std::vector<Seen> g_seen;  // the test thread's only
 LRESULT TargetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     const LONG_PTR id = GetWindowLongPtrW(hwnd, GWLP_ID);
     switch (msg) {
-    case WM_LBUTTONDOWN:
+    case kAnswer:
+        Answer();
+        return 0;
     case WM_LBUTTONUP:
+        if (id == 400) {
+            // The answer comes from elsewhere, whenever it comes.
+            HWND top = GetParent(hwnd);
+            g_answering = std::thread([top] { PostMessageW(top, kAnswer, 0, 0); });
+        }
+        g_seen.push_back(Seen{GetParent(hwnd) ? id : -1, msg, wParam, lParam});
+        return 0;
+    case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONUP:
     case WM_KEYDOWN:
@@ -118,6 +151,35 @@ std::vector<Case> Cases() {
         {"a window that never comes", kOpen + "wait \"Later\" 5000\nclose \"Script target\"\n", false, 2,
          "no window \"Later\" came in time", {}, true},
         {"a window that never goes", "gone \"Script target\" 5000\n", false, 1, "stayed", {}, true},
+        // Waiting for what an answer changes; the clock stands still, so only
+        // the state can end these waits.
+        {"until a control's text and a list's rows",
+         kOpen + "until \"Script target\" . text \"Script target\"\nclick \"Script target\" 400\n"
+                 "until \"Script target\" 200 text \"answered\"\nuntil \"Script target\" 300 count 2\n"
+                 "until \"Script target\" 300 has \"Bruno\t1500\"\n",
+         true, 0, "",
+         {{400, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 15)}, {400, WM_LBUTTONUP, 0, MAKELPARAM(20, 15)}}},
+        {"until with an unknown test", kOpen + "until \"Script target\" 200 size 3\n", false, 2,
+         "until takes text, has, count or gone", {}},
+        {"until a count that is no number", kOpen + "until \"Script target\" 300 count many\n", false, 2,
+         "not a count", {}},
+        {"until without a value", kOpen + "until \"Script target\" 200 text\n", false, 2, "wrong number of words",
+         {}},
+        {"until in an unknown window", "until \"Nowhere\" . text \"x\" 5000\n", false, 1, "no window \"Nowhere\"",
+         {}, true},
+        {"until in an unknown control", kOpen + "until \"Script target\" 999 text \"x\" 5000\n", false, 2,
+         "no control 999", {}, true},
+        {"until a state that never comes",
+         kOpen + "until \"Script target\" 300 has \"Carla\" 5000\n", false, 2,
+         "did not reach has \"Carla\" in time (text \"\", 0 items)", {}, true},
+        {"until a control is gone", kOpen + "until \"Script target\" 10/555 gone\nuntil \"Nowhere\" . gone\n", true,
+         0, "", {}},
+        {"until a control that stays is gone", kOpen + "until \"Script target\" 10/100 gone 5000\n", false, 2,
+         "the control 10/100 in \"Script target\" stayed", {}, true},
+        {"until gone with a value", kOpen + "until \"Script target\" 10/100 gone \"x\"\n", false, 2,
+         "not a time", {}},
+        {"until a count of a control without items", kOpen + "until \"Script target\" 200 count 1 5000\n", false, 2,
+         "no items to count", {}, true},
     };
 }
 
@@ -138,11 +200,22 @@ protected:
                                      reinterpret_cast<HMENU>(10), nullptr, nullptr);
         CreateWindowExW(0, u"ScriptTarget", u"", WS_CHILD | WS_VISIBLE, 20, 20, 80, 30, panel,
                         reinterpret_cast<HMENU>(100), nullptr, nullptr);
-        CreateWindowExW(0, u"ScriptTarget", u"", WS_CHILD | WS_VISIBLE, 10, 150, 120, 30, m_window,
-                        reinterpret_cast<HMENU>(200), nullptr, nullptr);
+        g_text = CreateWindowExW(0, u"ScriptTarget", u"", WS_CHILD | WS_VISIBLE, 10, 150, 120, 30, m_window,
+                                 reinterpret_cast<HMENU>(200), nullptr, nullptr);
+        HWND list = g_list = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 220, 10, 70, 100,
+                                    m_window, reinterpret_cast<HMENU>(300), nullptr, nullptr);
+        for (int c = 0; c < 2; ++c) {
+            LVCOLUMNW column{};
+            column.mask = LVCF_WIDTH;
+            column.cx = 35;
+            SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&column));
+        }
+        CreateWindowExW(0, u"ScriptTarget", u"", WS_CHILD | WS_VISIBLE, 150, 150, 40, 30, m_window,
+                        reinterpret_cast<HMENU>(400), nullptr, nullptr);
         platform::PumpMessages();
     }
     void TearDown() override {
+        if (g_answering.joinable()) g_answering.join();
         DestroyWindow(m_window);
         platform::PumpMessages();
         SetFocus(nullptr);

@@ -2,6 +2,8 @@
 // a second process started with pipes.
 #pragma once
 
+#include "support/Scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -25,24 +27,10 @@ extern char** environ;
 
 namespace shelltest {
 
-class TempFolder {
+class TempFolder : public testsupport::ScratchDir {
 public:
-    TempFolder() {
-        char pattern[] = "/tmp/ostrel-shell-XXXXXX";
-        if (mkdtemp(pattern)) m_path = pattern;
-        EXPECT_FALSE(m_path.empty());
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
+    TempFolder() : ScratchDir("shell") { EXPECT_FALSE(Path().empty()); }
+    std::string operator/(const std::string& name) const { return Path(name); }
 };
 
 inline void WriteFile(const std::string& path, const std::string& text, mode_t mode = 0644) {

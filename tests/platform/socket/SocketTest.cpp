@@ -1,5 +1,6 @@
 // Winsock calls over BSD sockets, on loopback.
 #include "platform/Socket.h"
+#include "support/Loopback.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,7 @@
 
 namespace {
 
-sockaddr_in Loopback(uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    return a;
-}
+sockaddr_in Loopback(uint16_t port) { return testsupport::LoopbackAddress(port); }
 
 SOCKET Tcp() { return WSASocketA(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0); }
 

@@ -65,6 +65,22 @@ std::vector<std::string> ScenarioSnapshots() {
     return names;
 }
 
+// The scenario waits for what each answer changes, never for a time: on a
+// loaded machine a sleep is too short and on an idle one too long.
+TEST(HallDemo, TheScenarioNeverSleeps) {
+    int number = 0;
+    for (const std::string& line : Lines(testsupport::ReadFile(std::string(OSTREL_SOURCE_DIR) +
+                                                                "/scripts/run/scenario.txt"))) {
+        ++number;
+        std::istringstream words(line);
+        std::string verb;
+        if (words >> verb) {
+            EXPECT_NE(verb, "sleep") << "line " << number << ": " << line;
+        }
+    }
+    EXPECT_GT(number, 0);
+}
+
 TEST(HallDemo, PlaysTheScenarioAgainstTheBundledServers) {
     const std::string log = std::string(DEMO_BUILD_DIR) + "/demo-run.log";
     const int status = RunDemo(log);

@@ -133,11 +133,14 @@ vpeer::LobbyServer::Script Logged(const std::string& server, vpeer::LobbyServer:
 
 // The room's other players talk to the user: `friendId` (beside the user
 // at the table) greets him in the room's chat when he comes in, replies to
-// a chat in the room or at the table, and to a private chat sent to him. Chat texts starting with '!' steer the server
-// and get no answer.
+// a chat in the room or at the table, and to a private chat sent to him.
+// Chat texts starting with '!' steer the server and get no answer.
 vpeer::LobbyServer::Script WithReplies(vpeer::LobbyServer::Script inner, uint32_t me, uint32_t friendId) {
     return [inner, me, friendId](vpeer::PeerConn& c, const Bytes& m) {
-        inner(c, m);
+        // A private line goes to its addressee only: the server never hands
+        // it back to the user who sent it (the lobby shows its own echo).
+        const bool privateLine = (m[2] >> 2) == 4 && m[3] == 128;
+        if (!privateLine) inner(c, m);
         if ((m[2] >> 2) != 4) return;
         switch (m[3]) {
         case 1:

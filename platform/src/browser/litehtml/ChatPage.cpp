@@ -367,6 +367,16 @@ std::u16string ChatPage::SelectedText() const {
     return text;
 }
 
+std::vector<std::u16string> ChatPage::LineTexts() const {
+    std::vector<std::u16string> out;
+    for (const Line& line : m_lines) {
+        std::u16string text;
+        for (const TextRun& run : line.runs) text += run.text;
+        out.push_back(std::move(text));
+    }
+    return out;
+}
+
 bool ChatPage::CopySelection() {
     const std::u16string text = SelectedText();
     if (text.empty() || !OpenClipboard(m_hwnd)) return false;

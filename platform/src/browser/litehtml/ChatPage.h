@@ -46,6 +46,8 @@ public:
 
     size_t LineCount() const { return m_lines.size(); }
     std::u16string SelectedText() const;
+    // Each line's text, oldest first.
+    std::vector<std::u16string> LineTexts() const;
 
 private:
     struct Line {

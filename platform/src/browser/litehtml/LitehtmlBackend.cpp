@@ -106,6 +106,10 @@ public:
         return m_doc ? BrowserCallResult::NoSuchFunction : BrowserCallResult::NoDocument;
     }
 
+    std::vector<std::u16string> PageText() const override {
+        return m_chat ? m_chat->LineTexts() : std::vector<std::u16string>();
+    }
+
     void ScrollToEnd() override {
         if (m_chat) {
             m_chat->ScrollToEnd();

@@ -1,0 +1,141 @@
+// lobby-peers as a lobby meets it, over its sockets: the game server hands
+// a private line to its addressee only, so what comes back to the sender is
+// the addressee's answer, never the sender's own line.
+#include "GameWire.h"
+#include "Wire.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using vpeer::Bytes;
+
+// Ends only a run that hung: a good one never waits this long.
+constexpr int kHungMs = 60000;
+
+class LobbyPeersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int in[2], out[2];
+        ASSERT_EQ(0, pipe(in));
+        ASSERT_EQ(0, pipe(out));
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_adddup2(&files, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&files, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&files, in[1]);
+        posix_spawn_file_actions_addclose(&files, out[0]);
+        std::vector<std::string> args = {LOBBY_PEERS, "--account", "demo", "--password", "demo-secret"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int spawned = posix_spawn(&m_pid, LOBBY_PEERS, &files, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
+        close(in[0]);
+        close(out[1]);
+        m_stdin = in[1];
+        m_stdout = fdopen(out[0], "r");
+        ASSERT_EQ(0, spawned);
+        const std::string ports = Line();
+        unsigned balance = 0, main = 0, game = 0;
+        ASSERT_EQ(3, std::sscanf(ports.c_str(), "lobby-peers balance=%u main=%u game=%u", &balance, &main, &game))
+            << ports;
+        m_gamePort = static_cast<uint16_t>(game);
+    }
+    void TearDown() override {
+        if (m_socket >= 0) close(m_socket);
+        if (m_stdin >= 0) close(m_stdin);  // the servers stop when their input closes
+        if (m_pid > 0) waitpid(m_pid, nullptr, 0);
+        if (m_stdout) fclose(m_stdout);
+    }
+
+    // The next line the servers printed, without its end.
+    std::string Line() {
+        char buffer[512];
+        if (!m_stdout || !std::fgets(buffer, sizeof buffer, m_stdout)) return std::string();
+        std::string line = buffer;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        return line;
+    }
+
+    bool Connect() {
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(m_gamePort);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return m_socket >= 0 && connect(m_socket, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    }
+
+    bool Send(const Bytes& plain) {
+        const Bytes wire = vpeer::Scramble(plain);
+        return write(m_socket, wire.data(), wire.size()) == static_cast<ssize_t>(wire.size());
+    }
+
+    bool ReadExact(uint8_t* into, size_t size) {
+        size_t got = 0;
+        while (got < size) {
+            pollfd p{m_socket, POLLIN, 0};
+            if (poll(&p, 1, kHungMs) <= 0) return false;
+            const ssize_t n = read(m_socket, into + got, size - got);
+            if (n <= 0) return false;
+            got += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    // The next message from the server, plain; empty when the stream ended.
+    Bytes Receive() {
+        uint8_t head[4];
+        if (!ReadExact(head, 4)) return {};
+        const size_t size = (head[0] | head[1] << 8) & 0x7FFF;
+        if (size < 4) return {};
+        Bytes m(head, head + 4);
+        m.resize(size);
+        if (size > 4 && !ReadExact(m.data() + 4, size - 4)) return {};
+        for (size_t i = 4; i < m.size(); ++i) m[i] ^= 0xA6;
+        return m;
+    }
+
+    pid_t m_pid = 0;
+    int m_stdin = -1;
+    FILE* m_stdout = nullptr;
+    int m_socket = -1;
+    uint16_t m_gamePort = 0;
+};
+
+TEST_F(LobbyPeersTest, APrivateLineReachesItsAddresseeAndOnlyTheAnswerComesBack) {
+    ASSERT_TRUE(Connect());
+    constexpr uint32_t kUser = 4711, kAda = 5001;
+    ASSERT_TRUE(Send(vpeer::Msg(4, 128, vpeer::PrivateChatBody(kUser, kAda, 255, 0, 0, "Hi Ada"), -1, true)));
+    Bytes line;
+    for (Bytes m = Receive(); !m.empty(); m = Receive()) {
+        if ((m[2] >> 2) == 4 && m[3] == 128) {
+            line = m;
+            break;
+        }
+    }
+    ASSERT_GE(line.size(), 16u) << "no private line came back";
+    EXPECT_EQ(kAda, vpeer::ReadU32(line, 4)) << "the sender's own line came back to him";
+    EXPECT_EQ(kUser, vpeer::ReadU32(line, 8));
+    const auto text = line.begin() + 15;
+    EXPECT_EQ("Hello! See you at the table.", std::string(text, std::find(text, line.end(), uint8_t{0})));
+    EXPECT_EQ("game: private chat to 5001 \"Hi Ada\"", Line());
+}
+
+}  // namespace

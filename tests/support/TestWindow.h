@@ -1,0 +1,20 @@
+// Window classes for tests: the hosts, parents and event sinks suites
+// create. A class is registered once per process, however many fixtures ask
+// for it.
+#pragma once
+
+#include "platform/Windows.h"
+
+namespace testsupport {
+
+// Registers `className` with `proc` (and the background brush and class
+// style given) the first time it is asked for; later calls find it there.
+// False when the class could not be registered.
+bool RegisterTestClass(const char* className, WNDPROC proc, HBRUSH background = nullptr, UINT style = 0);
+
+// A window of a class registered with RegisterTestClass, or null (a test
+// failure is added then).
+HWND MakeTestWindow(const char* className, WNDPROC proc, const char* title, DWORD style, int x, int y, int width,
+                    int height, HINSTANCE instance = nullptr, HBRUSH background = nullptr);
+
+}  // namespace testsupport
