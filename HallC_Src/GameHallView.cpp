@@ -39,6 +39,19 @@ const char* RowValue(const ZExcelTable& table, const char* key) {
     return table.GetData(1, y);
 }
 
+// The height of a line of text in `font` (a generous guess when the font
+// cannot say).
+int LineHeight(CFont& font) {
+    constexpr int kUnknown = 64;
+    CDC dc;
+    if (!dc.CreateCompatibleDC(nullptr)) return kUnknown;
+    CFont* old = dc.SelectObject(&font);
+    TEXTMETRICW metrics{};
+    const int height = dc.GetTextMetrics(&metrics) ? int(metrics.tmHeight + metrics.tmExternalLeading) : kUnknown;
+    if (old) dc.SelectObject(old);
+    return height;
+}
+
 CPoint PointOf(LPARAM l) { return CPoint(short(LOWORD(DWORD(l))), short(HIWORD(DWORD(l)))); }
 
 bool ParseUnsigned(const char* text, uint32& out) {
@@ -236,6 +249,7 @@ int GameHallView::OnCreate(LPCREATESTRUCT) {
     m_config = std::make_unique<ZExcelTable>();
     m_config->Load(m_pCreator->GetParam().szConfigPath);
     if (!InitTable() || !m_font.CreateFontW()) return -1;
+    m_lineHeight = LineHeight(m_font);
     RegisterHallResources();
     m_menu.LoadMenu(139);
     m_hoverCursor = LoadCursorFromFileA("hall\\ghover.cur");
@@ -296,8 +310,35 @@ void GameHallView::OnPrepareDC(CDC* dc, CPrintInfo* info) {
 void GameHallView::OnDraw(CDC*) {}
 
 void GameHallView::DrawText(CDC* dc, const char* text, int x, int y, COLORREF colour) {
+    // No glyph of a line reaches a line's height above or below it.
+    if (!Reaches(y - m_lineHeight, y + 2 * m_lineHeight)) return;
     CRect r(x, y, x + 1000, y + 40);
-    m_font.DrawTextA(dc, text, r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOCLIP, colour);
+    // Names are data: an '&' in one is shown, not taken for a mnemonic.
+    const UINT format = DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX;
+    if (m_text && m_text->Dc() == dc)
+        m_text->Draw(text, r, format, colour);
+    else
+        m_font.DrawTextA(dc, text, r, format, colour);
+}
+
+void GameHallView::ComputeRowReach() {
+    const int H = m_cell.Height();
+    m_tallestPicture = std::max({m_bmpNormal.GetBitmapH(), m_bmpPlaying.GetBitmapH(), m_bmpLock.GetBitmapH()});
+    int top = 0, bottom = std::max(H, m_tallestPicture);
+    auto add = [&](int from, int to) {
+        top = std::min(top, from);
+        bottom = std::max(bottom, to);
+    };
+    auto text = [&](int y) { add(y - m_lineHeight, y + 2 * m_lineHeight); };
+    for (int n = 0; n < m_layout.seats; ++n) {
+        add(m_layout.seat[n].top, m_layout.seat[n].top + m_bmpLogo.GetBitmapH());
+        add(m_layout.start[n].top, m_layout.start[n].top + m_bmpHand.GetBitmapH());
+        text(m_layout.name[n].top);
+    }
+    text(H - 10);
+    add(H - kStarRise, H - kStarRise + kStarCell);
+    m_rowReachTop = top;
+    m_rowReachBottom = bottom;
 }
 
 void GameHallView::OnPaint() {
@@ -310,30 +351,59 @@ void GameHallView::OnPaint() {
     GetClientRect(&client_rect);
     clip.IntersectRect(&clip, &client_rect);
     if (clip.IsRectEmpty()) return;
-    CDC* back = BackBuffer(&paint, client_rect.Size());
+    const int H = m_cell.Height();
+    const bool grid = m_grid.columns > 0 && m_cell.Width() > 0 && H > 0;
+    // The back buffer holds one band at a time, a row of cells at most: it
+    // stays in the caches while the band is drawn and is copied to the
+    // window as soon as the band is done, instead of the whole client area
+    // passing through memory twice.
+    const bool bands = grid && !m_onePiece;
+    CDC* back = BackBuffer(&paint, CSize(client_rect.Width(), bands ? std::min(H, client_rect.Height()) : client_rect.Height()));
     if (!back) return;
-    CDC& dc = *back;
     CDC* sheet = TableSheet(&paint);
+    ComputeRowReach();
+    client->LockUserList();
+    for (int top = clip.top; top < clip.bottom;) {
+        const int bottom = bands ? std::min<int>(clip.bottom, ((top + m_scroll) / H + 1) * H - m_scroll) : clip.bottom;
+        const CRect band(clip.left, top, clip.right, bottom);
+        back->SetWindowOrg(0, band.top);
+        PaintBand(*back, band, client_rect, sheet);
+        paint.BitBlt(band.left, band.top, band.Width(), band.Height(), back, band.left, band.top, SRCCOPY);
+        top = bottom;
+    }
+    back->SetWindowOrg(0, 0);
+    client->UnlockUserList();
+}
+
+void GameHallView::PaintBand(CDC& dc, const CRect& band, const CRect& client_rect, CDC* sheet) {
+    GameServerClient* client = GetClient();
+    const int W = m_cell.Width(), H = m_cell.Height();
+    m_paintTop = band.top;
+    m_paintBottom = band.bottom;
     auto fill = [&](CRect r) {
-        r.IntersectRect(&r, &clip);
+        r.IntersectRect(&r, &band);
         if (!r.IsRectEmpty()) dc.FillSolidRect(&r, BACKGROUND);
     };
-    const int W = m_cell.Width(), H = m_cell.Height();
-    if (m_grid.columns <= 0 || W <= 0 || H <= 0 || !sheet) fill(clip);
+    if (m_grid.columns <= 0 || W <= 0 || H <= 0 || !sheet) fill(band);
     if (m_grid.columns > 0 && W > 0 && H > 0) {
+        COD::CODFont::Batch text(m_font, &dc);
+        m_text = &text;
         const int tables = std::min(m_grid.tables, client->GetRoomNums());
-        client->LockUserList();
-        // Only the rows that reach the clip box (a seat's card may reach
-        // into the next row: the hovered table is drawn whatever the box).
-        const int firstRow = std::max(0, (m_scroll + clip.top) / H);
-        const int lastRow = std::min(m_grid.rows - 1, (m_scroll + clip.bottom) / H);
+        // The rows whose drawing can reach the band: a row draws from
+        // m_rowReachTop to m_rowReachBottom around its cells' top.
+        auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+        const int firstRow = std::max(0, floorDiv(band.top + m_scroll - m_rowReachBottom, H) + 1);
+        const int lastRow = std::min(m_grid.rows - 1, floorDiv(band.bottom - 1 + m_scroll - m_rowReachTop, H));
         // With opaque cells only what no cell covers needs the background.
-        if (sheet) fill(CRect(clip.left, std::max(0, m_grid.rows * H - m_scroll), clip.right, clip.bottom));
+        if (sheet) fill(CRect(band.left, std::max(0, m_grid.rows * H - m_scroll), band.right, band.bottom));
         // The pictures first, then what is drawn on them, so a name or a
         // number that reaches into the next row stays on top of it.
         for (int pass = 0; pass < 2; ++pass) {
             for (int row = firstRow; row <= lastRow; ++row) {
                 const int top = row * H - m_scroll;
+                // A row's pictures stay inside its cells (or, drawn keyed,
+                // inside the tallest picture): other rows have none here.
+                if (pass == 0 && !Reaches(top, top + (sheet ? H : m_tallestPicture))) continue;
                 int left = 0;  // the first x no cell of this row covers yet
                 for (int c = 1; c <= m_grid.columns; ++c) {
                     const int t = row * m_grid.columns + c;
@@ -346,7 +416,7 @@ void GameHallView::OnPaint() {
                         fill(CRect(left, top, origin.x, top + H));
                         left = origin.x + W;
                     }
-                    if (origin.x >= clip.right || origin.x + W <= clip.left) continue;
+                    if (origin.x >= band.right || origin.x + W <= band.left) continue;
                     if (pass == 1) {
                         DrawTableUsers(&dc, origin, table);
                         if (!m_anonymous) {
@@ -365,7 +435,7 @@ void GameHallView::OnPaint() {
                     else
                         picture.Draw(&dc, origin.x, origin.y);
                 }
-                if (sheet && pass == 0) fill(CRect(left, top, clip.right, top + H));
+                if (sheet && pass == 0) fill(CRect(left, top, band.right, top + H));
             }
         }
         if (m_hover.wTable && m_hover.bySeat && !m_hoverSeat.IsRectEmpty()) {
@@ -375,10 +445,11 @@ void GameHallView::OnPaint() {
                 CardPosition(seat, CSize(m_bmpTips.GetBitmapW(), m_bmpTips.GetBitmapH()), client_rect);
             DrawUserTips(&dc, at, m_hover);
         }
-        client->UnlockUserList();
+        m_text = nullptr;
     }
     if (!m_highlight.IsRectEmpty()) dc.Draw3dRect(&m_highlight, kWhite, kWhite);
-    paint.BitBlt(clip.left, clip.top, clip.Width(), clip.Height(), &dc, clip.left, clip.top, SRCCOPY);
+    m_paintTop = INT_MIN;
+    m_paintBottom = INT_MAX;
 }
 
 COD::CODBitmap& GameHallView::TablePicture(GSC_RoomData* table, int* index) {
@@ -405,10 +476,11 @@ void GameHallView::DrawTableUsers(CDC* dc, const CPoint& origin, GSC_RoomData* t
         if (n <= m_layout.seats) {
             DrawUserLogo(dc, CPoint(origin.x + m_layout.seat[n - 1].left, origin.y + m_layout.seat[n - 1].top), user,
                          seatsPerTable >= 5);
-            if (user->IsReady() && !user->IsPlaying() && user->wRoomID != 0) {
+            const int handY = origin.y + m_layout.start[n - 1].top;
+            if (user->IsReady() && !user->IsPlaying() && user->wRoomID != 0 &&
+                Reaches(handY, handY + m_bmpHand.GetBitmapH())) {
                 GSC_RoomData* own = client->GetRoomData(user->wRoomID);
-                if (own && !own->IsPlaying())
-                    m_bmpHand.Draw(dc, origin.x + m_layout.start[n - 1].left, origin.y + m_layout.start[n - 1].top);
+                if (own && !own->IsPlaying()) m_bmpHand.Draw(dc, origin.x + m_layout.start[n - 1].left, handY);
             }
             if (!m_anonymous)
                 DrawText(dc, user->szNickName, origin.x + m_layout.name[n - 1].left,
@@ -423,6 +495,7 @@ void GameHallView::DrawTableUsers(CDC* dc, const CPoint& origin, GSC_RoomData* t
     if (stars == 0) return;
     int x = origin.x + (m_cell.Width() - kStarCell * stars) / 2;
     const int y = origin.y + m_cell.Height() - kStarRise;
+    if (!Reaches(y, y + kStarCell)) return;
     for (int i = 0; i < stars; ++i, x += kStarStep) {
         const UINT src = i < full ? 0 : kStarCell;
         m_bmpTableLevel.Draw(dc, CRect(x, y, x + kStarCell, y + kStarCell), src, 0, SRCCOPY);
@@ -435,7 +508,7 @@ void GameHallView::DrawUserLogo(CDC* dc, const CPoint& position, GS_UserData* co
     if (!dc || !user || !client || !levels || levels->GetLevelNums() == 0 || !m_bmpLogo.IsValidate()) return;
     const int rowH = m_bmpLogo.GetBitmapH() / int(levels->GetLevelNums());
     const int colW = m_bmpLogo.GetBitmapW() / (small ? 4 : 16);
-    if (rowH <= 0 || colW <= 0) return;
+    if (rowH <= 0 || colW <= 0 || !Reaches(position.y, position.y + rowH)) return;
     const int row = levels->GetUserLevelLogo(MoneyGame() ? user->nMoney : user->nScore);
     const int col = LogoColumn(small != 0, client->GetRoomMaxUserNums(), user->byStation, user->byBase50 != 0,
                                user->IsPlaying());
@@ -462,7 +535,7 @@ void GameHallView::DrawUserTips(CDC* dc, const CPoint& position, const _ROOM_ADD
         return;
     }
     if (m_anonymous) return;
-    m_bmpTips.Draw(dc, position.x, position.y);
+    if (Reaches(position.y, position.y + m_bmpTips.GetBitmapH())) m_bmpTips.Draw(dc, position.x, position.y);
     const int x = position.x + 10;
     // Each line: the label (code page 936) and the value.
     auto line = [&](int k, int dx, const char* label, const std::string& value) {

@@ -19,6 +19,7 @@
 #include "controls/CODFont.h"
 #include "platform/classlib/ClassLib.h"
 
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -129,6 +130,9 @@ public:
     bool IsAnonymous() const { return m_anonymous; }
     CSize GetCellSize() const { return CSize(m_cell.Width(), m_cell.Height()); }
     UserLevel& GetTableLevel() { return m_tableLevel; }
+    // For tests: paint through one back buffer of the client's size instead
+    // of a band (a row of cells) at a time; the pixels are the same.
+    void SetPaintInOnePiece(bool onePiece) { m_onePiece = onePiece; }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -168,6 +172,15 @@ private:
     COD::CODBitmap& TablePicture(NetCore2::GSC_RoomData* table, int* index = nullptr);
     // A table's users, ready marks, names and stars (after its picture).
     void DrawTableUsers(CDC* dc, const CPoint& origin, NetCore2::GSC_RoomData* table);
+    // Paints `band` (client coordinates, within one row of cells) into the
+    // back buffer `dc`, whose window origin is the band's top.
+    void PaintBand(CDC& dc, const CRect& band, const CRect& client_rect, CDC* sheet);
+    // How far above and below its cells' top a row's drawing can reach.
+    void ComputeRowReach();
+    // While a band is painted: whether something drawn over client rows
+    // [top, bottom) can touch it (drawing outside the band is skipped).
+    // Always true otherwise.
+    bool Reaches(int top, int bottom) const { return bottom > m_paintTop && top < m_paintBottom; }
 
     GameCreator* m_pCreator;
     COD::CODBitmap m_bmpNormal, m_bmpPlaying, m_bmpLock, m_bmpHand, m_bmpLogo, m_bmpTips, m_bmpTableLevel;
@@ -193,6 +206,11 @@ private:
     CBitmap m_backBitmap;
     HGDIOBJ m_backPrevious = nullptr;
     CSize m_backSize;
+    int m_paintTop = INT_MIN, m_paintBottom = INT_MAX;
+    int m_rowReachTop = 0, m_rowReachBottom = 0, m_tallestPicture = 0;
+    int m_lineHeight = 0;
+    bool m_onePiece = false;
+    COD::CODFont::Batch* m_text = nullptr;  // the band's texts, while painting
     CDC m_sheetDC;
     CBitmap m_sheetBitmap;
     HGDIOBJ m_sheetPrevious = nullptr;

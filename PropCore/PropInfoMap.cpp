@@ -39,7 +39,12 @@ CPropInfoMap::CPropInfoMap(const CPropInfoMap& other) {
 
 CPropInfoMap& CPropInfoMap::operator=(const CPropInfoMap& other) {
     if (this == &other) return *this;
-    std::scoped_lock g(m_lock, other.m_lock);
+    // Both locks, the lower address first: two maps assigned to each other
+    // at once cannot wait on each other, and no try-and-back-off is needed.
+    MapLock& first = this < &other ? m_lock : other.m_lock;
+    MapLock& second = this < &other ? other.m_lock : m_lock;
+    std::lock_guard<MapLock> g1(first);
+    std::lock_guard<MapLock> g2(second);
     // Most user records hold no props: two empty maps need no copy.
     if (!m_map.empty() || !other.m_map.empty()) m_map = other.m_map;
     m_hasExpireTimeProp = other.m_hasExpireTimeProp;

@@ -68,6 +68,44 @@ private:
     HGDIOBJ m_previous = nullptr;
 };
 
+// The memory context a thread draws bitmaps from: made on the thread's
+// first draw and kept until the thread ends, so a draw costs selecting the
+// bitmap in and the context's own back out, not a context of its own.
+class SourceContext {
+public:
+    ~SourceContext() {
+        if (m_dc) ::DeleteDC(m_dc);
+    }
+    HDC Get() {
+        if (!m_dc) m_dc = ::CreateCompatibleDC(nullptr);
+        return m_dc;
+    }
+
+private:
+    HDC m_dc = nullptr;
+};
+
+// `bitmap` selected into the thread's source context while this lives.
+class BorrowedSource {
+public:
+    explicit BorrowedSource(HBITMAP bitmap) {
+        static thread_local SourceContext context;
+        m_dc = context.Get();
+        if (m_dc) m_previous = ::SelectObject(m_dc, bitmap);
+    }
+    ~BorrowedSource() {
+        if (m_previous) ::SelectObject(m_dc, m_previous);
+    }
+    BorrowedSource(const BorrowedSource&) = delete;
+    BorrowedSource& operator=(const BorrowedSource&) = delete;
+    bool Ok() const { return m_dc && m_previous; }
+    HDC Dc() const { return m_dc; }
+
+private:
+    HDC m_dc = nullptr;
+    HGDIOBJ m_previous = nullptr;
+};
+
 }  // namespace
 
 // ---- CODBitmap ----------------------------------------------------------------------------
@@ -155,7 +193,7 @@ int CODBitmap::LoadPNG(const char* path) {
 
 int CODBitmap::DrawFrom(HBITMAP bitmap, DWORD key, CDC* dc, const CRect& dest, UINT srcX, UINT srcY, DWORD rop) {
     if (!bitmap || !dc) return 0;
-    SelectedBitmap source(dc->GetSafeHdc(), bitmap);
+    BorrowedSource source(bitmap);
     if (!source.Ok()) return 0;
     if (key == 0) {
         return ::BitBlt(dc->GetSafeHdc(), dest.left, dest.top, dest.Width(), dest.Height(), source.Dc(), int(srcX),
@@ -354,7 +392,7 @@ int CODThemeBitmap::Draw(CDC* dc, int x, int y) {
 int CODThemeBitmap::DrawStretch(CDC* dc, const CRect& dest, CRect& src) {
     if (src.IsRectEmpty()) src.SetRect(0, 0, m_width, m_height);
     if (!GetThemeBitmap() || !dc) return 0;
-    SelectedBitmap source(dc->GetSafeHdc(), GetThemeBitmap());
+    BorrowedSource source(GetThemeBitmap());
     if (!source.Ok()) return 0;
     return ::StretchBlt(dc->GetSafeHdc(), dest.left, dest.top, dest.Width(), dest.Height(), source.Dc(), src.left,
                         src.top, src.Width(), src.Height(), SRCCOPY);

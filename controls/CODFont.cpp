@@ -48,17 +48,35 @@ UINT CODFont::GetFontWidth(const char* text) {
     return UINT(std::max<LONG>(0, size.cx));
 }
 
+CODFont::Batch::Batch(CODFont& font, CDC* dc) : m_dc(dc) {
+    if (!dc) return;
+    m_hdc = dc->GetSafeHdc();
+    m_oldMode = ::SetBkMode(m_hdc, TRANSPARENT);
+    m_oldFont = font.GetSafeHandle() ? ::SelectObject(m_hdc, font.GetSafeHandle()) : nullptr;
+}
+
+CODFont::Batch::~Batch() {
+    if (!m_dc) return;
+    if (m_oldFont) ::SelectObject(m_hdc, m_oldFont);
+    ::SetBkMode(m_hdc, m_oldMode);
+}
+
+int CODFont::Batch::Draw(const std::u16string& text, RECT rect, UINT format, DWORD colour) {
+    if (!m_dc) return 0;
+    const COLORREF oldColour = ::SetTextColor(m_hdc, colour);
+    ::DrawTextW(m_hdc, Wide(text), int(text.size()), &rect, format);
+    ::SetTextColor(m_hdc, oldColour);
+    return 1;
+}
+
+int CODFont::Batch::Draw(const char* text, CRect& rect, UINT format, DWORD colour) {
+    if (!text || !*text || !m_dc) return 0;
+    return Draw(platform::GbkToUtf16(text), rect, format, colour);
+}
+
 int CODFont::Draw(CDC* dc, const std::u16string& text, RECT rect, UINT format, DWORD colour) {
     if (!dc) return 0;
-    HDC hdc = dc->GetSafeHdc();
-    const int oldMode = ::SetBkMode(hdc, TRANSPARENT);
-    const COLORREF oldColour = ::SetTextColor(hdc, colour);
-    HGDIOBJ oldFont = GetSafeHandle() ? ::SelectObject(hdc, GetSafeHandle()) : nullptr;
-    ::DrawTextW(hdc, Wide(text), int(text.size()), &rect, format);
-    if (oldFont) ::SelectObject(hdc, oldFont);
-    ::SetTextColor(hdc, oldColour);
-    ::SetBkMode(hdc, oldMode);
-    return 1;
+    return Batch(*this, dc).Draw(text, rect, format, colour);
 }
 
 int CODFont::DrawTextW(CDC* dc, const char* text, UINT x, UINT y, DWORD colour) {

@@ -31,6 +31,29 @@ public:
 
     DWORD GetColour() const { return m_colour; }
 
+    // Draws a run of texts on one DC: the font and the transparent
+    // background are set once for the run and the DC's own come back when
+    // it ends. Each text sets its colour and puts the DC's back, so what is
+    // drawn between two texts (a two-colour bitmap takes the DC's text
+    // colour) meets the DC as it was.
+    class Batch {
+    public:
+        Batch(CODFont& font, CDC* dc);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        CDC* Dc() const { return m_dc; }
+        // As DrawTextA.
+        int Draw(const char* text, CRect& rect, UINT format, DWORD colour);
+        int Draw(const std::u16string& text, RECT rect, UINT format, DWORD colour);
+
+    private:
+        CDC* m_dc;
+        HDC m_hdc = nullptr;
+        int m_oldMode = 0;
+        HGDIOBJ m_oldFont = nullptr;
+    };
+
     // The text DrawTextL draws for `text` in `width` pixels, given the
     // measure of a text in this font (kept apart so the rule can be checked
     // with exact widths).

@@ -51,8 +51,8 @@ GS_UserData* GSC_UserDataManage::AddUser(const GS_UserData& data) {
         return nullptr;
     }
     if (!m_index.Insert(data.dwUserID, node)) {
-        // Back to the pool, never linked.
-        m_pool.Retire(node);
+        // Back to the pool, never linked nor named: no departure.
+        m_pool.RetireQuietly(node);
         ZRet(-1, "GSC_UserDataManage::AddUser() out of memory");
         return nullptr;
     }
@@ -72,7 +72,7 @@ GS_UserData* GSC_UserDataManage::FindUser(const DWORD& id) {
     return node ? &node->data : nullptr;
 }
 
-void GSC_UserDataManage::Retire(Node* node) {
+void GSC_UserDataManage::Retire(Node* node, bool departure) {
     if (node->prev)
         node->prev->next = node->next;
     else
@@ -86,7 +86,10 @@ void GSC_UserDataManage::Retire(Node* node) {
     // The data stays as it was for readers of old pointers; the props are
     // dropped, which nobody reads of a departed user.
     node->data.props.Init();
-    m_pool.Retire(node);
+    if (departure)
+        m_pool.Retire(node);
+    else
+        m_pool.RetireQuietly(node);
     ++m_retired;
 }
 
@@ -95,7 +98,7 @@ void GSC_UserDataManage::DelUser(const DWORD& id) {
     Node* node = m_index.Find(id);
     if (!node) return;
     m_index.Erase(id);
-    Retire(node);
+    Retire(node, true);
 }
 
 void GSC_UserDataManage::GetData(GS_UserData*& out, void*& iterator) {
@@ -118,7 +121,7 @@ void GSC_UserDataManage::ILeft() {
 
 void GSC_UserDataManage::Clear() {
     ZAutoLock g(m_lock);
-    while (m_head) Retire(m_head);
+    while (m_head) Retire(m_head, false);
     m_index.Clear();
 }
 
@@ -129,7 +132,12 @@ uint32 GSC_UserDataManage::Count() {
 
 bool GSC_UserDataManage::IsFull() {
     ZAutoLock g(m_lock);
-    return m_index.Size() >= MAX_USERS;
+    return m_index.Size() >= MAX_USERS || !m_pool.CanTake();
+}
+
+bool GSC_UserDataManage::NoRecordLeft() {
+    ZAutoLock g(m_lock);
+    return !m_pool.CanTake();
 }
 
 void GSC_UserDataManage::Reserve(size_t count) {

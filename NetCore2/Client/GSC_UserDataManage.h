@@ -5,17 +5,26 @@
 // lobby's windows read records through pointers handed out in events and
 // getters. A record that leaves the table (DelUser, Clear) is retired: it
 // keeps the data it last had and its address stays readable; it takes a
-// newcomer's data only after RETIRE_GRACE later departures. Every departure
-// posts at least one event to the room window, whose queue holds at most
-// 10,000 posted messages, so by then every event that named the record has
-// been handled (a window that keeps a record pointer longer copies the
-// record, or holds the table's lock and looks the user up again). Records
-// come from blocks reserved in one step and are never returned to the
-// system while the table lives, so users coming and going cost no memory.
+// newcomer's data only after RETIRE_GRACE later departures (DelUser). Every
+// departure posts at least one event to the room window, whose queue holds
+// at most 10,000 posted messages, so by then every event that named the
+// record has been handled (a window that keeps a record pointer longer
+// copies the record, or holds the table's lock and looks the user up
+// again). Clear posts no event per record, so the records it retires count
+// as no departures: they wait for RETIRE_GRACE later departures themselves,
+// and a record that left just before the clear still waits its full grace.
+// Records come from blocks reserved in one step and are never returned to
+// the system while the table lives, so users coming and going cost no
+// memory.
 //
 // At most MAX_USERS users are in the table: a real game server holds a few
 // thousand at the very most, and the cap keeps a faulty or hostile server
 // from growing the lobby's memory without bound (about 30 MB at the cap).
+// The records made are capped too (MAX_RECORDS): the live users, the last
+// RETIRE_GRACE departures and one whole table cleared within their grace. A
+// server that clears full tables again and again without users leaving would
+// otherwise make the cleared records pile up; past the cap a new user is
+// refused like one past MAX_USERS.
 // Find and add are constant time (an index by user id beside the list,
 // which keeps arrival order for walks).
 //
@@ -37,6 +46,7 @@ class GSC_UserDataManage {
 public:
     static constexpr uint32 MAX_USERS = 32768;
     static constexpr size_t RETIRE_GRACE = 16384;
+    static constexpr size_t MAX_RECORDS = 2 * size_t{MAX_USERS} + RETIRE_GRACE;
 
     explicit GSC_UserDataManage(const BaseUserData& base);
     ~GSC_UserDataManage();
@@ -54,10 +64,12 @@ public:
 
     // Copies the record in and returns the stored one. A user already in
     // the table keeps its record, which takes the new data. Null when a new
-    // user would pass MAX_USERS (IsFull) or memory runs out.
+    // user would pass MAX_USERS or MAX_RECORDS (IsFull) or memory runs out.
     GS_UserData* AddUser(const GS_UserData& data);
-    // True when the table holds MAX_USERS users: a new one is refused.
+    // True when a new user is refused: the table holds MAX_USERS users, or
+    // a new record would pass MAX_RECORDS (NoRecordLeft).
     bool IsFull();
+    bool NoRecordLeft();
     // Makes room for `count` new records in one step (a user list).
     void Reserve(size_t count);
     // The live record of that id, or null.
@@ -78,13 +90,14 @@ public:
     void GetData(GS_UserData*& out, void*& iterator);
     // My room and seat become 0.
     void ILeft();
-    // Retires every record.
+    // Retires every record, quietly (see above).
     void Clear();
     uint32 Count();
     // Records retired so far.
     uint32 RetiredCount();
-    // Records the table has reserved (live, retired and spare): bounded by
-    // MAX_USERS + RETIRE_GRACE plus one block.
+    // Records the table has reserved (live, retired and spare): at most
+    // MAX_RECORDS; MAX_USERS + RETIRE_GRACE plus one block while no table
+    // is cleared.
     size_t ReservedCount();
 
     void Lock() { m_lock.Lock(); }
@@ -104,11 +117,12 @@ private:
         Node* next = nullptr;
         bool live = false;
     };
-    void Retire(Node* node);
+    // Unlinks the record and retires it: as a departure, or quietly.
+    void Retire(Node* node, bool departure);
 
     GS_UserData m_me;
     ZCriticalSection m_lock;
-    RecordPool<Node> m_pool{RETIRE_GRACE};
+    RecordPool<Node> m_pool{RETIRE_GRACE, 256, MAX_RECORDS};
     Node* m_head = nullptr;
     Node* m_tail = nullptr;
     IdIndex<Node> m_index;  // the live records by user id

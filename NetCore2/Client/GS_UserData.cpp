@@ -142,4 +142,17 @@ bool GS_UserData::DelFriend(uint32 id) { return DelId(nFriendCount, dwFriends, M
 bool GS_UserData::AddEnemy(uint32 id) { return AddId(nEnemyCount, dwEnemies, MAX_ENEMIES, id); }
 bool GS_UserData::DelEnemy(uint32 id) { return DelId(nEnemyCount, dwEnemies, MAX_ENEMIES, id); }
 
+void GS_LeftUser::Keep(const GS_UserData& user) {
+    const GS_UserFields& fields = user;
+    std::memcpy(line, &fields, LINE);
+    std::memcpy(szNickName, user.szNickName, sizeof szNickName);
+}
+
+void GS_LeftUser::Give(GS_UserData& out) const {
+    out.Clear();
+    GS_UserFields& fields = out;
+    std::memcpy(static_cast<void*>(&fields), line, LINE);
+    std::memcpy(out.szNickName, szNickName, sizeof szNickName);
+}
+
 }  // namespace NetCore2

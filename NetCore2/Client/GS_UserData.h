@@ -192,6 +192,21 @@ struct GS_UserData : GS_UserFields {
 };
 
 static_assert(alignof(GS_UserData) == 64, "a record starts on a line boundary");
+
+// What the departed-users queue keeps of a user who left the server (for
+// GetUserLeftData): the record's first line - id, balances, results, room,
+// seat, flags, rights - and the nickname. About a tenth of a record and no
+// prop map, so a departure copies a hundred bytes, not a whole record.
+struct GS_LeftUser {
+    static constexpr size_t LINE = offsetof(GS_UserFields, dwBaseWord1);
+    uint8 line[LINE];
+    char szNickName[sizeof(GS_UserFields::szNickName)];
+
+    void Keep(const GS_UserData& user);
+    // `out` is cleared, then takes the kept fields.
+    void Give(GS_UserData& out) const;
+};
+static_assert(GS_LeftUser::LINE == 64, "the first line ends where the rest of the base image starts");
 static_assert(std::is_trivially_copyable<GS_UserFields>::value, "the plain fields copy as one block");
 
 }  // namespace NetCore2

@@ -531,7 +531,7 @@ int32 GameServerClient::GetRoomChatData(_GS_Hall_UserChat& out) {
 int32 GameServerClient::GetUserLeftData(GS_UserData& out) {
     ZAutoLock table(m_users.GetLock());
     if (m_leftCount == 0) return ZFAIL;
-    out = m_leftUsers[m_leftHead];
+    m_leftUsers[m_leftHead].Give(out);
     m_leftHead = (m_leftHead + 1) % LEFT_USERS_MAX;
     --m_leftCount;
     return ZOK;

@@ -206,6 +206,10 @@ public:
     int32 GetChatData(_GS_Hall_UserChat& out) { return m_chat.GetData(out); }
     int32 GetPrivateChatData(_GS_Private_Chat& out) { return m_chat.GetData(out); }
     int32 GetRoomChatData(_GS_Hall_UserChat& out);
+    // The oldest departed user not fetched yet: its id, its record's first
+    // line (balances, results, room, seat, flags, rights) and nickname as
+    // they were when it left; the other fields of `out` read as cleared.
+    // ZFAIL when none waits. The queue keeps the last LEFT_USERS_MAX.
     int32 GetUserLeftData(GS_UserData& out);
 
 protected:
@@ -257,7 +261,7 @@ private:
     GS_UserData* AddUserRecord(GS_UserData& rec);
     GS_UserData* Who(uint32 id);  // my record or a table record, or null
     void RemoveFromRoom(GS_UserData* user);
-    // Copies a departed user for GetUserLeftData (the oldest goes when full).
+    // Keeps a departed user for GetUserLeftData (the oldest goes when full).
     void KeepLeftUser(const GS_UserData& rec);
     bool RoomValid(WORD room) const { return m_pRooms && m_pRooms->ValidRoomID(room); }
     int SeatLimit();
@@ -273,8 +277,8 @@ private:
     // A user record being unpacked from a message (under the table lock),
     // kept so that no message constructs and clears one of its own.
     GS_UserData m_incoming;
-    // Departed users' data for GetUserLeftData: a ring, oldest at m_leftHead.
-    std::vector<GS_UserData> m_leftUsers;
+    // Departed users for GetUserLeftData: a ring, oldest at m_leftHead.
+    std::vector<GS_LeftUser> m_leftUsers;
     size_t m_leftHead = 0;
     size_t m_leftCount = 0;
     uint64 m_leftDropped = 0;

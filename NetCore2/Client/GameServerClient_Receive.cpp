@@ -180,8 +180,13 @@ bool GameServerClient::RefusedByCap(const GS_UserData& rec) {
 }
 
 int32 GameServerClient::UserCapError(void* peer, const char* name) {
-    Debug("GameServerClient: more than %u users on the game server; the connection ends",
-          GSC_UserDataManage::MAX_USERS);
+    if (m_users.NoRecordLeft())
+        Debug("GameServerClient: more than %u user records kept (tables cleared within the departures' grace); "
+              "the connection ends",
+              static_cast<unsigned>(GSC_UserDataManage::MAX_RECORDS));
+    else
+        Debug("GameServerClient: more than %u users on the game server; the connection ends",
+              GSC_UserDataManage::MAX_USERS);
     return SizeError(peer, name);
 }
 
@@ -401,8 +406,8 @@ void GameServerClient::OnUserLeft(const MsgReader& in) {
 }
 
 void GameServerClient::KeepLeftUser(const GS_UserData& rec) {
-    // A ring of LEFT_USERS_MAX copies, reserved once (pages are touched only
-    // as it fills), so departures allocate nothing.
+    // A ring of LEFT_USERS_MAX entries, reserved once (pages are touched
+    // only as it fills), so departures allocate nothing.
     if (m_leftUsers.capacity() < LEFT_USERS_MAX) {
         try {
             m_leftUsers.reserve(LEFT_USERS_MAX);
@@ -418,10 +423,8 @@ void GameServerClient::KeepLeftUser(const GS_UserData& rec) {
         --m_leftCount;
     }
     const size_t at = (m_leftHead + m_leftCount) % LEFT_USERS_MAX;
-    if (at == m_leftUsers.size())
-        m_leftUsers.push_back(rec);
-    else
-        m_leftUsers[at] = rec;
+    if (at == m_leftUsers.size()) m_leftUsers.emplace_back();
+    m_leftUsers[at].Keep(rec);
     ++m_leftCount;
 }
 

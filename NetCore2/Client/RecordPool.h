@@ -4,11 +4,20 @@
 // Records come from blocks reserved in one step and are never returned to
 // the system while the pool lives. A record that leaves its table is
 // retired: it keeps its last content and stays readable, and only after
-// `grace` later retirements of the same pool is it handed out again for new
-// data. The owner picks the grace so that every event that named the record
-// before it left has been handled by then (see the owners' notes), so a
-// reader of an old pointer sees stale data, never freed memory, and a table
-// that sees the same ids come and go reuses its records instead of growing.
+// `grace` later departures of the same pool is it handed out again for new
+// data. A departure is a retirement that tells the window (Retire): the
+// owner picks the grace so that every event that named the record before it
+// left has been handled by then (see the owners' notes), so a reader of an
+// old pointer sees stale data, never freed memory, and a table that sees the
+// same ids come and go reuses its records instead of growing. Records that
+// leave together without an event each (a table cleared at once) are
+// retired quietly (RetireQuietly): they wait for `grace` later departures
+// like the others, and they do not count as departures themselves, so they
+// never shorten the wait of a record retired before them.
+//
+// An optional limit caps the records the pool makes (live, retired and
+// spare together); past it Take gives null unless a retired record is past
+// its grace (CanTake says which beforehand).
 //
 // Blocks outlive their pool: when a pool goes, its blocks (records
 // destroyed) wait in a process-wide cache, up to CACHE_BYTES per record
@@ -23,6 +32,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -35,7 +45,10 @@ class RecordPool {
 public:
     static constexpr size_t CACHE_BYTES = size_t{32} << 20;
 
-    explicit RecordPool(size_t grace, size_t blockSize = 256) : m_grace(grace), m_blockSize(blockSize ? blockSize : 1) {}
+    static constexpr size_t NO_LIMIT = ~size_t{0};
+
+    explicit RecordPool(size_t grace, size_t blockSize = 256, size_t limit = NO_LIMIT)
+        : m_grace(grace), m_blockSize(blockSize ? blockSize : 1), m_limit(limit) {}
     ~RecordPool() {
         for (Block& b : m_blocks) {
             for (size_t i = 0; i < b.used; ++i) b.items[i].~T();
@@ -74,20 +87,37 @@ public:
 
     // Makes sure the next `count` fresh records come from blocks already
     // reserved, reserving what is missing as one block (a list message that
-    // announces its entry count). False when memory runs out.
+    // announces its entry count). False when memory runs out (or the limit
+    // leaves less room; what fits is reserved).
     bool Reserve(size_t count) {
-        const size_t spare = m_blocks.empty() ? 0 : m_blocks.back().size - m_blocks.back().used;
-        const size_t reusable = m_retired.size() > m_grace ? m_retired.size() - m_grace : 0;
+        const size_t spare = Spare();
+        const size_t reusable = Reusable();
         if (spare + reusable >= count) return true;
         const size_t missing = count - spare - reusable;
         return AddBlock(missing > m_blockSize ? missing : m_blockSize);
     }
 
-    // The record left its table; it stays readable through the grace. (Should
+    // True when Take would give a record (memory permitting): a retired one
+    // past its grace, a spare one, or room under the limit.
+    bool CanTake() const {
+        return m_made < m_limit || Spare() > 0 || m_readyNow > 0 ||
+               (m_retired.size() > 0 && PastGrace(m_retired.stamp(0)));
+    }
+
+    // The record left its table, and the owner posts an event that says so:
+    // one departure. The record stays readable through the grace. (Should
     // the queue of retired records be unable to grow, the record is simply
     // never handed out again; it is freed with the pool.)
     void Retire(T* record) {
-        if (record) m_retired.push_back(record);
+        if (!record) return;
+        ++m_departures;
+        m_retired.push_back(record, m_departures);
+    }
+
+    // The record left its table together with others, with no event of its
+    // own: it waits for `grace` later departures, and counts as none.
+    void RetireQuietly(T* record) {
+        if (record) m_retired.push_back(record, m_departures);
     }
 
     // The records retired so far may be handed out at once (an owner that
@@ -98,6 +128,7 @@ public:
     size_t Reserved() const { return m_made; }
     size_t Retired() const { return m_retired.size(); }
     size_t Grace() const { return m_grace; }
+    size_t Limit() const { return m_limit; }
 
 private:
     struct Block {
@@ -148,8 +179,28 @@ private:
         return *cache;
     }
 
+    bool PastGrace(uint64_t stamp) const { return m_departures - stamp >= m_grace; }
+
+    // Retired records that may be handed out now: those the owner released
+    // early, and those past their grace (stamps never decrease from the
+    // oldest on, so they are a prefix of the queue).
+    size_t Reusable() const {
+        size_t lo = 0, hi = m_retired.size();
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (PastGrace(m_retired.stamp(mid)))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo > m_readyNow ? lo : m_readyNow;
+    }
+
+    size_t Spare() const { return m_blocks.empty() ? 0 : m_blocks.back().size - m_blocks.back().used; }
+
     T* TakeRetired() {
-        if (m_retired.size() <= m_grace && m_readyNow == 0) return nullptr;
+        if (m_retired.size() == 0) return nullptr;
+        if (m_readyNow == 0 && !PastGrace(m_retired.stamp(0))) return nullptr;
         T* reused = m_retired.front();
         m_retired.pop_front();
         if (m_readyNow > 0) --m_readyNow;
@@ -167,6 +218,8 @@ private:
     }
 
     bool AddBlock(size_t size) {
+        if (m_made >= m_limit) return false;
+        if (size > m_limit - m_made) size = m_limit - m_made;
         Block b;
         b.items = Cache().Take(size);
         if (!b.items)
@@ -185,28 +238,35 @@ private:
 
     size_t m_grace;
     size_t m_blockSize;
+    size_t m_limit;
     std::vector<Block> m_blocks;
-    // The retired records, oldest first: a ring that doubles when full and
-    // never shrinks, so once it has grown to the grace, retiring and reusing
-    // records allocate nothing.
+    // The retired records, oldest first, each with the departure count at
+    // its retirement: a ring that doubles when full and never shrinks, so
+    // once it has grown to the grace, retiring and reusing records allocate
+    // nothing.
     class RetiredRing {
     public:
         size_t size() const { return m_count; }
-        T* front() const { return m_slots[m_head]; }
+        T* front() const { return m_slots[m_head].record; }
+        uint64_t stamp(size_t i) const { return m_slots[(m_head + i) & (m_slots.size() - 1)].stamp; }
         void pop_front() {
             m_head = (m_head + 1) & (m_slots.size() - 1);
             --m_count;
         }
-        bool push_back(T* record) {
+        bool push_back(T* record, uint64_t stamp) {
             if (m_count == m_slots.size() && !Grow()) return false;
-            m_slots[(m_head + m_count) & (m_slots.size() - 1)] = record;
+            m_slots[(m_head + m_count) & (m_slots.size() - 1)] = Slot{record, stamp};
             ++m_count;
             return true;
         }
 
     private:
+        struct Slot {
+            T* record;
+            uint64_t stamp;
+        };
         bool Grow() {
-            std::vector<T*> bigger;
+            std::vector<Slot> bigger;
             try {
                 bigger.resize(m_slots.empty() ? 64 : m_slots.size() * 2);
             } catch (const std::bad_alloc&) {
@@ -218,12 +278,13 @@ private:
             return true;
         }
 
-        std::vector<T*> m_slots;  // a power of two in size
+        std::vector<Slot> m_slots;  // a power of two in size
         size_t m_head = 0;
         size_t m_count = 0;
     };
 
     RetiredRing m_retired;
+    uint64_t m_departures = 0;
     size_t m_made = 0;
     size_t m_readyNow = 0;  // retired records (oldest first) past their grace early
 };

@@ -4,6 +4,7 @@
 // Prints the ratio (service / map); the aim is at most 2. Beside each time,
 // the minor page faults of that side (all rounds, per round), which is where
 // a table that keeps taking fresh memory shows.
+#include "../BenchScratch.h"
 #include "ServerListService.h"
 
 #include <sys/resource.h>
@@ -162,6 +163,7 @@ double RunMap(const Input& in, uint64_t& check) {
 }  // namespace
 
 int main() {
+    BenchScratch scratch("bench_varnick_tree");  // the process log goes there
     const bool quick = std::getenv("OSTREL_BENCH_QUICK") != nullptr;
     const int rounds = quick ? 5 : 40;
     Input in = MakeInput();

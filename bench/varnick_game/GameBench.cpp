@@ -9,6 +9,7 @@
 // beside the same on an unordered_map, with the heap in use before and
 // after (flat: departed records are reused). OSTREL_BENCH_QUICK=1 runs
 // each part twice, briefly.
+#include "../BenchScratch.h"
 #include "GameServerClient.h"
 #include "GSC_ChatQueue.h"
 
@@ -353,6 +354,7 @@ double Best(int rounds, const std::function<double()>& run, long* faults = nullp
 }  // namespace
 
 int main() {
+    BenchScratch scratch("bench_varnick_game");  // the process log goes there
     const char* q = std::getenv("OSTREL_BENCH_QUICK");
     const bool quick = q && std::strcmp(q, "0") != 0;
     // At least two rounds even when quick: the best one is warm, as in the full run.

@@ -44,7 +44,7 @@ CString::CString(WCHAR ch, int repeat) {
 
 void CString::Assign(const WCHAR* text) {
     if (text)
-        m_text.assign(text);
+        m_text.assign(text, platform::classlib::TextLength(text));
     else
         m_text.clear();
 }

@@ -21,9 +21,12 @@ namespace {
 struct HandleMap {
     std::mutex mutex;
     std::unordered_map<HWND, CWnd*> windows;
-    // Bumped on every change, so a thread's cached lookup knows when it is stale.
-    std::atomic<uint64_t> generation{1};
 };
+
+// Bumped (under the map's lock) on every change of the map, so a thread's
+// cached lookup knows when it is stale. At namespace scope, so reading it on
+// every message costs no initialisation check.
+std::atomic<uint64_t> g_handleGeneration{1};
 
 HandleMap& Permanent() {
     static HandleMap* map = new HandleMap;  // outlives every static window object
@@ -48,6 +51,13 @@ bool IsCommandLike(UINT message) {
            message == WM_REFLECT_BASE + WM_NOTIFY;
 }
 
+// Messages OnWndMsg routes before (or instead of) the window's own map:
+// commands and notifications, owner drawing, and their reflections.
+// Every other message is one look-up in the map.
+inline bool IsRoutedFirst(UINT message) {
+    return IsCommandLike(message) || message == WM_DRAWITEM;
+}
+
 }  // namespace
 
 // Keeps an object alive across one dispatch and runs PostNcDestroy once
@@ -69,32 +79,112 @@ IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
-    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, nullptr}};
+    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, nullptr, nullptr}};
     static const AFX_MSGMAP map = {nullptr, entries};
     return &map;
 }
 
 const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
 
+// ---- Calling a handler ------------------------------------------------------------------
+
+namespace {
+
+using platform::classlib::CallGeneric;
+
+// The reflected forms: a control's command handler (kept as a command
+// target's member) and owner drawing, which names no control id.
+BOOL CallReflectedCommand(CWnd* self, const AFX_MSGMAP_ENTRY* e, WPARAM, LPARAM, LRESULT* result) {
+    (self->*AfxPmfBitCast<void (CCmdTarget::*)()>(e->pfn))();
+    *result = 0;
+    return TRUE;
+}
+BOOL CallReflectedDrawItem(CWnd* self, const AFX_MSGMAP_ENTRY* e, WPARAM, LPARAM l, LRESULT* result) {
+    (self->*AfxPmfBitCast<void (CWnd::*)(LPDRAWITEMSTRUCT)>(e->pfn))(reinterpret_cast<LPDRAWITEMSTRUCT>(l));
+    *result = TRUE;
+    return TRUE;
+}
+// A notification handler writes its own answer.
+BOOL CallNotify(CWnd* self, const AFX_MSGMAP_ENTRY* e, WPARAM, LPARAM l, LRESULT* result) {
+    (self->*AfxPmfBitCast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(e->pfn))(reinterpret_cast<NMHDR*>(l), result);
+    return TRUE;
+}
+// Shapes only commands and notification ranges use (OnCmdMsg, OnNotify).
+BOOL CallNone(CWnd*, const AFX_MSGMAP_ENTRY*, WPARAM, LPARAM, LRESULT*) { return FALSE; }
+
+// How the dispatcher calls an entry of `message` through its generic
+// handler pointer.
+AFX_PCALL GenericCallFor(UINT sig, UINT message) {
+    switch (sig) {
+    case AfxSig_lwl: return CallGeneric<AfxSig_lwl>;
+    case AfxSig_vv: return message == WM_REFLECT_BASE + WM_COMMAND ? CallReflectedCommand : CallGeneric<AfxSig_vv>;
+    case AfxSig_bv: return CallGeneric<AfxSig_bv>;
+    case AfxSig_uv: return CallGeneric<AfxSig_uv>;
+    case AfxSig_is: return CallGeneric<AfxSig_is>;
+    case AfxSig_vwii: return CallGeneric<AfxSig_vwii>;
+    case AfxSig_vii: return CallGeneric<AfxSig_vii>;
+    case AfxSig_vbw: return CallGeneric<AfxSig_vbw>;
+    case AfxSig_bD: return CallGeneric<AfxSig_bD>;
+    case AfxSig_bb: return CallGeneric<AfxSig_bb>;
+    case AfxSig_vbNC: return CallGeneric<AfxSig_vbNC>;
+    case AfxSig_lp: return CallGeneric<AfxSig_lp>;
+    case AfxSig_vMMI: return CallGeneric<AfxSig_vMMI>;
+    case AfxSig_vwl: return CallGeneric<AfxSig_vwl>;
+    case AfxSig_bWww: return CallGeneric<AfxSig_bWww>;
+    case AfxSig_vt: return CallGeneric<AfxSig_vt>;
+    case AfxSig_vwww: return CallGeneric<AfxSig_vwww>;
+    case AfxSig_vwp: return CallGeneric<AfxSig_vwp>;
+    case AfxSig_bwsp: return CallGeneric<AfxSig_bwsp>;
+    case AfxSig_vW: return CallGeneric<AfxSig_vW>;
+    case AfxSig_vwWb: return CallGeneric<AfxSig_vwWb>;
+    case AfxSig_vbh: return CallGeneric<AfxSig_vbh>;
+    case AfxSig_iWww: return CallGeneric<AfxSig_iWww>;
+    case AfxSig_vWp: return CallGeneric<AfxSig_vWp>;
+    case AfxSig_vOWNER:
+        return message == WM_REFLECT_BASE + WM_DRAWITEM ? CallReflectedDrawItem : CallGeneric<AfxSig_vOWNER>;
+    case AfxSig_hv: return CallGeneric<AfxSig_hv>;
+    case AfxSig_vwwS: return CallGeneric<AfxSig_vwwS>;
+    case AfxSig_hDWw: return CallGeneric<AfxSig_hDWw>;
+    case AfxSig_vNMHDRpl: return CallNotify;
+    default: return CallNone;
+    }
+}
+
+// The entry's own call when it has one.
+AFX_PCALL CallFor(const AFX_MSGMAP_ENTRY* e, UINT message) {
+    return e->pfnCall ? e->pfnCall : GenericCallFor(e->nSig, message);
+}
+
+}  // namespace
+
+CDC* AfxDCArg(WPARAM handle) { return CDC::FromHandle(reinterpret_cast<HDC>(handle)); }
+
 // The entries of a map chain grouped by message, each group in chain order
 // (the class's own entries before its base's, each table top to bottom), so
 // the first match of a group is the one a walk of the chain would find. An
-// open-addressed table leads from a message to its group.
+// open-addressed table, at most a quarter full so that a miss ends after a
+// probe or two, leads from a message to its group.
 struct AfxMsgIndex {
     struct Slot {
         UINT message;
-        uint32_t first;  // into `entries`
-        uint32_t count;  // 0: an empty slot
+        uint32_t count;                        // 0: an empty slot
+        const AFX_MSGMAP_ENTRY* const* group;  // `count` entries of `entries`
+        // The group's first entry and how to call it: a message that is
+        // not a command or notification goes there directly.
+        const AFX_MSGMAP_ENTRY* first;
+        AFX_PCALL call;
     };
+    uint32_t shift = 0;  // 32 - log2(table size): the hash keeps the top bits
     uint32_t mask = 0;
+    const Slot* table = nullptr;  // slots.data()
     std::vector<Slot> slots;
     std::vector<const AFX_MSGMAP_ENTRY*> entries;
 
-    static uint32_t Hash(UINT message) { return (message * 0x9E3779B1u) >> 7; }
+    uint32_t Home(UINT message) const { return (message * 0x9E3779B1u) >> shift; }
 
     const Slot* Find(UINT message) const {
-        for (uint32_t i = Hash(message) & mask;; i = (i + 1) & mask) {
-            const Slot& slot = slots[i];
+        for (uint32_t i = Home(message);; i = (i + 1) & mask) {
+            const Slot& slot = table[i];
             if (slot.count == 0) return nullptr;
             if (slot.message == message) return &slot;
         }
@@ -123,36 +213,46 @@ const AfxMsgIndex* BuildIndex(const AFX_MSGMAP* map) {
         if (group.empty()) messages.push_back(e->nMessage);
         group.push_back(e);
     }
-    uint32_t size = 8;
-    while (size < messages.size() * 2) size *= 2;
-    index->mask = size - 1;
-    index->slots.assign(size, AfxMsgIndex::Slot{0, 0, 0});
+    std::vector<uint32_t> firsts;  // where each message's group starts in `entries`
     for (UINT message : messages) {
         const auto& group = groups[message];
-        uint32_t i = AfxMsgIndex::Hash(message) & index->mask;
-        while (index->slots[i].count != 0) i = (i + 1) & index->mask;
-        index->slots[i] = {message, static_cast<uint32_t>(index->entries.size()), static_cast<uint32_t>(group.size())};
+        firsts.push_back(static_cast<uint32_t>(index->entries.size()));
         index->entries.insert(index->entries.end(), group.begin(), group.end());
     }
+    uint32_t bits = 4;
+    while ((1u << bits) < messages.size() * 4) ++bits;
+    index->shift = 32 - bits;
+    index->mask = (1u << bits) - 1;
+    index->slots.assign(size_t{1} << bits, AfxMsgIndex::Slot{0, 0, nullptr, nullptr, nullptr});
+    for (size_t k = 0; k < messages.size(); ++k) {
+        UINT message = messages[k];
+        uint32_t i = index->Home(message);
+        while (index->slots[i].count != 0) i = (i + 1) & index->mask;
+        const AFX_MSGMAP_ENTRY* first = index->entries[firsts[k]];
+        index->slots[i] = {message, static_cast<uint32_t>(groups[message].size()), index->entries.data() + firsts[k],
+                           first, CallFor(first, message)};
+    }
+    index->table = index->slots.data();
     const AfxMsgIndex* ready = index.get();
     built->push_back(std::move(index));
     map->index.store(ready, std::memory_order_release);
     return ready;
 }
 
-}  // namespace
-
-const AFX_MSGMAP_ENTRY* CCmdTarget::FindEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id) {
-    if (!map) return nullptr;
+inline const AfxMsgIndex& IndexOf(const AFX_MSGMAP* map) {
     const AfxMsgIndex* index = map->index.load(std::memory_order_acquire);
-    if (!index) index = BuildIndex(map);
-    const AfxMsgIndex::Slot* slot = index->Find(message);
+    if (__builtin_expect(index == nullptr, 0)) index = BuildIndex(map);
+    return *index;
+}
+
+const AFX_MSGMAP_ENTRY* FindAnyEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id) {
+    if (!map) return nullptr;
+    const AfxMsgIndex::Slot* slot = IndexOf(map).Find(message);
     if (!slot) return nullptr;
-    const AFX_MSGMAP_ENTRY* const* group = index->entries.data() + slot->first;
-    if (!IsCommandLike(message)) return group[0];
+    if (!IsCommandLike(message)) return slot->group[0];
     const bool reflected = message >= WM_REFLECT_BASE;
     for (uint32_t i = 0; i < slot->count; ++i) {
-        const AFX_MSGMAP_ENTRY* e = group[i];
+        const AFX_MSGMAP_ENTRY* e = slot->group[i];
         if (e->nCode != code) continue;
         if (!reflected && (id < e->nID || id > e->nLastID)) continue;
         return e;
@@ -160,8 +260,14 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::FindEntry(const AFX_MSGMAP* map, UINT messag
     return nullptr;
 }
 
+}  // namespace
+
+const AFX_MSGMAP_ENTRY* CCmdTarget::FindEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id) {
+    return FindAnyEntry(map, message, code, id);
+}
+
 BOOL CCmdTarget::OnCmdMsg(UINT id, int code) {
-    const AFX_MSGMAP_ENTRY* e = FindEntry(GetMessageMap(), WM_COMMAND, static_cast<UINT>(code), id);
+    const AFX_MSGMAP_ENTRY* e = FindAnyEntry(GetMessageMap(), WM_COMMAND, static_cast<UINT>(code), id);
     if (!e) return FALSE;
     if (e->nSig == AfxSig_vw)
         (this->*AfxPmfBitCast<void (CCmdTarget::*)(UINT)>(e->pfn))(id);
@@ -175,24 +281,31 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, int code) {
 namespace {
 // The last lookup of this thread: a busy window is asked for on every message.
 struct LookupCache {
-    uint64_t generation = 0;
+    uint64_t generation = 0;  // never 0 in g_handleGeneration: an unused cache never matches
     HWND hwnd = nullptr;
     CWnd* wnd = nullptr;
 };
 __attribute__((tls_model("initial-exec"))) thread_local LookupCache t_lookup;
-}  // namespace
 
-CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
-    if (!hwnd) return nullptr;
+__attribute__((noinline)) CWnd* LookupPermanentLocked(HWND hwnd) {
     HandleMap& map = Permanent();
-    uint64_t generation = map.generation.load(std::memory_order_acquire);
-    if (t_lookup.generation == generation && t_lookup.hwnd == hwnd) return t_lookup.wnd;
     std::lock_guard<std::mutex> lock(map.mutex);
     auto it = map.windows.find(hwnd);
     CWnd* wnd = it == map.windows.end() ? nullptr : it->second;
-    t_lookup = {map.generation.load(std::memory_order_relaxed), hwnd, wnd};
+    t_lookup = {g_handleGeneration.load(std::memory_order_relaxed), hwnd, wnd};
     return wnd;
 }
+
+// The object attached to a (non-null) window handle, or null.
+inline CWnd* LookupPermanent(HWND hwnd) {
+    const LookupCache& cache = t_lookup;
+    if (cache.hwnd == hwnd && cache.generation == g_handleGeneration.load(std::memory_order_acquire))
+        return cache.wnd;
+    return LookupPermanentLocked(hwnd);
+}
+}  // namespace
+
+CWnd* CWnd::FromHandlePermanent(HWND hwnd) { return hwnd ? LookupPermanent(hwnd) : nullptr; }
 
 CWnd* CWnd::FromHandle(HWND hwnd) {
     if (!hwnd) return nullptr;
@@ -218,7 +331,7 @@ bool CWnd::AttachPermanent(HWND hwnd) {
     std::lock_guard<std::mutex> lock(map.mutex);
     auto [it, inserted] = map.windows.emplace(hwnd, this);
     if (!inserted) return false;
-    map.generation.fetch_add(1, std::memory_order_release);
+    g_handleGeneration.fetch_add(1, std::memory_order_release);
     m_hWnd = hwnd;
     return true;
 }
@@ -236,7 +349,7 @@ HWND CWnd::Detach() {
         auto it = map.windows.find(hwnd);
         if (it != map.windows.end() && it->second == this) {
             map.windows.erase(it);
-            map.generation.fetch_add(1, std::memory_order_release);
+            g_handleGeneration.fetch_add(1, std::memory_order_release);
         }
     }
     m_hWnd = nullptr;
@@ -362,39 +475,42 @@ BOOL CWnd::DestroyWindow() {
 // ---- Dispatch ------------------------------------------------------------------------
 
 LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
-    if (!wnd && t_creating) {
+    CWnd* wnd = LookupPermanent(hwnd);
+    if (__builtin_expect(wnd == nullptr, 0)) {
+        // A window without an object yet: the one a CreateEx on this thread
+        // is making takes it now, before its first message runs.
         wnd = t_creating;
+        if (!wnd) return ::DefWindowProcW(hwnd, message, wParam, lParam);
         t_creating = nullptr;
         if (!wnd->AttachPermanent(hwnd)) return ::DefWindowProcW(hwnd, message, wParam, lParam);
         wnd->PreSubclassWindow();
     }
-    if (!wnd) return ::DefWindowProcW(hwnd, message, wParam, lParam);
     return wnd->DispatchFromProc(message, wParam, lParam);
 }
 
 LRESULT CWnd::DispatchFromProc(UINT message, WPARAM wParam, LPARAM lParam) {
     CWndDispatchScope scope(this);
-    MSG saved = m_currentMsg;
-    m_currentMsg = MSG{m_hWnd, message, wParam, lParam, 0, {0, 0}};
+    const CurrentMessage current{message, wParam, lParam};
+    const CurrentMessage* outer = m_current;
+    m_current = &current;
     LRESULT result = WindowProc(message, wParam, lParam);
-    m_currentMsg = saved;
-    if (message == WM_NCDESTROY) {
-        // The window is gone: the object lets go of the handle and gets its
-        // last call once every dispatch on it has unwound.
-        WNDPROC super = m_pfnSuper;
-        m_pfnSuper = nullptr;
-        (void)super;
-        Detach();
-        m_postNcDestroyPending = true;
-        // The application ends with its main window.
-        CWinApp* app = AfxGetApp();
-        if (app && app->m_pMainWnd == this) {
-            app->m_pMainWnd = nullptr;
-            ::PostQuitMessage(0);
-        }
-    }
+    m_current = outer;
+    if (__builtin_expect(message == WM_NCDESTROY, 0)) OnWindowGone();
     return result;
+}
+
+void CWnd::OnWindowGone() {
+    // The window is gone: the object lets go of the handle and gets its
+    // last call once every dispatch on it has unwound.
+    m_pfnSuper = nullptr;
+    Detach();
+    m_postNcDestroyPending = true;
+    // The application ends with its main window.
+    CWinApp* app = AfxGetApp();
+    if (app && app->m_pMainWnd == this) {
+        app->m_pMainWnd = nullptr;
+        ::PostQuitMessage(0);
+    }
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -410,12 +526,36 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::Default() {
-    return DefWindowProc(m_currentMsg.message, m_currentMsg.wParam, m_currentMsg.lParam);
+    if (!m_current) return DefWindowProc(WM_NULL, 0, 0);
+    return DefWindowProc(m_current->message, m_current->wParam, m_current->lParam);
 }
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    LRESULT dummy = 0;
-    if (!result) result = &dummy;
+    // Runs for every message: calls nothing but what it hands the message to.
+    if (__builtin_expect(IsRoutedFirst(message) || !result || &typeid(*this) != m_mapType, 0))
+        return OnWndMsgSlow(message, wParam, lParam, result);
+    // Every other message: the first entry of the chain for it, if any.
+    const AfxMsgIndex::Slot* slot = m_mapIndex->Find(message);
+    if (!slot) return FALSE;
+    return slot->call(this, slot->first, wParam, lParam, result);
+}
+
+BOOL CWnd::OnWndMsgSlow(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (!result) {
+        LRESULT ignored = 0;
+        return OnWndMsgSlow(message, wParam, lParam, &ignored);
+    }
+    if (IsRoutedFirst(message)) return OnRoutedMsg(message, wParam, lParam, result);
+    // The first message since the object's class changed.
+    const std::type_info* type = &typeid(*this);
+    m_mapIndex = &IndexOf(GetMessageMap());
+    m_mapType = type;
+    return CWnd::OnWndMsg(message, wParam, lParam, result);
+}
+
+// Commands, notifications and owner drawing: to the sending control first
+// (reflection), then through this window's map.
+BOOL CWnd::OnRoutedMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     if (message == WM_COMMAND) {
         if (OnCommand(wParam, lParam)) {
             *result = 1;
@@ -437,129 +577,13 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     UINT code = 0, id = 0;
     if (message == WM_REFLECT_BASE + WM_COMMAND) code = HIWORD(wParam);
     if (message == WM_REFLECT_BASE + WM_NOTIFY && lParam) code = reinterpret_cast<NMHDR*>(lParam)->code;
-    const AFX_MSGMAP_ENTRY* entry = FindEntry(GetMessageMap(), message, code, id);
+    const AFX_MSGMAP_ENTRY* entry = FindAnyEntry(GetMessageMap(), message, code, id);
     if (!entry) return FALSE;
     return DispatchEntry(entry, message, wParam, lParam, result);
 }
 
 BOOL CWnd::DispatchEntry(const AFX_MSGMAP_ENTRY* e, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    auto point = [lParam]() { return CPoint(lParam); };
-    LRESULT r = 0;
-    switch (e->nSig) {
-    case AfxSig_lwl:
-        r = (this->*AfxPmfBitCast<LRESULT (CWnd::*)(WPARAM, LPARAM)>(e->pfn))(wParam, lParam);
-        break;
-    case AfxSig_vv:
-        if (message == WM_REFLECT_BASE + WM_COMMAND)
-            (this->*AfxPmfBitCast<void (CCmdTarget::*)()>(e->pfn))();
-        else
-            (this->*AfxPmfBitCast<void (CWnd::*)()>(e->pfn))();
-        break;
-    case AfxSig_bv:
-        r = (this->*AfxPmfBitCast<BOOL (CWnd::*)()>(e->pfn))();
-        break;
-    case AfxSig_uv:
-        r = (this->*AfxPmfBitCast<UINT (CWnd::*)()>(e->pfn))();
-        break;
-    case AfxSig_is:
-        r = (this->*AfxPmfBitCast<int (CWnd::*)(LPCREATESTRUCT)>(e->pfn))(reinterpret_cast<LPCREATESTRUCT>(lParam));
-        break;
-    case AfxSig_vwii:
-        (this->*AfxPmfBitCast<void (CWnd::*)(UINT, int, int)>(e->pfn))(
-            static_cast<UINT>(wParam), static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
-        break;
-    case AfxSig_vii:
-        (this->*AfxPmfBitCast<void (CWnd::*)(int, int)>(e->pfn))(static_cast<SHORT>(LOWORD(lParam)),
-                                                                      static_cast<SHORT>(HIWORD(lParam)));
-        break;
-    case AfxSig_vbw:
-        (this->*AfxPmfBitCast<void (CWnd::*)(BOOL, UINT)>(e->pfn))(static_cast<BOOL>(wParam), static_cast<UINT>(lParam));
-        break;
-    case AfxSig_bD: {
-        CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam));
-        r = (this->*AfxPmfBitCast<BOOL (CWnd::*)(CDC*)>(e->pfn))(dc);
-        break;
-    }
-    case AfxSig_bb:
-        r = (this->*AfxPmfBitCast<BOOL (CWnd::*)(BOOL)>(e->pfn))(static_cast<BOOL>(wParam));
-        break;
-    case AfxSig_vbNC:
-        (this->*AfxPmfBitCast<void (CWnd::*)(BOOL, NCCALCSIZE_PARAMS*)>(e->pfn))(
-            static_cast<BOOL>(wParam), reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam));
-        break;
-    case AfxSig_lp:
-        r = (this->*AfxPmfBitCast<LRESULT (CWnd::*)(CPoint)>(e->pfn))(point());
-        break;
-    case AfxSig_vMMI:
-        (this->*AfxPmfBitCast<void (CWnd::*)(MINMAXINFO*)>(e->pfn))(reinterpret_cast<MINMAXINFO*>(lParam));
-        break;
-    case AfxSig_vwl:
-        (this->*AfxPmfBitCast<void (CWnd::*)(UINT, LPARAM)>(e->pfn))(static_cast<UINT>(wParam), lParam);
-        break;
-    case AfxSig_bWww:
-        r = (this->*AfxPmfBitCast<BOOL (CWnd::*)(CWnd*, UINT, UINT)>(e->pfn))(
-            FromHandle(reinterpret_cast<HWND>(wParam)), LOWORD(lParam), HIWORD(lParam));
-        break;
-    case AfxSig_vt:
-        (this->*AfxPmfBitCast<void (CWnd::*)(UINT_PTR)>(e->pfn))(static_cast<UINT_PTR>(wParam));
-        break;
-    case AfxSig_vwww:
-        (this->*AfxPmfBitCast<void (CWnd::*)(UINT, UINT, UINT)>(e->pfn))(static_cast<UINT>(wParam), LOWORD(lParam),
-                                                                              HIWORD(lParam));
-        break;
-    case AfxSig_vwp:
-        (this->*AfxPmfBitCast<void (CWnd::*)(UINT, CPoint)>(e->pfn))(static_cast<UINT>(wParam), point());
-        break;
-    case AfxSig_bwsp:
-        r = (this->*AfxPmfBitCast<BOOL (CWnd::*)(UINT, short, CPoint)>(e->pfn))(
-            LOWORD(wParam), static_cast<short>(HIWORD(wParam)), point());
-        break;
-    case AfxSig_vW:
-        (this->*AfxPmfBitCast<void (CWnd::*)(CWnd*)>(e->pfn))(FromHandle(reinterpret_cast<HWND>(wParam)));
-        break;
-    case AfxSig_vwWb:
-        (this->*AfxPmfBitCast<void (CWnd::*)(UINT, CWnd*, BOOL)>(e->pfn))(
-            LOWORD(wParam), FromHandle(reinterpret_cast<HWND>(lParam)), HIWORD(wParam) != 0);
-        break;
-    case AfxSig_vbh:
-        (this->*AfxPmfBitCast<void (CWnd::*)(BOOL, DWORD)>(e->pfn))(static_cast<BOOL>(wParam),
-                                                                         static_cast<DWORD>(lParam));
-        break;
-    case AfxSig_iWww:
-        r = (this->*AfxPmfBitCast<int (CWnd::*)(CWnd*, UINT, UINT)>(e->pfn))(
-            FromHandle(reinterpret_cast<HWND>(wParam)), LOWORD(lParam), HIWORD(lParam));
-        break;
-    case AfxSig_vWp:
-        (this->*AfxPmfBitCast<void (CWnd::*)(CWnd*, CPoint)>(e->pfn))(FromHandle(reinterpret_cast<HWND>(wParam)),
-                                                                          point());
-        break;
-    case AfxSig_vOWNER:
-        if (message == WM_REFLECT_BASE + WM_DRAWITEM)
-            (this->*AfxPmfBitCast<void (CWnd::*)(LPDRAWITEMSTRUCT)>(e->pfn))(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-        else
-            (this->*AfxPmfBitCast<void (CWnd::*)(int, LPDRAWITEMSTRUCT)>(e->pfn))(
-                static_cast<int>(wParam), reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-        r = TRUE;
-        break;
-    case AfxSig_hv:
-        r = reinterpret_cast<LRESULT>((this->*AfxPmfBitCast<HCURSOR (CWnd::*)()>(e->pfn))());
-        break;
-    case AfxSig_vwwS:
-        (this->*AfxPmfBitCast<void (CWnd::*)(UINT, UINT, CScrollBar*)>(e->pfn))(
-            LOWORD(wParam), HIWORD(wParam), static_cast<CScrollBar*>(FromHandle(reinterpret_cast<HWND>(lParam))));
-        break;
-    case AfxSig_hDWw:
-        r = reinterpret_cast<LRESULT>((this->*AfxPmfBitCast<HBRUSH (CWnd::*)(CDC*, CWnd*, UINT)>(e->pfn))(
-            CDC::FromHandle(reinterpret_cast<HDC>(wParam)), FromHandle(reinterpret_cast<HWND>(lParam)), 0));
-        break;
-    case AfxSig_vNMHDRpl:
-        (this->*AfxPmfBitCast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(e->pfn))(reinterpret_cast<NMHDR*>(lParam), result);
-        return TRUE;
-    default:
-        return FALSE;
-    }
-    *result = r;
-    return TRUE;
+    return CallFor(e, message)(this, e, wParam, lParam, result);
 }
 
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -579,7 +603,7 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
     if (!header) return FALSE;
     CWnd* child = FromHandlePermanent(header->hwndFrom);
     if (child && child != this && child->OnChildNotify(WM_NOTIFY, 0, lParam, result)) return TRUE;
-    const AFX_MSGMAP_ENTRY* e = FindEntry(GetMessageMap(), WM_NOTIFY, header->code, static_cast<UINT>(header->idFrom));
+    const AFX_MSGMAP_ENTRY* e = FindAnyEntry(GetMessageMap(), WM_NOTIFY, header->code, static_cast<UINT>(header->idFrom));
     if (!e) return FALSE;
     if (e->nSig == AfxSig_vwNMHDRpl)
         (this->*AfxPmfBitCast<void (CCmdTarget::*)(UINT, NMHDR*, LRESULT*)>(e->pfn))(

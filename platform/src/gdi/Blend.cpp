@@ -14,6 +14,15 @@
 
 namespace platform::gdi {
 
+bool Cpu_HasAvx2() {
+#if defined(PLATFORM_GDI_AVX2)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
 namespace {
 
 // x / 255 rounded to nearest, for two values up to 255 * 255 held in
@@ -134,10 +143,6 @@ PLATFORM_GDI_AVX2_FN int32_t BlendRowAvx2(const uint32_t* s, uint32_t* d, int32_
     return i;
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 // Copies the source pixels whose colour is not `key` (alpha ignored); keyed
@@ -166,7 +171,7 @@ PLATFORM_GDI_AVX2_FN int32_t KeyRowAvx2(const uint32_t* s, uint32_t* d, int32_t 
 void KeyRow(const uint32_t* s, uint32_t* d, int32_t n, uint32_t key) {
     int32_t i = 0;
 #if defined(PLATFORM_GDI_AVX2)
-    if (HasAvx2()) i = KeyRowAvx2(s, d, n, key);
+    if (Cpu_HasAvx2()) i = KeyRowAvx2(s, d, n, key);
 #endif
 #if defined(__SSE2__)
     const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
@@ -197,7 +202,7 @@ void BlendRow(const uint32_t* s, uint32_t* d, int32_t n, uint32_t constant, bool
     }
     int32_t i = 0;
 #if defined(PLATFORM_GDI_AVX2)
-    if (HasAvx2()) i = constant == 255 ? BlendRowAvx2<false>(s, d, n, constant) : BlendRowAvx2<true>(s, d, n, constant);
+    if (Cpu_HasAvx2()) i = constant == 255 ? BlendRowAvx2<false>(s, d, n, constant) : BlendRowAvx2<true>(s, d, n, constant);
 #endif
 #if defined(__SSE2__)
     const __m128i c = _mm_set1_epi16(static_cast<short>(constant));

@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define PLATFORM_GDI_STREAM_AVX2 1
+#endif
 
 namespace platform::gdi {
 
@@ -22,6 +26,18 @@ namespace {
 constexpr uint64_t kStreamSurfaceBytes = uint64_t{16} << 20;
 constexpr int64_t kStreamRectBytes = int64_t{64} << 10;
 
+#if defined(PLATFORM_GDI_STREAM_AVX2)
+// Eight pixels per store where the processor has AVX2: `d` is 32-byte
+// aligned. Returns how many pixels were copied.
+__attribute__((target("avx2"))) int32_t StreamRowAvx2(uint32_t* d, const uint32_t* s, int32_t n) {
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+    }
+    return i;
+}
+#endif
+
 // Copies a row of pixels with stores that bypass the caches (rows that
 // overlap take memmove).
 void StreamRow(uint32_t* d, const uint32_t* s, int32_t n) {
@@ -30,6 +46,12 @@ void StreamRow(uint32_t* d, const uint32_t* s, int32_t n) {
     const uintptr_t bytes = uintptr_t(n) * 4;
     if (da + bytes <= sa || sa + bytes <= da) {
         int32_t i = 0;
+#if defined(PLATFORM_GDI_STREAM_AVX2)
+        if (Cpu_HasAvx2()) {
+            for (; i < n && (reinterpret_cast<uintptr_t>(d + i) & 31); ++i) d[i] = s[i];
+            i += StreamRowAvx2(d + i, s + i, n - i);
+        }
+#endif
         for (; i < n && (reinterpret_cast<uintptr_t>(d + i) & 15); ++i) d[i] = s[i];
         for (; i + 4 <= n; i += 4) {
             _mm_stream_si128(reinterpret_cast<__m128i*>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));

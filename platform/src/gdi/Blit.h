@@ -12,6 +12,9 @@ namespace platform::gdi {
 bool Blit_Prepare(const DeviceContext& dst, int x, int y, int w, int h, const Surface& src, int sx,
                   int sy, int sw, int sh, RECT* dest, BlitSource* source);
 
+// Whether the processor runs AVX2 (asked once).
+bool Cpu_HasAvx2();
+
 // Applies ternary `rop` with `dst`'s brush over `dest`, with `source` (may be
 // null when the operation ignores the source).
 void Blit_Rop(DeviceContext& dst, const RECT& dest, const BlitSource* source, uint8_t rop);

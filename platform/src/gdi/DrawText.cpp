@@ -133,12 +133,17 @@ int DrawTextImpl(HDC hdc, const std::u32string& input, LPRECT rect, UINT format)
 
     // Lines with the text index they start at (for the prefix underline).
     std::vector<std::pair<size_t, std::u32string>> lines;
+    const bool empty = text.empty();
     if (format & DT_SINGLELINE) {
-        std::u32string line;
-        for (char32_t c : text) {
-            if (c != U'\r' && c != U'\n') line.push_back(c);
+        if (text.find_first_of(U"\r\n") == std::u32string::npos) {
+            lines.emplace_back(0, std::move(text));
+        } else {
+            std::u32string line;
+            for (char32_t c : text) {
+                if (c != U'\r' && c != U'\n') line.push_back(c);
+            }
+            lines.emplace_back(0, std::move(line));
         }
-        lines.emplace_back(0, line);
     } else {
         size_t start = 0;
         for (const std::u32string& para : Paragraphs(text)) {
@@ -150,16 +155,16 @@ int DrawTextImpl(HDC hdc, const std::u32string& input, LPRECT rect, UINT format)
             start += para.size() + 1;
         }
     }
-    if (text.empty()) lines.clear();
+    if (empty) lines.clear();
     if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) {
         for (auto& line : lines) Ellipsize(font, &line.second, width);
     }
 
-    int32_t maxWidth = 0;
-    for (const auto& line : lines) maxWidth = std::max(maxWidth, Text_Width(font, line.second));
     const int32_t total = lineHeight * int32_t(lines.size());
 
     if (format & DT_CALCRECT) {
+        int32_t maxWidth = 0;
+        for (const auto& line : lines) maxWidth = std::max(maxWidth, Text_Width(font, line.second));
         auto saturate = [](int64_t v) { return static_cast<LONG>(std::min<int64_t>(v, INT32_MAX)); };
         if (!lines.empty() || !(format & DT_SINGLELINE)) rect->right = saturate(int64_t(rect->left) + maxWidth);
         rect->bottom = saturate(int64_t(rect->top) + total);
@@ -174,10 +179,9 @@ int DrawTextImpl(HDC hdc, const std::u32string& input, LPRECT rect, UINT format)
     const RECT* clip = (format & DT_NOCLIP) ? nullptr : rect;
     const bool opaque = dc->state.bkMode == OPAQUE;
     for (const auto& [start, line] : lines) {
-        const int32_t w = Text_Width(font, line);
         int64_t left = rect->left;
-        if (format & DT_CENTER) left = rect->left + (int64_t(width) - w) / 2;
-        else if (format & DT_RIGHT) left = int64_t(rect->right) - w;
+        if (format & DT_CENTER) left = rect->left + (int64_t(width) - Text_Width(font, line)) / 2;
+        else if (format & DT_RIGHT) left = int64_t(rect->right) - Text_Width(font, line);
         const int32_t x = Coord_Pin(left);
         Text_Draw(*dc, font, x, Coord_Pin(y), line, nullptr, opaque, clip);
         if (!(format & DT_HIDEPREFIX)) {

@@ -10,7 +10,8 @@
 
 #include "gdi/DeviceContext.h"
 
-#include <functional>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace platform::gdi {
@@ -69,7 +70,22 @@ std::vector<int32_t> Blit_StretchTable(int32_t srcStart, int32_t srcExtent, int3
 
 // x, y: the run's first surface pixel; src: n converted source pixels (null
 // without a source). A row function may read `src` until it returns.
-using RowFn = std::function<void(int32_t x, int32_t y, int32_t n, const uint32_t* src)>;
+// Raster_Run calls the caller's function object where it stands (no copy,
+// nothing allocated): it must outlive the call, as a lambda passed in does.
+class RowFn {
+public:
+    template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, RowFn>>>
+    RowFn(F&& f)  // NOLINT: converts from any callable, as std::function would
+        : m_object(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+          m_call([](void* object, int32_t x, int32_t y, int32_t n, const uint32_t* src) {
+              (*static_cast<std::remove_reference_t<F>*>(object))(x, y, n, src);
+          }) {}
+    void operator()(int32_t x, int32_t y, int32_t n, const uint32_t* src) const { m_call(m_object, x, y, n, src); }
+
+private:
+    void* m_object;
+    void (*m_call)(void*, int32_t, int32_t, int32_t, const uint32_t*);
+};
 
 // Runs `fn` over `dest` (surface coordinates) within the DC's clip and, when
 // there is a source, within the source surface.

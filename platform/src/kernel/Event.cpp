@@ -13,24 +13,26 @@ public:
     EventObject(bool manualReset, bool initialState) : m_manualReset(manualReset), m_set(initialState) {}
 
     bool IsWaitable() const override { return true; }
-    bool IsSignalledLocked() const override { return m_set; }
+    bool IsSignalledLocked() const override { return m_set.load(std::memory_order_relaxed); }
     void ConsumeLocked() override {
-        if (!m_manualReset) m_set = false;
+        if (!m_manualReset) m_set.store(false, std::memory_order_release);
     }
+    bool UnsignalledNow() const override { return !m_set.load(std::memory_order_acquire); }
 
     void Set() {
         auto lock = LockWaits();
-        m_set = true;
+        m_set.store(true, std::memory_order_release);
         WakeWaitersLocked();
     }
     void Reset() {
         auto lock = LockWaits();
-        m_set = false;
+        m_set.store(false, std::memory_order_release);
     }
 
 private:
     const bool m_manualReset;
-    bool m_set;  // guarded by LockWaits()
+    // Changed only under LockWaits(); also read without it (UnsignalledNow).
+    std::atomic<bool> m_set;
 };
 
 HANDLE CreateEventCommon(BOOL manualReset, BOOL initialState, bool named) {

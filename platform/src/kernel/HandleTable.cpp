@@ -62,6 +62,7 @@ namespace {
 class ProcessSelf final : public KernelObject {
 public:
     bool IsWaitable() const override { return true; }
+    bool UnsignalledNow() const override { return true; }
 };
 }  // namespace
 

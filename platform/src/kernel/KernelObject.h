@@ -40,6 +40,12 @@ public:
     // Caller holds LockWaits(). Called once for the wait that the object
     // satisfies (an auto-reset event resets itself here).
     virtual void ConsumeLocked() {}
+    // Without the wait lock: true only when the object is not signalled at
+    // the moment of the call (a thread's exit event polled between reads).
+    // False means "ask under the lock"; objects that cannot tell without it
+    // keep this default. A zero-time wait on one object that answers true
+    // ends at once, so polling never touches the process-wide wait lock.
+    virtual bool UnsignalledNow() const { return false; }
 
     // Called once, outside every lock, when the last handle naming the
     // object is closed. The object itself lives on while anyone still holds

@@ -15,14 +15,14 @@ namespace platform::kernel {
 
 DWORD ThreadObject::ExitCode() {
     auto lock = LockWaits();
-    return m_ended ? m_exitCode : static_cast<DWORD>(STILL_ACTIVE);
+    return m_ended.load(std::memory_order_relaxed) ? m_exitCode : static_cast<DWORD>(STILL_ACTIVE);
 }
 
 void ThreadObject::Finish(DWORD code) {
     auto lock = LockWaits();
-    if (m_ended) return;
-    m_ended = true;
+    if (m_ended.load(std::memory_order_relaxed)) return;
     m_exitCode = code;
+    m_ended.store(true, std::memory_order_release);
     WakeWaitersLocked();
 }
 

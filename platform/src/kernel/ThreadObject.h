@@ -17,7 +17,8 @@ public:
     ThreadObject() = default;
 
     bool IsWaitable() const override { return true; }
-    bool IsSignalledLocked() const override { return m_ended; }
+    bool IsSignalledLocked() const override { return m_ended.load(std::memory_order_relaxed); }
+    bool UnsignalledNow() const override { return !m_ended.load(std::memory_order_acquire); }
 
     DWORD ThreadId() const { return m_tid.load(std::memory_order_acquire); }
     // STILL_ACTIVE until the thread ended.
@@ -34,7 +35,7 @@ public:
 
 private:
     std::atomic<DWORD> m_tid{0};
-    bool m_ended = false;     // guarded by LockWaits()
+    std::atomic<bool> m_ended{false};  // set under LockWaits(); read without it too
     DWORD m_exitCode = 0;     // guarded by LockWaits()
 
     std::mutex m_startMutex;  // guards the two below

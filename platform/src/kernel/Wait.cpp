@@ -13,6 +13,14 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
         return Fail(ERROR_INVALID_PARAMETER, WAIT_FAILED);
     }
+    // A poll of one object that is plainly not signalled (a thread looking
+    // at its exit event between reads) needs neither the lock, nor a clock,
+    // nor a table of 64 references.
+    if (ms == 0 && count == 1) {
+        std::shared_ptr<KernelObject> object = ResolveHandle(handles[0]);
+        if (!object || !object->IsWaitable()) return Fail(ERROR_INVALID_HANDLE, WAIT_FAILED);
+        if (object->UnsignalledNow()) return WAIT_TIMEOUT;
+    }
     std::shared_ptr<KernelObject> objects[MAXIMUM_WAIT_OBJECTS];
     for (DWORD i = 0; i < count; ++i) {
         objects[i] = ResolveHandle(handles[i]);
@@ -25,7 +33,6 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
                 if (objects[i] == objects[j]) return Fail(ERROR_INVALID_PARAMETER, WAIT_FAILED);
     }
 
-    const uint64_t deadline = platform::DeadlineAfter(ms);
     DWORD result = WAIT_TIMEOUT;
     // Checks and consumes in one step under the wait lock, so an auto-reset
     // event is taken only by the wait that returns it.
@@ -47,10 +54,14 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         return false;
     };
 
-    Waiter waiter;
+    if (ms == 0) {
+        auto lock = LockWaits();
+        return satisfied() ? result : WAIT_TIMEOUT;
+    }
+    const uint64_t deadline = platform::DeadlineAfter(ms);
+    Waiter waiter;  // made only for a wait that may block (it allocates)
     auto lock = LockWaits();
     if (satisfied()) return result;
-    if (ms == 0) return WAIT_TIMEOUT;
     for (DWORD i = 0; i < count; ++i) objects[i]->AddWaiterLocked(&waiter);
     bool ok = platform::WaitUntil(waiter.cv, lock, deadline, satisfied);
     for (DWORD i = 0; i < count; ++i) objects[i]->RemoveWaiterLocked(&waiter);

@@ -235,10 +235,10 @@ TEST_F(Floods, MemoryAndLogStayBoundedAndCapsCut) {
     EXPECT_LE(game.GetUserDataManage()->ReservedCount(), static_cast<size_t>(userCap + grace + 512));
 }
 
-// A record posted with a departure stays whole, with the departed user's
-// data, through the grace; only then does a newcomer take it.
-TEST_F(Floods, PostedUserRecordsStayReadableAcrossChurn) {
-    class DepartureSink : public EventSink {
+// A game client over a recording connection that keeps the records posted
+// with departures.
+struct DepartureClient {
+    class Sink : public EventSink {
     public:
         void OnEvent(HWND, UINT, WPARAM w, LPARAM l) override {
             if (w == EV_GS_USER_LEFT_SERVER) posted.push_back(reinterpret_cast<const GS_UserData*>(l));
@@ -246,11 +246,20 @@ TEST_F(Floods, PostedUserRecordsStayReadableAcrossChurn) {
         std::vector<const GS_UserData*> posted;
     } sink;
     vpeer::FakeConnection conn;
-    vpeer::ModuleClient game(&conn, 4);
-    game.SetEventSink(&sink);
-    auto feed = [&](const Bytes& m) {
+    vpeer::ModuleClient game{&conn, 4};
+    DepartureClient() { game.SetEventSink(&sink); }
+    int32_t Feed(const Bytes& m) {
         return game.HandleMessage(const_cast<uint8_t*>(m.data()), static_cast<int>(m.size()), nullptr, &conn);
-    };
+    }
+};
+
+// A record posted with a departure stays whole, with the departed user's
+// data, through the grace; only then does a newcomer take it.
+TEST_F(Floods, PostedUserRecordsStayReadableAcrossChurn) {
+    DepartureClient client;
+    auto& sink = client.sink;
+    auto& game = client.game;
+    auto feed = [&](const Bytes& m) { return client.Feed(m); };
     ASSERT_EQ(0, feed(Msg(4, 16)));
     const int grace = static_cast<int>(GSC_UserDataManage::RETIRE_GRACE);
     const int rounds = grace + 2000;
@@ -268,6 +277,75 @@ TEST_F(Floods, PostedUserRecordsStayReadableAcrossChurn) {
     // Older ones were reused by later users: the table did not grow.
     EXPECT_EQ(sink.posted[0], sink.posted[static_cast<size_t>(grace + 1)]);
     EXPECT_LE(game.GetUserDataManage()->ReservedCount(), static_cast<size_t>(grace + 512));
+}
+
+// A server information that clears the table retires its users without an
+// event each: they count as no departures, so a record posted with a
+// departure just before keeps its data through a whole table of newcomers,
+// and is reused only after `grace` later departures.
+TEST_F(Floods, ARecordPostedJustBeforeAClearKeepsItsGrace) {
+    DepartureClient client;
+    auto& sink = client.sink;
+    auto& game = client.game;
+    auto feed = [&](const Bytes& m) { return client.Feed(m); };
+    ASSERT_EQ(0, feed(Msg(4, 16)));
+    ASSERT_EQ(0, feed(RoomStorm(100)));
+    const int grace = static_cast<int>(GSC_UserDataManage::RETIRE_GRACE);
+    for (int i = 0; i < grace / 16; ++i) ASSERT_EQ(0, feed(UserListMessage(1 + 16 * static_cast<uint32_t>(i), 16)));
+    ASSERT_EQ(0, feed(UserComeIn(9000001)));
+    ASSERT_EQ(0, feed(UserLeft(9000001)));
+    ASSERT_EQ(1u, sink.posted.size());
+    const GS_UserData* departed = sink.posted[0];
+    ASSERT_EQ(0, feed(RoomStorm(100)));  // a server information 2.1: the table is cleared
+    ASSERT_EQ(0u, game.GetUserDataManage()->Count());
+
+    // A whole table of newcomers, more than were cleared.
+    for (int i = 0; i < grace / 16 + 16; ++i)
+        ASSERT_EQ(0, feed(UserListMessage(20000000 + 16 * static_cast<uint32_t>(i), 16)));
+    EXPECT_EQ(9000001u, departed->dwUserID);
+    EXPECT_STREQ("joiner", departed->szNickName);
+
+    // Departures end the grace; until the last one a newcomer after each
+    // departure leaves the record untouched.
+    for (int i = 0; i < grace; ++i) {
+        ASSERT_EQ(0, feed(UserLeft(20000000u + static_cast<uint32_t>(i))));
+        if (i + 1 == grace) break;
+        ASSERT_EQ(0, feed(UserComeIn(30000000u + static_cast<uint32_t>(i))));
+        ASSERT_EQ(9000001u, departed->dwUserID) << "departure " << i;
+    }
+    ASSERT_EQ(0, feed(UserComeIn(9000002)));
+    EXPECT_EQ(9000002u, departed->dwUserID);  // now reused
+}
+
+// A server clearing full tables again and again, with no one leaving, would
+// make the cleared records pile up through their grace: the records made stop
+// at their cap, and the user list past it is refused as a size error.
+TEST_F(Floods, TablesClearedAgainAndAgainStopAtTheRecordCap) {
+    vpeer::FakeConnection conn;
+    CountingSink sink;
+    vpeer::ModuleClient game(&conn, 4);
+    game.SetEventSink(&sink);
+    auto feed = [&](const Bytes& m) {
+        return game.HandleMessage(const_cast<uint8_t*>(m.data()), static_cast<int>(m.size()), nullptr, &conn);
+    };
+    ASSERT_EQ(0, feed(Msg(4, 16)));
+    const uint32_t users = GSC_UserDataManage::MAX_USERS;
+    const size_t cap = GSC_UserDataManage::MAX_RECORDS;
+    uint32_t next = 1;
+    int32_t refused = 0;
+    size_t added = 0;
+    for (int table = 0; table < 4 && refused == 0; ++table) {
+        ASSERT_EQ(0, feed(RoomStorm(100)));
+        for (uint32_t n = 0; n < users && refused == 0; n += 16, next += 16) {
+            refused = feed(UserListMessage(next, 16));
+            if (refused == 0) added += 16;
+        }
+    }
+    EXPECT_NE(0, refused);
+    EXPECT_EQ(cap, added);  // two full tables cleared, and the grace's worth of the third
+    EXPECT_EQ(cap, game.GetUserDataManage()->ReservedCount());
+    EXPECT_TRUE(LogHas("GameServerClient::HandleMessage() Invalid data size(GS_HALL_USERLIST21)!"));
+    EXPECT_TRUE(LogHas("more than 81920 user records kept"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iterator>
@@ -89,6 +90,55 @@ TEST(RecordPool, RetiredRecordsComeBackOldestFirst) {
         for (size_t i = count - 5; i < count; ++i) EXPECT_EQ(order[i], pool.Take()) << count;
         EXPECT_EQ(0u, pool.Retired());
     }
+}
+
+// Records retired together without an event each (a table cleared at
+// once) count as no departures: a record that left just before them keeps
+// its whole grace, and they wait for `grace` later departures themselves.
+TEST(RecordPool, QuietRetirementsNeitherShortenNorSkipTheGrace) {
+    RecordPool<int> pool(3, 8);
+    int* before = pool.Take();
+    *before = 1;
+    std::vector<int*> cleared;
+    for (int i = 0; i < 10; ++i) cleared.push_back(pool.Take());
+    const size_t made = pool.Reserved();
+    pool.Retire(before);
+    for (int* r : cleared) pool.RetireQuietly(r);
+    // Ten quiet retirements later, nothing is handed out again yet.
+    int* fresh = pool.Take();
+    EXPECT_NE(before, fresh);
+    EXPECT_EQ(cleared.end(), std::find(cleared.begin(), cleared.end(), fresh));
+    // Three departures end the grace of `before`; the cleared ones waited
+    // for the same three and follow in order.
+    std::vector<int*> departed;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(before, departed.emplace_back(pool.Take()));
+        pool.Retire(departed.back());
+    }
+    EXPECT_EQ(before, pool.Take());
+    for (int* r : cleared) EXPECT_EQ(r, pool.Take());
+    // The departed ones are still in their grace.
+    EXPECT_EQ(made, pool.Reserved());  // the four taken meanwhile fit the second block
+    int* next = pool.Take();
+    EXPECT_EQ(departed.end(), std::find(departed.begin(), departed.end(), next));
+}
+
+// A limit caps the records made; a retired record past its grace is still
+// handed out at the limit.
+TEST(RecordPool, ALimitCapsTheRecordsMade) {
+    RecordPool<int> pool(1, 4, 6);
+    std::vector<int*> taken;
+    while (pool.CanTake()) taken.push_back(pool.Take());
+    ASSERT_EQ(6u, taken.size());
+    EXPECT_EQ(6u, pool.Reserved());
+    EXPECT_EQ(nullptr, pool.Take());
+    EXPECT_FALSE(pool.Reserve(1));
+    pool.Retire(taken[0]);
+    EXPECT_FALSE(pool.CanTake());  // still in its grace
+    pool.Retire(taken[1]);
+    ASSERT_TRUE(pool.CanTake());
+    EXPECT_EQ(taken[0], pool.Take());
+    EXPECT_EQ(6u, pool.Reserved());
 }
 
 struct alignas(64) Line {

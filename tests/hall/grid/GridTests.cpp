@@ -10,6 +10,7 @@
 #include "platform/CodePage.h"
 #include "platform/TestHooks.h"
 #include "support/DibCanvas.h"
+#include "support/ImageCompare.h"
 
 #include <array>
 #include <filesystem>
@@ -442,6 +443,89 @@ TEST_F(GridViewTest, AScoreGameDrawsNoStars) {
         const uint32_t c = canvas.rgb(x, starY);
         EXPECT_FALSE(((c >> 16) & 255) > 200 && ((c >> 8) & 255) > 140 && (c & 255) < 110) << x;
     }
+}
+
+// The view paints a row of cells at a time through a back buffer of that
+// height; drawing that reaches across rows (table numbers, long names, the
+// user card, the find-user frame) must come out as one back buffer of the
+// whole client draws it, for a whole repaint and for any part repainted.
+TEST_F(GridViewTest, BandsPaintWhatOnePiecePaints) {
+    MakeRoom(12);
+    AddUsers({User(71, 4, 3, 60000, "Lou"), User(72, 5, 1, 900000, "Mia has a name far wider than her seat"),
+              User(73, 7, 1, 120, "Ned"), User(74, 8, 3, 800, "Oz"), User(75, 10, 1, 60000, "Pam")});
+    m_client->LockUserList();
+    Find(75)->byFlags |= NetCore2::GSU_FLAG_READY;
+    m_client->UnlockUserList();
+    const int w = 620, h = 400;
+    ASSERT_NE(Open(w, h), nullptr);
+    HWND v = m_view->GetSafeHwnd();
+    // The frame around Ned's seat (reaching into the row above) scrolls
+    // the grid to its end, where rows start inside the client.
+    SendMessageW(v, WM_ROOM_VIEWSTATEMSG, 0, reinterpret_cast<LPARAM>(Find(73)));
+    ASSERT_GT(m_view->GetScrollPosition() % kCellH, 0);
+    // Lou's card reaches from table 4's row into the next.
+    Mouse(platform::MouseAction::Move, SeatPoint(4, 3));
+    ASSERT_EQ(m_view->GetHover().wTable, 4);
+    ASSERT_EQ(m_view->GetHover().bySeat, 3);
+
+    auto grab = [&] {
+        testsupport::DibCanvas canvas(w, h);
+        HDC window = GetDC(v);
+        BitBlt(canvas.dc(), 0, 0, w, h, window, 0, 0, SRCCOPY);
+        ReleaseDC(v, window);
+        return canvas.ToImage();
+    };
+    auto scribble = [&] {
+        HDC window = GetDC(v);
+        RECT all{0, 0, w, h};
+        HBRUSH magenta = CreateSolidBrush(RGB(255, 0, 255));
+        FillRect(window, &all, magenta);
+        DeleteObject(magenta);
+        ReleaseDC(v, window);
+    };
+    m_view->SetPaintInOnePiece(true);
+    scribble();
+    RedrawWindow(v, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const testsupport::Image whole = grab();
+    m_view->SetPaintInOnePiece(false);
+    scribble();
+    RedrawWindow(v, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(testsupport::ImagesMatch("room_grid_bands_whole", grab(), whole));
+    EXPECT_TRUE(platform::SnapshotWindowPng(m_host->GetSafeHwnd(), Snapshot("room_grid_bands.png")));
+    // Strips of odd heights, and single cells' worth, repainted one by one.
+    for (int height : {37, 101, kCellH, 7}) {
+        scribble();
+        for (int top = 0; top < h; top += height) {
+            RECT strip{0, top, w, std::min(h, top + height)};
+            RedrawWindow(v, &strip, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        }
+        EXPECT_TRUE(testsupport::ImagesMatch("room_grid_bands_" + std::to_string(height), grab(), whole)) << height;
+    }
+}
+
+// Nicknames are data: an '&' in one is drawn, never taken for a mnemonic
+// mark that hides it and underlines the next character.
+TEST_F(GridViewTest, NicknamesKeepTheirAmpersands) {
+    MakeRoom(3);
+    AddUsers({User(81, 1, 1, 50, "&&"), User(82, 2, 1, 50, "&")});
+    ASSERT_NE(Open(), nullptr);
+    const CRect& name = m_view->GetSeatLayout().name[0];
+    auto inkWidth = [&](int table) {
+        testsupport::DibCanvas canvas(kCellW, kCellH, 0x123456);
+        m_view->DrawTable(CDC::FromHandle(canvas.dc()), CPoint(0, 0), m_client->GetRoomData(table));
+        int left = kCellW, right = -1;
+        for (int y = name.top; y < name.top + 16; ++y)
+            for (int x = name.left; x < kCellW; ++x)
+                if (canvas.rgb(x, y) == 0xFFFFFF) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right - left + 1;
+    };
+    const int one = inkWidth(2), two = inkWidth(1);
+    ASSERT_GT(one, 2);
+    // Two glyphs side by side: wider than one and a half of one.
+    EXPECT_GT(two * 2, one * 3) << one << " " << two;
 }
 
 }  // namespace

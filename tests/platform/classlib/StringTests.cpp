@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 // The tables hand printf their formats at run time, to compare with it.
@@ -39,6 +44,45 @@ TEST(CStringTest, PiecesAndSearchesMatchTheStandardString) {
     EXPECT_EQ(s.FindOneOf(u",3"), 12);
     EXPECT_EQ(s.FindOneOf(u"xyz"), -1);
     EXPECT_EQ(s.GetAt(99), 0);
+}
+
+// Appending and assigning measure the text eight units at a time: every
+// length, starting anywhere in a block and ending anywhere in one.
+TEST(CStringTest, AppendAndAssignTakeTheWholeTextWhereverItLies) {
+    alignas(16) char16_t buffer[96];
+    for (int offset = 0; offset < 16; ++offset) {
+        for (int length = 0; length < 48; ++length) {
+            std::fill(std::begin(buffer), std::end(buffer), u'x');
+            char16_t* text = buffer + offset;
+            for (int i = 0; i < length; ++i) text[i] = static_cast<char16_t>(u'a' + i % 26);
+            text[length] = 0;
+            const std::u16string expected(text, static_cast<size_t>(length));
+            CString appended(u"<");
+            appended += text;
+            EXPECT_EQ(appended.str(), u"<" + expected) << offset << "," << length;
+            CString assigned(text);
+            EXPECT_EQ(assigned.str(), expected) << offset << "," << length;
+        }
+    }
+}
+
+// A text that ends at the last unit of a readable page, with nothing
+// readable after it, is measured without touching the next page.
+TEST(CStringTest, ATextEndingAtAPageEdgeIsReadOnlyUpToItsEnd) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char*>(pages) + page, page, PROT_NONE), 0);
+    auto* end = reinterpret_cast<char16_t*>(static_cast<char*>(pages) + page);
+    for (int length : {0, 1, 6, 7, 8, 9, 15}) {
+        char16_t* text = end - length - 1;
+        for (int i = 0; i < length; ++i) text[i] = u'z';
+        text[length] = 0;
+        CString s;
+        s += text;
+        EXPECT_EQ(s.str(), std::u16string(static_cast<size_t>(length), u'z'));
+    }
+    munmap(pages, 2 * page);
 }
 
 TEST(CStringTest, ChangesCountWhatTheyChanged) {

@@ -302,6 +302,118 @@ TEST_F(ClassLibWndTest, WindowsOfASecondThreadDispatchOnThatThread) {
     EXPECT_EQ(log, (std::vector<std::string>{"found", "base-user5"}));
 }
 
+// A window made in its class's constructor and messaged in each destructor:
+// each message goes through the map of the class the object is at that
+// moment, as the class's virtual functions do.
+class BuildingWnd : public CWnd {
+public:
+    BuildingWnd() {
+        CreateEx(0, nullptr, u"building", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+        SendMessage(WM_USER + 7);
+    }
+    ~BuildingWnd() override { SendMessage(WM_USER + 7); }
+    LRESULT OnWho(WPARAM, LPARAM) { Log().push_back("building"); return 1; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(BuildingWnd, CWnd)
+    ON_MESSAGE(WM_USER + 7, OnWho)
+END_MESSAGE_MAP()
+
+class BuiltWnd : public BuildingWnd {
+public:
+    ~BuiltWnd() override { SendMessage(WM_USER + 7); }
+    LRESULT OnWho(WPARAM, LPARAM) { Log().push_back("built"); return 2; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(BuiltWnd, BuildingWnd)
+    ON_MESSAGE(WM_USER + 7, OnWho)
+END_MESSAGE_MAP()
+
+TEST_F(ClassLibWndTest, AnObjectUsesTheMapOfWhatItIsWhileBuiltAndTornDown) {
+    {
+        BuiltWnd wnd;
+        ASSERT_NE(wnd.m_hWnd, nullptr);
+        EXPECT_EQ(wnd.SendMessage(WM_USER + 7), 2);
+    }
+    EXPECT_EQ(Log(), (std::vector<std::string>{"building", "built", "built", "building"}));
+}
+
+// Handlers a map names in other ways: one of a base class named through the
+// derived class, in a class whose window part does not start the object (a
+// second base comes first), so every handler needs its object found.
+class Mixin {
+public:
+    virtual ~Mixin() = default;
+    int tag = 40;
+};
+class MixedWnd : public Mixin, public BaseWnd {
+public:
+    void OnTimer(UINT_PTR id) { Log().push_back("mixed-timer " + std::to_string(tag + static_cast<int>(id))); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(MixedWnd, BaseWnd)
+    ON_WM_TIMER()
+    ON_MESSAGE(WM_USER + 6, OnUser5)
+END_MESSAGE_MAP()
+
+TEST_F(ClassLibWndTest, HandlersOfBasesAndOfClassesWithASecondBaseGetTheirObject) {
+    MixedWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"mixed", WS_POPUP, 0, 0, 60, 40, nullptr, nullptr));
+    ASSERT_NE(static_cast<void*>(static_cast<CWnd*>(&wnd)), static_cast<void*>(&wnd));
+    struct Case { UINT msg; WPARAM w; LPARAM l; const char* expected; LRESULT result; };
+    const Case cases[] = {
+        {WM_TIMER, 7, 0, "mixed-timer 47", 0},
+        {WM_USER + 6, 2, 3, "base-user5", 5},
+        {WM_LBUTTONDOWN, 0, MAKELPARAM(1, 2), "base-click 1,2", 0},  // from the base's own map
+    };
+    for (const Case& c : cases) {
+        Log().clear();
+        EXPECT_EQ(wnd.SendMessage(c.msg, c.w, c.l), c.result) << c.expected;
+        EXPECT_EQ(Log(), std::vector<std::string>{c.expected});
+    }
+    wnd.DestroyWindow();
+}
+
+// Default passes on the message its handler is running for, also after the
+// handler has handled a message sent to its own window meanwhile.
+class DefaultingWnd : public CWnd {
+public:
+    std::vector<UINT> passedOn;
+    LRESULT DefWindowProc(UINT message, WPARAM w, LPARAM l) override {
+        passedOn.push_back(message);
+        return CWnd::DefWindowProc(message, w, l);
+    }
+    LRESULT OnOuter(WPARAM, LPARAM) {
+        SendMessage(WM_USER + 2);
+        return Default();
+    }
+    LRESULT OnInner(WPARAM, LPARAM) { return Default(); }
+    LRESULT OnQuiet(WPARAM w, LPARAM) { return static_cast<LRESULT>(w); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(DefaultingWnd, CWnd)
+    ON_MESSAGE(WM_USER + 1, OnOuter)
+    ON_MESSAGE(WM_USER + 2, OnInner)
+    ON_MESSAGE(WM_USER + 4, OnQuiet)
+END_MESSAGE_MAP()
+
+TEST_F(ClassLibWndTest, DefaultPassesOnTheMessageItsHandlerIsRunningFor) {
+    DefaultingWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"default", WS_POPUP, 0, 0, 60, 40, nullptr, nullptr));
+    wnd.passedOn.clear();
+    wnd.SendMessage(WM_USER + 1);
+    wnd.SendMessage(WM_USER + 3);  // no entry: straight to the default procedure
+    EXPECT_EQ(wnd.passedOn, (std::vector<UINT>{WM_USER + 2, WM_USER + 1, WM_USER + 3}));
+    // Outside any dispatch there is no current message.
+    wnd.passedOn.clear();
+    wnd.Default();
+    EXPECT_EQ(wnd.passedOn, std::vector<UINT>{WM_NULL});
+    // Asked without a place for the answer, a handler still runs.
+    EXPECT_TRUE(wnd.OnWndMsg(WM_USER + 4, 9, 0, nullptr));
+    EXPECT_FALSE(wnd.OnWndMsg(WM_USER + 3, 0, 0, nullptr));
+    wnd.DestroyWindow();
+}
+
 TEST(CRuntimeClassTest, NamesAndDerivation) {
     EXPECT_TRUE(RUNTIME_CLASS(CWnd)->IsDerivedFrom(RUNTIME_CLASS(CCmdTarget)));
     EXPECT_FALSE(RUNTIME_CLASS(CCmdTarget)->IsDerivedFrom(RUNTIME_CLASS(CWnd)));

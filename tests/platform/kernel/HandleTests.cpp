@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -24,6 +25,42 @@ TEST(Handle, StaleAndUnknownHandlesFailWithoutTouchingOthers) {
     EXPECT_TRUE(SetEvent(b));
     EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
     EXPECT_TRUE(CloseHandle(b));
+}
+
+// A thread that polls the same handles over and over (without the wait lock
+// while they are not signalled) sees every close, by this thread or another,
+// and every set or reset in between.
+TEST(Handle, RepeatedPollsFollowClosesAndSignals) {
+    HANDLE a = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE b = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(a, 0));
+        EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(b, 0));
+    }
+    ASSERT_TRUE(SetEvent(a));
+    ASSERT_TRUE(SetEvent(b));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(a, 0));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(a, 0));  // manual reset: stays set
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(b, 0));
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(b, 0));  // auto reset: taken by the first poll
+    ASSERT_TRUE(ResetEvent(a));
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(a, 0));
+
+    // Closed by another thread while this one keeps polling it.
+    std::thread([a] { CloseHandle(a); }).join();
+    SetLastError(0);
+    EXPECT_EQ(WAIT_FAILED, WaitForSingleObject(a, 0));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(b, 0));  // the other still resolves
+    // A duplicate outlives the closed original.
+    HANDLE c = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), b, GetCurrentProcess(), &c, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    ASSERT_TRUE(CloseHandle(b));
+    EXPECT_EQ(WAIT_FAILED, WaitForSingleObject(b, 0));
+    ASSERT_TRUE(SetEvent(c));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(c, 0));
+    EXPECT_TRUE(CloseHandle(c));
+    EXPECT_EQ(WAIT_FAILED, WaitForSingleObject(c, 0));
 }
 
 TEST(Handle, ValuesAreNotReused) {

@@ -54,6 +54,14 @@ enum AfxSig : UINT {
 // to the type its signature names (a round trip the language defines).
 using AFX_PMSG = void (CCmdTarget::*)();
 
+struct AFX_MSGMAP_ENTRY;
+
+// Calls an entry's handler with the arguments its AfxSig unpacks from
+// wParam and lParam; TRUE when it ran, with the message's answer in
+// `*result` (MessageCall.h).
+using AFX_PCALL = BOOL (*)(CWnd* self, const AFX_MSGMAP_ENTRY* entry, WPARAM wParam, LPARAM lParam,
+                           LRESULT* result);
+
 struct AFX_MSGMAP_ENTRY {
     UINT nMessage;   // window message
     UINT nCode;      // notification code, or the control message for reflections
@@ -61,6 +69,9 @@ struct AFX_MSGMAP_ENTRY {
     UINT nLastID;    // last id of a range (== nID otherwise)
     UINT nSig;       // AfxSig
     AFX_PMSG pfn;
+    // The call made for this entry's own handler (window messages), or null:
+    // the dispatcher then calls `pfn` as nSig says.
+    AFX_PCALL pfnCall;
 };
 
 // A lookup table over a map's whole chain, keyed by message (Wnd.cpp).
@@ -106,19 +117,18 @@ protected:                                                  \
         static const AFX_MSGMAP_ENTRY entries[] = {
 
 #define END_MESSAGE_MAP()                                                          \
-    {0, 0, 0, 0, AfxSig_end, nullptr}};                                            \
+    {0, 0, 0, 0, AfxSig_end, nullptr, nullptr}};                                   \
         static const AFX_MSGMAP map = {&TheBaseClass::GetThisMessageMap, entries}; \
         return &map;                                                               \
         }
 
 // ---- Generic entries -------------------------------------------------------------
-#define ON_MESSAGE(message, fn) \
-    {message, 0, 0, 0, AfxSig_lwl, AfxMsgCast<LRESULT (CWnd::*)(WPARAM, LPARAM)>(&ThisClass::fn)},
-#define ON_COMMAND(id, fn) {WM_COMMAND, 0, static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_vv, AfxMsgCast<void (CCmdTarget::*)()>(&ThisClass::fn)},
+#define ON_MESSAGE(message, fn) AFX_WM_(message, AfxSig_lwl, LRESULT (CWnd::*)(WPARAM, LPARAM), fn)
+#define ON_COMMAND(id, fn) {WM_COMMAND, 0, static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_vv, AfxMsgCast<void (CCmdTarget::*)()>(&ThisClass::fn), nullptr},
 #define ON_COMMAND_RANGE(first, last, fn) \
-    {WM_COMMAND, 0, static_cast<UINT>(first), static_cast<UINT>(last), AfxSig_vw, AfxMsgCast<void (CCmdTarget::*)(UINT)>(&ThisClass::fn)},
+    {WM_COMMAND, 0, static_cast<UINT>(first), static_cast<UINT>(last), AfxSig_vw, AfxMsgCast<void (CCmdTarget::*)(UINT)>(&ThisClass::fn), nullptr},
 #define ON_CONTROL(code, id, fn) \
-    {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_vv, AfxMsgCast<void (CCmdTarget::*)()>(&ThisClass::fn)},
+    {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_vv, AfxMsgCast<void (CCmdTarget::*)()>(&ThisClass::fn), nullptr},
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
 #define ON_BN_DOUBLECLICKED(id, fn) ON_CONTROL(BN_DOUBLECLICKED, id, fn)
 #define ON_EN_CHANGE(id, fn) ON_CONTROL(EN_CHANGE, id, fn)
@@ -126,21 +136,21 @@ protected:                                                  \
 #define ON_EN_KILLFOCUS(id, fn) ON_CONTROL(EN_KILLFOCUS, id, fn)
 #define ON_CBN_SELCHANGE(id, fn) ON_CONTROL(CBN_SELCHANGE, id, fn)
 #define ON_CONTROL_REFLECT(code, fn) \
-    {WM_REFLECT_BASE + WM_COMMAND, static_cast<UINT>(code), 0, 0, AfxSig_vv, AfxMsgCast<void (CCmdTarget::*)()>(&ThisClass::fn)},
+    {WM_REFLECT_BASE + WM_COMMAND, static_cast<UINT>(code), 0, 0, AfxSig_vv, AfxMsgCast<void (CCmdTarget::*)()>(&ThisClass::fn), nullptr},
 #define ON_NOTIFY(code, id, fn)                                                                  \
     {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_vNMHDRpl, \
-     AfxMsgCast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(&ThisClass::fn)},
+     AfxMsgCast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(&ThisClass::fn), nullptr},
 #define ON_NOTIFY_RANGE(code, first, last, fn)                                                        \
     {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(first), static_cast<UINT>(last), AfxSig_vwNMHDRpl, \
-     AfxMsgCast<void (CCmdTarget::*)(UINT, NMHDR*, LRESULT*)>(&ThisClass::fn)},
+     AfxMsgCast<void (CCmdTarget::*)(UINT, NMHDR*, LRESULT*)>(&ThisClass::fn), nullptr},
 #define ON_NOTIFY_REFLECT(code, fn)                                               \
     {WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), 0, 0, AfxSig_vNMHDRpl, \
-     AfxMsgCast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(&ThisClass::fn)},
+     AfxMsgCast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(&ThisClass::fn), nullptr},
 #define ON_WM_DRAWITEM_REFLECT() \
-    {WM_REFLECT_BASE + WM_DRAWITEM, 0, 0, 0, AfxSig_vOWNER, AfxMsgCast<void (CWnd::*)(LPDRAWITEMSTRUCT)>(&ThisClass::DrawItem)},
+    {WM_REFLECT_BASE + WM_DRAWITEM, 0, 0, 0, AfxSig_vOWNER, AfxMsgCast<void (CWnd::*)(LPDRAWITEMSTRUCT)>(&ThisClass::DrawItem), nullptr},
 
 // ---- Window messages -------------------------------------------------------------
-#define AFX_WM_(msg, sig, type, fn) {msg, 0, 0, 0, sig, AfxMsgCast<type>(&ThisClass::fn)},
+#define AFX_WM_(msg, sig, type, fn) {msg, 0, 0, 0, sig, AfxMsgCast<type>(&ThisClass::fn), AFX_CALL(sig, type, fn)},
 #define ON_WM_CREATE() AFX_WM_(WM_CREATE, AfxSig_is, int (CWnd::*)(LPCREATESTRUCT), OnCreate)
 #define ON_WM_DESTROY() AFX_WM_(WM_DESTROY, AfxSig_vv, void (CWnd::*)(), OnDestroy)
 #define ON_WM_NCDESTROY() AFX_WM_(WM_NCDESTROY, AfxSig_vv, void (CWnd::*)(), OnNcDestroy)

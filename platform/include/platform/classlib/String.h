@@ -14,9 +14,40 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class CString;
 
 namespace platform::classlib {
+
+// The length of a NUL-terminated UTF-16 text, eight units at a time. It
+// reads whole aligned 16-byte blocks, which never cross into another page,
+// so it may look at bytes just past the text's end (as the C library's own
+// string functions do): the sanitizers are told not to check those reads.
+#if defined(__SSE2__)
+#define PLATFORM_TEXT_SCAN __attribute__((no_sanitize("address"), no_sanitize("thread")))
+// Bit pairs set for the NUL units of an aligned 16-byte block.
+PLATFORM_TEXT_SCAN inline unsigned NulUnits(const char* block) {
+    const __m128i units = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_setzero_si128())));
+}
+PLATFORM_TEXT_SCAN inline size_t TextLength(const WCHAR* text) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(text);
+    if (at & 1) return std::char_traits<WCHAR>::length(text);  // not on a unit boundary
+    const char* block = reinterpret_cast<const char*>(at & ~uintptr_t{15});
+    unsigned found = NulUnits(block) & (~0u << (at & 15));  // none before the text counts
+    while (found == 0) {
+        block += 16;
+        found = NulUnits(block);
+    }
+    return static_cast<size_t>(block + __builtin_ctz(found) - reinterpret_cast<const char*>(text)) / 2;
+}
+#undef PLATFORM_TEXT_SCAN
+#else
+inline size_t TextLength(const WCHAR* text) { return std::char_traits<WCHAR>::length(text); }
+#endif
 
 // One argument of CString::Format, captured by type, so a conversion that
 // does not match its argument prints a placeholder instead of reading
@@ -103,7 +134,7 @@ public:
     // Concatenation.
     CString& operator+=(const CString& text) { m_text += text.m_text; return *this; }
     CString& operator+=(const WCHAR* text) {
-        if (text) m_text.append(text);
+        if (text) m_text.append(text, platform::classlib::TextLength(text));
         return *this;
     }
     CString& operator+=(const char* ansi);

@@ -26,6 +26,8 @@
 #include "platform/classlib/Object.h"
 #include "platform/classlib/String.h"
 
+#include <typeinfo>
+
 using LPCREATESTRUCT = CREATESTRUCTW*;
 
 class CDC;
@@ -251,11 +253,31 @@ protected:
 private:
     friend LRESULT AfxWndProc(HWND, UINT, WPARAM, LPARAM);
     friend struct CWndDispatchScope;
-    LRESULT DispatchFromProc(UINT message, WPARAM wParam, LPARAM lParam);
-    BOOL DispatchEntry(const AFX_MSGMAP_ENTRY* entry, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // The message being dispatched, which Default passes on.
+    struct CurrentMessage {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    // The dispatch path runs for every message of every window: it stays
+    // inside the library (no exported entry points between its steps).
+#define AFX_DISPATCH_PATH __attribute__((visibility("hidden")))
+    AFX_DISPATCH_PATH LRESULT DispatchFromProc(UINT message, WPARAM wParam, LPARAM lParam);
+    AFX_DISPATCH_PATH BOOL DispatchEntry(const AFX_MSGMAP_ENTRY* entry, UINT message, WPARAM wParam, LPARAM lParam,
+                                         LRESULT* result);
+    AFX_DISPATCH_PATH BOOL OnRoutedMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    AFX_DISPATCH_PATH void OnWindowGone();
     bool AttachPermanent(HWND hwnd);
 
-    MSG m_currentMsg{};
+    // Points into the innermost dispatch's frame; null outside dispatch.
+    const CurrentMessage* m_current = nullptr;
+    // The look-up table of the message map of the class the object is
+    // (GetMessageMap), kept with that class's type: an object changes class
+    // only while it is being constructed or destroyed, and the type tells.
+    const std::type_info* m_mapType = nullptr;
+    const AfxMsgIndex* m_mapIndex = nullptr;
+    AFX_DISPATCH_PATH BOOL OnWndMsgSlow(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+#undef AFX_DISPATCH_PATH
     int m_dispatchDepth = 0;
     bool m_postNcDestroyPending = false;
     bool m_temporary = false;
@@ -271,3 +293,5 @@ LPCWSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH ba
                             HICON icon = nullptr);
 
 class CScrollBar : public CWnd {};
+
+#include "platform/classlib/MessageCall.h"
