@@ -380,18 +380,9 @@ LRESULT ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
+    case WM_PAINT:
         SyncListBar(*c);
-        if (wParam) {
-            PaintList(*c, hwnd, reinterpret_cast<HDC>(wParam));
-            return 0;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        PaintList(*c, hwnd, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+        return PaintMessage(hwnd, wParam, [&](HDC dc) { PaintList(*c, hwnd, dc); });
     case WM_MOUSEACTIVATE:
         return 3;  // MA_NOACTIVATE: the box keeps the focus and the keys
     case WM_MOUSEMOVE: {
@@ -468,7 +459,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCCREATE: {
         c = new Combo;
         c->hwnd = hwnd;
-        SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(c));
+        AttachState(hwnd, c);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
     case WM_CREATE: {
@@ -502,8 +493,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_NCDESTROY:
-        SetWindowLongPtrW(hwnd, 0, 0);
-        delete c;
+        FreeState(hwnd, c);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_SIZE:
         PlaceEdit(*c);
@@ -511,17 +501,8 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        if (wParam) {
-            PaintBox(*c, reinterpret_cast<HDC>(wParam));
-            return 0;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        PaintBox(*c, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintMessage(hwnd, wParam, [&](HDC dc) { PaintBox(*c, dc); });
     case WM_SETFONT: {
         c->font = reinterpret_cast<HFONT>(wParam);
         c->itemHeight = MeasureItemHeight(c->font);

@@ -10,10 +10,47 @@ namespace platform::commctrl {
 inline int XOf(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
 inline int YOf(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }
 
-// The control's state object lives in its first extra bytes.
+// The control's state object lives in its first extra bytes. Its own
+// procedure reads it on every message, so the last one read or set on this
+// thread is remembered: a run of messages to one control (filling a list)
+// asks the window system once. Only the control's own thread sets it, on
+// WM_NCCREATE and WM_NCDESTROY (both run there), through AttachState and
+// FreeState, which keep what is remembered in step.
+void* Control_State(HWND hwnd);
+void Control_SetState(HWND hwnd, void* state);
+
 template <class State>
 State* StateOf(HWND hwnd) {
-    return reinterpret_cast<State*>(GetWindowLongPtrW(hwnd, 0));
+    return static_cast<State*>(Control_State(hwnd));
+}
+
+// WM_NCCREATE: the control's state made and attached.
+template <class State>
+State* AttachState(HWND hwnd, State* state) {
+    Control_SetState(hwnd, state);
+    return state;
+}
+
+// WM_NCDESTROY: the state detached and freed.
+template <class State>
+void FreeState(HWND hwnd, State* state) {
+    Control_SetState(hwnd, nullptr);
+    delete state;
+}
+
+// WM_PAINT: `paint(dc)` draws into the HDC in wParam when one is given (the
+// kit double-buffers so), otherwise between BeginPaint and EndPaint.
+template <class PaintFn>
+LRESULT PaintMessage(HWND hwnd, WPARAM wParam, const PaintFn& paint) {
+    if (wParam) {
+        paint(reinterpret_cast<HDC>(wParam));
+        return 0;
+    }
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    paint(dc);
+    EndPaint(hwnd, &ps);
+    return 0;
 }
 
 // Sends WM_NOTIFY with the header filled in to the control's parent.

@@ -3,6 +3,7 @@
 // stored text is whole (no broken double-byte character, no lone
 // surrogate), and every position the control hands out or keeps is the
 // start of a character, so nothing a user does can split one.
+#include "commctrl/Common.h"
 #include "commctrl/Controls.h"
 
 #include "platform/CodePage.h"
@@ -111,7 +112,7 @@ struct Edit {
     }
 };
 
-Edit* Get(HWND hwnd) { return reinterpret_cast<Edit*>(GetWindowLongPtrW(hwnd, 0)); }
+Edit* Get(HWND hwnd) { return StateOf<Edit>(hwnd); }
 
 // Every edit's state until its window is destroyed. A window still open when
 // the process ends (the toolkit's shared editor lives as long as the process)
@@ -695,7 +696,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi) {
         Track(e);
         e->hwnd = hwnd;
         e->ansi = ansi;
-        SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(e));
+        AttachState(hwnd, e);
         const DWORD style = e->Style();
         if (style & ES_PASSWORD) e->passwordChar = u'*';
         if (style & ES_MULTILINE) e->passwordChar = 0;
@@ -708,10 +709,9 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi) {
     }
     switch (msg) {
     case WM_NCDESTROY: {
-        SetWindowLongPtrW(hwnd, 0, 0);
         if (e->focused) DestroyCaret();
         Untrack(e);
-        delete e;
+        FreeState(hwnd, e);
         return ansi ? DefWindowProcA(hwnd, msg, wParam, lParam) : DefWindowProcW(hwnd, msg, wParam, lParam);
     }
     case WM_CREATE:

@@ -148,11 +148,10 @@ LRESULT HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     const int count = h ? static_cast<int>(h->items.size()) : 0;
     switch (msg) {
     case WM_NCCREATE:
-        SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new Header));
+        AttachState(hwnd, new Header);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_NCDESTROY:
-        SetWindowLongPtrW(hwnd, 0, 0);
-        delete h;
+        FreeState(hwnd, h);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_SETFONT:
         h->font = reinterpret_cast<HFONT>(wParam);
@@ -162,17 +161,8 @@ LRESULT HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return reinterpret_cast<LRESULT>(h->font);
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        if (wParam) {
-            Paint(hwnd, *h, reinterpret_cast<HDC>(wParam));
-            return 0;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, *h, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintMessage(hwnd, wParam, [&](HDC dc) { Paint(hwnd, *h, dc); });
     case HDM_GETITEMCOUNT:
         return count;
     case HDM_INSERTITEMW: {

@@ -293,26 +293,16 @@ LRESULT IpAddressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCCREATE:
         ip = new IpAddress;
         ip->hwnd = hwnd;
-        SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(ip));
+        AttachState(hwnd, ip);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_NCDESTROY:
         if (ip->focused) DestroyCaret();
-        SetWindowLongPtrW(hwnd, 0, 0);
-        delete ip;
+        FreeState(hwnd, ip);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        if (wParam) {
-            Paint(*ip, reinterpret_cast<HDC>(wParam));
-            return 0;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(*ip, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintMessage(hwnd, wParam, [&](HDC dc) { Paint(*ip, dc); });
     case WM_SETFONT:
         ip->font = reinterpret_cast<HFONT>(wParam);
         if (ip->focused) {

@@ -673,11 +673,17 @@ void GetItemRecord(const ListView& lv, int i, LVITEMW* out) {
 
 void SetText(Item& item, int sub, std::u16string text, size_t columns) {
     if (sub < 0) return;
-    if (static_cast<int>(item.text.size()) <= sub) {
-        item.text.reserve(std::max(columns, static_cast<size_t>(sub) + 1));
-        item.text.resize(static_cast<size_t>(sub) + 1);
+    const size_t at = static_cast<size_t>(sub);
+    if (at >= item.text.size()) {
+        if (item.text.capacity() <= at) item.text.reserve(std::max(columns, at + 1));
+        // A row is filled column after column: the next one is appended.
+        if (at == item.text.size()) {
+            item.text.push_back(std::move(text));
+            return;
+        }
+        item.text.resize(at + 1);
     }
-    item.text[static_cast<size_t>(sub)] = std::move(text);
+    item.text[at] = std::move(text);
 }
 
 void Click(HWND hwnd, ListView& lv, UINT code, WPARAM keys, LPARAM lParam) {
@@ -862,7 +868,7 @@ LRESULT ListViewMessage(HWND hwnd, ListView* lv, UINT msg, WPARAM wParam, LPARAM
     const bool valid = index >= 0 && index < count;
     switch (msg) {
     case WM_NCCREATE:
-        SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new ListView));
+        AttachState(hwnd, new ListView);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_CREATE: {
         lv->header = CreateWindowExW(0, WC_HEADERW, u"", WS_CHILD | HDS_BUTTONS, 0, 0, 1, 1, hwnd, nullptr,
@@ -872,8 +878,7 @@ LRESULT ListViewMessage(HWND hwnd, ListView* lv, UINT msg, WPARAM wParam, LPARAM
         return 0;
     }
     case WM_NCDESTROY:
-        SetWindowLongPtrW(hwnd, 0, 0);
-        delete lv;
+        FreeState(hwnd, lv);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_SIZE:
         LayoutHeader(hwnd, *lv);
@@ -911,14 +916,7 @@ LRESULT ListViewMessage(HWND hwnd, ListView* lv, UINT msg, WPARAM wParam, LPARAM
     case WM_PAINT: {
         const bool nested = lv->painting;
         lv->painting = true;
-        if (wParam) {
-            Paint(hwnd, *lv, reinterpret_cast<HDC>(wParam));
-        } else {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            Paint(hwnd, *lv, dc);
-            EndPaint(hwnd, &ps);
-        }
+        PaintMessage(hwnd, wParam, [&](HDC dc) { Paint(hwnd, *lv, dc); });
         lv->painting = nested;
         return 0;
     }

@@ -6,6 +6,8 @@
 #include "commctrl/Common.h"
 #include "user/ScrollBar.h"
 
+#include <algorithm>
+
 namespace platform::commctrl {
 
 namespace {
@@ -30,11 +32,34 @@ ScrollBarLayout LayoutOf(HWND hwnd, const ScrollBarControl& sb) {
     return platform::user::User_LayoutScrollBar(client, IsVertical(hwnd), sb.state, !IsWindowEnabled(hwnd));
 }
 
+// A size box is face; a size grip shows three ridges across its
+// bottom-right corner, each a light line and two dark ones.
+void PaintSizeBox(HWND hwnd, HDC dc) {
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    if (!(StyleOf(hwnd) & SBS_SIZEGRIP)) return;
+    HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+    HPEN dark = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    HGDIOBJ old = SelectObject(dc, light);
+    const int right = client.right - 1, bottom = client.bottom - 1;
+    const int size = std::min(client.right, client.bottom);
+    for (int ridge = 2; ridge + 2 < size; ridge += 4) {
+        for (int line = 0; line < 3; ++line) {
+            const int k = ridge + line;
+            SelectObject(dc, line == 0 ? light : dark);
+            MoveToEx(dc, right - k, bottom, nullptr);
+            LineTo(dc, right + 1, bottom - k - 1);
+        }
+    }
+    SelectObject(dc, old);
+    DeleteObject(light);
+    DeleteObject(dark);
+}
+
 void Paint(HWND hwnd, const ScrollBarControl& sb, HDC dc) {
     if (IsSizeBox(hwnd)) {
-        RECT client{};
-        GetClientRect(hwnd, &client);
-        FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+        PaintSizeBox(hwnd, dc);
         return;
     }
     const ScrollBarLayout layout = LayoutOf(hwnd, sb);
@@ -106,6 +131,20 @@ void Track(HWND hwnd, LPARAM lParam) {
     platform::user::User_TrackScrollBarPress(t, screen);
 }
 
+// The top-level window a size box sizes, while that window can be sized
+// (a sizing frame, not maximised); null otherwise.
+HWND SizedWindow(HWND hwnd) {
+    if (!IsSizeBox(hwnd)) return nullptr;
+    HWND top = hwnd;
+    while (GetWindowLongW(top, GWL_STYLE) & WS_CHILD) {
+        HWND parent = GetParent(top);
+        if (!parent) return nullptr;
+        top = parent;
+    }
+    if (top == hwnd || IsZoomed(top) || !(GetWindowLongW(top, GWL_STYLE) & WS_THICKFRAME)) return nullptr;
+    return top;
+}
+
 // The code a key asks for, or -1; whether it moves towards the start.
 int KeyCode(WPARAM vk, bool* towardsStart) {
     switch (vk) {
@@ -139,28 +178,18 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!sb && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_NCCREATE:
-        SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new ScrollBarControl));
+        AttachState(hwnd, new ScrollBarControl);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_CREATE:
         if (lParam) Align(hwnd, *reinterpret_cast<const CREATESTRUCTW*>(lParam));
         return 0;
     case WM_NCDESTROY:
-        SetWindowLongPtrW(hwnd, 0, 0);
-        delete sb;
+        FreeState(hwnd, sb);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        if (wParam) {
-            Paint(hwnd, *sb, reinterpret_cast<HDC>(wParam));
-            return 0;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, *sb, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintMessage(hwnd, wParam, [&](HDC dc) { Paint(hwnd, *sb, dc); });
     case WM_SIZE:
     case WM_ENABLE:
         InvalidateRect(hwnd, nullptr, FALSE);
@@ -177,6 +206,24 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return reinterpret_cast<LRESULT>(sb->font);
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
+    case WM_NCHITTEST:
+        // A size box is the bottom-right corner of the window it sizes.
+        return SizedWindow(hwnd) ? HTBOTTOMRIGHT : HTCLIENT;
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTBOTTOMRIGHT && SizedWindow(hwnd)) {
+            SetCursor(LoadCursorW(nullptr, IDC_SIZENWSE));
+            return TRUE;
+        }
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_NCLBUTTONDOWN:
+        // Pressed, it sizes that window as a press on its corner would.
+        if (wParam == HTBOTTOMRIGHT) {
+            if (HWND top = SizedWindow(hwnd)) {
+                SendMessageW(top, WM_SYSCOMMAND, SC_SIZE + WMSZ_BOTTOMRIGHT, lParam);
+                return 0;
+            }
+        }
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         if (StyleOf(hwnd) & WS_TABSTOP) SetFocus(hwnd);

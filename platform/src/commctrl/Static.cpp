@@ -191,25 +191,15 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCCREATE:
         s = new Static;
         s->hwnd = hwnd;
-        SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(s));
+        AttachState(hwnd, s);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_NCDESTROY:
-        SetWindowLongPtrW(hwnd, 0, 0);
-        delete s;
+        FreeState(hwnd, s);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        if (wParam) {
-            Paint(*s, reinterpret_cast<HDC>(wParam));
-            return 0;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(*s, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintMessage(hwnd, wParam, [&](HDC dc) { Paint(*s, dc); });
     case WM_SETFONT:
         s->font = reinterpret_cast<HFONT>(wParam);
         if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, FALSE);

@@ -151,11 +151,10 @@ LRESULT ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!tt && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_NCCREATE:
-        SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new ToolTip));
+        AttachState(hwnd, new ToolTip);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_NCDESTROY:
-        SetWindowLongPtrW(hwnd, 0, 0);
-        delete tt;
+        FreeState(hwnd, tt);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_SETFONT:
         tt->font = reinterpret_cast<HFONT>(wParam);
@@ -166,17 +165,8 @@ LRESULT ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return HTTRANSPARENT;
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        if (wParam) {
-            Paint(hwnd, *tt, reinterpret_cast<HDC>(wParam));
-            return 0;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, *tt, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintMessage(hwnd, wParam, [&](HDC dc) { Paint(hwnd, *tt, dc); });
     case WM_TIMER:
         if (wParam == kShowTimer) {
             KillTimer(hwnd, kShowTimer);

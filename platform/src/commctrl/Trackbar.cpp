@@ -126,25 +126,15 @@ LRESULT TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!t && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_NCCREATE:
-        SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new Trackbar));
+        AttachState(hwnd, new Trackbar);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_NCDESTROY:
-        SetWindowLongPtrW(hwnd, 0, 0);
-        delete t;
+        FreeState(hwnd, t);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        if (wParam) {
-            Paint(hwnd, *t, reinterpret_cast<HDC>(wParam));
-            return 0;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, *t, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintMessage(hwnd, wParam, [&](HDC dc) { Paint(hwnd, *t, dc); });
     case WM_SETFONT:
         return 0;
     case WM_ENABLE:

@@ -469,12 +469,11 @@ LRESULT TreeViewMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!t && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_NCCREATE:
-        SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new Tree));
+        AttachState(hwnd, new Tree);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_NCDESTROY:
-        SetWindowLongPtrW(hwnd, 0, 0);
         if (t->bold) DeleteObject(t->bold);
-        delete t;
+        FreeState(hwnd, t);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_SETFONT:
         t->font = reinterpret_cast<HFONT>(wParam);
@@ -496,14 +495,7 @@ LRESULT TreeViewMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
         const bool nested = t->painting;
         t->painting = true;
-        if (wParam) {
-            Paint(hwnd, *t, reinterpret_cast<HDC>(wParam));
-        } else {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            Paint(hwnd, *t, dc);
-            EndPaint(hwnd, &ps);
-        }
+        PaintMessage(hwnd, wParam, [&](HDC dc) { Paint(hwnd, *t, dc); });
         t->painting = nested;
         return 0;
     }

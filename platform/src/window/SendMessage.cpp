@@ -60,37 +60,57 @@ using namespace platform::window;
 
 namespace {
 
+// The window of this thread whose procedure SendMessage called last, as the
+// look-up found it. Kept while no window has been retired and no procedure
+// replaced since (g_windowChanges), so a run of sends to one window (a list
+// being filled) finds it again without the lock. A stale handle has been
+// retired, so it is always looked up and fails.
+struct DirectCall {
+    HWND hwnd = nullptr;
+    WNDPROC proc = nullptr;
+    CharSet charSet = CharSet::Wide;
+    uint64_t changes = 0;
+};
+
+thread_local DirectCall t_direct;
+
 LRESULT SendMessageImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, CharSet caller) {
     if (platform::shell::Remote_IsProxy(hwnd)) return platform::shell::Remote_Send(hwnd, message, wParam, lParam);
-    // The common case, a window of the calling thread, is a direct call:
-    // one look-up under the lock finds the window, its thread and its
-    // procedure, as Window_Send would read them one after the other.
-    WindowRef window;
-    WNDPROC proc = nullptr;
-    CharSet procCharSet = caller;
-    bool own = false;
-    {
-        WindowLockGuard guard(Window_Lock());
-        window = Window_FindLocked(hwnd);
-        if (window) {
+    DirectCall& last = t_direct;
+    DirectCall direct;
+    if (hwnd && hwnd == last.hwnd && last.changes == g_windowChanges.load(std::memory_order_acquire)) {
+        direct = last;
+    } else {
+        // One look-up under the lock finds the window, its thread and its
+        // procedure, as Window_Send would read them one after the other.
+        // Only a send to another thread keeps a reference on the record: a
+        // direct call needs nothing of it, and a procedure that destroys its
+        // own window finds its handle failing like any other caller.
+        WindowRef other;
+        {
+            WindowLockGuard guard(Window_Lock());
+            WindowRecord* window = Window_PeekLocked(hwnd);
+            if (!window) {
+                guard.unlock();
+                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+                return 0;
+            }
             const MessageQueue* current = Queue_CurrentIfAny();
-            own = current && window->queue.get() == current;
-            proc = window->proc;
-            procCharSet = window->procCharSet;
+            if (current && window->queue.get() == current) {
+                direct = DirectCall{hwnd, window->proc, window->procCharSet,
+                                    g_windowChanges.load(std::memory_order_relaxed)};
+            } else {
+                other = Window_FindLocked(hwnd);
+            }
         }
+        if (other) return Window_Send(other, message, wParam, lParam, caller);
+        last = direct;
     }
-    if (!window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
+    if (!direct.proc) return 0;
+    if (direct.charSet != caller && Text_IsTextMessage(message)) {
+        return Text_CallConverted(direct.proc, direct.charSet, hwnd, message, wParam, lParam);
     }
-    if (!own) return Window_Send(window, message, wParam, lParam, caller);
-    if (!proc) return 0;
-    // `window` is held for the whole call, so a procedure that destroys its
-    // own window still runs against a live record.
-    if (procCharSet != caller && Text_IsTextMessage(message)) {
-        return Text_CallConverted(proc, procCharSet, hwnd, message, wParam, lParam);
-    }
-    return proc(hwnd, message, wParam, lParam);
+    return direct.proc(hwnd, message, wParam, lParam);
 }
 
 }  // namespace

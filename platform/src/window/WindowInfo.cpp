@@ -67,6 +67,7 @@ LONG_PTR SetLong(HWND hwnd, int index, LONG_PTR value, CharSet charSet) {
         w.proc = reinterpret_cast<WNDPROC>(value);
         w.procCharSet = charSet;
         Proc_RememberLocked(w.proc, charSet);
+        Window_CountChangeLocked();
         return old;
     case GWLP_USERDATA:
         old = w.userData;

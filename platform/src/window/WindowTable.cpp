@@ -52,6 +52,8 @@ void EraseHandle(std::vector<HWND>& list, HWND hwnd) {
 
 std::mutex& Window_Lock() { return Table().lock; }
 
+std::atomic<uint64_t> g_windowChanges{0};
+
 namespace {
 
 const WindowRef* SlotOfLocked(HWND hwnd) {
@@ -144,6 +146,7 @@ void Window_RetireLocked(const WindowRef& window) {
         t.freeSlots.push_back(slot);
     }
     window->state = WindowState::Retired;
+    Window_CountChangeLocked();
     if (window->windowClass && window->windowClass->windowCount > 0) {
         --window->windowClass->windowCount;
     }

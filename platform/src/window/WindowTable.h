@@ -15,6 +15,8 @@
 
 #include "window/WindowRecord.h"
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -34,6 +36,12 @@ WindowRef Window_Get(HWND hwnd);
 // and writes that end before the lock is released (the frequent queries:
 // window longs, client size). Lock held.
 WindowRecord* Window_PeekLocked(HWND hwnd);
+
+// Counts the changes that end what a look-up of a handle found: a window
+// retired, a procedure replaced. Changed with the lock held; a thread may
+// keep what it found for a handle while the count stays as it was then.
+extern std::atomic<uint64_t> g_windowChanges;
+inline void Window_CountChangeLocked() { g_windowChanges.fetch_add(1, std::memory_order_release); }
 
 // Gives `window` a handle and links it into its parent's children (at the
 // bottom, as controls are created in tab order) or the top-level list (at

@@ -7,6 +7,8 @@
 #include "platform/CommCtrl.h"
 #include "platform/Windows.h"
 
+#include "ParentClass.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,11 +35,7 @@ inline LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 class ControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = HostProc;
-        wc.lpszClassName = u"CtlHost";
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        RegisterClassW(&wc);
+        uitest::RegisterParentClass(u"CtlHost", HostProc);
         m_host = CreateWindowExW(0, u"CtlHost", u"Host", WS_POPUP | WS_VISIBLE, 100, 100, 320, 200, nullptr,
                                  nullptr, nullptr, nullptr);
         ASSERT_NE(m_host, nullptr);

@@ -5,6 +5,7 @@
 #include "platform/CommCtrl.h"
 
 #include "../input/UiTestSupport.h"
+#include "ParentClass.h"
 #include "platform/classlib/Dialog.h"
 
 #include <gtest/gtest.h>
@@ -63,12 +64,7 @@ class ListViewTest : public uitest::UiTest {
 protected:
     static void SetUpTestSuite() {
         UiTest::SetUpTestSuite();
-        InitCommonControls();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = ParentProc;
-        wc.lpszClassName = u"ListParent";
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        RegisterClassW(&wc);
+        uitest::RegisterParentClass(u"ListParent", ParentProc);
     }
     HWND MakeParent(Parent* p, int w = 420, int h = 240) {
         HWND top = CreateWindowExW(0, u"ListParent", u"List", WS_POPUP | WS_VISIBLE, 10, 10, w, h, nullptr,
@@ -133,11 +129,7 @@ protected:
         RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         platform::PumpMessages();
     }
-    std::string Snap(HWND top, const std::string& name) {
-        std::string keep = std::string("/tmp/commctrl-") + name + ".png";
-        EXPECT_TRUE(platform::SnapshotWindowPng(top, keep));
-        return keep;
-    }
+    static void Snap(HWND top, const std::string& name) { uitest::KeepSnapshot(top, name); }
 };
 
 TEST_F(ListViewTest, CustomDrawSequenceFollowsTheAnswers) {

@@ -6,11 +6,13 @@
 #include "platform/classlib/Dialog.h"
 
 #include "../input/UiTestSupport.h"
+#include "ParentClass.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -65,12 +67,7 @@ class ScrollBarControlTest : public uitest::UiTest {
 protected:
     static void SetUpTestSuite() {
         UiTest::SetUpTestSuite();
-        InitCommonControls();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = ParentProc;
-        wc.lpszClassName = u"BarParent";
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        RegisterClassW(&wc);
+        uitest::RegisterParentClass(u"BarParent", ParentProc);
     }
     void SetUp() override {
         m_parent = CreateWindowExW(0, u"BarParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 320, 200, nullptr, nullptr,
@@ -375,6 +372,118 @@ TEST_F(ScrollBarControlTest, AlignmentStylesGiveTheStandardThickness) {
     }
 }
 
+// A size box in a window's bottom-right corner sizes the top-level window
+// as a press on that corner of its frame would, while the window can be
+// sized; otherwise a press does nothing.
+TEST_F(ScrollBarControlTest, ASizeBoxDraggedSizesItsTopLevelWindow) {
+    struct Case {
+        const char* what;
+        DWORD frame;      // the top-level window's style
+        DWORD box;        // the control's style
+        bool maximised;
+        bool sizes;
+    };
+    const Case cases[] = {
+        {"size grip", WS_POPUP | WS_THICKFRAME, SBS_SIZEGRIP, false, true},
+        {"size box", WS_POPUP | WS_THICKFRAME, SBS_SIZEBOX, false, true},
+        {"in a child of the window", WS_POPUP | WS_THICKFRAME, SBS_SIZEGRIP, false, true},
+        {"window without a sizing frame", WS_POPUP | WS_BORDER, SBS_SIZEGRIP, false, false},
+        {"maximised window", WS_POPUP | WS_THICKFRAME | WS_MAXIMIZEBOX, SBS_SIZEGRIP, true, false},
+    };
+    platform::ScopedManualClock clock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND top = CreateWindowExW(0, u"BarParent", u"", c.frame | WS_VISIBLE, 100, 100, 240, 180, nullptr, nullptr,
+                                   nullptr, nullptr);
+        ASSERT_NE(top, nullptr);
+        m_windows.push_back(top);
+        SetActiveWindow(top);
+        HWND host = top;
+        if (std::string(c.what) == "in a child of the window") {
+            host = CreateWindowExW(0, u"BarParent", u"", WS_CHILD | WS_VISIBLE, 0, 0, 232, 172, top, nullptr, nullptr,
+                                   nullptr);
+        }
+        RECT client{};
+        GetClientRect(host, &client);
+        HWND box = CreateWindowExW(0, WC_SCROLLBARW, u"", WS_CHILD | WS_VISIBLE | c.box | SBS_SIZEBOXBOTTOMRIGHTALIGN,
+                                   0, 0, client.right, client.bottom, host, nullptr, nullptr, nullptr);
+        ASSERT_NE(box, nullptr);
+        if (c.maximised) ShowWindow(top, SW_SHOWMAXIMIZED);
+        platform::PumpMessages();
+        RECT before{}, boxRect{};
+        GetWindowRect(top, &before);
+        GetWindowRect(box, &boxRect);
+        const POINT press{(boxRect.left + boxRect.right) / 2, (boxRect.top + boxRect.bottom) / 2};
+        EXPECT_EQ(SendMessageW(box, WM_NCHITTEST, 0, MAKELPARAM(press.x, press.y)),
+                  c.sizes ? HTBOTTOMRIGHT : HTCLIENT);
+        platform::InjectMouse(platform::MouseAction::Move, press);
+        platform::PumpMessages();
+        EXPECT_EQ(GetCursor() == LoadCursorW(nullptr, IDC_SIZENWSE), c.sizes);
+
+        clock->Advance(10000);  // no double click with an earlier press
+        const POINT to{press.x + 40, press.y + 30};
+        int steps = 0;
+        platform::SetModalHook([&](HWND) {
+            if (steps++) return;
+            platform::InjectMouse(platform::MouseAction::Move, to);
+            platform::InjectMouse(platform::MouseAction::LeftUp, to);
+        });
+        platform::InjectMouse(platform::MouseAction::LeftDown, press);
+        platform::PumpMessages();
+        platform::SetModalHook(nullptr);
+        if (GetKeyState(VK_LBUTTON) & 0x8000) {
+            platform::InjectMouse(platform::MouseAction::LeftUp, to);
+            platform::PumpMessages();
+        }
+        RECT after{};
+        GetWindowRect(top, &after);
+        EXPECT_EQ(after.left, before.left);
+        EXPECT_EQ(after.top, before.top);
+        EXPECT_EQ(after.right, before.right + (c.sizes ? 40 : 0));
+        EXPECT_EQ(after.bottom, before.bottom + (c.sizes ? 30 : 0));
+        EXPECT_EQ(IsZoomed(top) != FALSE, c.maximised);
+        EXPECT_EQ(GetCapture(), nullptr);
+        DestroyWindow(top);
+    }
+}
+
+// A sizable window with a size grip in its bottom-right corner and a plain
+// size box in its top-left one.
+TEST_F(ScrollBarControlTest, TheSizeGripShowsItsRidges) {
+    HWND top = CreateWindowExW(0, u"BarParent", u"", WS_POPUP | WS_THICKFRAME | WS_VISIBLE, 100, 100, 200, 120,
+                               nullptr, nullptr, nullptr, nullptr);
+    m_windows.push_back(top);
+    RECT client{};
+    GetClientRect(top, &client);
+    HWND grip = CreateWindowExW(0, WC_SCROLLBARW, u"", WS_CHILD | WS_VISIBLE | SBS_SIZEGRIP | SBS_SIZEBOXBOTTOMRIGHTALIGN,
+                                0, 0, client.right, client.bottom, top, nullptr, nullptr, nullptr);
+    HWND box = CreateWindowExW(0, WC_SCROLLBARW, u"", WS_CHILD | WS_VISIBLE | SBS_SIZEBOX | SBS_SIZEBOXTOPLEFTALIGN,
+                               0, 0, client.right, client.bottom, top, nullptr, nullptr, nullptr);
+    ASSERT_NE(grip, nullptr);
+    ASSERT_NE(box, nullptr);
+    UpdateWindow(top);
+    platform::PumpMessages();
+    uitest::KeepSnapshot(top, "size-grip");
+    // Ridges run across the grip's corner: light, dark, dark, then face.
+    RECT g{};
+    GetWindowRect(grip, &g);
+    MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&g), 2);
+    const int w = g.right - g.left;
+    ASSERT_EQ(w, GetSystemMetrics(SM_CXVSCROLL));
+    HDC dc = GetDC(grip);
+    const int y = w - 1;  // the bottom row
+    EXPECT_EQ(GetPixel(dc, w - 3, y), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(GetPixel(dc, w - 4, y), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(GetPixel(dc, w - 5, y), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(GetPixel(dc, w - 6, y), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(GetPixel(dc, 1, 1), GetSysColor(COLOR_BTNFACE));  // the far corner is face
+    ReleaseDC(grip, dc);
+    // A plain size box is face all over.
+    dc = GetDC(box);
+    EXPECT_EQ(GetPixel(dc, w - 3, w - 1), GetSysColor(COLOR_BTNFACE));
+    ReleaseDC(box, dc);
+}
+
 TEST_F(ScrollBarControlTest, TheControlLooksLikeTheWindowBars) {
     HWND horz = Bar(SBS_HORZ, kHorz, 1);
     Set(horz, 0, 99, 25, 30);
@@ -390,12 +499,7 @@ TEST_F(ScrollBarControlTest, TheControlLooksLikeTheWindowBars) {
     (void)box;
     UpdateWindow(m_parent);
     platform::PumpMessages();
-    const std::string path = TempPath("scrollbar-control.png");
-    ASSERT_TRUE(platform::SnapshotWindowPng(m_parent, path));
-    if (const char* keep = std::getenv("OSTREL_SNAPSHOT_DIR")) {
-        std::filesystem::copy_file(path, std::string(keep) + "/scrollbar-control.png",
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
+    uitest::KeepSnapshot(m_parent, "scrollbar-control");
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     // Range 0-99, page 25, position 30 over a 168-pixel track: the thumb
     // is 42 long, at 16 + 126 * 30 / 75 = 66 along the bar.

@@ -3,6 +3,7 @@
 #include "platform/CommCtrl.h"
 
 #include "../input/UiTestSupport.h"
+#include "ParentClass.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,7 @@ class SliderProgressTest : public uitest::UiTest {
 protected:
     static void SetUpTestSuite() {
         UiTest::SetUpTestSuite();
-        InitCommonControls();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = ScrollParentProc;
-        wc.lpszClassName = u"ScrollParent";
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        RegisterClassW(&wc);
+        uitest::RegisterParentClass(u"ScrollParent", ScrollParentProc);
     }
     HWND Top(Scrolls* s) {
         HWND top = CreateWindowExW(0, u"ScrollParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 320, 200, nullptr,
@@ -78,7 +74,7 @@ TEST_F(SliderProgressTest, ProgressKeepsItsPositionInRange) {
     platform::PumpMessages();
     EXPECT_EQ(uitest::WindowPixel(top, 10 + 50, 19), GetSysColor(COLOR_HIGHLIGHT));
     EXPECT_NE(uitest::WindowPixel(top, 10 + 150, 19), GetSysColor(COLOR_HIGHLIGHT));
-    EXPECT_TRUE(platform::SnapshotWindowPng(top, "/tmp/commctrl-progress.png"));
+    uitest::KeepSnapshot(top, "progress");
 }
 
 TEST_F(SliderProgressTest, SliderRectanglesMouseAndKeys) {
@@ -153,7 +149,7 @@ TEST_F(SliderProgressTest, SliderRectanglesMouseAndKeys) {
     SendMessageW(slider, TBM_SETPOS, TRUE, 60);
     RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     platform::PumpMessages();
-    EXPECT_TRUE(platform::SnapshotWindowPng(top, "/tmp/commctrl-slider.png"));
+    uitest::KeepSnapshot(top, "slider");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/CommCtrl.h"
 
 #include "../input/UiTestSupport.h"
+#include "ParentClass.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST_F(ToolTipTest, ShownAfterTheDelayAndHiddenOnLeaveOrClick) {
     Relay(m_top, WM_MOUSEMOVE, 52, 31);  // moving within the tool keeps the count
     Wait(1);
     EXPECT_TRUE(Shown());
-    EXPECT_TRUE(platform::SnapshotScreenPng("/tmp/commctrl-tooltip.png"));
+    uitest::KeepSnapshot(nullptr, "tooltip");
     // Leaving the tool hides the tip; a move onto the window tool starts over.
     Relay(m_top, WM_MOUSEMOVE, 150, 100);
     EXPECT_FALSE(Shown());

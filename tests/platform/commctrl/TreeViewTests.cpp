@@ -4,6 +4,7 @@
 #include "platform/CommCtrl.h"
 
 #include "../input/UiTestSupport.h"
+#include "ParentClass.h"
 
 #include <gtest/gtest.h>
 
@@ -40,12 +41,7 @@ class TreeViewTest : public uitest::UiTest {
 protected:
     static void SetUpTestSuite() {
         UiTest::SetUpTestSuite();
-        InitCommonControls();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = TreeParentProc;
-        wc.lpszClassName = u"TreeParent";
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        RegisterClassW(&wc);
+        uitest::RegisterParentClass(u"TreeParent", TreeParentProc);
     }
     void SetUp() override {
         m_top = CreateWindowExW(0, u"TreeParent", u"", WS_POPUP | WS_VISIBLE, 20, 20, 260, 220, nullptr, nullptr,
@@ -154,7 +150,7 @@ TEST_F(TreeViewTest, ButtonAndDoubleClickExpandAndSelectionIsTold) {
     EXPECT_EQ(Next(TVGN_DROPHILITE), other);
     RedrawWindow(m_top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     platform::PumpMessages();
-    EXPECT_TRUE(platform::SnapshotWindowPng(m_top, "/tmp/commctrl-tree.png"));
+    uitest::KeepSnapshot(m_top, "tree");
 }
 
 TEST_F(TreeViewTest, HitTestAtRowEdgesAndStaleHandles) {
@@ -234,7 +230,7 @@ TEST_F(TreeViewTest, ALongTreeGetsAVerticalBarThatFollowsExpansion) {
     SendMessageW(m_tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(rooms[2]));
     RedrawWindow(m_top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     platform::PumpMessages();
-    ASSERT_TRUE(platform::SnapshotWindowPng(m_top, "/tmp/commctrl-tree-bar.png"));
+    uitest::KeepSnapshot(m_top, "tree-bar");
     // Collapsed again everything fits and the bar goes.
     SendMessageW(m_tree, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(first));
     platform::PumpMessages();

@@ -211,6 +211,52 @@ TEST_F(WindowCore, AProcedureMayDestroyItsOwnWindowDuringDispatch) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
 }
 
+LRESULT AnswerSeven(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_USER ? 7 : 0; }
+
+// Sends to one window in a row reach it directly; what becomes of it in
+// between (a new procedure, its destruction, from within a send too) is
+// seen by the very next send.
+TEST_F(WindowCore, SendsInARowFollowWhatBecameOfTheWindow) {
+    int calls = 0;
+    bool destroyInside = false;
+    Handler count = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m != WM_USER) return std::nullopt;
+        ++calls;
+        if (destroyInside) DestroyWindow(h);
+        return 1;
+    };
+    HWND w = MakeWindow(&count);
+    HWND other = MakeWindow(&count);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(SendMessageW(w, WM_USER, 0, 0), 1);
+    EXPECT_EQ(SendMessageW(w, WM_USER, 0, 0), 1);
+    EXPECT_EQ(calls, 2);
+    // A new procedure answers the next send.
+    const LONG_PTR old = SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AnswerSeven));
+    EXPECT_EQ(SendMessageW(w, WM_USER, 0, 0), 7);
+    SetWindowLongPtrW(w, GWLP_WNDPROC, old);
+    EXPECT_EQ(SendMessageW(w, WM_USER, 0, 0), 1);
+    // Destroyed, the handle fails at once, and the window sent to before
+    // it still works.
+    EXPECT_EQ(SendMessageW(other, WM_USER, 0, 0), 1);
+    EXPECT_EQ(SendMessageW(w, WM_USER, 0, 0), 1);
+    ASSERT_TRUE(DestroyWindow(w));
+    calls = 0;
+    SetLastError(0);
+    EXPECT_EQ(SendMessageW(w, WM_USER, 0, 0), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_EQ(SendMessageW(other, WM_USER, 0, 0), 1);
+    EXPECT_EQ(calls, 1);
+    // A window that destroys itself while it answers a send.
+    destroyInside = true;
+    EXPECT_EQ(SendMessageW(other, WM_USER, 0, 0), 1);
+    EXPECT_FALSE(IsWindow(other));
+    SetLastError(0);
+    EXPECT_EQ(SendMessageW(other, WM_USER, 0, 0), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_EQ(calls, 2);
+}
+
 TEST_F(WindowCore, CloseThroughTheDefaultProcedureDestroys) {
     Handler handler;
     HWND h = MakeWindow(&handler);
