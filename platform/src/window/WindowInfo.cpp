@@ -96,8 +96,10 @@ LONG_PTR SetLong(HWND hwnd, int index, LONG_PTR value, CharSet charSet) {
         auto newOwner = reinterpret_cast<HWND>(value);
         WindowRef ownerWindow = newOwner ? Window_FindLocked(newOwner) : nullptr;
         if (w.parent || (newOwner && (!ownerWindow || ownerWindow.get() == &w))) {
+            // Chosen under the lock: once it is released the record may go.
+            const DWORD error = w.parent ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE;
             f.guard.unlock();
-            return Fail(w.parent ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE, 0);
+            return Fail(error, 0);
         }
         old = reinterpret_cast<LONG_PTR>(w.owner);
         w.owner = ownerWindow ? ownerWindow->handle : nullptr;
