@@ -181,3 +181,15 @@ function(ostrel_link_test_paths)
     target_sources(${target} PRIVATE "${file}")
   endforeach()
 endfunction()
+
+# ostrel_hide_symbols(<library>)
+# A shared library exports only what it marks: everything is compiled hidden
+# (-fvisibility=hidden -fvisibility-inlines-hidden) and the library's export
+# macro (<LIB>_API in its own "...Api.h") gives back default visibility to
+# the classes and functions other deliverables, game modules and the tests
+# call. Calls inside the library then bind locally and its symbol table
+# shows what the library offers.
+function(ostrel_hide_symbols library)
+  set_target_properties(${library} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+                                              VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
