@@ -7,8 +7,13 @@
 // is faster), with each side's minor page faults beside its time. Then
 // churn: one user joining and leaving 1,000,000 times through the client,
 // beside the same on an unordered_map, with the heap in use before and
-// after (flat: departed records are reused). OSTREL_BENCH_QUICK=1 runs
-// each part twice, briefly.
+// after (flat: departed records are reused).
+//
+// The machine may be busy with other work: each side runs once untimed
+// (caches, the allocator and the record pools warm), then both sides run
+// in turn, round after round, and each side's figure is the median of its
+// rounds, so a burst of outside load that hits a few rounds moves neither.
+// OSTREL_BENCH_QUICK=1 runs a few short rounds.
 #include "../BenchScratch.h"
 #include "GameServerClient.h"
 #include "GSC_ChatQueue.h"
@@ -27,6 +32,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 using namespace NetCore2;
@@ -337,18 +343,31 @@ double QueueRun(uint32_t records, Add add, Take take) {
     return Seconds(start);
 }
 
-// The best time of `rounds` runs; faults: the minor faults of that run's
-// timed part.
-double Best(int rounds, const std::function<double()>& run, long* faults = nullptr) {
-    double best = 1e30;
-    for (int i = 0; i < rounds; ++i) {
-        const double t = run();
-        if (t < best) {
-            best = t;
-            if (faults) *faults = g_faults;
-        }
+// One side of a comparison: its runs' times and the minor faults of each
+// run's timed part.
+struct Side {
+    std::function<double()> run;
+    std::vector<std::pair<double, long>> runs;
+    // The median run: its time and faults.
+    std::pair<double, long> Median() {
+        std::sort(runs.begin(), runs.end());
+        return runs[runs.size() / 2];
     }
-    return best;
+};
+
+// Runs each side once untimed, then `rounds` rounds of both in turn (the
+// first side first in even rounds, second in odd ones).
+void Compare(int rounds, Side& a, Side& b) {
+    a.run();
+    b.run();
+    for (int i = 0; i < rounds; ++i) {
+        Side& first = i % 2 ? b : a;
+        Side& second = i % 2 ? a : b;
+        const double t1 = first.run();
+        first.runs.emplace_back(t1, g_faults);
+        const double t2 = second.run();
+        second.runs.emplace_back(t2, g_faults);
+    }
 }
 
 }  // namespace
@@ -357,8 +376,8 @@ int main() {
     BenchScratch scratch("bench_varnick_game");  // the process log goes there
     const char* q = std::getenv("OSTREL_BENCH_QUICK");
     const bool quick = q && std::strcmp(q, "0") != 0;
-    // At least two rounds even when quick: the best one is warm, as in the full run.
-    const int rounds = quick ? 2 : 3;
+    // Medians of an odd number of rounds, each side warmed first.
+    const int rounds = quick ? 3 : 15;
     const uint32_t users = 10000;
     const uint32_t operations = quick ? 20000 : 100000;
     const uint32_t chats = quick ? 50000 : 500000;
@@ -371,28 +390,47 @@ int main() {
         id = (x >> 8) % users + 1;
     }
 
-    long clientFaults = 0, mapFaults = 0;
-    double client = Best(rounds, [&] { return ThroughClient(lists, ids); }, &clientFaults);
-    double map = Best(rounds, [&] { return ThroughMap(lists, ids); }, &mapFaults);
-    std::printf("user table: %u users in %zu list messages, %u updates and %u lookups by id\n", users, lists.size(),
-                operations, operations);
-    std::printf("  client %.4f s (%ld minor faults), unordered_map %.4f s (%ld), ratio %.2f\n", client, clientFaults,
-                map, mapFaults, client / map);
+    Side client{[&] { return ThroughClient(lists, ids); }, {}};
+    Side map{[&] { return ThroughMap(lists, ids); }, {}};
+    Compare(rounds, client, map);
+    const auto [clientTime, clientFaults] = client.Median();
+    const auto [mapTime, mapFaults] = map.Median();
+    std::printf("user table: %u users in %zu list messages, %u updates and %u lookups by id (median of %d rounds)\n",
+                users, lists.size(), operations, operations, rounds);
+    std::printf("  client %.4f s (%ld minor faults), unordered_map %.4f s (%ld), ratio %.2f\n", clientTime, clientFaults,
+                mapTime, mapFaults, clientTime / mapTime);
 
     const uint32_t churn = quick ? 50000 : 1000000;
+    // The heap growth printed is the largest of any round.
     long clientGrowth = 0, mapGrowth = 0;
-    double churnClient = Best(rounds, [&] { return ChurnClient(churn, clientGrowth); }, &clientFaults);
-    double churnMap = Best(rounds, [&] { return ChurnMap(churn, mapGrowth); }, &mapFaults);
-    std::printf("churn: one user joining and leaving %u times\n", churn);
+    Side churnClient{[&] {
+                         long growth = 0;
+                         const double t = ChurnClient(churn, growth);
+                         clientGrowth = std::max(clientGrowth, growth);
+                         return t;
+                     },
+                     {}};
+    Side churnMap{[&] {
+                      long growth = 0;
+                      const double t = ChurnMap(churn, growth);
+                      mapGrowth = std::max(mapGrowth, growth);
+                      return t;
+                  },
+                  {}};
+    Compare(rounds, churnClient, churnMap);
+    const auto [churnClientTime, churnClientFaults] = churnClient.Median();
+    const auto [churnMapTime, churnMapFaults] = churnMap.Median();
+    std::printf("churn: one user joining and leaving %u times (median of %d rounds)\n", churn, rounds);
     std::printf("  client %.4f s (%ld minor faults, heap %+ld bytes), unordered_map %.4f s (%ld, heap %+ld bytes), "
                 "ratio %.2f\n",
-                churnClient, clientFaults, clientGrowth, churnMap, mapFaults, mapGrowth, churnClient / churnMap);
-    double ours = Best(rounds, [&] {
+                churnClientTime, churnClientFaults, clientGrowth, churnMapTime, churnMapFaults, mapGrowth,
+                churnClientTime / churnMapTime);
+    Side ours{[&] {
         GSC_ChatQueue queue;
         return QueueRun(chats, [&](const _GS_Hall_UserChat& r) { return queue.HallCount() < 1024 && queue.Add(r) == 0; },
                         [&](_GS_Hall_UserChat& r) { return queue.GetData(r) == 0; });
-    });
-    double reference = Best(rounds, [&] {
+    }, {}};
+    Side reference{[&] {
         std::deque<_GS_Hall_UserChat> dq;
         std::mutex lock;
         return QueueRun(chats,
@@ -409,8 +447,11 @@ int main() {
                             dq.pop_front();
                             return true;
                         });
-    });
-    std::printf("chat queue: %u records, one producer and one consumer\n", chats);
-    std::printf("  GSC_ChatQueue %.4f s, mutex + deque %.4f s, ratio %.2f\n", ours, reference, ours / reference);
+    }, {}};
+    Compare(rounds, ours, reference);
+    const double oursTime = ours.Median().first, referenceTime = reference.Median().first;
+    std::printf("chat queue: %u records, one producer and one consumer (median of %d rounds)\n", chats, rounds);
+    std::printf("  GSC_ChatQueue %.4f s, mutex + deque %.4f s, ratio %.2f\n", oursTime, referenceTime,
+                oursTime / referenceTime);
     return 0;
 }
