@@ -7,13 +7,10 @@
 // is faster), with each side's minor page faults beside its time. Then
 // churn: one user joining and leaving 1,000,000 times through the client,
 // beside the same on an unordered_map, with the heap in use before and
-// after (flat: departed records are reused).
-//
-// The machine may be busy with other work: each side runs once untimed
-// (caches, the allocator and the record pools warm), then both sides run
-// in turn, round after round, and each side's figure is the median of its
-// rounds, so a burst of outside load that hits a few rounds moves neither.
-// OSTREL_BENCH_QUICK=1 runs a few short rounds.
+// after (flat: departed records are reused). Every figure is the median of
+// rounds run in turn after a warm-up (BenchCompare.h); the single-threaded
+// parts count processor time. OSTREL_BENCH_QUICK=1 runs a few short rounds.
+#include "../BenchCompare.h"
 #include "../BenchScratch.h"
 #include "GameServerClient.h"
 #include "GSC_ChatQueue.h"
@@ -184,7 +181,7 @@ double ThroughClient(const std::vector<Bytes>& lists, const std::vector<uint32_t
     updates.reserve(ids.size());
     for (size_t i = 0; i < ids.size(); ++i) updates.push_back(MoneyUpdate(ids[i], static_cast<int32_t>(i)));
     const long faults0 = MinorFaults();
-    auto start = Clock::now();
+    const double start = ThreadSeconds();
     for (const Bytes& m : lists) client.HandleMessage(const_cast<uint8_t*>(m.data()), static_cast<int>(m.size()), nullptr, nullptr);
     for (const Bytes& m : updates) client.HandleMessage(const_cast<uint8_t*>(m.data()), static_cast<int>(m.size()), nullptr, nullptr);
     uint64_t sum = 0;
@@ -193,7 +190,7 @@ double ThroughClient(const std::vector<Bytes>& lists, const std::vector<uint32_t
         if (GS_UserData* u = client.FindUser(id)) sum += static_cast<uint64_t>(u->nMoney);
         client.UnlockUserList();
     }
-    double s = Seconds(start);
+    double s = ThreadSeconds() - start;
     g_faults = MinorFaults() - faults0;
     g_sink = sum;
     return s;
@@ -215,7 +212,7 @@ double ThroughMap(const std::vector<Bytes>& lists, const std::vector<uint32_t>& 
     for (size_t i = 0; i < ids.size(); ++i) updates.push_back(MoneyUpdate(ids[i], static_cast<int32_t>(i)));
     auto rd32 = [](const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24); };
     const long faults0 = MinorFaults();
-    auto start = Clock::now();
+    const double start = ThreadSeconds();
     for (const Bytes& m : lists) {
         size_t at = 4;
         while (at + 57 <= m.size()) {
@@ -249,7 +246,7 @@ double ThroughMap(const std::vector<Bytes>& lists, const std::vector<uint32_t>& 
         auto it = map.find(id);
         if (it != map.end()) sum += static_cast<uint64_t>(it->second.money);
     }
-    double s = Seconds(start);
+    double s = ThreadSeconds() - start;
     g_faults = MinorFaults() - faults0;
     g_sink = sum;
     return s;
@@ -272,9 +269,9 @@ double ChurnClient(uint32_t rounds, long& heapGrowth) {
     for (size_t i = 0; i <= GSC_UserDataManage::RETIRE_GRACE; ++i) once();
     const size_t before = HeapInUse();
     const long faults0 = MinorFaults();
-    auto start = Clock::now();
+    const double start = ThreadSeconds();
     for (uint32_t i = 0; i < rounds; ++i) once();
-    double s = Seconds(start);
+    double s = ThreadSeconds() - start;
     g_faults = MinorFaults() - faults0;
     heapGrowth = static_cast<long>(HeapInUse()) - static_cast<long>(before);
     return s;
@@ -305,9 +302,9 @@ double ChurnMap(uint32_t rounds, long& heapGrowth) {
     for (int i = 0; i < 1000; ++i) once();
     const size_t before = HeapInUse();
     const long faults0 = MinorFaults();
-    auto start = Clock::now();
+    const double start = ThreadSeconds();
     for (uint32_t i = 0; i < rounds; ++i) once();
-    double s = Seconds(start);
+    double s = ThreadSeconds() - start;
     g_faults = MinorFaults() - faults0;
     heapGrowth = static_cast<long>(HeapInUse()) - static_cast<long>(before);
     g_sink = map.size();
@@ -343,33 +340,6 @@ double QueueRun(uint32_t records, Add add, Take take) {
     return Seconds(start);
 }
 
-// One side of a comparison: its runs' times and the minor faults of each
-// run's timed part.
-struct Side {
-    std::function<double()> run;
-    std::vector<std::pair<double, long>> runs;
-    // The median run: its time and faults.
-    std::pair<double, long> Median() {
-        std::sort(runs.begin(), runs.end());
-        return runs[runs.size() / 2];
-    }
-};
-
-// Runs each side once untimed, then `rounds` rounds of both in turn (the
-// first side first in even rounds, second in odd ones).
-void Compare(int rounds, Side& a, Side& b) {
-    a.run();
-    b.run();
-    for (int i = 0; i < rounds; ++i) {
-        Side& first = i % 2 ? b : a;
-        Side& second = i % 2 ? a : b;
-        const double t1 = first.run();
-        first.runs.emplace_back(t1, g_faults);
-        const double t2 = second.run();
-        second.runs.emplace_back(t2, g_faults);
-    }
-}
-
 }  // namespace
 
 int main() {
@@ -390,9 +360,11 @@ int main() {
         id = (x >> 8) % users + 1;
     }
 
-    Side client{[&] { return ThroughClient(lists, ids); }, {}};
-    Side map{[&] { return ThroughMap(lists, ids); }, {}};
-    Compare(rounds, client, map);
+    // A run's figure beside its time: the minor faults of its timed part.
+    auto withFaults = [](double t) { return std::make_pair(t, g_faults); };
+    BenchSide client{[&] { return withFaults(ThroughClient(lists, ids)); }, {}};
+    BenchSide map{[&] { return withFaults(ThroughMap(lists, ids)); }, {}};
+    BenchCompare(rounds, client, map);
     const auto [clientTime, clientFaults] = client.Median();
     const auto [mapTime, mapFaults] = map.Median();
     std::printf("user table: %u users in %zu list messages, %u updates and %u lookups by id (median of %d rounds)\n",
@@ -403,21 +375,21 @@ int main() {
     const uint32_t churn = quick ? 50000 : 1000000;
     // The heap growth printed is the largest of any round.
     long clientGrowth = 0, mapGrowth = 0;
-    Side churnClient{[&] {
-                         long growth = 0;
-                         const double t = ChurnClient(churn, growth);
-                         clientGrowth = std::max(clientGrowth, growth);
-                         return t;
-                     },
-                     {}};
-    Side churnMap{[&] {
-                      long growth = 0;
-                      const double t = ChurnMap(churn, growth);
-                      mapGrowth = std::max(mapGrowth, growth);
-                      return t;
-                  },
-                  {}};
-    Compare(rounds, churnClient, churnMap);
+    BenchSide churnClient{[&] {
+                              long growth = 0;
+                              const double t = ChurnClient(churn, growth);
+                              clientGrowth = std::max(clientGrowth, growth);
+                              return withFaults(t);
+                          },
+                          {}};
+    BenchSide churnMap{[&] {
+                           long growth = 0;
+                           const double t = ChurnMap(churn, growth);
+                           mapGrowth = std::max(mapGrowth, growth);
+                           return withFaults(t);
+                       },
+                       {}};
+    BenchCompare(rounds, churnClient, churnMap);
     const auto [churnClientTime, churnClientFaults] = churnClient.Median();
     const auto [churnMapTime, churnMapFaults] = churnMap.Median();
     std::printf("churn: one user joining and leaving %u times (median of %d rounds)\n", churn, rounds);
@@ -425,15 +397,16 @@ int main() {
                 "ratio %.2f\n",
                 churnClientTime, churnClientFaults, clientGrowth, churnMapTime, churnMapFaults, mapGrowth,
                 churnClientTime / churnMapTime);
-    Side ours{[&] {
+    // Two threads: wall time.
+    BenchSide ours{[&] {
         GSC_ChatQueue queue;
-        return QueueRun(chats, [&](const _GS_Hall_UserChat& r) { return queue.HallCount() < 1024 && queue.Add(r) == 0; },
-                        [&](_GS_Hall_UserChat& r) { return queue.GetData(r) == 0; });
+        return std::make_pair(QueueRun(chats, [&](const _GS_Hall_UserChat& r) { return queue.HallCount() < 1024 && queue.Add(r) == 0; },
+                        [&](_GS_Hall_UserChat& r) { return queue.GetData(r) == 0; }), 0L);
     }, {}};
-    Side reference{[&] {
+    BenchSide reference{[&] {
         std::deque<_GS_Hall_UserChat> dq;
         std::mutex lock;
-        return QueueRun(chats,
+        return std::make_pair(QueueRun(chats,
                         [&](const _GS_Hall_UserChat& r) {
                             std::lock_guard<std::mutex> hold(lock);
                             if (dq.size() >= 1024) return false;
@@ -446,9 +419,9 @@ int main() {
                             r = dq.front();
                             dq.pop_front();
                             return true;
-                        });
+                        }), 0L);
     }, {}};
-    Compare(rounds, ours, reference);
+    BenchCompare(rounds, ours, reference);
     const double oursTime = ours.Median().first, referenceTime = reference.Median().first;
     std::printf("chat queue: %u records, one producer and one consumer (median of %d rounds)\n", chats, rounds);
     std::printf("  GSC_ChatQueue %.4f s, mutex + deque %.4f s, ratio %.2f\n", oursTime, referenceTime,
