@@ -146,7 +146,9 @@ TEST(ServerTree, ClearedRecordsAndOneDeletedJustBeforeKeepTheirGrace) {
         // A tree's worth of newcomers takes fresh records.
         for (uint16_t i = 0; i < many; ++i) {
             ASSERT_EQ(0, t.AddDirectory(0, i, 0, 10, "new dir"));
-            if (wholeTree) ASSERT_NE(nullptr, t.AddLeaf(Leaf(i, 9, "new leaf")));
+            if (wholeTree) {
+                ASSERT_NE(nullptr, t.AddLeaf(Leaf(i, 9, "new leaf")));
+            }
         }
         EXPECT_STREQ("deleted", deleted->GetName());
         EXPECT_STREQ("dir", dir->GetName());
