@@ -27,6 +27,11 @@ namespace dravel {
 // threads; the test runs PumpOnce, RunConnectionCheck and SendRound itself.
 void SetManualPumping(bool on);
 bool ManualPumping();
+// Tests: when set, endpoints start no timer thread; the test runs
+// RunConnectionCheck itself at the points it chooses, so how many checks a
+// peer gets depends on the test's steps and not on how fast the machine is.
+void SetManualConnectionChecks(bool on);
+bool ManualConnectionChecks();
 
 class CLocal {
 public:
