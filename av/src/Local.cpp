@@ -373,8 +373,8 @@ void CLocal::HandleMedia(const MediaHeader& header, const uint8_t* packet, uint3
     uint8_t format[kFormatBytes];
     if (!m_group->FormatOf(header.senderId, format)) return;
     if (m_videoRecord.size() != kMediaHeaderSize + kImageSize) return;
-    const int out = m_session->DecodeVideo(header.senderId, format, payload, static_cast<int>(payloadLength),
-                                           m_videoRecord.data() + kMediaHeaderSize);
+    const int out = m_session->DecodeVideo(header.senderId, format, header.sequence, payload,
+                                           static_cast<int>(payloadLength), m_videoRecord.data() + kMediaHeaderSize);
     if (out < 0) {
         DvlLog("解码失败%s, nPacketSize:%d\n", "CLocal::HandleVideoPacket", static_cast<int>(length));
         return;
