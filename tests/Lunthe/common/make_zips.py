@@ -6,7 +6,9 @@ byte by byte at offsets read from their own headers."""
 import os
 import struct
 import sys
+import warnings
 import zipfile
+import zlib
 
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
@@ -102,3 +104,29 @@ patch(os.path.join(out, "baddeflate.zip"), dataoff + csize // 2, 0xFF)
 
 whole = open(os.path.join(out, "good.zip"), "rb").read()
 open(os.path.join(out, "truncated.zip"), "wb").write(whole[: len(whole) // 2])
+
+# Declared sizes that the data does not keep: the first entry's stream gives
+# one byte more than declared (its CRC that of the declared bytes), the
+# second one byte less.
+write(os.path.join(out, "sizes.zip"), [(info("over.bin"), body), (info("under.bin"), body), (info("fine.txt"), b"fine")])
+sizes = os.path.join(out, "sizes.zip")
+for index, size, crc in ((0, len(body) - 1, zlib.crc32(body[:-1])), (1, len(body) + 1, None)):
+    local, central, _, _ = entry_offsets(sizes)[index]
+    data = bytearray(open(sizes, "rb").read())
+    struct.pack_into("<I", data, local + 22, size)
+    struct.pack_into("<I", data, central + 24, size)
+    if crc is not None:
+        struct.pack_into("<I", data, local + 14, crc)
+        struct.pack_into("<I", data, central + 16, crc)
+    open(sizes, "wb").write(bytes(data))
+
+# For unpacking many entries at once: folders, a name given twice, a stored
+# entry, a folder entry and a bad CRC.
+batch = [(info("a/one.txt"), b"one"), (info("a/two.bin"), body), (info("b/c/three.txt"), b"three"),
+         (info("a/one.txt"), b"one again"), (info("bad.txt"), body), (info("d/"), b""), (info("e.txt"), b"stored")]
+batch[6][0].compress_type = zipfile.ZIP_STORED
+warnings.filterwarnings("ignore", "Duplicate name")
+write(os.path.join(out, "batch.zip"), batch)
+local, central, _, _ = entry_offsets(os.path.join(out, "batch.zip"))[4]
+patch(os.path.join(out, "batch.zip"), local + 14, 0x01)
+patch(os.path.join(out, "batch.zip"), central + 16, 0x01)
