@@ -254,6 +254,31 @@ TEST_F(ZipFront, DamageGivesItsCodeAndLeavesNoPartialFile) {
     EXPECT_EQ(ZR_NOFILE, ZipLastError());
 }
 
+// Entries too large to inflate whole go through in pieces, held to the same
+// sizes and CRC.
+TEST(ZipFrontLarge, LargeEntriesKeepTheirSizesAndCrc) {
+    ScratchDir dir("zipbig");
+    ASSERT_EQ(0, luntest::Run({"python3", std::string(OSTREL_SOURCE_DIR) + "/tests/Lunthe/common/make_zips.py",
+                               dir.Path(), "big"}));
+    ZipHandle* h = OpenZipFile(dir.Path("big.zip").c_str(), nullptr);
+    ASSERT_NE(nullptr, h);
+    ScratchDir out("zipbigout");
+    SetZipBaseDir(h, out.Path().c_str());
+    const struct {
+        const char* name;
+        uint32_t code;
+    } cases[] = {{"fine.bin", ZR_OK}, {"over.bin", ZR_FLATE}, {"under.bin", ZR_FLATE}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(cases[i].code, UnzipZipEntry(h, i, cases[i].name));
+        EXPECT_EQ(cases[i].code == ZR_OK, fs::exists(out.Path(cases[i].name)));
+    }
+    CloseZipFile(h);
+    const std::string fine = ReadFile(out.Path("fine.bin"));
+    ASSERT_EQ(256u * (17 * 4096 + 1), fine.size());
+    for (size_t i = 0; i < fine.size(); i += 4099) ASSERT_EQ(static_cast<char>(i % 256), fine[i]) << i;
+}
+
 TEST_F(ZipFront, EncryptedEntryNeedsItsPassword) {
     ScratchDir out("zipenc");
     testsupport::WriteFile(out.Path("secret.txt"), "the secret text\n");
