@@ -39,14 +39,21 @@ inline void WriteFile(const std::string& path, const std::string& text, mode_t m
 
 using testsupport::ReadFile;
 
-// Waits (at most a minute of real time, a watchdog only) for a file that a
-// child writes and renames into place when done.
-inline bool WaitForFile(const std::string& path) {
+// Waits until `done` holds, at most a minute of real time (a watchdog for a
+// hung run only); returns done().
+template <class Done>
+bool Eventually(Done done) {
     for (int i = 0; i < 6000; ++i) {
-        if (access(path.c_str(), F_OK) == 0) return true;
+        if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
+    return done();
+}
+
+// Waits (watchdog only) for a file that a child writes and renames into
+// place when done.
+inline bool WaitForFile(const std::string& path) {
+    return Eventually([&] { return access(path.c_str(), F_OK) == 0; });
 }
 
 // A script that records its arguments and working folder, one per line,
