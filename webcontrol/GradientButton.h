@@ -6,6 +6,8 @@
 // mouse is tracked for hover (1 ms) and leave.
 #pragma once
 
+#include "SkellanApi.h"
+
 #include "platform/Handles.h"
 #include "platform/WindowRecords.h"
 #include "platform/Windows.h"
@@ -15,9 +17,9 @@ namespace skellan {
 constexpr int kGradientSteps = 64;
 
 // Colour of gradient row `i` (0..kGradientSteps-1).
-COLORREF GradientColor(int i, bool hovered, bool down);
+SKELLAN_API COLORREF GradientColor(int i, bool hovered, bool down);
 
-class CGradientButton {
+class SKELLAN_API CGradientButton {
 public:
     // Takes over a "Button" window: BS_OWNERDRAW is added and its mouse
     // messages pass through here first. The state goes with the window.

@@ -3,6 +3,8 @@
 // G.729 speech decoding through bcg729, one decoder per sending user.
 #pragma once
 
+#include "DravelApi.h"  // DRAVEL_API below: exported only for the library's tests and fuzzer
+
 #include "AVPacket.h"
 
 #include "platform/Dib.h"
@@ -19,7 +21,7 @@ constexpr int kVideoHeight = 120;
 constexpr uint32_t kImageSize = kVideoWidth * kVideoHeight * 3;  // 57,600
 constexpr size_t kSpeechPcmBytes = 960;
 
-class CCodec {
+class DRAVEL_API CCodec {
 public:
     CCodec();
     virtual ~CCodec();

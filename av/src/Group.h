@@ -14,6 +14,8 @@
 // send lock (a leaf).
 #pragma once
 
+#include "DravelApi.h"  // DRAVEL_API below: exported only for the library's tests and fuzzer
+
 #include "Buffer.h"
 #include "VideoWnd.h"
 #include "transport/PeerInterface.h"
@@ -66,7 +68,7 @@ private:
     DWORD m_sendBits = 3;
 };
 
-class CGroup {
+class DRAVEL_API CGroup {
 public:
     explicit CGroup(CLocal* owner);
     virtual ~CGroup();

@@ -2,6 +2,8 @@
 // hands them to the endpoint; decodes the video and speech peers send.
 #pragma once
 
+#include "DravelApi.h"  // DRAVEL_API below: exported only for the library's tests and fuzzer
+
 #include "Capture.h"
 #include "Codec.h"
 #include "VideoWnd.h"
@@ -15,7 +17,7 @@ namespace dravel {
 
 class CLocal;
 
-class CAVSession {
+class DRAVEL_API CAVSession {
 public:
     explicit CAVSession(CLocal* owner);
     virtual ~CAVSession();

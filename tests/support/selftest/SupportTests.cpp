@@ -2,14 +2,19 @@
 // would hide faults in every suite.
 #include "support/ImageCompare.h"
 #include "support/Loopback.h"
+#include "support/Process.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +112,58 @@ TEST(Loopback, WholeBuffersBothWaysAndPeerCloseIsSeen) {
     EXPECT_FALSE(testsupport::ReceiveAll(fd, &more, 1));
     testsupport::CloseSocket(fd);
     peer.join();
+}
+
+TEST(Process, EnvironmentFolderStreamsAndExitStatus) {
+    setenv("OSTREL_SUPPORT_KEEP", "kept", 1);
+    setenv("OSTREL_SUPPORT_GONE", "gone", 1);
+    setenv("OSTREL_SUPPORT_SET", "old", 1);
+    const std::vector<std::string> env =
+        testsupport::EnvironmentWith({"OSTREL_SUPPORT_SET=new"}, {"OSTREL_SUPPORT_GONE"});
+    unsetenv("OSTREL_SUPPORT_KEEP");
+    unsetenv("OSTREL_SUPPORT_GONE");
+    unsetenv("OSTREL_SUPPORT_SET");
+    // Set once, replacing the old entry rather than standing beside it.
+    EXPECT_EQ(std::count(env.begin(), env.end(), "OSTREL_SUPPORT_SET=new"), 1);
+    EXPECT_EQ(std::count(env.begin(), env.end(), "OSTREL_SUPPORT_SET=old"), 0);
+    EXPECT_EQ(std::count(env.begin(), env.end(), "OSTREL_SUPPORT_GONE=gone"), 0);
+    EXPECT_EQ(std::count(env.begin(), env.end(), "OSTREL_SUPPORT_KEEP=kept"), 1);
+
+    // The child sees the folder, the environment and the input it was given,
+    // and writes to the output it was given.
+    testsupport::ScratchDir scratch("process");
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    testsupport::SpawnOptions options;
+    options.cwd = scratch.Path();
+    options.env = &env;
+    options.stdinFd = in[0];
+    options.stdoutFd = out[1];
+    const pid_t pid = testsupport::Spawn(
+        {"/bin/sh", "-c", "read line; echo \"$line $OSTREL_SUPPORT_SET ${OSTREL_SUPPORT_GONE:-none} $(pwd)\"; exit 3"},
+        options);
+    close(in[0]);
+    close(out[1]);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(write(in[1], "hello\n", 6), 6);
+    close(in[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+    close(out[0]);
+    EXPECT_EQ(testsupport::WaitExit(pid), 3);
+    const std::string folder = std::filesystem::canonical(scratch.Path()).string();
+    EXPECT_EQ(said, "hello new none " + folder + "\n");
+
+    // Found on PATH only when asked; a program that cannot start is -1.
+    testsupport::SpawnOptions onPath;
+    onPath.searchPath = true;
+    EXPECT_EQ(testsupport::Run({"sh", "-c", "exit 5"}, onPath), 5);
+    EXPECT_EQ(testsupport::Run({"sh", "-c", "exit 5"}), -1);
+    EXPECT_EQ(testsupport::Run({scratch.Path("missing")}), -1);
+    // Ended by a signal: not an exit status.
+    EXPECT_EQ(testsupport::Run({"/bin/sh", "-c", "kill -9 $$"}), -1);
 }
 
 }  // namespace
