@@ -12,14 +12,13 @@
 #include "Wire.h"
 #include "platform/Message.h"
 #include "platform/User.h"
+#include "support/Process.h"
 #include "support/Scratch.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,8 +30,6 @@
 #include <functional>
 #include <sstream>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -133,15 +130,11 @@ uint16_t DeadPort() {
     return ntohs(a.sin_port);
 }
 
+// An outside tool found on PATH; its exit status.
 int RunTool(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    testsupport::SpawnOptions onPath;
+    onPath.searchPath = true;
+    return testsupport::Run(argv, onPath);
 }
 
 class HallSessionTest;
