@@ -12,6 +12,7 @@
 #include "Wire.h"
 #include "platform/Message.h"
 #include "platform/User.h"
+#include "support/Loopback.h"
 #include "support/Process.h"
 #include "support/Scratch.h"
 
@@ -118,17 +119,7 @@ public:
 };
 
 // A loopback port nobody listens on: connecting is refused at once.
-uint16_t DeadPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
+uint16_t DeadPort() { return testsupport::RefusingLoopbackPort(); }
 
 // An outside tool found on PATH; its exit status.
 int RunTool(const std::vector<std::string>& argv) {

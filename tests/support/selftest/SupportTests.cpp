@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -112,6 +113,48 @@ TEST(Loopback, WholeBuffersBothWaysAndPeerCloseIsSeen) {
     EXPECT_FALSE(testsupport::ReceiveAll(fd, &more, 1));
     testsupport::CloseSocket(fd);
     peer.join();
+}
+
+TEST(Loopback, ARefusingPortRefusesAndStaysTaken) {
+    const uint16_t port = testsupport::RefusingLoopbackPort();
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(testsupport::ConnectLoopback(port), -1);
+    // Still held: nobody else can bind it.
+    const int other = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(other, 0);
+    const sockaddr_in addr = testsupport::LoopbackAddress(port);
+    EXPECT_NE(::bind(other, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ::close(other);
+}
+
+TEST(Loopback, HeadEndsAtTheEmptyLineOrTheLimitAndLeavesWhatFollows) {
+    struct Case {
+        const char* name;
+        std::string sent;
+        size_t limit;
+        std::string head;  // what ReceiveHead answers
+        std::string rest;  // what is still there after it
+    };
+    const Case cases[] = {
+        {"head and body", "GET / HTTP/1.1\r\nHost: a\r\n\r\nbody", 65536, "GET / HTTP/1.1\r\nHost: a\r\n\r\n", "body"},
+        {"bare line ends are no empty line", "A\n\nB\r\n\r\nC", 65536, "A\n\nB\r\n\r\n", "C"},
+        {"limit", "0123456789\r\n\r\n", 4, "0123", "456789\r\n\r\n"},
+        {"peer closes first", "GET / HTTP/1.1\r\n", 65536, "GET / HTTP/1.1\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::LoopbackListener listener;
+        ASSERT_TRUE(listener.ok());
+        int out = testsupport::ConnectLoopback(listener.port());
+        int in = listener.Accept();
+        ASSERT_GE(in, 0);
+        ASSERT_TRUE(testsupport::SendAll(out, c.sent));
+        ::shutdown(out, SHUT_WR);
+        EXPECT_EQ(testsupport::ReceiveHead(in, c.limit), c.head);
+        EXPECT_EQ(testsupport::ReceiveUpTo(in, 1024), c.rest);
+        testsupport::CloseSocket(in);
+        testsupport::CloseSocket(out);
+    }
 }
 
 TEST(Process, EnvironmentFolderStreamsAndExitStatus) {
