@@ -48,8 +48,21 @@ function(ostrel_test_pch)
   target_precompile_headers(ostrel_test_pch PRIVATE support/TestPaths.h <gtest/gtest.h>)
 endfunction()
 
+# ostrel_test_alone(<files...>)
+# With OSTREL_TEST_UNITY (the trees CI builds) a suite's sources compile a few
+# at a time as one unit, which parses the project's headers once for several
+# test sources. A source whose file-local names (anonymous namespace) repeat
+# another source's of the same suite is listed here and compiles alone.
+function(ostrel_test_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # ostrel_test(NAME <name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest binary per test folder; every test in it becomes a CTest case.
+# One GoogleTest binary per test folder; every test in it becomes a CTest case,
+# so `ctest -R <Suite.Case>` runs one case in a process of its own. With
+# OSTREL_TEST_BATCH (the trees CI builds) the binary is one CTest test named
+# after it instead: a suite's cases then share one process, which saves a
+# sanitized process start-up (a large part of a short case's time) per case.
 # Every binary links the shared test support (tests/support).
 function(ostrel_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
@@ -58,6 +71,14 @@ function(ostrel_test)
                         Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   ostrel_test_code_options(${T_NAME})
+  if(OSTREL_TEST_UNITY)
+    set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # A fixture in an anonymous namespace is a base of its TEST_F classes;
+      # GCC warns about that only when the source is not the main file.
+      target_compile_options(${T_NAME} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   target_compile_definitions(${T_NAME} PRIVATE
     OSTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" OSTREL_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   if(OSTREL_TEST_PCH)
@@ -66,10 +87,17 @@ function(ostrel_test)
     target_compile_options(${T_NAME} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include support/TestPaths.h>")
   endif()
   set_property(GLOBAL APPEND PROPERTY OSTREL_TEST_TARGETS ${T_NAME})
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 ENVIRONMENT "OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-                       # Suites running side by side must not find each other's windows.
-                       ENVIRONMENT_MODIFICATION "OSTREL_WINDOWS_LOCAL=set:1")
+  if(OSTREL_TEST_BATCH)
+    # The whole binary is one CTest test: one process start-up per suite.
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 1200 ENVIRONMENT "OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+                         ENVIRONMENT_MODIFICATION "OSTREL_WINDOWS_LOCAL=set:1")
+  else()
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300 ENVIRONMENT "OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+                         # Suites running side by side must not find each other's windows.
+                         ENVIRONMENT_MODIFICATION "OSTREL_WINDOWS_LOCAL=set:1")
+  endif()
 endfunction()
 
 # ostrel_bench(NAME <name> SOURCES <files...> LIBS <targets...>)

@@ -32,10 +32,10 @@ tsan_suites="$tsan_suites;Dravel;Skellan/dialog;hall/session;hall/dialogs"
 # report's file and line, and the sanitized tree compiles in about half the
 # time of full information at -O1. -Og keeps the tests' run time close to -O1.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" -DCMAKE_C_FLAGS_DEBUG="-Og -g1" \
-      -DOSTREL_SANITIZE=ON -DOSTREL_BENCH=OFF -DOSTREL_TEST_PCH=ON
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_TEST_PCH=ON
+      -DOSTREL_SANITIZE=ON -DOSTREL_BENCH=OFF -DOSTREL_TEST_PCH=ON -DOSTREL_TEST_BATCH=ON -DOSTREL_TEST_UNITY=ON
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_TEST_PCH=ON -DOSTREL_TEST_BATCH=ON -DOSTREL_TEST_UNITY=ON
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
-      -DOSTREL_TSAN=ON -DOSTREL_BENCH=OFF -DOSTREL_TEST_DIRS="$tsan_suites" -DOSTREL_TEST_PCH=ON
+      -DOSTREL_TSAN=ON -DOSTREL_BENCH=OFF -DOSTREL_TEST_DIRS="$tsan_suites" -DOSTREL_TEST_PCH=ON -DOSTREL_TEST_BATCH=ON -DOSTREL_TEST_UNITY=ON
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DOSTREL_FUZZ=ON

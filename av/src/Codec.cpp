@@ -185,7 +185,8 @@ void CCodec::DestroyDecoder(Decoder& d) {
     d.handle = nullptr;
 }
 
-int CCodec::DecodeVideo(uint32_t senderId, const uint8_t* format, const uint8_t* in, int length, uint8_t* out) {
+int CCodec::DecodeVideo(uint32_t senderId, const uint8_t* format, uint8_t sequence, const uint8_t* in, int length,
+                        uint8_t* out) {
     if (!HasXvid() || !in || length <= 0 || !out) return -1;
     EnterCriticalSection(&m_mapLock);
     Decoder& d = m_decoders[senderId];
@@ -202,6 +203,9 @@ int CCodec::DecodeVideo(uint32_t senderId, const uint8_t* format, const uint8_t*
         if (format) std::memcpy(d.format, format, kFormatBytes);
     }
     if (d.handle) {
+        // Relayed frames travel unreliably: one can be lost on the way.
+        if (d.lastSequence >= 0 && sequence != static_cast<uint8_t>(d.lastSequence + 1)) d.awaitsKeyFrame = true;
+        d.lastSequence = sequence;
         result = 0;
         const uint8_t* at = in;
         int left = length;
@@ -231,7 +235,9 @@ int CCodec::DecodeVideo(uint32_t senderId, const uint8_t* format, const uint8_t*
                     break;
                 }
             } else if (stats.type > 0) {
-                result = static_cast<int>(kImageSize);
+                // Decoded all the same, so the decoder keeps its state.
+                if (stats.type == XVID_TYPE_IVOP) d.awaitsKeyFrame = false;
+                result = d.awaitsKeyFrame ? 0 : static_cast<int>(kImageSize);
                 break;
             }
             if (used == 0) break;

@@ -46,9 +46,12 @@ public:
 
     // Decodes one frame of `senderId`'s stream into `out` (kImageSize bytes).
     // Returns kImageSize when a picture came out, 0 when none did (a header
-    // only, or a stream of another size, which drops that decoder), -1 on
-    // failure. `format` is the sender's stored 'S' format.
-    int DecodeVideo(uint32_t senderId, const uint8_t* format, const uint8_t* in, int length, uint8_t* out);
+    // only, a stream of another size, which drops that decoder, or a picture
+    // that rests on a lost frame), -1 on failure. `format` is the sender's
+    // stored 'S' format; `sequence` the frame's number from its header (the
+    // sender counts its coded frames modulo 256).
+    int DecodeVideo(uint32_t senderId, const uint8_t* format, uint8_t sequence, const uint8_t* in, int length,
+                    uint8_t* out);
     void DropDecoder(uint32_t senderId);
     void DropAll();
 
@@ -61,6 +64,12 @@ private:
         int width = kVideoWidth;
         int height = kVideoHeight;
         uint8_t format[kFormatBytes] = {};
+        // The number of the frame decoded last (-1: none yet). After a gap
+        // in the numbers, and before the first key frame, the pictures are
+        // predicted from frames this decoder never saw: none is shown until
+        // the next key frame.
+        int lastSequence = -1;
+        bool awaitsKeyFrame = true;
     };
     struct SpeechChannel;
 

@@ -29,6 +29,11 @@ namespace dravel {
 // threads; the test runs PumpOnce, RunConnectionCheck and SendRound itself.
 DRAVEL_API void SetManualPumping(bool on);
 DRAVEL_API bool ManualPumping();
+// Tests: when set, endpoints start no timer thread; the test runs
+// RunConnectionCheck itself at the points it chooses, so how many checks a
+// peer gets depends on the test's steps and not on how fast the machine is.
+DRAVEL_API void SetManualConnectionChecks(bool on);
+DRAVEL_API bool ManualConnectionChecks();
 
 class DRAVEL_API CLocal {
 public:

@@ -42,7 +42,8 @@ public:
 
     // Decodes a peer's 'T' video payload into `out` (kImageSize bytes);
     // see CCodec::DecodeVideo.
-    int DecodeVideo(uint32_t sender, const uint8_t* format, const uint8_t* in, int length, uint8_t* out);
+    int DecodeVideo(uint32_t sender, const uint8_t* format, uint8_t sequence, const uint8_t* in, int length,
+                    uint8_t* out);
     bool DecodeSpeech(uint32_t sender, const uint8_t* in, size_t length, uint8_t* pcm);
     void DropDecoder(uint32_t sender) { m_codec.DropDecoder(sender); }
     // The wave output, when open (never in this build).

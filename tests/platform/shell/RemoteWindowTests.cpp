@@ -154,7 +154,7 @@ TEST_F(RemoteWindows, HungReceiverGivesUpAfterTenSecondsOnTheClock) {
         result = SendMessageW(h, WM_USER + 18, 1, 2);
         error = GetLastError();
     });
-    while (platform::shell::Remote_CallsWaiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(shelltest::Eventually([] { return platform::shell::Remote_CallsWaiting() != 0; }));
     clock->Advance(9999);
     EXPECT_EQ(1, platform::shell::Remote_CallsWaiting());
     clock->Advance(1);
