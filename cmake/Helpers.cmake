@@ -183,7 +183,8 @@ function(ostrel_link_test_paths)
 endfunction()
 
 # ostrel_hide_symbols(<library>)
-# A shared library exports only what it marks: everything is compiled hidden
+# A shared library (or the lobby library, whose program exports to game
+# modules) exports only what it marks: everything is compiled hidden
 # (-fvisibility=hidden -fvisibility-inlines-hidden) and the library's export
 # macro (<LIB>_API in its own "...Api.h") gives back default visibility to
 # the classes and functions other deliverables, game modules and the tests
