@@ -207,7 +207,12 @@ int CCodec::DecodeVideo(uint32_t senderId, const uint8_t* format, uint8_t sequen
         if (d.lastSequence >= 0 && sequence != static_cast<uint8_t>(d.lastSequence + 1)) d.awaitsKeyFrame = true;
         d.lastSequence = sequence;
         result = 0;
-        const uint8_t* at = in;
+        // xvidcore's bit reader fetches whole words ahead of where it reads,
+        // past the end of the frame: it decodes from a copy with zeroed room
+        // behind, never from the received packet itself.
+        m_bitstream.assign(in, in + length);
+        m_bitstream.resize(static_cast<size_t>(length) + kBitstreamPadding, 0);
+        const uint8_t* at = m_bitstream.data();
         int left = length;
         // Only a 160x120 picture fits `out`.
         for (int round = 0; round < 4 && left > 0; ++round) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace dravel {
 
@@ -91,6 +92,9 @@ private:
 
     CRITICAL_SECTION m_mapLock;  // decoders and speech channels
     std::map<uint32_t, Decoder> m_decoders;
+    // The frame being decoded, with kBitstreamPadding zero bytes behind it.
+    static constexpr size_t kBitstreamPadding = 64;
+    std::vector<uint8_t> m_bitstream;
     std::map<uint32_t, SpeechChannel*> m_speech;
 };
 
