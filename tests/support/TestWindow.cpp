@@ -8,19 +8,43 @@
 
 namespace testsupport {
 
-bool RegisterTestClass(const char* className, WNDPROC proc, HBRUSH background, UINT style) {
-    static std::mutex lock;
-    static std::set<std::string> registered;
-    std::lock_guard<std::mutex> hold(lock);
+namespace {
+
+std::mutex g_classesLock;
+
+// Registers `className` through `registerClass` unless this process already has.
+template <typename Char, typename Register>
+bool RegisterOnce(const Char* className, Register registerClass) {
+    static std::set<std::basic_string<Char>> registered;
+    std::lock_guard<std::mutex> hold(g_classesLock);
     if (registered.count(className)) return true;
-    WNDCLASSA wc{};
-    wc.style = style;
-    wc.lpfnWndProc = proc;
-    wc.hbrBackground = background;
-    wc.lpszClassName = className;
-    if (RegisterClassA(&wc) == 0) return false;
+    if (!registerClass()) return false;
     registered.insert(className);
     return true;
+}
+
+}  // namespace
+
+bool RegisterTestClass(const char* className, WNDPROC proc, HBRUSH background, UINT style) {
+    return RegisterOnce(className, [&] {
+        WNDCLASSA wc{};
+        wc.style = style;
+        wc.lpfnWndProc = proc;
+        wc.hbrBackground = background;
+        wc.lpszClassName = className;
+        return RegisterClassA(&wc) != 0;
+    });
+}
+
+bool RegisterTestClass(const char16_t* className, WNDPROC proc, HBRUSH background, UINT style) {
+    return RegisterOnce(className, [&] {
+        WNDCLASSW wc{};
+        wc.style = style;
+        wc.lpfnWndProc = proc;
+        wc.hbrBackground = background;
+        wc.lpszClassName = className;
+        return RegisterClassW(&wc) != 0;
+    });
 }
 
 HWND MakeTestWindow(const char* className, WNDPROC proc, const char* title, DWORD style, int x, int y, int width,

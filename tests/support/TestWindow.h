@@ -11,6 +11,8 @@ namespace testsupport {
 // style given) the first time it is asked for; later calls find it there.
 // False when the class could not be registered.
 bool RegisterTestClass(const char* className, WNDPROC proc, HBRUSH background = nullptr, UINT style = 0);
+// The same for a class of UTF-16 windows (registered with RegisterClassW).
+bool RegisterTestClass(const char16_t* className, WNDPROC proc, HBRUSH background = nullptr, UINT style = 0);
 
 // A window of a class registered with RegisterTestClass, or null (a test
 // failure is added then).

@@ -5,6 +5,7 @@
 #include "UiTestSupport.h"
 
 #include "platform/classlib/Dialog.h"
+#include "support/TestWindow.h"
 
 #include <optional>
 
@@ -92,11 +93,7 @@ class FrameTest : public UiTest {
 protected:
     static void SetUpTestSuite() {
         UiTest::SetUpTestSuite();
-        WNDCLASSW wc{};
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = FrameProc;
-        wc.lpszClassName = u"UiFrame";
-        RegisterClassW(&wc);
+        testsupport::RegisterTestClass(u"UiFrame", FrameProc, nullptr, CS_DBLCLKS);
     }
     void TearDown() override {
         platform::SetModalHook(nullptr);

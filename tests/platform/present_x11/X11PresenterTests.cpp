@@ -7,6 +7,7 @@
 #include "platform/TestHooks.h"
 #include "support/ImageCompare.h"
 #include "platform/present_x11/Xvfb.h"
+#include "support/TestWindow.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -129,11 +130,8 @@ void ShowsAndDrives(const char* withoutExtension, const std::string& snapshotNam
     setenv("OSTREL_PRESENTER", "x11", 1);
 
     InitCommonControls();
-    WNDCLASSW cls{};
-    cls.lpfnWndProc = FrameProc;
-    cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    cls.lpszClassName = u"X11PresenterFrame";
-    ASSERT_TRUE(RegisterClassW(&cls));
+    ASSERT_TRUE(
+        testsupport::RegisterTestClass(u"X11PresenterFrame", FrameProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)));
     HWND frame = CreateWindowExW(0, u"X11PresenterFrame", u"X11 frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30,
                                  360, 220, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(frame);
