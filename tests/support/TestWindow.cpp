@@ -1,10 +1,14 @@
 #include "support/TestWindow.h"
 
+#include "platform/TestHooks.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace testsupport {
 
@@ -56,6 +60,16 @@ HWND MakeTestWindow(const char* className, WNDPROC proc, const char* title, DWOR
     HWND hwnd = CreateWindowExA(0, className, title, style, x, y, width, height, nullptr, nullptr, instance, nullptr);
     if (!hwnd) ADD_FAILURE() << "cannot create a window of class " << className;
     return hwnd;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int watchdogMs) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(watchdogMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        platform::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 }  // namespace testsupport

@@ -1,9 +1,11 @@
 // Window classes for tests: the hosts, parents and event sinks suites
 // create. A class is registered once per process, however many fixtures ask
-// for it.
+// for it. And running this thread's messages until something holds.
 #pragma once
 
 #include "platform/Windows.h"
+
+#include <functional>
 
 namespace testsupport {
 
@@ -18,5 +20,10 @@ bool RegisterTestClass(const char16_t* className, WNDPROC proc, HBRUSH backgroun
 // failure is added then).
 HWND MakeTestWindow(const char* className, WNDPROC proc, const char* title, DWORD style, int x, int y, int width,
                     int height, HINSTANCE instance = nullptr, HBRUSH background = nullptr);
+
+// Runs this thread's messages until `done` holds; false when the watchdog
+// (real time, far beyond any expected wait, never a time under test) ran
+// out first.
+bool PumpUntil(const std::function<bool()>& done, int watchdogMs = 60000);
 
 }  // namespace testsupport
