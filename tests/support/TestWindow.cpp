@@ -16,13 +16,20 @@ namespace {
 
 std::mutex g_classesLock;
 
-// Registers `className` through `registerClass` unless this process already has.
-template <typename Char, typename Register>
-bool RegisterOnce(const Char* className, Register registerClass) {
+// Registers `className` with `registerClass` (RegisterClassA or
+// RegisterClassW, taking the matching WNDCLASS) unless this process already has.
+template <typename WindowClass, typename Char>
+bool RegisterOnce(const Char* className, WNDPROC proc, HBRUSH background, UINT style,
+                  ATOM (*registerClass)(const WindowClass*)) {
     static std::set<std::basic_string<Char>> registered;
     std::lock_guard<std::mutex> hold(g_classesLock);
     if (registered.count(className)) return true;
-    if (!registerClass()) return false;
+    WindowClass wc{};
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.hbrBackground = background;
+    wc.lpszClassName = className;
+    if (registerClass(&wc) == 0) return false;
     registered.insert(className);
     return true;
 }
@@ -30,25 +37,11 @@ bool RegisterOnce(const Char* className, Register registerClass) {
 }  // namespace
 
 bool RegisterTestClass(const char* className, WNDPROC proc, HBRUSH background, UINT style) {
-    return RegisterOnce(className, [&] {
-        WNDCLASSA wc{};
-        wc.style = style;
-        wc.lpfnWndProc = proc;
-        wc.hbrBackground = background;
-        wc.lpszClassName = className;
-        return RegisterClassA(&wc) != 0;
-    });
+    return RegisterOnce<WNDCLASSA>(className, proc, background, style, &RegisterClassA);
 }
 
 bool RegisterTestClass(const char16_t* className, WNDPROC proc, HBRUSH background, UINT style) {
-    return RegisterOnce(className, [&] {
-        WNDCLASSW wc{};
-        wc.style = style;
-        wc.lpfnWndProc = proc;
-        wc.hbrBackground = background;
-        wc.lpszClassName = className;
-        return RegisterClassW(&wc) != 0;
-    });
+    return RegisterOnce<WNDCLASSW>(className, proc, background, style, &RegisterClassW);
 }
 
 HWND MakeTestWindow(const char* className, WNDPROC proc, const char* title, DWORD style, int x, int y, int width,
