@@ -55,6 +55,17 @@ HWND MakeTestWindow(const char* className, WNDPROC proc, const char* title, DWOR
     return hwnd;
 }
 
+POINT CenterOf(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void PressKey(UINT virtualKey) {
+    platform::InjectKey(virtualKey, true);
+    platform::InjectKey(virtualKey, false);
+}
+
 bool PumpUntil(const std::function<bool()>& done, int watchdogMs) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(watchdogMs);
     while (!done()) {

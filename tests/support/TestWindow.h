@@ -1,6 +1,7 @@
 // Window classes for tests: the hosts, parents and event sinks suites
 // create. A class is registered once per process, however many fixtures ask
-// for it. And running this thread's messages until something holds.
+// for it. Input where a user gives it, and running this thread's messages
+// until something holds.
 #pragma once
 
 #include "platform/Windows.h"
@@ -20,6 +21,11 @@ bool RegisterTestClass(const char16_t* className, WNDPROC proc, HBRUSH backgroun
 // failure is added then).
 HWND MakeTestWindow(const char* className, WNDPROC proc, const char* title, DWORD style, int x, int y, int width,
                     int height, HINSTANCE instance = nullptr, HBRUSH background = nullptr);
+
+// The middle of a window on the screen, where a user clicks it.
+POINT CenterOf(HWND hwnd);
+// A key pressed and released through the injected input (nothing pumped).
+void PressKey(UINT virtualKey);
 
 // Runs this thread's messages until `done` holds; false when the watchdog
 // (real time, far beyond any expected wait, never a time under test) ran

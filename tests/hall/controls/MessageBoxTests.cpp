@@ -8,6 +8,7 @@
 #include "platform/User.h"
 
 #include "support/Scratch.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -43,16 +44,9 @@ void EndModal(HWND modal, int result) {
     dialog->EndDialog(result);
 }
 
-void Press(UINT key) {
-    platform::InjectKey(key, true);
-    platform::InjectKey(key, false);
-}
+using testsupport::PressKey;
 
-void ClickChild(HWND dialog, int id) {
-    RECT r{};
-    GetWindowRect(GetDlgItem(dialog, id), &r);
-    platform::InjectClick(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-}
+void ClickChild(HWND dialog, int id) { platform::InjectClick(testsupport::CenterOf(GetDlgItem(dialog, id))); }
 
 TEST_F(MessageBoxTest, Answers) {
     InstallFolder here;
@@ -85,8 +79,8 @@ TEST_F(MessageBoxTest, Answers) {
         platform::SetModalHook([&](HWND modal) {
             ++idle;
             switch (c.drive) {
-            case Drive::Enter: Press(VK_RETURN); break;
-            case Drive::Escape: Press(VK_ESCAPE); break;
+            case Drive::Enter: PressKey(VK_RETURN); break;
+            case Drive::Escape: PressKey(VK_ESCAPE); break;
             case Drive::ClickOk: ClickChild(modal, COD::kIdMessageOk); break;
             case Drive::ClickCancel: ClickChild(modal, COD::kIdMessageCancel); break;
             case Drive::Wait: clock->Advance(1000); break;
