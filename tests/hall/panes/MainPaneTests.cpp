@@ -37,13 +37,7 @@ using panetest::NotifyHost;
 ::testing::Environment* const g_downloader =
     ::testing::AddGlobalTestEnvironment(new halltest::DownloaderEnvironment);
 
-testsupport::Image Solid(int w, int h, uint32_t colour) {
-    testsupport::Image image;
-    image.width = w;
-    image.height = h;
-    image.pixels.assign(size_t(w) * size_t(h), colour);
-    return image;
-}
+testsupport::Image Solid(int w, int h, uint32_t colour) { return testsupport::Image::Solid(w, h, colour); }
 
 bool WritePicture(const std::string& path, const testsupport::Image& image) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

@@ -119,12 +119,7 @@ int Pump() {
     return ran;
 }
 
-testsupport::Image Solid(int size, uint32_t colour) {
-    testsupport::Image image;
-    image.width = image.height = size;
-    image.pixels.assign(size_t(size) * size_t(size), colour);
-    return image;
-}
+testsupport::Image Solid(int size, uint32_t colour) { return testsupport::Image::Solid(size, size, colour); }
 
 class RoomAsUser : public ::testing::Test {
 protected:

@@ -19,13 +19,7 @@
 
 namespace {
 
-testsupport::Image Solid(int w, int h, uint32_t colour) {
-    testsupport::Image image;
-    image.width = w;
-    image.height = h;
-    image.pixels.assign(size_t(w) * size_t(h), colour);
-    return image;
-}
+testsupport::Image Solid(int w, int h, uint32_t colour) { return testsupport::Image::Solid(w, h, colour); }
 
 TEST(ImagesMatch, ToleranceFirstPixelAndFilesWritten) {
     testsupport::ScratchDir scratch("compare");
