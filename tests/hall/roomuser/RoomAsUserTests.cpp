@@ -32,6 +32,7 @@
 
 #include "support/ImageCompare.h"
 #include "support/Scratch.h"
+#include "support/TestWindow.h"
 
 #include "image/ZImageArgb.h"
 #include "platform/Browser.h"
@@ -418,8 +419,7 @@ TEST_F(RoomAsUser, EntersSitsPlaysChatsAndLeaves) {
     Click(Middle(chat->GetInput()));
     platform::InjectText(u"good luck");
     Pump();
-    platform::InjectKey(VK_RETURN, true);
-    platform::InjectKey(VK_RETURN, false);
+    testsupport::PressKey(VK_RETURN);
     Pump();
     EXPECT_EQ("", chat->GetInputText());
     EXPECT_EQ(1, Count(PageText(page), "player 说：")) << PageText(page);
