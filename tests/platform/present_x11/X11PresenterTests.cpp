@@ -59,12 +59,8 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // Pumps the window system until `done`; a minute of real time only ends a
 // hung run (the X server may be slow to answer on a loaded machine).
 bool PumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 6000; ++i) {
-        platform::PumpMessages();
-        if (done()) return true;
-        usleep(10000);
-    }
-    return false;
+    platform::PumpMessages();
+    return testsupport::PumpUntil(done);
 }
 
 // The X window showing `hwnd`, found by the handle the presenter puts on it.
