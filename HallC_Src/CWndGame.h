@@ -20,6 +20,8 @@
 // User-interface thread only; the critical section is the module's.
 #pragma once
 
+#include "HallApi.h"
+
 #include "CZWnd.h"
 
 #include "Base/ZLock.h"
@@ -33,7 +35,7 @@ class GameServerClient;
 struct GS_UserData;
 }
 
-class CWndGame : public CZWnd {
+class HALL_API CWndGame : public CZWnd {
 public:
     static constexpr int kSeats = 8;
     static constexpr int kNameSize = 48;

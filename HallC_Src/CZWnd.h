@@ -12,6 +12,8 @@
 // User-interface thread only.
 #pragma once
 
+#include "HallApi.h"
+
 #include "Windows/OstrelWnd.h"
 #include "platform/classlib/ClassLib.h"
 
@@ -20,7 +22,7 @@ class ZGraph;
 class ZRenderEngine;
 class ZSprite;
 
-class CZWnd : public CWnd {
+class HALL_API CZWnd : public CWnd {
 public:
     // `graph` null: the window makes (and owns) its own device when it is
     // created. A given device stays the caller's.

@@ -1,6 +1,7 @@
 #include "DlgChatAction.h"
 
 #include "HallConfig.h"
+#include "HallFormat.h"
 #include "HallText.h"
 
 #include "controls/KitResources.h"
@@ -38,7 +39,7 @@ int DlgChatAction::OnCreateWindow() {
     m_send.SetBtnText(HallGbk("发送"));
     if (!m_close.LoadButton("common\\button.bmp", 178, 286, this, kIdClose, GetThemeColor(), kKey, 1)) return -1;
     m_close.SetBtnText(HallGbk("关闭"));
-    SetWindowPos(nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    FitWindow(this, kWidth, kHeight);
     SetDefaultButton(kIdClose);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "DialogWebPane.h"
 #include "HallConfig.h"
+#include "HallFormat.h"
 
 #include "Base/ZDebug.h"
 #include "Download/DownloadFile.h"
@@ -228,7 +229,7 @@ LRESULT DlgDownload::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         m_btnDownload.SetBtnText(Gbk("下载").c_str());
         if (!m_btnCancel.LoadButton("common\\button.bmp", 134, 280, this, kIdCancel, GetThemeColor(), kKey, 1)) return -1;
         m_btnCancel.SetBtnText(Gbk("取消").c_str());
-        SetWindowPos(nullptr, 0, 0, 272, 324, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        FitWindow(this, 272, 324);
         SetDefaultButton(kIdDownload);
         return 0;
     }

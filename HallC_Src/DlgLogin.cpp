@@ -3,6 +3,7 @@
 
 #include "DlgRegister.h"
 #include "HallConfig.h"
+#include "HallFormat.h"
 #include "WebClosingAddress.h"
 
 #include "controls/CODBBMsg.h"
@@ -298,7 +299,7 @@ int DlgLogin::CreateContent() {
     m_advert.Navigate(ServiceHostUrl("/jump/GameClient.aspx?sort=" + std::to_string(config->nDefaultSort) +
                                      "&part=33&userid=0&nameid=0"));
 
-    SetWindowPos(nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    FitWindow(this, kWidth, kHeight);
     SetDefaultButton(kIdLoginOk);
     return 0;
 }
@@ -479,8 +480,7 @@ void DlgLogin::ToggleProxy() {
     for (CWnd* w : std::initializer_list<CWnd*>{&m_proxyType, &m_proxyIp, &m_proxyPort, &m_proxyUser, &m_proxyPass,
                                                 &m_btnNoProxy})
         w->ShowWindow(cmd);
-    SetWindowPos(nullptr, 0, 0, kWidth, m_proxyShown ? kHeightWithProxy : kHeight,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    FitWindow(this, kWidth, m_proxyShown ? kHeightWithProxy : kHeight);
     Invalidate();
 }
 
@@ -655,7 +655,7 @@ LRESULT DlgLoginFail::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (!m_btnRelogin.LoadButton("common\\button.bmp", 196, 98, this, 102, theme, kKey, 1)) return -1;
         m_btnRelogin.SetBtnText(Gbk("重新登录").c_str());
         SetDefaultButton(101);
-        SetWindowPos(nullptr, 0, 0, 347, 140, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        FitWindow(this, 347, 140);
         return 0;
     }
     case WM_INITDIALOG: {

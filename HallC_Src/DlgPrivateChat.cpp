@@ -5,6 +5,7 @@
 #include "GameCreator.h"
 #include "GameServerClient.h"
 #include "HallConfig.h"
+#include "HallFormat.h"
 #include "HallText.h"
 #include "WebChat.h"
 #include "WndMain.h"
@@ -131,7 +132,7 @@ SYSTEMTIME DlgPrivateChat::Now() const {
 
 int DlgPrivateChat::OnCreateWindow() {
     ModifyStyle(0, WS_MINIMIZEBOX | WS_SYSMENU);
-    SetWindowPos(nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    FitWindow(this, kWidth, kHeight);
     m_font.CreateFontW();
     if (!m_title1.Init("hall\\room\\pchatitle1.bmp", kKey) || !m_title2.Init("hall\\room\\pchatitle2.bmp", kKey)) {
         Debug("DlgPrivateChat: load file <hall\\room\\pchatitle*.bmp> failed!");

@@ -1,6 +1,7 @@
 #include "DlgSetupChat.h"
 
 #include "DlgLogin.h"
+#include "HallFormat.h"
 #include "HallText.h"
 
 #include "Base/ZDebug.h"
@@ -61,7 +62,7 @@ int DlgSetupChat::OnCreateWindow() {
         if (!b.button->LoadButton("common\\button.bmp", b.x, b.y, this, b.id, GetThemeColor(), kKey, 1)) return -1;
         b.button->SetBtnText(HallGbk(b.text));
     }
-    SetWindowPos(nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    FitWindow(this, kWidth, kHeight);
     SetDefaultButton(kIdCancel);
     return 0;
 }

@@ -21,6 +21,8 @@
 // Every operation runs on the user-interface thread.
 #pragma once
 
+#include "HallApi.h"
+
 #include "Base/ZType.h"
 #include "MainServerData.h"
 #include "platform/Types.h"
@@ -38,7 +40,7 @@ namespace NetCore2 {
 class GameServerClient;
 }
 
-class GameCreator {
+class HALL_API GameCreator {
 public:
     // What the lobby frame fills and passes to a module's export 1. An
     // in-memory record (it holds pointers): defined by its fields.

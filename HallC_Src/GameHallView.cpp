@@ -205,6 +205,7 @@ int GameHallView::InitTable() {
     SeatLayout seats;
     if (!ReadSeatLayout(layout, config.maxUsers, seats)) return 0;
     m_layout = seats;
+    m_rowReachStale = true;
     return 1;
 }
 
@@ -250,6 +251,7 @@ int GameHallView::OnCreate(LPCREATESTRUCT) {
     m_config->Load(m_pCreator->GetParam().szConfigPath);
     if (!InitTable() || !m_font.CreateFontW()) return -1;
     m_lineHeight = LineHeight(m_font);
+    m_rowReachStale = true;
     RegisterHallResources();
     m_menu.LoadMenu(139);
     m_hoverCursor = LoadCursorFromFileA("hall\\ghover.cur");
@@ -339,6 +341,7 @@ void GameHallView::ComputeRowReach() {
     add(H - kStarRise, H - kStarRise + kStarCell);
     m_rowReachTop = top;
     m_rowReachBottom = bottom;
+    m_rowReachStale = false;
 }
 
 void GameHallView::OnPaint() {
@@ -361,7 +364,7 @@ void GameHallView::OnPaint() {
     CDC* back = BackBuffer(&paint, CSize(client_rect.Width(), bands ? std::min(H, client_rect.Height()) : client_rect.Height()));
     if (!back) return;
     CDC* sheet = TableSheet(&paint);
-    ComputeRowReach();
+    if (m_rowReachStale) ComputeRowReach();
     client->LockUserList();
     for (int top = clip.top; top < clip.bottom;) {
         const int bottom = bands ? std::min<int>(clip.bottom, ((top + m_scroll) / H + 1) * H - m_scroll) : clip.bottom;

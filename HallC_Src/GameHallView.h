@@ -175,7 +175,9 @@ private:
     // Paints `band` (client coordinates, within one row of cells) into the
     // back buffer `dc`, whose window origin is the band's top.
     void PaintBand(CDC& dc, const CRect& band, const CRect& client_rect, CDC* sheet);
-    // How far above and below its cells' top a row's drawing can reach.
+    // How far above and below its cells' top a row's drawing can reach. Kept
+    // until the pictures, the seat layout or the line height change (each
+    // sets m_rowReachStale).
     void ComputeRowReach();
     // While a band is painted: whether something drawn over client rows
     // [top, bottom) can touch it (drawing outside the band is skipped).
@@ -208,6 +210,7 @@ private:
     CSize m_backSize;
     int m_paintTop = INT_MIN, m_paintBottom = INT_MAX;
     int m_rowReachTop = 0, m_rowReachBottom = 0, m_tallestPicture = 0;
+    bool m_rowReachStale = true;
     int m_lineHeight = 0;
     bool m_onePiece = false;
     COD::CODFont::Batch* m_text = nullptr;  // the band's texts, while painting

@@ -6,6 +6,7 @@
 #include "Base/ZWordParser.h"
 #include "HallText.h"
 #include "WndGameHall.h"
+#include "WndMain_TreeCtrl.h"
 #include "platform/CodePage.h"
 #include "platform/Kernel.h"
 #include "platform/Module.h"
@@ -20,7 +21,6 @@ constexpr size_t kIconLength = 63;
 constexpr size_t kValueLength = 127;
 constexpr size_t kGameDirLength = 16;
 constexpr const char* kSharedModule = "newgame\\newgame.dll";
-constexpr uint32 kRoomRecord = 5;  // GameListData::dwType of a room
 
 const char* kTextNewGame = "获取新游戏......";
 const char* kTextCheckGame = "验证客户端游戏模块版本......";
@@ -212,7 +212,7 @@ void GameModuleTable::FillNames(GameCreator::_Param& param, const GameListData& 
     // and the room's folder on the server; the block wants the game's name
     // and the room's. The game's name is its item in the tree; a game the
     // tree no longer shows is named after the room.
-    if (data.dwType == kRoomRecord) {
+    if (data.dwType == WndMain_TreeCtrl::TYPE_ROOM) {
         const std::string game = m_site.GetGameName(data.dwGameID);
         CopyText(param.szGameName, sizeof param.szGameName, game.empty() ? data.szName : game.c_str());
         CopyText(param.szRoomName, sizeof param.szRoomName, data.szName);

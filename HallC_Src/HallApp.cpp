@@ -122,17 +122,16 @@ BOOL CHallApp::InitInstance() {
     });
 
     m_frame.reset(new WndHallFrame("WinMain\\WndMain.ini"));
-    std::string line;
-    if (!loginFile.empty()) {
-        // The command line without the hand-over argument.
-        std::string joined;
-        for (const std::string& a : arguments) joined += (joined.empty() ? "" : " ") + a;
-        line = platform::Utf8ToGbk(joined);
-        Wipe(joined);
-    } else if (m_lpCmdLine) {
-        line = platform::Utf16ToGbk(reinterpret_cast<const char16_t*>(m_lpCmdLine));
+    // The command line as the program was given it, less the hand-over
+    // argument, in the lobby's code page.
+    std::string joined;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (i > 0) joined += ' ';
+        joined += arguments[i];
+        Wipe(arguments[i]);
     }
-    for (std::string& a : arguments) Wipe(a);
+    std::string line = platform::Utf8ToGbk(joined);
+    Wipe(joined);
     std::string account, password;
     SplitHallCommandLine(line, account, password);
     WipeArguments(password);

@@ -2,5 +2,7 @@
 // and compared in code page 936.
 #pragma once
 
+#include "HallApi.h"
+
 // The GBK form of a UTF-8 text, converted once and kept for the process.
-const char* HallGbk(const char* utf8);
+HALL_API const char* HallGbk(const char* utf8);

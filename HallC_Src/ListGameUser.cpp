@@ -66,10 +66,6 @@ long long WinRateKey(const GS_UserData& u) { return u.nGames > 0 ? (long long)u.
 
 long long RankValue(const GS_UserData& u, bool moneyGame) { return moneyGame ? u.nMoney : u.nScore; }
 
-// The game-master right of the rights word (its low 24 bits; the top byte
-// of the record's rights field is the user's level).
-constexpr uint32 kRightGameMaster = 0x00800000;
-
 // Friends first (0), then others (1), black-listed users last (2).
 int Standing(const GS_UserData& own, const GS_UserData& user) {
     if (ListGameUser::IsInFriendList(own, user)) return 0;
@@ -122,7 +118,7 @@ bool ListGameUser::IsAnonymousRoom() const {
 
 bool ListGameUser::IAmGM() const {
     GameServerClient* client = GetClient();
-    return client && (client->GetMyData().dwRights & kRightGameMaster) != 0;
+    return client && client->GetMyData().IsGM();
 }
 
 bool ListGameUser::IsInFriendList(const GS_UserData& own, const GS_UserData& user) {
@@ -141,7 +137,7 @@ int ListGameUser::CompareUsers(const GS_UserData& a, const GS_UserData& b, const
         const bool aOwn = a.dwUserID == c.own->dwUserID, bOwn = b.dwUserID == c.own->dwUserID;
         if (aOwn != bOwn) return aOwn ? -1 : 1;
     }
-    const bool aGM = (a.dwRights & kRightGameMaster) != 0, bGM = (b.dwRights & kRightGameMaster) != 0;
+    const bool aGM = a.IsGM(), bGM = b.IsGM();
     if (aGM != bGM) return aGM ? -1 : 1;
     if (c.own) {
         if (int d = Compare(Standing(*c.own, a), Standing(*c.own, b))) return d;

@@ -12,6 +12,7 @@
 #include "UserLevel.h"
 #include "WndGameRightFrame.h"
 #include "WndGameHall.h"
+#include "WndGameHallView.h"
 
 #include "Base/ZExcelTable.h"
 #include "platform/CodePage.h"
@@ -252,13 +253,10 @@ void WndGameFrame::CheckReady() {
 
 std::string WndGameFrame::GetTitleText() {
     if (!m_pCreator) return std::string();
-    const GameCreator::_Param& p = m_pCreator->GetParam();
-    const std::string game(p.szGameName, strnlen(p.szGameName, sizeof p.szGameName));
-    const std::string room(p.szRoomName, strnlen(p.szRoomName, sizeof p.szRoomName));
+    const std::string title = WndGameHallView::TitleOf(m_pCreator);
     GameServerClient* client = GetClient();
-    if (Anonymous() || !client)
-        return Fill("%s >>> %s [房间]", {game, room});
-    return Fill("%s >>> %s [房间]>>> 第 %d 桌", {game, room, Num(client->GetMyRoomID())});
+    if (Anonymous() || !client) return title;
+    return title + Fill(">>> 第 %d 桌", {Num(client->GetMyRoomID())});
 }
 
 std::string WndGameFrame::GetCallGMUrl() {

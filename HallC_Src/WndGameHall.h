@@ -19,6 +19,8 @@
 // handler runs a message loop that may deliver the frame's release.
 #pragma once
 
+#include "HallApi.h"
+
 #include "RoomMessages.h"
 #include "platform/classlib/ClassLib.h"
 
@@ -212,7 +214,7 @@ public:
     virtual void OpenWeb(int which, const char* caption, int width, int height, const std::string& url) = 0;
 };
 
-class WndGameHall : public CWnd {
+class HALL_API WndGameHall : public CWnd {
 public:
     explicit WndGameHall(GameCreator* creator);
     ~WndGameHall() override;

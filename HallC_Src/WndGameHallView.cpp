@@ -145,9 +145,9 @@ BOOL WndGameHallView::OnEraseBkgnd(CDC* dc) {
     return TRUE;
 }
 
-std::string WndGameHallView::GetTitleText() const {
-    if (!m_pCreator) return std::string();
-    const GameCreator::_Param& p = m_pCreator->GetParam();
+std::string WndGameHallView::TitleOf(const GameCreator* creator) {
+    if (!creator) return std::string();
+    const GameCreator::_Param& p = creator->GetParam();
     return std::string(p.szGameName, strnlen(p.szGameName, sizeof p.szGameName)) + " >>> " +
            std::string(p.szRoomName, strnlen(p.szRoomName, sizeof p.szRoomName)) + HallGbk(" [房间]");
 }

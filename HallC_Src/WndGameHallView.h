@@ -50,7 +50,10 @@ public:
 
     NetCore2::GameServerClient* GetClient() const;
     // The title line (8-bit): "<game> >>> <room> [房间]"; empty without a creator.
-    std::string GetTitleText() const;
+    std::string GetTitleText() const { return TitleOf(m_pCreator); }
+    // The same for a creator's game and room (the in-game frame's title
+    // begins with it).
+    static std::string TitleOf(const GameCreator* creator);
     DlgConfig::_PARAM_CONFIG* GetConfigParam() { return &m_config; }
     GameHallView& GetHallView() { return m_view; }
     // The call-a-game-master page's dialog (made by the room window).

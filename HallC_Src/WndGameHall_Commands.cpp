@@ -26,7 +26,6 @@ namespace {
 
 constexpr uint32 kRightPlay = 0x08;
 constexpr uint32 kRightWatch = 0x04;
-constexpr uint32 kFlagPrivileged = 0x00800000;
 
 // The section of the rights word the room reads, and the own state byte.
 struct Me {
@@ -38,9 +37,10 @@ struct Me {
     uint8 member = 0;
     int32 bank = 0;
     bool noBankPassword = true;
+    bool gm = false;
     std::string name;
     bool Playing() const { return (flags & GSU_FLAG_PLAYING) != 0; }
-    bool Privileged() const { return (rights & kFlagPrivileged) != 0; }
+    bool Privileged() const { return gm; }
 };
 
 Me ReadMe(GameServerClient& client) {
@@ -55,6 +55,7 @@ Me ReadMe(GameServerClient& client) {
     me.member = d.byBase51;
     me.bank = d.nBankMoney;
     me.noBankPassword = d.szStatusText[0] == 0;
+    me.gm = d.IsGM();
     me.name = d.szNickName;
     client.UnlockUserList();
     return me;

@@ -298,7 +298,7 @@ LRESULT WndHallRightFrame::OnUserListMsg(WPARAM code, LPARAM value) {
             bool gameMaster;
             {
                 client->LockUserList();
-                gameMaster = (client->GetMyData().dwRights & GAME_MASTER) != 0;
+                gameMaster = client->GetMyData().IsGM();
                 name = ListGameUser::FieldText(user->szNickName, sizeof user->szNickName);
                 client->UnlockUserList();
             }

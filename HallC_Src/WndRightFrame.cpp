@@ -138,7 +138,7 @@ void WndRightFrame::UpdateChatList() {
             GS_UserData* speaker = client->FindUser(id);
             if (!speaker) continue;
             name = ListGameUser::FieldText(speaker->szNickName, sizeof speaker->szNickName);
-            gameMaster = (speaker->dwRights & GAME_MASTER) != 0;
+            gameMaster = speaker->IsGM();
         }
         if (gameMaster) {
             m_pChatWnd->AddChatData(line.szText, 15, 126, 0, ChatHtml::Speaker::GameMaster(name));

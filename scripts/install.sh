@@ -23,19 +23,19 @@ jobs=$(nproc)
 # system (queues, cross-thread sends, timers, painting), the shell services,
 # the browser's fetch worker, the class library's windows on a second thread,
 # the audio/video library, the web control's dialog, the hall's session and
-# its dialogs. A new threaded suite is added here.
+# its dialogs, the updater's unpacking. A new threaded suite is added here.
 tsan_suites="platform/kernel;platform/socket;platform/inet;Ostrel/base_threads;Ostrel/download;OstrelNet21;Cormish;Varnick25"
 tsan_suites="$tsan_suites;platform/window;platform/input;platform/shell;platform/browser;platform/classlib"
-tsan_suites="$tsan_suites;Dravel;Skellan/dialog;hall/session;hall/dialogs"
+tsan_suites="$tsan_suites;Dravel;Skellan/dialog;hall/session;hall/dialogs;Lunthe/zipfront"
 
 # Debug information is line tables only (-g1): enough for every sanitizer
 # report's file and line, and the sanitized tree compiles in about half the
 # time of full information at -O1. -Og keeps the tests' run time close to -O1.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" -DCMAKE_C_FLAGS_DEBUG="-Og -g1" \
-      -DOSTREL_SANITIZE=ON -DOSTREL_BENCH=OFF -DOSTREL_TEST_PCH=ON
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_TEST_PCH=ON
+      -DOSTREL_SANITIZE=ON -DOSTREL_BENCH=OFF -DOSTREL_TEST_PCH=ON -DOSTREL_TEST_BATCH=ON -DOSTREL_TEST_UNITY=ON
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_TEST_PCH=ON -DOSTREL_TEST_BATCH=ON -DOSTREL_TEST_UNITY=ON
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
-      -DOSTREL_TSAN=ON -DOSTREL_BENCH=OFF -DOSTREL_TEST_DIRS="$tsan_suites" -DOSTREL_TEST_PCH=ON
+      -DOSTREL_TSAN=ON -DOSTREL_BENCH=OFF -DOSTREL_TEST_DIRS="$tsan_suites" -DOSTREL_TEST_PCH=ON -DOSTREL_TEST_BATCH=ON -DOSTREL_TEST_UNITY=ON
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DOSTREL_FUZZ=ON

@@ -50,6 +50,27 @@ fail() {
     exit 1
 }
 
+# Every wait on a server or a log follower has a watchdog: a good run never
+# comes near it; one that hangs is ended and says so.
+watchdog=${OSTREL_DEMO_WATCHDOG:-60}
+watchdog_fired=0
+# Waits for our process `pid` (named `what`) to end: after $watchdog seconds
+# it gets TERM, 10 s later KILL.
+bounded_wait() {
+    local pid=$1 what=$2
+    if ! timeout "$watchdog" tail --pid="$pid" -s 0.1 -f /dev/null 7>&- 8<&- 2>/dev/null &&
+        kill -0 "$pid" 2>/dev/null; then
+        watchdog_fired=1
+        say "watchdog: $what did not end within $watchdog s: stopping it (TERM)"
+        kill -TERM "$pid" 2>/dev/null
+        if ! timeout 10 tail --pid="$pid" -s 0.1 -f /dev/null 7>&- 8<&- 2>/dev/null; then
+            say "watchdog: $what is still there 10 s after TERM: killing it (KILL)"
+            kill -KILL "$pid" 2>/dev/null
+        fi
+    fi
+    wait "$pid" 2>/dev/null
+}
+
 # --- the build ---------------------------------------------------------------
 if [ ! -f "$build/build.ninja" ]; then
     say "== no build in $build: installing and building (scripts/install.sh)"
@@ -74,12 +95,12 @@ cleanup() {
     hall_pid=""
     exec 7>&- 2>/dev/null  # the servers' standard input: closing it stops them
     if [ -n "$peers_pid" ]; then
-        wait "$peers_pid" 2>/dev/null
+        bounded_wait "$peers_pid" "lobby-peers (its input is closed)"
         peers_pid=""
     fi
     bash "$top/scripts/nginx.sh" stop "$run/nginx" 2>/dev/null
     # The followers end with what they follow, after its last lines.
-    for p in "${follow_pids[@]}"; do wait "$p" 2>/dev/null; done
+    for p in "${follow_pids[@]}"; do bounded_wait "$p" "a log follower (process $p)"; done
     follow_pids=()
     true
 }
@@ -118,7 +139,12 @@ exec 7>"$run/peers.in"
 # the ports (or the servers ended without one), the rest are the conversation.
 exec 8< <(tail --pid="$peers_pid" -n +1 -f "$run/peers.log" 2>/dev/null 7>&-)
 ports=""
-read -r -u 8 ports
+read -t "$watchdog" -r -u 8 ports
+if [ $? -gt 128 ]; then
+    watchdog_fired=1
+    cat "$run/peers.log"
+    fail "watchdog: the lobby's servers named no ports within $watchdog s"
+fi
 case $ports in "lobby-peers balance="*) ;; *) cat "$run/peers.log"; fail "the lobby's servers did not start" ;; esac
 read -r balance_port main_port game_port < <(sed -E 's/.*balance=([0-9]+) main=([0-9]+) game=([0-9]+).*/\1 \2 \3/' <<<"$ports")
 say "$ports"
@@ -182,7 +208,7 @@ cleanup
 # after the last step began counts as the end of the scenario too.
 last_step=$(grep -nvE '^[[:space:]]*(#|$)' "$scenario" | tail -n 1 | cut -d: -f1)
 status=0
-if [ "$hall_status" != 0 ]; then
+if [ "$hall_status" != 0 ] || [ "$watchdog_fired" = 1 ]; then
     status=1
 elif [ "$mode" = headless ] && ! grep -q '^script: done' "$demo/output.log" &&
     { grep -qE '^script: step [0-9]+ failed' "$demo/output.log" ||
@@ -198,6 +224,7 @@ if [ "$status" = 0 ]; then
     exit 0
 fi
 failed=$(grep -E '^script: step [0-9]+ failed' "$demo/output.log" | tail -n 1 | sed 's/^script: //')
+[ "$watchdog_fired" = 1 ] && [ "$hall_status" = 0 ] && failed=${failed:-"a watchdog ended a server or a follower that hung (above)"}
 say "demo failed: ${failed:-the lobby ended with status $hall_status}"
 if [ -f "$demo/debug.log" ]; then
     say "-- the end of $demo/debug.log:"

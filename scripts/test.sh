@@ -32,6 +32,9 @@ run_ctest() {
         else
             failures+=("$tree: ctest failed")
         fi
+        # A CTest test is a whole suite binary: name the failed cases too.
+        while read -r line; do failures+=("$tree:   $line"); done < <(
+            grep -E '^\[  FAILED  \] [A-Za-z_0-9/]+\.[A-Za-z_0-9/]+' "$tree/ctest-output.log" | sed 's/ (.*//; s/, where.*//' | sort -u)
     fi
 }
 stage() {
@@ -109,6 +112,7 @@ if [ "${#failures[@]}" -gt 0 ]; then
     for tree in build build-release build-tsan; do
         [ -f "$tree/ctest-output.log" ] || continue
         grep -E -A40 '\*\*\*(Failed|Exception|Timeout)' "$tree/ctest-output.log" | head -120
+        grep -E -B2 -A12 ': Failure$|ERROR: (Address|Leak|Thread)Sanitizer|runtime error:' "$tree/ctest-output.log" | head -160
     done
 fi
 

@@ -8,6 +8,7 @@
 #include "platform/WindowRecords.h"
 #include "platform/Windows.h"
 #include "platform/classlib/Image.h"
+#include "platform/classlib/ResourceModule.h"
 
 #include <climits>
 #include <cstdio>
@@ -32,12 +33,6 @@ void Log(const std::string& line) { std::fprintf(stderr, "lunthe: %s\n", line.c_
 std::string RealPath(const std::string& path) {
     char buf[PATH_MAX];
     return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
-}
-
-// The program's own pictures: a module of its own, its folder registered.
-HINSTANCE ResourceModule() {
-    static const char tag = 0;
-    return reinterpret_cast<HINSTANCE>(const_cast<char*>(&tag));
 }
 
 }  // namespace
@@ -70,10 +65,11 @@ bool CUpdaterDlg::Create() {
     }
     SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     if (!m_programDir.empty()) {
-        platform::classlib::RegisterResourceFolder(ResourceModule(),
-                                                   platform::HostPathToSystem(m_programDir + "/res/lunthe"));
-        m_picture = LoadBitmapW(ResourceModule(), MAKEINTRESOURCEW(130));
-        m_icon = LoadIconW(ResourceModule(), MAKEINTRESOURCEW(128));
+        // The program's own pictures, in "res/lunthe" beside it.
+        const HINSTANCE module =
+            platform::classlib::ResourceModule(platform::HostPathToSystem(m_programDir + "/res/lunthe"));
+        m_picture = LoadBitmapW(module, MAKEINTRESOURCEW(130));
+        m_icon = LoadIconW(module, MAKEINTRESOURCEW(128));
     }
     if (!m_picture || !m_icon) Log("the picture or the icon is missing from " + m_programDir + "/res/lunthe");
     if (m_icon) {

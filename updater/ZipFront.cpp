@@ -5,8 +5,11 @@
 #include "platform/File.h"
 #include "platform/Kernel.h"
 
+#include <libdeflate.h>
 #include <minizip/unzip.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -15,7 +18,11 @@
 #include <memory>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -182,35 +189,63 @@ void ApplyExtendedTimestamp(const std::vector<uint8_t>& extra, ZipEntryInfo& inf
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+// A direct unpack's scratch: one per thread.
+class DirectScratch {
+public:
+    DirectScratch() = default;
+    ~DirectScratch() {
+        if (m_decompressor) libdeflate_free_decompressor(m_decompressor);
+    }
+    DirectScratch(const DirectScratch&) = delete;
+    DirectScratch& operator=(const DirectScratch&) = delete;
+
+    uint8_t* Buffer(size_t size) {
+        if (m_buffer.size() < size || m_buffer.empty()) m_buffer.resize(std::max<size_t>(size, 1));
+        return m_buffer.data();
+    }
+    libdeflate_decompressor* Decompressor() {
+        if (!m_decompressor) m_decompressor = libdeflate_alloc_decompressor();
+        return m_decompressor;
+    }
+
+private:
+    std::vector<uint8_t> m_buffer;
+    libdeflate_decompressor* m_decompressor = nullptr;
+};
+
 }  // namespace
 
 // ---- the reader ----------------------------------------------------------------------
+// What an entry's unpack needs beyond its ZipEntryInfo.
+struct EntryRecord {
+    bool valid = false;
+    ZipEntryInfo info{};
+    bool encrypted = false;
+    uint32_t externalAttributes = 0;
+    uint64_t uncompressed = 0;
+    uint64_t compressed = 0;
+    uint64_t dataOffset = 0;  // where the entry's data starts in the source
+    uint32_t crc = 0;
+    int method = 0;
+};
+
 struct ZipReader {
     unzFile archive = nullptr;
     Source source;
     int openEntry = -1;
-    ZipEntryInfo cached{};
     int cachedIndex = -1;
+    EntryRecord current;  // of cachedIndex
     bool hasPassword = false;
     std::string password;
     std::unique_ptr<uint8_t[]> buffer;  // 16 KB, made on first use
+    DirectScratch scratch;              // for entries read straight from memory
     std::string baseDir;
     uint64_t count = 0;
     int position = -1;                     // minizip's current entry
     std::vector<unz64_file_pos> positions;  // entries reached so far, for going back
-    bool encrypted = false;                 // of the cached entry
-    uint32_t externalAttributes = 0;
-    uint64_t uncompressed = 0;
     // Every record read so far, so a second look-up (the unpack after the
     // listing) does not read the headers again.
-    struct Record {
-        bool valid = false;
-        ZipEntryInfo info{};
-        bool encrypted = false;
-        uint32_t externalAttributes = 0;
-        uint64_t uncompressed = 0;
-    };
-    std::vector<Record> records;
+    std::vector<EntryRecord> records;
     void* mapped = nullptr;  // an archive named by path is mapped and read as memory
     size_t mappedSize = 0;
 
@@ -379,17 +414,13 @@ uint32_t GetZipEntry(ZipHandle* handle, int index, ZipEntryInfo* out) {
     if (index < -1 || static_cast<uint64_t>(index) >= r.count) return SetResult(ZR_ARGS);
     CloseOpenEntry(r);
     if (index == r.cachedIndex) {
-        *out = r.cached;
+        *out = r.current.info;
         return SetResult(ZR_OK);
     }
     if (static_cast<size_t>(index) < r.records.size() && r.records[static_cast<size_t>(index)].valid) {
-        const ZipReader::Record& rec = r.records[static_cast<size_t>(index)];
-        r.cached = rec.info;
+        r.current = r.records[static_cast<size_t>(index)];
         r.cachedIndex = index;
-        r.encrypted = rec.encrypted;
-        r.externalAttributes = rec.externalAttributes;
-        r.uncompressed = rec.uncompressed;
-        *out = rec.info;
+        *out = r.current.info;
         return SetResult(ZR_OK);
     }
     r.cachedIndex = -1;
@@ -403,6 +434,7 @@ uint32_t GetZipEntry(ZipHandle* handle, int index, ZipEntryInfo* out) {
     // The local extra field, read from the entry's local header.
     int method = 0, level = 0;
     if (unzOpenCurrentFile2(r.archive, &method, &level, 1) != UNZ_OK) return SetResult(ZR_CORRUPT);
+    const uint64_t dataOffset = unzGetCurrentFileZStreamPos64(r.archive);
     std::vector<uint8_t> extra;
     int extraSize = unzGetLocalExtrafield(r.archive, nullptr, 0);
     if (extraSize < 0) {
@@ -458,14 +490,12 @@ uint32_t GetZipEntry(ZipHandle* handle, int index, ZipEntryInfo* out) {
 
     info.compressedSize = fi.compressed_size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(fi.compressed_size);
     info.uncompressedSize = fi.uncompressed_size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(fi.uncompressed_size);
-    r.encrypted = fi.flag & 1;
-    r.externalAttributes = ext;
-    r.uncompressed = fi.uncompressed_size;
-    r.cached = info;
+    r.current = {true, info, (fi.flag & 1) != 0, ext, fi.uncompressed_size, fi.compressed_size, dataOffset,
+                 static_cast<uint32_t>(fi.crc), method};
     r.cachedIndex = index;
     if (static_cast<size_t>(index) < 65536) {  // bounded by the entries a patch has, not by the archive's claim
         if (r.records.size() <= static_cast<size_t>(index)) r.records.resize(static_cast<size_t>(index) + 1);
-        r.records[static_cast<size_t>(index)] = {true, info, r.encrypted, r.externalAttributes, r.uncompressed};
+        r.records[static_cast<size_t>(index)] = r.current;
     }
     *out = info;
     return SetResult(ZR_OK);
@@ -481,6 +511,10 @@ struct Fd {
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    void Reset(int f) {
+        if (fd >= 0) close(fd);
+        fd = f;
+    }
 };
 
 std::vector<std::string> SplitPath(const std::string& relative) {
@@ -511,6 +545,173 @@ int OpenFolders(int base, const std::vector<std::string>& parts, size_t count) {
     return current;
 }
 
+// Read-only and system bits are not carried over; a Unix entry's own
+// permissions are, without set-id and write for others.
+mode_t OutputMode(const ZipEntryInfo& info) { return (info.unixMode & 0777) ? (info.unixMode & 0755) : 0644; }
+
+// Makes the file `leaf` in `dir` for writing; a file or link already there
+// is replaced, never written through. -1 on failure.
+int CreateOutput(int dir, const std::string& leaf, mode_t mode) {
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = openat(dir, leaf.c_str(), flags, mode);
+    if (fd < 0 && errno == EEXIST) {
+        if (unlinkat(dir, leaf.c_str(), 0) != 0) return -1;
+        fd = openat(dir, leaf.c_str(), flags, mode);
+    }
+    if (fd >= 0) fchmod(fd, mode);  // whatever the umask
+    return fd;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t w = write(fd, data + done, size - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// Whether an entry is read straight from the archive's bytes in memory
+// rather than through minizip's reader: a plain stored or deflated entry of
+// an archive held in memory (a memory block or a mapped file).
+bool IsDirect(const ZipReader& r, const EntryRecord& e) {
+    return r.source.kind == Source::Kind::Memory && !e.encrypted && (e.method == 0 || e.method == Z_DEFLATED);
+}
+
+// Entries up to this size are inflated whole into memory, then written;
+// larger ones stream through zlib in pieces of this size.
+constexpr uint64_t kWholeEntry = 16u << 20;
+
+// Inflates a deflated entry larger than kWholeEntry piece by piece. The
+// stream must end within the entry's data, exactly at its declared size.
+uint32_t InflateStreaming(const uint8_t* in, const EntryRecord& e, int out, DirectScratch& scratch, uint32_t& crc) {
+    uint8_t* buffer = scratch.Buffer(kWholeEntry);
+    z_stream zs{};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return ZR_FLATE;
+    uint64_t inLeft = e.compressed;
+    uint64_t outLeft = e.uncompressed;
+    uint32_t result = ZR_FLATE;
+    for (;;) {
+        if (zs.avail_in == 0 && inLeft > 0) {
+            const uInt n = static_cast<uInt>(std::min<uint64_t>(inLeft, 1u << 30));
+            zs.next_in = const_cast<Bytef*>(in + (e.compressed - inLeft));
+            zs.avail_in = n;
+            inLeft -= n;
+        }
+        // One byte more than is left: output beyond the declared size shows.
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(outLeft + 1, kWholeEntry));
+        zs.next_out = buffer;
+        zs.avail_out = static_cast<uInt>(want);
+        const int z = inflate(&zs, Z_NO_FLUSH);
+        const size_t got = want - zs.avail_out;
+        if (got > outLeft) break;
+        if (got) {
+            crc = libdeflate_crc32(crc, buffer, got);
+            if (!WriteAll(out, buffer, got)) {
+                result = ZR_WRITE;
+                break;
+            }
+            outLeft -= got;
+        }
+        if (z == Z_STREAM_END) {
+            if (outLeft == 0) result = ZR_OK;
+            break;
+        }
+        if (z != Z_OK) break;  // bad data, or the data ends before the stream does
+    }
+    inflateEnd(&zs);
+    return result;
+}
+
+// Unpacks a direct entry into `out`: the data must lie within the archive,
+// give exactly the declared size (a deflate stream ending there, within the
+// entry's data), and have the directory's CRC.
+uint32_t UnpackDirect(const Source& src, const EntryRecord& e, int out, uint64_t cap, DirectScratch& scratch) {
+    if (e.dataOffset > src.size || e.compressed > src.size - e.dataOffset) return ZR_FLATE;
+    if (cap && e.uncompressed > cap) return ZR_FLATE;
+    const uint8_t* in = src.data + e.dataOffset;
+    uint32_t crc = 0;
+    if (e.method == 0) {
+        if (e.compressed < e.uncompressed) return ZR_FLATE;
+        for (uint64_t done = 0; done < e.uncompressed;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(e.uncompressed - done, kWholeEntry));
+            crc = libdeflate_crc32(crc, in + done, n);
+            if (!WriteAll(out, in + done, n)) return ZR_WRITE;
+            done += n;
+        }
+    } else if (e.uncompressed <= kWholeEntry) {
+        libdeflate_decompressor* d = scratch.Decompressor();
+        if (!d) return ZR_FLATE;
+        uint8_t* buffer = scratch.Buffer(static_cast<size_t>(e.uncompressed));
+        size_t got = 0;
+        if (libdeflate_deflate_decompress(d, in, static_cast<size_t>(e.compressed), buffer,
+                                          static_cast<size_t>(e.uncompressed), &got) != LIBDEFLATE_SUCCESS ||
+            got != e.uncompressed)
+            return ZR_FLATE;
+        crc = libdeflate_crc32(0, buffer, got);
+        if (!WriteAll(out, buffer, got)) return ZR_WRITE;
+    } else if (uint32_t r = InflateStreaming(in, e, out, scratch, crc)) {
+        return r;
+    }
+    return crc == e.crc ? ZR_OK : ZR_FLATE;
+}
+
+// Unpacks an entry through minizip's reader (an archive read through a file
+// handle, an encrypted or otherwise packed entry).
+uint32_t UnpackThroughReader(ZipReader& r, int index, const EntryRecord& e, int out, uint64_t cap) {
+    if (unzOpenCurrentFilePassword(r.archive, r.hasPassword ? r.password.c_str() : nullptr) != UNZ_OK) {
+        // Debian's minizip is built without decryption: an encrypted entry
+        // cannot be opened with any password.
+        return e.encrypted ? ZR_PASSWORD : ZR_CORRUPT;
+    }
+    r.openEntry = index;
+    if (!r.buffer) r.buffer.reset(new uint8_t[16384]);
+    uint32_t result = ZR_OK;
+    uint64_t total = 0;
+    for (;;) {
+        int n = unzReadCurrentFile(r.archive, r.buffer.get(), 16384);
+        if (n < 0) {
+            result = e.encrypted ? ZR_PASSWORD : ZR_FLATE;
+            break;
+        }
+        if (n == 0) {
+            if (total != e.uncompressed) result = ZR_FLATE;
+            break;
+        }
+        total += static_cast<uint64_t>(n);
+        if (total > e.uncompressed || (cap && total > cap)) {
+            result = ZR_FLATE;
+            break;
+        }
+        if (!WriteAll(out, r.buffer.get(), static_cast<size_t>(n))) {
+            result = ZR_WRITE;
+            break;
+        }
+    }
+    int closed = unzCloseCurrentFile(r.archive);
+    r.openEntry = -1;
+    if (result == ZR_OK && closed != UNZ_OK) result = e.encrypted ? ZR_PASSWORD : ZR_FLATE;
+    return result;
+}
+
+// Makes `leaf` in `dir`, fills it with `body`, and gives it the entry's
+// times; on failure no partial file stays behind.
+template <typename Body>
+uint32_t WriteEntryFile(int dir, const std::string& leaf, const ZipEntryInfo& info, Body body) {
+    Fd out(CreateOutput(dir, leaf, OutputMode(info)));
+    if (out.fd < 0) return ZR_NOFILE;
+    const uint32_t result = body(out.fd);
+    if (result == ZR_OK) {
+        timespec times[2] = {ToTimespec(info.accessTime), ToTimespec(info.modificationTime)};
+        futimens(out.fd, times);  // Linux keeps no creation time
+    } else {
+        unlinkat(dir, leaf.c_str(), 0);
+    }
+    return result;
+}
+
 }  // namespace
 
 uint32_t UnzipZipEntry(ZipHandle* handle, int index, const char* target) {
@@ -520,7 +721,9 @@ uint32_t UnzipZipEntry(ZipHandle* handle, int index, const char* target) {
     if (index < 0 || static_cast<uint64_t>(index) >= r.count || !target) return SetResult(ZR_ARGS);
     ZipEntryInfo info;
     if (uint32_t e = GetZipEntry(handle, index, &info)) return SetResult(e);
-    if (!MoveTo(r, index)) return SetResult(ZR_CORRUPT);  // the record may have come from the cache
+    const EntryRecord entry = r.current;
+    const bool direct = IsDirect(r, entry);
+    if (!direct && !MoveTo(r, index)) return SetResult(ZR_CORRUPT);  // the record may have come from the cache
     const std::string relative = updater::ConfinedName(target);
     if (relative.empty()) return SetResult(ZR_ARGS);
     if (info.isSymlink) return SetResult(ZR_NOFILE);
@@ -534,66 +737,143 @@ uint32_t UnzipZipEntry(ZipHandle* handle, int index, const char* target) {
     }
     Fd dir(OpenFolders(base.fd, parts, parts.size() - 1));
     if (dir.fd < 0) return SetResult(ZR_NOFILE);
-    if (r.encrypted && !r.hasPassword) return SetResult(ZR_PASSWORD);
-    const std::string& leaf = parts.back();
+    if (entry.encrypted && !r.hasPassword) return SetResult(ZR_PASSWORD);
+    const uint64_t cap = g_outputCap.load();
+    if (direct) {
+        return SetResult(WriteEntryFile(dir.fd, parts.back(), info,
+                                        [&](int out) { return UnpackDirect(r.source, entry, out, cap, r.scratch); }));
+    }
+    return SetResult(WriteEntryFile(dir.fd, parts.back(), info,
+                                    [&](int out) { return UnpackThroughReader(r, index, entry, out, cap); }));
+}
 
-    // Read-only and system bits are not carried over; a Unix entry's own
-    // permissions are, without set-id and write for others.
-    mode_t mode = 0644;
-    if (info.unixMode & 0777) mode = info.unixMode & 0755;
-    if (unlinkat(dir.fd, leaf.c_str(), 0) != 0 && errno != ENOENT) return SetResult(ZR_NOFILE);
-    Fd out(openat(dir.fd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (out.fd < 0) return SetResult(ZR_NOFILE);
-    fchmod(out.fd, mode);  // whatever the umask
+namespace {
 
-    uint32_t result = ZR_OK;
-    if (unzOpenCurrentFilePassword(r.archive, r.hasPassword ? r.password.c_str() : nullptr) != UNZ_OK) {
-        // Debian's minizip is built without decryption: an encrypted entry
-        // cannot be opened with any password.
-        result = r.encrypted ? ZR_PASSWORD : ZR_CORRUPT;
-    } else {
-        r.openEntry = index;
-        if (!r.buffer) r.buffer.reset(new uint8_t[16384]);
-        const uint64_t cap = g_outputCap.load();
-        uint64_t total = 0;
-        for (;;) {
-            int n = unzReadCurrentFile(r.archive, r.buffer.get(), 16384);
-            if (n < 0) {
-                result = r.encrypted ? ZR_PASSWORD : ZR_FLATE;
-                break;
+struct BatchJob {
+    size_t position;  // in the caller's jobs
+    EntryRecord entry;
+    std::vector<std::string> parts;
+};
+
+// The jobs of one target, run in order on one thread.
+struct BatchGroup {
+    std::vector<BatchJob> jobs;
+};
+
+// Whether some job's target is a folder on another job's path (a file
+// "a" beside "a/b"): then the outcome depends on the order, and the batch
+// runs one by one.
+bool TargetsCross(const std::vector<BatchGroup>& groups) {
+    std::unordered_set<std::string> files, folders;
+    for (const BatchGroup& g : groups) {
+        const BatchJob& j = g.jobs.front();
+        std::string path;
+        for (size_t i = 0; i < j.parts.size(); ++i) {
+            path += (i ? "/" : "") + j.parts[i];
+            if (i + 1 < j.parts.size() || j.entry.info.isDirectory)
+                folders.insert(path);
+            else
+                files.insert(path);
+        }
+    }
+    for (const std::string& f : files)
+        if (folders.count(f)) return true;
+    return false;
+}
+
+// One thread's share of a batch: groups taken in order until none is left
+// or a group starts after the first failure seen.
+void RunBatchGroups(const Source& src, int base, std::vector<BatchGroup>& groups, std::vector<updater::ZipJob>& jobs,
+                    std::atomic<size_t>& next, std::atomic<size_t>& firstFailure, uint64_t cap) {
+    DirectScratch scratch;
+    std::string openFolder;  // the folder `folder` holds, relative to the base
+    Fd folder(-1);
+    for (;;) {
+        const size_t g = next.fetch_add(1);
+        if (g >= groups.size() || groups[g].jobs.front().position > firstFailure.load()) return;
+        for (const BatchJob& j : groups[g].jobs) {
+            updater::ZipJob& job = jobs[j.position];
+            const ZipEntryInfo& info = j.entry.info;
+            if (info.isDirectory) {
+                Fd dir(OpenFolders(base, j.parts, j.parts.size()));
+                job.result = dir.fd >= 0 ? ZR_OK : ZR_NOFILE;
+            } else {
+                std::string parent;
+                for (size_t i = 0; i + 1 < j.parts.size(); ++i) parent += j.parts[i] + "/";
+                if (folder.fd < 0 || parent != openFolder) {
+                    folder.Reset(OpenFolders(base, j.parts, j.parts.size() - 1));
+                    openFolder = parent;
+                }
+                job.result = folder.fd < 0 ? ZR_NOFILE : WriteEntryFile(folder.fd, j.parts.back(), info, [&](int out) {
+                    return UnpackDirect(src, j.entry, out, cap, scratch);
+                });
             }
-            if (n == 0) {
-                if (total != r.uncompressed) result = ZR_FLATE;
-                break;
-            }
-            total += static_cast<uint64_t>(n);
-            if (total > r.uncompressed || (cap && total > cap)) {
-                result = ZR_FLATE;
-                break;
-            }
-            size_t done = 0;
-            while (done < static_cast<size_t>(n)) {
-                ssize_t w = write(out.fd, r.buffer.get() + done, static_cast<size_t>(n) - done);
-                if (w < 0 && errno == EINTR) continue;
-                if (w <= 0) break;
-                done += static_cast<size_t>(w);
-            }
-            if (done != static_cast<size_t>(n)) {
-                result = ZR_WRITE;
+            job.ran = true;
+            if (job.result != ZR_OK && !job.mayFail) {
+                size_t seen = firstFailure.load();
+                while (j.position < seen && !firstFailure.compare_exchange_weak(seen, j.position)) {
+                }
                 break;
             }
         }
-        int closed = unzCloseCurrentFile(r.archive);
-        r.openEntry = -1;
-        if (result == ZR_OK && closed != UNZ_OK) result = r.encrypted ? ZR_PASSWORD : ZR_FLATE;
     }
-    if (result == ZR_OK) {
-        timespec times[2] = {ToTimespec(info.accessTime), ToTimespec(info.modificationTime)};
-        futimens(out.fd, times);  // Linux keeps no creation time
-    } else {
-        unlinkat(dir.fd, leaf.c_str(), 0);  // no partial file stays behind
+}
+
+}  // namespace
+
+int updater::UnzipZipEntries(ZipHandle* handle, std::vector<ZipJob>& jobs, unsigned threads) {
+    auto oneByOne = [&] {
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            jobs[i].result = UnzipZipEntry(handle, jobs[i].index, jobs[i].target.c_str());
+            jobs[i].ran = true;
+            if (jobs[i].result != ZR_OK && !jobs[i].mayFail) return static_cast<int>(i);
+        }
+        SetResult(ZR_OK);
+        return -1;
+    };
+    if (threads < 2 || jobs.size() < 2 || CheckHandle(handle) != ZR_OK) return oneByOne();
+    ZipReader& r = *handle->reader;
+    // Every job must be a direct entry with an acceptable target; anything
+    // else fails or needs minizip's one reader, and runs one by one.
+    std::vector<BatchGroup> groups;
+    std::unordered_map<std::string, size_t> groupOf;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        ZipEntryInfo info;
+        if (jobs[i].index < 0 || GetZipEntry(handle, jobs[i].index, &info) != ZR_OK) return oneByOne();
+        const EntryRecord& entry = r.current;
+        const std::string relative = updater::ConfinedName(jobs[i].target);
+        if (!IsDirect(r, entry) || relative.empty() || info.isSymlink) return oneByOne();
+        auto [it, added] = groupOf.emplace(relative, groups.size());
+        if (added) groups.emplace_back();
+        groups[it->second].jobs.push_back({i, entry, SplitPath(relative)});
     }
-    return SetResult(result);
+    if (TargetsCross(groups)) return oneByOne();
+    Fd base(open(r.baseDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (base.fd < 0) return oneByOne();
+
+    for (updater::ZipJob& job : jobs) job.ran = false;
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> firstFailure{SIZE_MAX};
+    const uint64_t cap = g_outputCap.load();
+    auto work = [&] { RunBatchGroups(r.source, base.fd, groups, jobs, next, firstFailure, cap); };
+    std::vector<std::thread> helpers;
+    const size_t helperCount = std::min<size_t>(threads, groups.size()) - 1;
+    for (size_t i = 0; i < helperCount; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer threads: the work is the same
+        }
+    }
+    work();
+    for (std::thread& t : helpers) t.join();
+    const size_t failed = firstFailure.load();
+    if (failed == SIZE_MAX) {
+        SetResult(ZR_OK);
+        return -1;
+    }
+    SetResult(jobs[failed].result);
+    return static_cast<int>(failed);
 }
 
 uint32_t CloseZipFile(ZipHandle* handle) {

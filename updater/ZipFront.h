@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Result codes.
 constexpr uint32_t ZR_OK = 0;
@@ -80,6 +81,24 @@ std::string SanitiseZipName(std::string name);
 // Gives the relative host path ('/'-separated, without a trailing '/') or
 // an empty text when refused.
 std::string ConfinedName(const std::string& sanitised);
+
+// One entry of a batch unpack: the entry's index, its target (held to the
+// same rule as UnzipZipEntry's) and whether a failure of it ends the batch.
+struct ZipJob {
+    int index = 0;
+    std::string target;
+    bool mayFail = false;
+    uint32_t result = ZR_OK;  // set when the job ran
+    bool ran = false;
+};
+
+// Unpacks `jobs` under the handle's base folder on up to `threads` threads,
+// with the checks and results UnzipZipEntry gives one by one: jobs naming
+// the same target run in the given order on one thread, and a batch where
+// one job's target is a folder on another job's path runs one by one. Stops
+// at the first failure of a job that may not fail; every job before that one
+// has run. Gives the position in `jobs` of that failure, or -1.
+int UnzipZipEntries(ZipHandle* handle, std::vector<ZipJob>& jobs, unsigned threads);
 
 // Caps the bytes one entry may unpack to (fuzzing keeps output small);
 // 0 = no cap beyond the entry's declared size.

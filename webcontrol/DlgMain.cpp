@@ -9,6 +9,7 @@
 #include "platform/GdiExtras.h"
 #include "platform/Windows.h"
 #include "platform/classlib/Image.h"
+#include "platform/classlib/ResourceModule.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -60,12 +61,6 @@ void RegisterClasses() {
     RegisterClassW(&dc);
 }
 
-// The control's own pictures: a module of its own, its folder registered.
-HINSTANCE ResourceModule() {
-    static const char tag = 0;
-    return reinterpret_cast<HINSTANCE>(const_cast<char*>(&tag));
-}
-
 std::string ReadDownloadBase() {
     HKEY key = nullptr;
     std::string result;
@@ -113,9 +108,9 @@ bool CDlgMain::Create() {
     RECT frame{0, 0, X(246), Y(170)};
     AdjustWindowRectEx(&frame, WS_CAPTION | WS_SYSMENU | WS_POPUP, FALSE, WS_EX_DLGMODALFRAME);
     // The picture (bitmap 202) is the control's own resource, in "res/skellan" beside the driver.
-    platform::classlib::RegisterResourceFolder(ResourceModule(),
-                                               platform::HostPathToSystem(m_programDir + "/res/skellan"));
-    m_picture = LoadBitmapW(ResourceModule(), MAKEINTRESOURCEW(202));
+    const HINSTANCE module =
+        platform::classlib::ResourceModule(platform::HostPathToSystem(m_programDir + "/res/skellan"));
+    m_picture = LoadBitmapW(module, MAKEINTRESOURCEW(202));
     if (!m_picture) LogLine("the dialog's picture is missing from " + m_programDir + "/res/skellan");
     m_hwnd = CreateWindowExW(WS_EX_DLGMODALFRAME, u"SkellanDownloadDialog", u"游戏大厅自动下载安装",
                              WS_CAPTION | WS_SYSMENU | WS_POPUP, 100, 100, frame.right - frame.left,

@@ -13,6 +13,8 @@
 // is "keys/update.pub" beside `skellan`.
 #pragma once
 
+#include "SkellanApi.h"
+
 #include "GradientButton.h"
 #include "ServerList.h"
 #include "SetupDownload.h"
@@ -26,7 +28,7 @@
 
 namespace skellan {
 
-class CDlgMain {
+class SKELLAN_API CDlgMain {
 public:
     explicit CDlgMain(std::string programDir);
     ~CDlgMain();

@@ -32,6 +32,13 @@ CGradientButton::~CGradientButton() {
     for (HPEN pen : m_hot) DeleteObject(pen);
 }
 
+const CGradientButton::Brush* CGradientButton::Gradient(bool hovered, bool down) {
+    Brush* brushes = m_gradients[(hovered ? 2 : 0) + (down ? 1 : 0)];
+    if (!brushes[0])
+        for (int i = 0; i < kGradientSteps; ++i) brushes[i].reset(CreateSolidBrush(GradientColor(i, hovered, down)));
+    return brushes;
+}
+
 CGradientButton* CGradientButton::Of(HWND hwnd) {
     return hwnd ? static_cast<CGradientButton*>(GetPropW(hwnd, kProperty)) : nullptr;
 }
@@ -89,7 +96,7 @@ LRESULT CGradientButton::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 bool CGradientButton::Draw(const DRAWITEMSTRUCT& item) {
-    const CGradientButton* self = Of(item.hwndItem);
+    CGradientButton* self = Of(item.hwndItem);
     if (!self || item.CtlType != ODT_BUTTON) return false;
     HDC dc = item.hDC;
     const RECT whole = item.rcItem;
@@ -104,14 +111,13 @@ bool CGradientButton::Draw(const DRAWITEMSTRUCT& item) {
     InflateRect(&area, -GetSystemMetrics(SM_CXEDGE), -GetSystemMetrics(SM_CYEDGE));
     const int width = area.right - area.left, height = area.bottom - area.top;
     if (height > 0 && width > 0) {
-        HBRUSH brushes[64];
-        for (int i = 0; i < 64; ++i) brushes[i] = CreateSolidBrush(GradientColor(i, hovered, down));
+        const Brush* brushes = self->Gradient(hovered, down);
+        constexpr int last = kGradientSteps - 1;
         // Two rows and columns past the area: the gradient meets the outline.
         for (int y = 0; y < height + 2; ++y) {
             RECT row{area.left, area.top + y, area.left + width + 2, area.top + y + 1};
-            FillRect(dc, &row, brushes[std::min(63, y * 63 / height)]);
+            FillRect(dc, &row, brushes[std::min(last, y * last / height)].get());
         }
-        for (HBRUSH brush : brushes) DeleteObject(brush);
     }
 
     if (hovered || focused) {

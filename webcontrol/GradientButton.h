@@ -6,15 +6,20 @@
 // mouse is tracked for hover (1 ms) and leave.
 #pragma once
 
+#include "SkellanApi.h"
+
+#include "platform/Handles.h"
 #include "platform/WindowRecords.h"
 #include "platform/Windows.h"
 
 namespace skellan {
 
-// Colour of gradient row `i` (0..63).
-COLORREF GradientColor(int i, bool hovered, bool down);
+constexpr int kGradientSteps = 64;
 
-class CGradientButton {
+// Colour of gradient row `i` (0..kGradientSteps-1).
+SKELLAN_API COLORREF GradientColor(int i, bool hovered, bool down);
+
+class SKELLAN_API CGradientButton {
 public:
     // Takes over a "Button" window: BS_OWNERDRAW is added and its mouse
     // messages pass through here first. The state goes with the window.
@@ -33,12 +38,18 @@ private:
     static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     static CGradientButton* Of(HWND hwnd);
 
+    using Brush = platform::UniqueGdiObject<HBRUSH>;
+    // The gradient's brushes for one look (hovered, down), made on its first
+    // paint and kept with the button.
+    const Brush* Gradient(bool hovered, bool down);
+
     WNDPROC m_base = nullptr;
     HPEN m_outline;
     HPEN m_normal[4];  // left, right, top, bottom
     HPEN m_hot[4];
     bool m_hover = false;
     bool m_tracking = false;
+    Brush m_gradients[4][kGradientSteps];  // by hovered * 2 + down
 };
 
 }  // namespace skellan

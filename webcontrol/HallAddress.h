@@ -12,16 +12,18 @@
 // an address over 4096 bytes are refused.
 #pragma once
 
+#include "SkellanApi.h"
+
 #include <string>
 
 namespace skellan {
 
-struct HallAddress {
+struct SKELLAN_API HallAddress {
     enum class Verb { Check, DownSetup, AutoLogin, About } verb = Verb::Check;
     std::string list;      // downsetup
     std::string a, b, c;   // autologin
 };
 
-bool ParseHallAddress(const std::string& address, HallAddress& out);
+SKELLAN_API bool ParseHallAddress(const std::string& address, HallAddress& out);
 
 }  // namespace skellan

@@ -5,6 +5,8 @@
 // writes it. Unregistering removes both and leaves other lines alone.
 #pragma once
 
+#include "SkellanApi.h"
+
 #include <string>
 
 namespace skellan {
@@ -13,7 +15,7 @@ constexpr const char* kDesktopFileName = "kestova-hall-skellan.desktop";
 constexpr const char* kSchemeMime = "x-scheme-handler/kestova-hall";
 
 // `program`: the absolute path of `skellan`. False when a file cannot be written.
-bool RegisterHandler(const std::string& program);
-bool UnregisterHandler();
+SKELLAN_API bool RegisterHandler(const std::string& program);
+SKELLAN_API bool UnregisterHandler();
 
 }  // namespace skellan

@@ -9,6 +9,8 @@
 // deletes what was written.
 #pragma once
 
+#include "SkellanApi.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -18,7 +20,7 @@ namespace skellan {
 
 enum class DownloadResult { Ok, Cancelled, Failed, WriteFailed, BadSignature };
 
-class SetupDownload {
+class SKELLAN_API SetupDownload {
 public:
     SetupDownload(std::string baseUrl, std::string keyPath);
 
@@ -50,6 +52,6 @@ private:
 
 // The private download folder: a fresh 0700 folder under
 // $XDG_CACHE_HOME/kestova-hall (else ~/.cache/kestova-hall); "" when none.
-std::string MakeDownloadFolder();
+SKELLAN_API std::string MakeDownloadFolder();
 
 }  // namespace skellan

@@ -20,6 +20,8 @@
 // blanks, quotes or control characters, or over 255 bytes, are refused.
 #pragma once
 
+#include "SkellanApi.h"
+
 #include "platform/Types.h"
 
 #include <string>
@@ -29,7 +31,7 @@ namespace skellan {
 
 constexpr UINT WM_HALL_AUTOLOGIN = 0x0400 + 18;
 
-class CSkellanCtrl {
+class SKELLAN_API CSkellanCtrl {
 public:
     // `programDir`: the driver's folder (host path): a `hall` beside it
     // counts as installed, and the download dialog's key lives there.
@@ -49,15 +51,15 @@ private:
 };
 
 // The registry value "Path" as a host path (empty when missing or over 260 bytes).
-std::string ReadInstallPath();
+SKELLAN_API std::string ReadInstallPath();
 // Whether a page's text may be handed to the lobby.
-bool IsAcceptableLoginText(const std::string& text);
+SKELLAN_API bool IsAcceptableLoginText(const std::string& text);
 // The hand-over file a running lobby reads.
-std::string HandOverPath();
+SKELLAN_API std::string HandOverPath();
 
 // What the control refused or could not do, newest last (also on stderr).
-std::vector<std::string> ControlLog();
-void ClearControlLog();
-void LogLine(const std::string& line);
+SKELLAN_API std::vector<std::string> ControlLog();
+SKELLAN_API void ClearControlLog();
+SKELLAN_API void LogLine(const std::string& line);
 
 }  // namespace skellan

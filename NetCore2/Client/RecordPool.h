@@ -63,10 +63,10 @@ public:
     // only when memory runs out.
     T* Take() {
         if (T* reused = TakeRetired()) return reused;
-        void* raw = TakeFresh();
-        if (!raw) return nullptr;
-        T* record = new (raw) T();  // constructed when first handed out
-        ++m_blocks.back().used;
+        Block* b = FreshBlock();
+        if (!b) return nullptr;
+        T* record = new (&b->items[b->used]) T();  // constructed when first handed out
+        CountFresh(*b);
         return record;
     }
 
@@ -78,29 +78,29 @@ public:
             *reused = data;
             return reused;
         }
-        void* raw = TakeFresh();
-        if (!raw) return nullptr;
-        T* record = new (raw) T(data);
-        ++m_blocks.back().used;  // counted once constructed
+        Block* b = FreshBlock();
+        if (!b) return nullptr;
+        T* record = new (&b->items[b->used]) T(data);
+        CountFresh(*b);  // counted once constructed
         return record;
     }
 
-    // Makes sure the next `count` fresh records come from blocks already
-    // reserved, reserving what is missing as one block (a list message that
-    // announces its entry count). False when memory runs out (or the limit
-    // leaves less room; what fits is reserved).
+    // Makes sure the next `count` records come from retired records past
+    // their grace and blocks already reserved (the spare records of every
+    // block count), reserving what is missing as one block (a list message
+    // that announces its entry count). False when memory runs out or the
+    // limit leaves less room; what fits is reserved either way.
     bool Reserve(size_t count) {
-        const size_t spare = Spare();
-        const size_t reusable = Reusable();
-        if (spare + reusable >= count) return true;
-        const size_t missing = count - spare - reusable;
-        return AddBlock(missing > m_blockSize ? missing : m_blockSize);
+        const size_t ready = m_spare + Reusable();
+        if (ready >= count) return true;
+        const size_t missing = count - ready;
+        return AddBlock(missing > m_blockSize ? missing : m_blockSize) >= missing;
     }
 
     // True when Take would give a record (memory permitting): a retired one
     // past its grace, a spare one, or room under the limit.
     bool CanTake() const {
-        return m_made < m_limit || Spare() > 0 || m_readyNow > 0 ||
+        return m_made < m_limit || m_spare > 0 || m_readyNow > 0 ||
                (m_retired.size() > 0 && PastGrace(m_retired.stamp(0)));
     }
 
@@ -126,6 +126,8 @@ public:
 
     // Records reserved so far (handed out, retired or not yet used).
     size_t Reserved() const { return m_made; }
+    // Reserved records never handed out yet.
+    size_t Spare() const { return m_spare; }
     size_t Retired() const { return m_retired.size(); }
     size_t Grace() const { return m_grace; }
     size_t Limit() const { return m_limit; }
@@ -196,8 +198,6 @@ private:
         return lo > m_readyNow ? lo : m_readyNow;
     }
 
-    size_t Spare() const { return m_blocks.empty() ? 0 : m_blocks.back().size - m_blocks.back().used; }
-
     T* TakeRetired() {
         if (m_retired.size() == 0) return nullptr;
         if (m_readyNow == 0 && !PastGrace(m_retired.stamp(0))) return nullptr;
@@ -207,33 +207,42 @@ private:
         return reused;
     }
 
-    // Storage for the next record of the last block (a new block when it is
-    // used up); the caller constructs the record there and counts it used.
-    void* TakeFresh() {
-        if (m_blocks.empty() || m_blocks.back().used == m_blocks.back().size) {
-            if (!AddBlock(m_blockSize)) return nullptr;
-        }
-        Block& b = m_blocks.back();
-        return &b.items[b.used];
+    // The block whose next record is the next fresh one, a new block when
+    // no reserved record is left; null when none can be made. Blocks fill in
+    // the order they were reserved: those before m_fill are used up, those
+    // after it untouched (a reservation adds a block while the one at
+    // m_fill still has spare records, which are handed out first).
+    Block* FreshBlock() {
+        if (m_spare == 0 && AddBlock(m_blockSize) == 0) return nullptr;
+        while (m_blocks[m_fill].used == m_blocks[m_fill].size) ++m_fill;
+        return &m_blocks[m_fill];
+    }
+    // The record at b.used was constructed.
+    void CountFresh(Block& b) {
+        ++b.used;
+        --m_spare;
     }
 
-    bool AddBlock(size_t size) {
-        if (m_made >= m_limit) return false;
+    // Reserves a block of `size` records, fewer when the limit leaves less
+    // room: the records added, 0 when none could be (limit or memory).
+    size_t AddBlock(size_t size) {
+        if (m_made >= m_limit) return 0;
         if (size > m_limit - m_made) size = m_limit - m_made;
         Block b;
         b.items = Cache().Take(size);
         if (!b.items)
             b.items = static_cast<T*>(::operator new(size * sizeof(T), std::align_val_t{alignof(T)}, std::nothrow));
-        if (!b.items) return false;
+        if (!b.items) return 0;
         b.size = size;
         try {
             m_blocks.push_back(b);
         } catch (const std::bad_alloc&) {
             Cache().Put(b.items, b.size);
-            return false;
+            return 0;
         }
         m_made += size;
-        return true;
+        m_spare += size;
+        return size;
     }
 
     size_t m_grace;
@@ -286,6 +295,8 @@ private:
     RetiredRing m_retired;
     uint64_t m_departures = 0;
     size_t m_made = 0;
+    size_t m_spare = 0;  // reserved records never handed out, from m_blocks[m_fill] on
+    size_t m_fill = 0;   // the first block that may have spare records
     size_t m_readyNow = 0;  // retired records (oldest first) past their grace early
 };
 

@@ -12,10 +12,6 @@ namespace NetCore2 {
 
 ServerDataList::~ServerDataList() = default;
 
-ServerData* ServerDataList::NewRecord(RecordPool<ServerData>& pool, const ServerData& data) {
-    return pool.Take(data);
-}
-
 int32 ServerDataList::AddDirectory(uint16 parent, uint16 id, uint8 kind, uint16 nameId, const char* name) {
     ZAutoLock hold(m_lock);
     auto known = m_dirIndex.find(id);
@@ -23,7 +19,8 @@ int32 ServerDataList::AddDirectory(uint16 parent, uint16 id, uint8 kind, uint16 
         known->second->SetDirectory(parent, id, kind, nameId, name);
         return 0;
     }
-    ServerData* d = NewRecord(m_dirPool, ServerData());
+    if (!m_pool.CanTake()) return ZRet(ZFAIL, "ServerDataList::AddDirectory() no record left!");
+    ServerData* d = m_pool.Take(ServerData());
     if (!d) return ZRet(ZFAIL, "ServerDataList::AddDirectory() out of memory!");
     d->SetDirectory(parent, id, kind, nameId, name);
     try {
@@ -31,7 +28,7 @@ int32 ServerDataList::AddDirectory(uint16 parent, uint16 id, uint8 kind, uint16 
         m_dirIndex.emplace(id, d);
     } catch (const std::bad_alloc&) {
         if (!m_dirs.empty() && m_dirs.back() == d) m_dirs.pop_back();
-        m_dirPool.Retire(d);
+        m_pool.RetireQuietly(d);  // never named anywhere: no departure
         return ZRet(ZFAIL, "ServerDataList::AddDirectory() out of memory!");
     }
     return 0;
@@ -51,7 +48,7 @@ ServerData* ServerDataList::AddLeaf(const ServerData& data) {
         }
     }
     if (m_leaves.size() >= static_cast<size_t>(MAX_LEAVES)) return nullptr;
-    ServerData* record = NewRecord(m_leafPool, data);
+    ServerData* record = m_pool.Take(data);
     if (!record) {
         ZRet(ZFAIL, "ServerDataList::AddLeaf() out of memory!");
         return nullptr;
@@ -60,7 +57,7 @@ ServerData* ServerDataList::AddLeaf(const ServerData& data) {
         // Before the end of the equal range: arrival order among equal ids.
         m_leaves.emplace_hint(range.second, id, record);
     } catch (const std::bad_alloc&) {
-        m_leafPool.Retire(record);
+        m_pool.RetireQuietly(record);  // never named anywhere: no departure
         ZRet(ZFAIL, "ServerDataList::AddLeaf() out of memory!");
         return nullptr;
     }
@@ -153,7 +150,7 @@ bool ServerDataList::DelLeaf(uint16 nodeId) {
     auto first = m_leaves.lower_bound(nodeId);
     if (first == m_leaves.end() || first->first != nodeId) return false;
     if (m_leafCursorValid && m_leafCursor == first) m_leafCursorValid = false;
-    m_leafPool.Retire(first->second);
+    m_pool.Retire(first->second);
     m_leaves.erase(first);
     return true;
 }
@@ -178,20 +175,26 @@ bool ServerDataList::LeavesFull() {
     return m_leaves.size() >= static_cast<size_t>(MAX_LEAVES);
 }
 
+bool ServerDataList::NoRecordLeft() {
+    ZAutoLock hold(m_lock);
+    return !m_pool.CanTake();
+}
+
 void ServerDataList::ReserveLeaves(size_t count) {
     ZAutoLock hold(m_lock);
     const size_t room = static_cast<size_t>(MAX_LEAVES) - m_leaves.size();
-    m_leafPool.Reserve(count < room ? count : room);
+    m_pool.Reserve(count < room ? count : room);
 }
 
 size_t ServerDataList::ReservedRecords() {
     ZAutoLock hold(m_lock);
-    return m_leafPool.Reserved() + m_dirPool.Reserved();
+    return m_pool.Reserved();
 }
 
 int32 ServerDataList::ClearDirectory() {
     ZAutoLock hold(m_lock);
-    for (ServerData* d : m_dirs) m_dirPool.Retire(d);
+    // One clear, no event per directory: quiet retirements.
+    for (ServerData* d : m_dirs) m_pool.RetireQuietly(d);
     m_dirs.clear();
     m_dirIndex.clear();
     m_dirCursor = 0;
@@ -201,15 +204,14 @@ int32 ServerDataList::ClearDirectory() {
 void ServerDataList::Clear() {
     ZAutoLock hold(m_lock);
     ClearDirectory();
-    for (auto& leaf : m_leaves) m_leafPool.Retire(leaf.second);
+    for (auto& leaf : m_leaves) m_pool.RetireQuietly(leaf.second);
     m_leaves.clear();
     m_leafCursorValid = false;
 }
 
 void ServerDataList::PurgeRetired() {
     ZAutoLock hold(m_lock);
-    m_dirPool.EndGrace();
-    m_leafPool.EndGrace();
+    m_pool.EndGrace();
 }
 
 void ServerDataList::UpdateListFlagIdByGameType() {

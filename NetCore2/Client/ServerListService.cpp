@@ -52,9 +52,18 @@ int32 ServerListService::SizeError(const char* cls, const char* name) {
     return Error(nullptr, ZFAIL, text);
 }
 
+bool ServerListService::TreeRefuses() {
+    return m_tree && (m_tree->LeavesFull() || m_tree->NoRecordLeft());
+}
+
 int32 ServerListService::TreeFull(const char* name) {
-    Debug("ServerListService: more than %d leaves in the server tree; the connection ends",
-          ServerDataList::MAX_LEAVES);
+    if (m_tree && m_tree->NoRecordLeft())
+        Debug("ServerListService: more than %u server tree records kept (the tree cleared within the deletions' "
+              "grace); the connection ends",
+              static_cast<unsigned>(ServerDataList::MAX_RECORDS));
+    else
+        Debug("ServerListService: more than %d leaves in the server tree; the connection ends",
+              ServerDataList::MAX_LEAVES);
     return SizeError("ServerListService", name);
 }
 
@@ -184,7 +193,7 @@ int32 ServerListService::OnServerList(const void* msg, int size) {
         ServerData* stored = m_tree ? m_tree->AddLeaf(d) : nullptr;
         if (stored)
             Notify(EV_SLS_SERVER_ADDED, reinterpret_cast<LPARAM>(stored));
-        else if (m_tree && m_tree->LeavesFull())
+        else if (TreeRefuses())
             full = true;
     });
     if (full) return TreeFull("SLS_MSG_SERVERLIST");
@@ -197,7 +206,9 @@ int32 ServerListService::OnDirList(const void* msg, int size) {
     if (size == 4) return 0;
     if (!EntriesValid(r, DIR_ENTRY_FIXED + 1))
         return SizeError("ServerListService", "SLS_MSG_DIRLIST1");
-    WalkEntries(r, DIR_ENTRY_FIXED + 1, [this](const MsgReader& e) {
+    bool full = false;
+    WalkEntries(r, DIR_ENTRY_FIXED + 1, [this, &full](const MsgReader& e) {
+        if (full) return;
         uint16 id = 0, parent = 0, nameId = 0;
         uint8 kind = 0;
         char name[ServerData::NAME_SIZE];
@@ -206,8 +217,10 @@ int32 ServerListService::OnDirList(const void* msg, int size) {
         e.U8(5, kind);
         e.U16(6, nameId);
         e.Text(DIR_ENTRY_FIXED, e.Size() - DIR_ENTRY_FIXED, name, sizeof name);
-        if (m_tree) m_tree->AddDirectory(parent, id, kind, nameId, name);
+        if (m_tree && m_tree->AddDirectory(parent, id, kind, nameId, name) != 0 && m_tree->NoRecordLeft())
+            full = true;
     });
+    if (full) return TreeFull("SLS_MSG_DIRLIST1");
     return 0;
 }
 
@@ -237,7 +250,7 @@ int32 ServerListService::OnAddServer(const void* msg, int size) {
     ServerData* stored = m_tree ? m_tree->AddLeaf(d) : nullptr;
     if (stored)
         Notify(EV_SLS_SERVER_ADDED, reinterpret_cast<LPARAM>(stored));
-    else if (m_tree && m_tree->LeavesFull())
+    else if (TreeRefuses())
         return TreeFull("SLS_MSG_ADDSERVER");
     return 0;
 }

@@ -152,6 +152,9 @@ protected:
     int32 SizeError(const char* cls, const char* name);
     // The tree refused a new leaf at its cap: one log line, then the size
     // error of message `name`.
+    // True when the tree refuses a new leaf (MAX_LEAVES or MAX_RECORDS).
+    bool TreeRefuses();
+    // Logs which cap was passed and reports `name` as a size error.
     int32 TreeFull(const char* name);
     // The list-server requests; 0x80000002 (logged) in the lobby role.
     int32 HandleListServerRequest(uint8 assistant, const void* msg, int size, void* peer);

@@ -8,6 +8,8 @@
 // 1/0, a window or null; nothing leaves the library as an exception.
 #pragma once
 
+#include "DravelApi.h"
+
 #include "platform/Types.h"
 
 #define WM_AVNOTIFY 11024
@@ -18,7 +20,7 @@ namespace dravel {
 class CLocal;
 }
 
-class CAVClientMgr {
+class DRAVEL_API CAVClientMgr {
 public:
     CAVClientMgr();
     virtual ~CAVClientMgr();

@@ -9,6 +9,8 @@
 // bytes come from anyone who can reach our UDP port.
 #pragma once
 
+#include "DravelApi.h"  // DRAVEL_API below: exported only for the library's tests and fuzzer
+
 #include "transport/PeerInterface.h"
 
 #include <array>
@@ -71,14 +73,14 @@ inline void PutPlayerID(uint8_t* p, const PlayerID& id) {
 }
 
 // ---- Builders -----------------------------------------------------------------
-std::array<uint8_t, kHelloSize> BuildHello(uint32_t localId, const PlayerID& internalId);
-std::array<uint8_t, kIdOnlySize> BuildIdOnly(PacketKind kind, uint32_t localId);  // 'J', 'R'
+DRAVEL_API std::array<uint8_t, kHelloSize> BuildHello(uint32_t localId, const PlayerID& internalId);
+DRAVEL_API std::array<uint8_t, kIdOnlySize> BuildIdOnly(PacketKind kind, uint32_t localId);  // 'J', 'R'
 // 'K', 'M' (local id, peer id), 'O' (sender, status), 'P' (id, tick).
-std::array<uint8_t, kShortSize> BuildPair(PacketKind kind, uint32_t first, uint32_t second);
-std::array<uint8_t, kFormatSize> BuildFormat(const uint8_t format[kFormatBytes], uint32_t senderId);
+DRAVEL_API std::array<uint8_t, kShortSize> BuildPair(PacketKind kind, uint32_t first, uint32_t second);
+DRAVEL_API std::array<uint8_t, kFormatSize> BuildFormat(const uint8_t format[kFormatBytes], uint32_t senderId);
 
 // The 'T' header (AVPacketHeader).
-struct MediaHeader {
+struct DRAVEL_API MediaHeader {
     uint8_t keyFrame = 0;
     uint8_t sequence = 0;
     uint32_t totalLength = 0;
@@ -86,36 +88,37 @@ struct MediaHeader {
     uint32_t senderId = 0;
     uint32_t tick = 0;
 };
-void WriteMediaHeader(uint8_t* out, const MediaHeader& h);
-MediaHeader ReadMediaHeader(const uint8_t* in);  // needs kMediaHeaderSize bytes
+DRAVEL_API void WriteMediaHeader(uint8_t* out, const MediaHeader& h);
+DRAVEL_API MediaHeader ReadMediaHeader(const uint8_t* in);  // needs kMediaHeaderSize bytes
 
 // The 21-byte 'Q' head before a payload of `payloadLength` bytes.
-void WriteRelayHead(uint8_t* out, uint32_t senderId, const uint32_t targets[kRelayTargets], uint32_t payloadLength);
+DRAVEL_API void WriteRelayHead(uint8_t* out, uint32_t senderId, const uint32_t targets[kRelayTargets],
+                               uint32_t payloadLength);
 
 // ---- Parsers (false when the length is not the packet's) ---------------------------
-bool ParseHelloReply(const uint8_t* data, size_t length, PlayerID* external);        // 'I'
-bool ParseKeepAlive(const uint8_t* data, size_t length, uint32_t* addressedId);       // 'P'
-bool ParseVideoStatus(const uint8_t* data, size_t length, uint32_t* sender, uint32_t* status);  // 'O'
+DRAVEL_API bool ParseHelloReply(const uint8_t* data, size_t length, PlayerID* external);        // 'I'
+DRAVEL_API bool ParseKeepAlive(const uint8_t* data, size_t length, uint32_t* addressedId);       // 'P'
+DRAVEL_API bool ParseVideoStatus(const uint8_t* data, size_t length, uint32_t* sender, uint32_t* status);  // 'O'
 
-struct ConnectOrder {
+struct DRAVEL_API ConnectOrder {
     uint32_t peerId = 0;
     PlayerID external;
     PlayerID internal;
 };
-bool ParseConnectOrder(const uint8_t* data, size_t length, ConnectOrder* order);     // 'L', 'N'
+DRAVEL_API bool ParseConnectOrder(const uint8_t* data, size_t length, ConnectOrder* order);  // 'L', 'N'
 
-bool ParseFormat(const uint8_t* data, size_t length, const uint8_t** format, uint32_t* sender);  // 'S'
+DRAVEL_API bool ParseFormat(const uint8_t* data, size_t length, const uint8_t** format, uint32_t* sender);  // 'S'
 
 // 'T': at least the header, and its total length equal to `length`.
-bool ParseMedia(const uint8_t* data, size_t length, MediaHeader* header);
+DRAVEL_API bool ParseMedia(const uint8_t* data, size_t length, MediaHeader* header);
 
-struct RelayPacket {
+struct DRAVEL_API RelayPacket {
     uint32_t senderId = 0;
     uint32_t targets[kRelayTargets] = {};
     const uint8_t* payload = nullptr;
     uint32_t payloadLength = 0;
 };
 // 'Q': 21 + n equal to `length`.
-bool ParseRelay(const uint8_t* data, size_t length, RelayPacket* relay);
+DRAVEL_API bool ParseRelay(const uint8_t* data, size_t length, RelayPacket* relay);
 
 }  // namespace dravel

@@ -4,6 +4,8 @@
 // length word (when the tail has room for it) tells the reader to follow.
 #pragma once
 
+#include "DravelApi.h"  // DRAVEL_API below: exported only for the library's tests and fuzzer
+
 #include "platform/Kernel.h"
 
 #include <cstddef>
@@ -16,7 +18,7 @@ constexpr uint32_t kMaxTakenRun = 1232895;
 // The copy buffers that takes copy into.
 constexpr size_t kCopyBufferSize = 1232896;
 
-class CBuffer {
+class DRAVEL_API CBuffer {
 public:
     CBuffer();
     virtual ~CBuffer();

@@ -3,6 +3,8 @@
 // keeps end to end) on a capture thread of their own, about 10 a second.
 #pragma once
 
+#include "DravelApi.h"  // DRAVEL_API below: exported only for the library's tests and fuzzer
+
 #include <poll.h>
 #include <sys/types.h>
 
@@ -17,7 +19,7 @@ namespace dravel {
 // (time stamp in ms, frame, length)
 using FrameSink = std::function<void(uint32_t, const uint8_t*, uint32_t)>;
 
-class CaptureSource {
+class DRAVEL_API CaptureSource {
 public:
     virtual ~CaptureSource() = default;
     // Opens the device and starts the capture thread; false when there is none.
@@ -28,12 +30,12 @@ public:
 
 // Moving colour bars with the frame number drawn in, one frame every 100 ms
 // of the clock in force.
-std::unique_ptr<CaptureSource> CreateSyntheticCapture();
+DRAVEL_API std::unique_ptr<CaptureSource> CreateSyntheticCapture();
 // The test pattern of frame `n` (what the synthetic source sends).
-void DrawTestPattern(uint32_t n, uint8_t* frame);
+DRAVEL_API void DrawTestPattern(uint32_t n, uint8_t* frame);
 
 // The device calls the V4L2 back end makes, so tests can script a device.
-struct V4l2Calls {
+struct DRAVEL_API V4l2Calls {
     int (*open)(const char* path, int flags, ...) = nullptr;
     int (*close)(int fd) = nullptr;
     int (*ioctl)(int fd, unsigned long request, ...) = nullptr;
@@ -42,13 +44,13 @@ struct V4l2Calls {
     int (*poll)(struct pollfd* fds, nfds_t count, int timeoutMs) = nullptr;
 };
 // libv4l2's calls (format conversion to BGR24 included).
-V4l2Calls LibV4l2Calls();
-std::unique_ptr<CaptureSource> CreateV4l2Capture(const std::string& device, const V4l2Calls& calls);
+DRAVEL_API V4l2Calls LibV4l2Calls();
+DRAVEL_API std::unique_ptr<CaptureSource> CreateV4l2Capture(const std::string& device, const V4l2Calls& calls);
 
 // What a session captures from: DRAVEL_CAPTURE=synthetic gives the synthetic
 // source, otherwise V4L2 on /dev/video0 (or the test factory, when set).
-std::unique_ptr<CaptureSource> CreateDefaultCapture();
+DRAVEL_API std::unique_ptr<CaptureSource> CreateDefaultCapture();
 using CaptureFactory = std::function<std::unique_ptr<CaptureSource>()>;
-void SetCaptureFactory(CaptureFactory factory);
+DRAVEL_API void SetCaptureFactory(CaptureFactory factory);
 
 }  // namespace dravel

@@ -185,7 +185,8 @@ void CCodec::DestroyDecoder(Decoder& d) {
     d.handle = nullptr;
 }
 
-int CCodec::DecodeVideo(uint32_t senderId, const uint8_t* format, const uint8_t* in, int length, uint8_t* out) {
+int CCodec::DecodeVideo(uint32_t senderId, const uint8_t* format, uint8_t sequence, const uint8_t* in, int length,
+                        uint8_t* out) {
     if (!HasXvid() || !in || length <= 0 || !out) return -1;
     EnterCriticalSection(&m_mapLock);
     Decoder& d = m_decoders[senderId];
@@ -202,8 +203,16 @@ int CCodec::DecodeVideo(uint32_t senderId, const uint8_t* format, const uint8_t*
         if (format) std::memcpy(d.format, format, kFormatBytes);
     }
     if (d.handle) {
+        // Relayed frames travel unreliably: one can be lost on the way.
+        if (d.lastSequence >= 0 && sequence != static_cast<uint8_t>(d.lastSequence + 1)) d.awaitsKeyFrame = true;
+        d.lastSequence = sequence;
         result = 0;
-        const uint8_t* at = in;
+        // xvidcore's bit reader fetches whole words ahead of where it reads,
+        // past the end of the frame: it decodes from a copy with zeroed room
+        // behind, never from the received packet itself.
+        m_bitstream.assign(in, in + length);
+        m_bitstream.resize(static_cast<size_t>(length) + kBitstreamPadding, 0);
+        const uint8_t* at = m_bitstream.data();
         int left = length;
         // Only a 160x120 picture fits `out`.
         for (int round = 0; round < 4 && left > 0; ++round) {
@@ -231,7 +240,9 @@ int CCodec::DecodeVideo(uint32_t senderId, const uint8_t* format, const uint8_t*
                     break;
                 }
             } else if (stats.type > 0) {
-                result = static_cast<int>(kImageSize);
+                // Decoded all the same, so the decoder keeps its state.
+                if (stats.type == XVID_TYPE_IVOP) d.awaitsKeyFrame = false;
+                result = d.awaitsKeyFrame ? 0 : static_cast<int>(kImageSize);
                 break;
             }
             if (used == 0) break;

@@ -3,6 +3,8 @@
 // G.729 speech decoding through bcg729, one decoder per sending user.
 #pragma once
 
+#include "DravelApi.h"  // DRAVEL_API below: exported only for the library's tests and fuzzer
+
 #include "AVPacket.h"
 
 #include "platform/Dib.h"
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace dravel {
 
@@ -19,7 +22,7 @@ constexpr int kVideoHeight = 120;
 constexpr uint32_t kImageSize = kVideoWidth * kVideoHeight * 3;  // 57,600
 constexpr size_t kSpeechPcmBytes = 960;
 
-class CCodec {
+class DRAVEL_API CCodec {
 public:
     CCodec();
     virtual ~CCodec();
@@ -44,9 +47,12 @@ public:
 
     // Decodes one frame of `senderId`'s stream into `out` (kImageSize bytes).
     // Returns kImageSize when a picture came out, 0 when none did (a header
-    // only, or a stream of another size, which drops that decoder), -1 on
-    // failure. `format` is the sender's stored 'S' format.
-    int DecodeVideo(uint32_t senderId, const uint8_t* format, const uint8_t* in, int length, uint8_t* out);
+    // only, a stream of another size, which drops that decoder, or a picture
+    // that rests on a lost frame), -1 on failure. `format` is the sender's
+    // stored 'S' format; `sequence` the frame's number from its header (the
+    // sender counts its coded frames modulo 256).
+    int DecodeVideo(uint32_t senderId, const uint8_t* format, uint8_t sequence, const uint8_t* in, int length,
+                    uint8_t* out);
     void DropDecoder(uint32_t senderId);
     void DropAll();
 
@@ -59,6 +65,12 @@ private:
         int width = kVideoWidth;
         int height = kVideoHeight;
         uint8_t format[kFormatBytes] = {};
+        // The number of the frame decoded last (-1: none yet). After a gap
+        // in the numbers, and before the first key frame, the pictures are
+        // predicted from frames this decoder never saw: none is shown until
+        // the next key frame.
+        int lastSequence = -1;
+        bool awaitsKeyFrame = true;
     };
     struct SpeechChannel;
 
@@ -80,6 +92,9 @@ private:
 
     CRITICAL_SECTION m_mapLock;  // decoders and speech channels
     std::map<uint32_t, Decoder> m_decoders;
+    // The frame being decoded, with kBitstreamPadding zero bytes behind it.
+    static constexpr size_t kBitstreamPadding = 64;
+    std::vector<uint8_t> m_bitstream;
     std::map<uint32_t, SpeechChannel*> m_speech;
 };
 

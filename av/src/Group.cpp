@@ -207,15 +207,25 @@ bool CGroup::DeliverDecoded(const uint8_t* record, uint32_t length) {
     return any;
 }
 
-bool CGroup::StoreAddresses(uint32_t userId, const PlayerID& external, const PlayerID& internal) {
+bool CGroup::TakeOrder(uint32_t userId, const PlayerID& external, const PlayerID& internal) {
     EnterCriticalSection(&m_listLock);
     CPeer* p = FindLocked(userId);
-    if (p) {
+    const bool taken = p && p->State() != 3;
+    if (taken) {
         p->m_external = external;
         p->m_internal = internal;
+        p->SetState(2);
     }
     LeaveCriticalSection(&m_listLock);
-    return p != nullptr;
+    return taken;
+}
+
+bool CGroup::IsRelayed(uint32_t userId) {
+    EnterCriticalSection(&m_listLock);
+    CPeer* p = FindLocked(userId);
+    const bool relayed = p && p->m_relayed;
+    LeaveCriticalSection(&m_listLock);
+    return relayed;
 }
 
 bool CGroup::SetState(uint32_t userId, int state) {

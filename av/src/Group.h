@@ -14,6 +14,8 @@
 // send lock (a leaf).
 #pragma once
 
+#include "DravelApi.h"  // DRAVEL_API below: exported only for the library's tests and fuzzer
+
 #include "Buffer.h"
 #include "VideoWnd.h"
 #include "transport/PeerInterface.h"
@@ -66,7 +68,7 @@ private:
     DWORD m_sendBits = 3;
 };
 
-class CGroup {
+class DRAVEL_API CGroup {
 public:
     explicit CGroup(CLocal* owner);
     virtual ~CGroup();
@@ -81,10 +83,15 @@ public:
     // Hands a decoded record to the window of its sender.
     bool DeliverDecoded(const uint8_t* record, uint32_t length);
 
-    bool StoreAddresses(uint32_t userId, const PlayerID& external, const PlayerID& internal);
+    // A connect order from the relay server: a listed peer that is not
+    // connected takes the addresses and goes to punching (2). False, with
+    // nothing changed, for an unknown or a connected peer.
+    bool TakeOrder(uint32_t userId, const PlayerID& external, const PlayerID& internal);
     bool SetState(uint32_t userId, int state);
     int StateOf(uint32_t userId);
     bool IsStarted(uint32_t userId) { return StateOf(userId) == 3; }
+    // Whether frames to the peer go through the relay server.
+    bool IsRelayed(uint32_t userId);
     bool StoreFormat(uint32_t userId, const uint8_t* format);
     bool FormatOf(uint32_t userId, uint8_t* format);
     bool IsListed(uint32_t userId);

@@ -17,11 +17,14 @@ constexpr DWORD kCheckPeriodMs = 1500;
 constexpr size_t kServerTextMax = 50;
 
 std::atomic<bool> g_manualPumping{false};
+std::atomic<bool> g_manualChecks{false};
 
 }  // namespace
 
 void SetManualPumping(bool on) { g_manualPumping = on; }
 bool ManualPumping() { return g_manualPumping; }
+void SetManualConnectionChecks(bool on) { g_manualChecks = on; }
+bool ManualConnectionChecks() { return g_manualChecks; }
 
 CLocal::CLocal() {
     InitializeCriticalSection(&m_sendLock);
@@ -145,7 +148,7 @@ int CLocal::Create(HINSTANCE instance, HWND parent, const RECT& rect, DWORD loca
         m_peer->Connect(m_serverText.c_str(), m_serverPort);
         LeaveCriticalSection(&m_sendLock);
     }
-    if (!ManualPumping()) {
+    if (!ManualPumping() && !ManualConnectionChecks()) {
         m_timerStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         m_timerThread = CreateThread(nullptr, 0, &CLocal::TimerThread, this, 0, nullptr);
         return m_timerThread ? 1 : 0;
@@ -318,10 +321,13 @@ void CLocal::Dispatch(const PlayerID& from, const uint8_t* data, size_t length) 
 
 void CLocal::HandleOrder(const uint8_t* data, size_t length, bool guessPorts) {
     ConnectOrder order;
-    if (!m_group || !ParseConnectOrder(data, length, &order) || !m_group->IsListed(order.peerId)) return;
+    if (!m_group || !ParseConnectOrder(data, length, &order)) return;
+    // An order for a peer already connected is a late answer to an earlier
+    // request: it must not send a working connection back to punching (the
+    // transport reports no second connect to the same address, so the peer
+    // would end up relayed).
+    if (!m_group->TakeOrder(order.peerId, order.external, order.internal)) return;
     if (!guessPorts) {
-        m_group->StoreAddresses(order.peerId, order.external, order.internal);
-        m_group->SetState(order.peerId, 2);
         const auto punch = BuildIdOnly(AV_PUNCH, m_localId);
         Punch(order.external, punch.data(), punch.size());
         Punch(order.internal, punch.data(), punch.size());
@@ -343,8 +349,6 @@ void CLocal::HandleOrder(const uint8_t* data, size_t length, bool guessPorts) {
     DvlLog("%s 服务器发出命令要求连接终端（%u %s）！\n", "CLocal::HandleOtherPacket", order.peerId,
            order.internal.ToString().c_str());
     ConnectTo(order.internal);
-    m_group->StoreAddresses(order.peerId, order.external, order.internal);
-    m_group->SetState(order.peerId, 2);
 }
 
 void CLocal::HandleMedia(const MediaHeader& header, const uint8_t* packet, uint32_t length) {
@@ -369,8 +373,8 @@ void CLocal::HandleMedia(const MediaHeader& header, const uint8_t* packet, uint3
     uint8_t format[kFormatBytes];
     if (!m_group->FormatOf(header.senderId, format)) return;
     if (m_videoRecord.size() != kMediaHeaderSize + kImageSize) return;
-    const int out = m_session->DecodeVideo(header.senderId, format, payload, static_cast<int>(payloadLength),
-                                           m_videoRecord.data() + kMediaHeaderSize);
+    const int out = m_session->DecodeVideo(header.senderId, format, header.sequence, payload,
+                                           static_cast<int>(payloadLength), m_videoRecord.data() + kMediaHeaderSize);
     if (out < 0) {
         DvlLog("解码失败%s, nPacketSize:%d\n", "CLocal::HandleVideoPacket", static_cast<int>(length));
         return;

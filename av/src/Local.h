@@ -9,6 +9,8 @@
 // sender must be the 'Q' sender.
 #pragma once
 
+#include "DravelApi.h"  // DRAVEL_API below: exported only for the library's tests and fuzzer
+
 #include "Group.h"
 #include "Session.h"
 #include "VideoWnd.h"
@@ -25,10 +27,15 @@ namespace dravel {
 
 // Tests: when set, endpoints and groups start no receive, timer or send
 // threads; the test runs PumpOnce, RunConnectionCheck and SendRound itself.
-void SetManualPumping(bool on);
-bool ManualPumping();
+DRAVEL_API void SetManualPumping(bool on);
+DRAVEL_API bool ManualPumping();
+// Tests: when set, endpoints start no timer thread; the test runs
+// RunConnectionCheck itself at the points it chooses, so how many checks a
+// peer gets depends on the test's steps and not on how fast the machine is.
+DRAVEL_API void SetManualConnectionChecks(bool on);
+DRAVEL_API bool ManualConnectionChecks();
 
-class CLocal {
+class DRAVEL_API CLocal {
 public:
     CLocal();
     ~CLocal();

@@ -87,8 +87,9 @@ void CAVSession::OnFrame(uint32_t, const uint8_t* frame, uint32_t length) {
     if (status & 2) m_owner->QueueFrame(m_packet.data(), h.totalLength);
 }
 
-int CAVSession::DecodeVideo(uint32_t sender, const uint8_t* format, const uint8_t* in, int length, uint8_t* out) {
-    return m_codec.DecodeVideo(sender, format, in, length, out);
+int CAVSession::DecodeVideo(uint32_t sender, const uint8_t* format, uint8_t sequence, const uint8_t* in, int length,
+                            uint8_t* out) {
+    return m_codec.DecodeVideo(sender, format, sequence, in, length, out);
 }
 
 bool CAVSession::DecodeSpeech(uint32_t sender, const uint8_t* in, size_t length, uint8_t* pcm) {

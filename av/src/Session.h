@@ -2,6 +2,8 @@
 // hands them to the endpoint; decodes the video and speech peers send.
 #pragma once
 
+#include "DravelApi.h"  // DRAVEL_API below: exported only for the library's tests and fuzzer
+
 #include "Capture.h"
 #include "Codec.h"
 #include "VideoWnd.h"
@@ -15,7 +17,7 @@ namespace dravel {
 
 class CLocal;
 
-class CAVSession {
+class DRAVEL_API CAVSession {
 public:
     explicit CAVSession(CLocal* owner);
     virtual ~CAVSession();
@@ -40,7 +42,8 @@ public:
 
     // Decodes a peer's 'T' video payload into `out` (kImageSize bytes);
     // see CCodec::DecodeVideo.
-    int DecodeVideo(uint32_t sender, const uint8_t* format, const uint8_t* in, int length, uint8_t* out);
+    int DecodeVideo(uint32_t sender, const uint8_t* format, uint8_t sequence, const uint8_t* in, int length,
+                    uint8_t* out);
     bool DecodeSpeech(uint32_t sender, const uint8_t* in, size_t length, uint8_t* pcm);
     void DropDecoder(uint32_t sender) { m_codec.DropDecoder(sender); }
     // The wave output, when open (never in this build).

@@ -8,6 +8,8 @@
 // window is posted.
 #pragma once
 
+#include "DravelApi.h"  // DRAVEL_API below: exported only for the library's tests and fuzzer
+
 #include "AVClientMgr.h"
 #include "Buffer.h"
 
@@ -24,7 +26,7 @@ namespace dravel {
 
 constexpr uint32_t kWindowRingSize = 5120000;
 
-class CVideoWnd {
+class DRAVEL_API CVideoWnd {
 public:
     CVideoWnd();
     virtual ~CVideoWnd();

@@ -15,6 +15,8 @@
 // under its send lock.
 #pragma once
 
+#include "DravelApi.h"  // DRAVEL_API below: exported only for the library's tests and fuzzer
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,7 +25,7 @@
 namespace dravel {
 
 // An IPv4 address in network byte order (as in in_addr) and a port in host order.
-struct PlayerID {
+struct DRAVEL_API PlayerID {
     uint32_t binaryAddress = 0xFFFFFFFFu;
     uint16_t port = 0xFFFF;
 
@@ -37,9 +39,9 @@ struct PlayerID {
 constexpr PlayerID UNASSIGNED_PLAYER_ID{};
 
 // Dotted text of a binary address ("a.b.c.d").
-std::string AddressToText(uint32_t binaryAddress);
+DRAVEL_API std::string AddressToText(uint32_t binaryAddress);
 
-struct Packet {
+struct DRAVEL_API Packet {
     PlayerID playerId;
     uint32_t length = 0;
     uint8_t* data = nullptr;
@@ -56,7 +58,7 @@ enum TransportPacketId : uint8_t {
     ID_ADVERTISE_SYSTEM = 44,
 };
 
-class PeerInterface {
+class DRAVEL_API PeerInterface {
 public:
     virtual ~PeerInterface() = default;
 
@@ -86,11 +88,11 @@ public:
 // The ENet-backed transport. An attempt that gets no answer fails after
 // ENet's own time-out (up to 30 s), or after `attemptTimeoutMs` when that is
 // not 0; established connections always keep ENet's.
-std::unique_ptr<PeerInterface> CreateEnetPeer(unsigned int attemptTimeoutMs = 0);
+DRAVEL_API std::unique_ptr<PeerInterface> CreateEnetPeer(unsigned int attemptTimeoutMs = 0);
 
 // What GetPeerInterface hands out; tests install a factory for a double.
 using PeerFactory = std::function<std::unique_ptr<PeerInterface>()>;
-void SetPeerFactory(PeerFactory factory);
-std::unique_ptr<PeerInterface> GetPeerInterface();
+DRAVEL_API void SetPeerFactory(PeerFactory factory);
+DRAVEL_API std::unique_ptr<PeerInterface> GetPeerInterface();
 
 }  // namespace dravel

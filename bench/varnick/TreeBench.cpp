@@ -3,24 +3,25 @@
 // same entries into a std::unordered_map and walking that, in the same run.
 // Prints the ratio (service / map); the aim is at most 2. Beside each time,
 // the minor page faults of that side (all rounds, per round), which is where
-// a table that keeps taking fresh memory shows.
+// a table that keeps taking fresh memory shows. Each time is the median of
+// rounds run in turn after a warm-up, in processor time (BenchCompare.h).
+#include "../BenchCompare.h"
 #include "../BenchScratch.h"
 #include "ServerListService.h"
 
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 using namespace NetCore2;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -103,19 +104,21 @@ Input MakeInput() {
     return {Pack(48, dirs), Pack(17, servers)};
 }
 
-double RunService(Input in, uint64_t& check) {
-    auto t0 = Clock::now();
+double RunService(const Input& in, uint64_t& check) {
+    const double t0 = ThreadSeconds();
     ServerDataList tree;
     PropInfoZList props;
     ServerListService service(&tree, nullptr, 0, &props);
-    for (auto& m : in.dirs) service.HandleMessage(m.data(), static_cast<int>(m.size()), nullptr, nullptr);
-    for (auto& m : in.servers) service.HandleMessage(m.data(), static_cast<int>(m.size()), nullptr, nullptr);
+    // The service only reads the messages.
+    for (auto& m : in.dirs) service.HandleMessage(const_cast<uint8_t*>(m.data()), static_cast<int>(m.size()), nullptr, nullptr);
+    for (auto& m : in.servers)
+        service.HandleMessage(const_cast<uint8_t*>(m.data()), static_cast<int>(m.size()), nullptr, nullptr);
     uint64_t sum = 0;
     ServerData* p = nullptr;
     for (tree.GetLeafData(p); p; tree.GetLeafData(p)) sum += p->GetUsers() + p->GetParent();
     for (tree.GetDirData(p = nullptr); p; tree.GetDirData(p)) sum += p->GetDirID();
     check = sum;
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    return ThreadSeconds() - t0;
 }
 
 struct Rec {
@@ -128,7 +131,7 @@ uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8
 uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
 double RunMap(const Input& in, uint64_t& check) {
-    auto t0 = Clock::now();
+    const double t0 = ThreadSeconds();
     std::unordered_map<uint16_t, Rec> dirs, leaves;
     for (const auto& m : in.dirs)
         for (size_t at = 4; at < m.size(); at += m[at]) {
@@ -157,7 +160,7 @@ double RunMap(const Input& in, uint64_t& check) {
     for (const auto& kv : leaves) sum += kv.second.users + kv.second.parent;
     for (const auto& kv : dirs) sum += kv.second.id;
     check = sum;
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    return ThreadSeconds() - t0;
 }
 
 }  // namespace
@@ -165,28 +168,29 @@ double RunMap(const Input& in, uint64_t& check) {
 int main() {
     BenchScratch scratch("bench_varnick_tree");  // the process log goes there
     const bool quick = std::getenv("OSTREL_BENCH_QUICK") != nullptr;
-    const int rounds = quick ? 5 : 40;
-    Input in = MakeInput();
-    double service = 1e9, map = 1e9;
+    const int rounds = quick ? 5 : 41;
+    const Input in = MakeInput();
     uint64_t a = 0, b = 0;
-    long serviceFaults = 0, mapFaults = 0;
-    for (int r = 0; r < rounds; ++r) {
-        long f0 = MinorFaults();
-        service = std::min(service, RunService(in, a));
-        long f1 = MinorFaults();
-        map = std::min(map, RunMap(in, b));
-        serviceFaults += f1 - f0;
-        mapFaults += MinorFaults() - f1;
-    }
+    // A run's figure beside its time: its minor faults.
+    auto measured = [](const std::function<double()>& run) {
+        const long f0 = MinorFaults();
+        const double t = run();
+        return std::make_pair(t, MinorFaults() - f0);
+    };
+    BenchSide serviceSide{[&] { return measured([&] { return RunService(in, a); }); }, {}};
+    BenchSide mapSide{[&] { return measured([&] { return RunMap(in, b); }); }, {}};
+    BenchCompare(rounds, serviceSide, mapSide);
+    const auto [service, serviceFaults] = serviceSide.Median();
+    const auto [map, mapFaults] = mapSide.Median();
     if (a != b) {
         std::fprintf(stderr, "checksums differ: %llu %llu\n", static_cast<unsigned long long>(a),
                      static_cast<unsigned long long>(b));
         return 1;
     }
-    std::printf("server tree (%d leaves, %d directories) through HandleMessage and walked: %.3f ms, %ld minor faults a round\n",
-                kLeaves, kDirs, service * 1e3, serviceFaults / rounds);
-    std::printf("same entries into std::unordered_map and walked: %.3f ms, %ld minor faults a round\n", map * 1e3,
-                mapFaults / rounds);
+    std::printf("server tree (%d leaves, %d directories) through HandleMessage and walked: %.3f ms, %ld minor faults "
+                "(median of %d rounds)\n",
+                kLeaves, kDirs, service * 1e3, serviceFaults, rounds);
+    std::printf("same entries into std::unordered_map and walked: %.3f ms, %ld minor faults\n", map * 1e3, mapFaults);
     std::printf("ratio (service / unordered_map): %.2f\n", service / map);
     return 0;
 }

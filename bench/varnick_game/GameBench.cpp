@@ -7,8 +7,10 @@
 // is faster), with each side's minor page faults beside its time. Then
 // churn: one user joining and leaving 1,000,000 times through the client,
 // beside the same on an unordered_map, with the heap in use before and
-// after (flat: departed records are reused). OSTREL_BENCH_QUICK=1 runs
-// each part twice, briefly.
+// after (flat: departed records are reused). Every figure is the median of
+// rounds run in turn after a warm-up (BenchCompare.h); the single-threaded
+// parts count processor time. OSTREL_BENCH_QUICK=1 runs a few short rounds.
+#include "../BenchCompare.h"
 #include "../BenchScratch.h"
 #include "GameServerClient.h"
 #include "GSC_ChatQueue.h"
@@ -27,6 +29,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 using namespace NetCore2;
@@ -178,7 +181,7 @@ double ThroughClient(const std::vector<Bytes>& lists, const std::vector<uint32_t
     updates.reserve(ids.size());
     for (size_t i = 0; i < ids.size(); ++i) updates.push_back(MoneyUpdate(ids[i], static_cast<int32_t>(i)));
     const long faults0 = MinorFaults();
-    auto start = Clock::now();
+    const double start = ThreadSeconds();
     for (const Bytes& m : lists) client.HandleMessage(const_cast<uint8_t*>(m.data()), static_cast<int>(m.size()), nullptr, nullptr);
     for (const Bytes& m : updates) client.HandleMessage(const_cast<uint8_t*>(m.data()), static_cast<int>(m.size()), nullptr, nullptr);
     uint64_t sum = 0;
@@ -187,7 +190,7 @@ double ThroughClient(const std::vector<Bytes>& lists, const std::vector<uint32_t
         if (GS_UserData* u = client.FindUser(id)) sum += static_cast<uint64_t>(u->nMoney);
         client.UnlockUserList();
     }
-    double s = Seconds(start);
+    double s = ThreadSeconds() - start;
     g_faults = MinorFaults() - faults0;
     g_sink = sum;
     return s;
@@ -209,7 +212,7 @@ double ThroughMap(const std::vector<Bytes>& lists, const std::vector<uint32_t>& 
     for (size_t i = 0; i < ids.size(); ++i) updates.push_back(MoneyUpdate(ids[i], static_cast<int32_t>(i)));
     auto rd32 = [](const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24); };
     const long faults0 = MinorFaults();
-    auto start = Clock::now();
+    const double start = ThreadSeconds();
     for (const Bytes& m : lists) {
         size_t at = 4;
         while (at + 57 <= m.size()) {
@@ -243,7 +246,7 @@ double ThroughMap(const std::vector<Bytes>& lists, const std::vector<uint32_t>& 
         auto it = map.find(id);
         if (it != map.end()) sum += static_cast<uint64_t>(it->second.money);
     }
-    double s = Seconds(start);
+    double s = ThreadSeconds() - start;
     g_faults = MinorFaults() - faults0;
     g_sink = sum;
     return s;
@@ -266,9 +269,9 @@ double ChurnClient(uint32_t rounds, long& heapGrowth) {
     for (size_t i = 0; i <= GSC_UserDataManage::RETIRE_GRACE; ++i) once();
     const size_t before = HeapInUse();
     const long faults0 = MinorFaults();
-    auto start = Clock::now();
+    const double start = ThreadSeconds();
     for (uint32_t i = 0; i < rounds; ++i) once();
-    double s = Seconds(start);
+    double s = ThreadSeconds() - start;
     g_faults = MinorFaults() - faults0;
     heapGrowth = static_cast<long>(HeapInUse()) - static_cast<long>(before);
     return s;
@@ -299,9 +302,9 @@ double ChurnMap(uint32_t rounds, long& heapGrowth) {
     for (int i = 0; i < 1000; ++i) once();
     const size_t before = HeapInUse();
     const long faults0 = MinorFaults();
-    auto start = Clock::now();
+    const double start = ThreadSeconds();
     for (uint32_t i = 0; i < rounds; ++i) once();
-    double s = Seconds(start);
+    double s = ThreadSeconds() - start;
     g_faults = MinorFaults() - faults0;
     heapGrowth = static_cast<long>(HeapInUse()) - static_cast<long>(before);
     g_sink = map.size();
@@ -337,28 +340,14 @@ double QueueRun(uint32_t records, Add add, Take take) {
     return Seconds(start);
 }
 
-// The best time of `rounds` runs; faults: the minor faults of that run's
-// timed part.
-double Best(int rounds, const std::function<double()>& run, long* faults = nullptr) {
-    double best = 1e30;
-    for (int i = 0; i < rounds; ++i) {
-        const double t = run();
-        if (t < best) {
-            best = t;
-            if (faults) *faults = g_faults;
-        }
-    }
-    return best;
-}
-
 }  // namespace
 
 int main() {
     BenchScratch scratch("bench_varnick_game");  // the process log goes there
     const char* q = std::getenv("OSTREL_BENCH_QUICK");
     const bool quick = q && std::strcmp(q, "0") != 0;
-    // At least two rounds even when quick: the best one is warm, as in the full run.
-    const int rounds = quick ? 2 : 3;
+    // Medians of an odd number of rounds, each side warmed first.
+    const int rounds = quick ? 3 : 15;
     const uint32_t users = 10000;
     const uint32_t operations = quick ? 20000 : 100000;
     const uint32_t chats = quick ? 50000 : 500000;
@@ -371,31 +360,53 @@ int main() {
         id = (x >> 8) % users + 1;
     }
 
-    long clientFaults = 0, mapFaults = 0;
-    double client = Best(rounds, [&] { return ThroughClient(lists, ids); }, &clientFaults);
-    double map = Best(rounds, [&] { return ThroughMap(lists, ids); }, &mapFaults);
-    std::printf("user table: %u users in %zu list messages, %u updates and %u lookups by id\n", users, lists.size(),
-                operations, operations);
-    std::printf("  client %.4f s (%ld minor faults), unordered_map %.4f s (%ld), ratio %.2f\n", client, clientFaults,
-                map, mapFaults, client / map);
+    // A run's figure beside its time: the minor faults of its timed part.
+    auto withFaults = [](double t) { return std::make_pair(t, g_faults); };
+    BenchSide client{[&] { return withFaults(ThroughClient(lists, ids)); }, {}};
+    BenchSide map{[&] { return withFaults(ThroughMap(lists, ids)); }, {}};
+    BenchCompare(rounds, client, map);
+    const auto [clientTime, clientFaults] = client.Median();
+    const auto [mapTime, mapFaults] = map.Median();
+    std::printf("user table: %u users in %zu list messages, %u updates and %u lookups by id (median of %d rounds)\n",
+                users, lists.size(), operations, operations, rounds);
+    std::printf("  client %.4f s (%ld minor faults), unordered_map %.4f s (%ld), ratio %.2f\n", clientTime, clientFaults,
+                mapTime, mapFaults, clientTime / mapTime);
 
     const uint32_t churn = quick ? 50000 : 1000000;
+    // The heap growth printed is the largest of any round.
     long clientGrowth = 0, mapGrowth = 0;
-    double churnClient = Best(rounds, [&] { return ChurnClient(churn, clientGrowth); }, &clientFaults);
-    double churnMap = Best(rounds, [&] { return ChurnMap(churn, mapGrowth); }, &mapFaults);
-    std::printf("churn: one user joining and leaving %u times\n", churn);
+    BenchSide churnClient{[&] {
+                              long growth = 0;
+                              const double t = ChurnClient(churn, growth);
+                              clientGrowth = std::max(clientGrowth, growth);
+                              return withFaults(t);
+                          },
+                          {}};
+    BenchSide churnMap{[&] {
+                           long growth = 0;
+                           const double t = ChurnMap(churn, growth);
+                           mapGrowth = std::max(mapGrowth, growth);
+                           return withFaults(t);
+                       },
+                       {}};
+    BenchCompare(rounds, churnClient, churnMap);
+    const auto [churnClientTime, churnClientFaults] = churnClient.Median();
+    const auto [churnMapTime, churnMapFaults] = churnMap.Median();
+    std::printf("churn: one user joining and leaving %u times (median of %d rounds)\n", churn, rounds);
     std::printf("  client %.4f s (%ld minor faults, heap %+ld bytes), unordered_map %.4f s (%ld, heap %+ld bytes), "
                 "ratio %.2f\n",
-                churnClient, clientFaults, clientGrowth, churnMap, mapFaults, mapGrowth, churnClient / churnMap);
-    double ours = Best(rounds, [&] {
+                churnClientTime, churnClientFaults, clientGrowth, churnMapTime, churnMapFaults, mapGrowth,
+                churnClientTime / churnMapTime);
+    // Two threads: wall time.
+    BenchSide ours{[&] {
         GSC_ChatQueue queue;
-        return QueueRun(chats, [&](const _GS_Hall_UserChat& r) { return queue.HallCount() < 1024 && queue.Add(r) == 0; },
-                        [&](_GS_Hall_UserChat& r) { return queue.GetData(r) == 0; });
-    });
-    double reference = Best(rounds, [&] {
+        return std::make_pair(QueueRun(chats, [&](const _GS_Hall_UserChat& r) { return queue.HallCount() < 1024 && queue.Add(r) == 0; },
+                        [&](_GS_Hall_UserChat& r) { return queue.GetData(r) == 0; }), 0L);
+    }, {}};
+    BenchSide reference{[&] {
         std::deque<_GS_Hall_UserChat> dq;
         std::mutex lock;
-        return QueueRun(chats,
+        return std::make_pair(QueueRun(chats,
                         [&](const _GS_Hall_UserChat& r) {
                             std::lock_guard<std::mutex> hold(lock);
                             if (dq.size() >= 1024) return false;
@@ -408,9 +419,12 @@ int main() {
                             r = dq.front();
                             dq.pop_front();
                             return true;
-                        });
-    });
-    std::printf("chat queue: %u records, one producer and one consumer\n", chats);
-    std::printf("  GSC_ChatQueue %.4f s, mutex + deque %.4f s, ratio %.2f\n", ours, reference, ours / reference);
+                        }), 0L);
+    }, {}};
+    BenchCompare(rounds, ours, reference);
+    const double oursTime = ours.Median().first, referenceTime = reference.Median().first;
+    std::printf("chat queue: %u records, one producer and one consumer (median of %d rounds)\n", chats, rounds);
+    std::printf("  GSC_ChatQueue %.4f s, mutex + deque %.4f s, ratio %.2f\n", oursTime, referenceTime,
+                oursTime / referenceTime);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "support/DibCanvas.h"
 
+#include "support/DibHeader.h"
 #include "support/ImageCompare.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +9,18 @@
 
 namespace testsupport {
 
-DibCanvas::DibCanvas(int width, int height, uint32_t fill) : m_width(width), m_height(height) {
+BITMAPINFO TopDownDibInfo(int width, int height) {
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bi.bmiHeader.biWidth = width;
     bi.bmiHeader.biHeight = -height;
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
+    return bi;
+}
+
+DibCanvas::DibCanvas(int width, int height, uint32_t fill) : m_width(width), m_height(height) {
+    BITMAPINFO bi = TopDownDibInfo(width, height);
     void* bits = nullptr;
     m_bitmap.reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
     m_dc.reset(CreateCompatibleDC(nullptr));

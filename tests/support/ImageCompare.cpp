@@ -2,6 +2,7 @@
 
 #include "platform/Gdi.h"
 #include "platform/TestHooks.h"
+#include "support/DibHeader.h"
 #include "support/Scratch.h"
 
 #include <png.h>
@@ -105,12 +106,7 @@ bool BitmapImage(HBITMAP bitmap, Image* out) {
     if (GetObjectW(bitmap, sizeof info, &info) != int(sizeof info) || info.bmWidth <= 0 || info.bmHeight == 0)
         return false;
     const int width = info.bmWidth, height = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
+    BITMAPINFO bi = TopDownDibInfo(width, height);
     std::vector<uint32_t> bits(size_t(width) * size_t(height));
     HDC dc = CreateCompatibleDC(nullptr);
     const int rows = GetDIBits(dc, bitmap, 0, UINT(height), bits.data(), &bi, DIB_RGB_COLORS);

@@ -39,12 +39,12 @@ int WaitReadable(int fd, int waitMs, const std::atomic<bool>* stop) {
 
 }  // namespace
 
-LoopbackListener::LoopbackListener(int backlog) {
+LoopbackListener::LoopbackListener(int backlog, uint16_t port) {
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_fd < 0) return;
     const int one = 1;
     ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr = LoopbackAddress(0);
+    sockaddr_in addr = LoopbackAddress(port);
     socklen_t len = sizeof addr;
     if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_fd, backlog) != 0 ||
         ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
@@ -68,6 +68,20 @@ int LoopbackListener::Accept(int waitMs, const std::atomic<bool>* stop) {
 void LoopbackListener::Close() {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
+}
+
+uint16_t RefusingLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    sockaddr_in addr = LoopbackAddress(0);
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(fd);
+        return 0;
+    }
+    // Kept open on purpose: closing it would free the port for anyone.
+    return ntohs(addr.sin_port);
 }
 
 int ConnectLoopback(uint16_t port) {
@@ -95,10 +109,10 @@ bool SendAll(int fd, const void* data, size_t size) {
 
 bool SendAll(int fd, const std::string& bytes) { return SendAll(fd, bytes.data(), bytes.size()); }
 
-bool ReceiveAll(int fd, void* data, size_t size, const std::atomic<bool>* stop) {
+bool ReceiveAll(int fd, void* data, size_t size, const std::atomic<bool>* stop, int waitMs) {
     char* p = static_cast<char*>(data);
     while (size > 0) {
-        if (WaitReadable(fd, -1, stop) != 1) return false;
+        if (WaitReadable(fd, waitMs, stop) != 1) return false;
         const ssize_t n = ::recv(fd, p, size, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
@@ -106,6 +120,17 @@ bool ReceiveAll(int fd, void* data, size_t size, const std::atomic<bool>* stop) 
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+std::string ReceiveHead(int fd, size_t limit, const std::atomic<bool>* stop, int waitMs) {
+    static const char kEnd[] = "\r\n\r\n";
+    std::string head;
+    char c;
+    while (head.size() < limit && (head.size() < 4 || head.compare(head.size() - 4, 4, kEnd) != 0)) {
+        if (!ReceiveAll(fd, &c, 1, stop, waitMs)) break;
+        head += c;
+    }
+    return head;
 }
 
 std::string ReceiveUpTo(int fd, size_t size, const std::atomic<bool>* stop) {

@@ -15,10 +15,11 @@ namespace testsupport {
 // 127.0.0.1:`port` (host order) as a socket address.
 sockaddr_in LoopbackAddress(uint16_t port);
 
-// A listening socket on 127.0.0.1 with a port the system picked.
+// A listening socket on 127.0.0.1, on `port` or, for 0, a port the system
+// picked.
 class LoopbackListener {
 public:
-    explicit LoopbackListener(int backlog = 16);
+    explicit LoopbackListener(int backlog = 16, uint16_t port = 0);
     ~LoopbackListener();
     LoopbackListener(const LoopbackListener&) = delete;
     LoopbackListener& operator=(const LoopbackListener&) = delete;
@@ -38,6 +39,11 @@ private:
     uint16_t m_port = 0;
 };
 
+// A TCP port on 127.0.0.1 that is bound but never listens, held for the
+// rest of the process: a connection there is refused at once, and no other
+// program can take the port meanwhile. 0 when none could be bound.
+uint16_t RefusingLoopbackPort();
+
 // A blocking connection to 127.0.0.1:`port`, or -1.
 int ConnectLoopback(uint16_t port);
 
@@ -47,8 +53,13 @@ bool SendAll(int fd, const void* data, size_t size);
 bool SendAll(int fd, const std::string& bytes);
 
 // Receives exactly `size` bytes. False when the peer closes or fails first,
-// or when `stop` is set (it is looked at every 50 ms while waiting).
-bool ReceiveAll(int fd, void* data, size_t size, const std::atomic<bool>* stop = nullptr);
+// when `stop` is set (it is looked at every 50 ms while waiting), or when
+// nothing comes for `waitMs` (a watchdog against a hung test; -1 waits on).
+bool ReceiveAll(int fd, void* data, size_t size, const std::atomic<bool>* stop = nullptr, int waitMs = -1);
+// A request or response head up to and including its empty line, read a
+// byte at a time so nothing after it is taken; at most `limit` bytes. It
+// ends early (without the empty line) as ReceiveAll fails.
+std::string ReceiveHead(int fd, size_t limit = 65536, const std::atomic<bool>* stop = nullptr, int waitMs = -1);
 // Up to `size` bytes as a string; shorter only when the peer closed first.
 std::string ReceiveUpTo(int fd, size_t size, const std::atomic<bool>* stop = nullptr);
 

@@ -10,12 +10,10 @@ namespace platform::commctrl {
 inline int XOf(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
 inline int YOf(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }
 
-// The control's state object lives in its first extra bytes. Its own
-// procedure reads it on every message, so the last one read or set on this
-// thread is remembered: a run of messages to one control (filling a list)
-// asks the window system once. Only the control's own thread sets it, on
-// WM_NCCREATE and WM_NCDESTROY (both run there), through AttachState and
-// FreeState, which keep what is remembered in step.
+// The control's state object lives in its first extra bytes, read from
+// there on every message (as fast as any copy kept beside them, and never
+// behind a write). Its own thread sets it, on WM_NCCREATE and WM_NCDESTROY,
+// through AttachState and FreeState.
 void* Control_State(HWND hwnd);
 void Control_SetState(HWND hwnd, void* state);
 

@@ -129,15 +129,22 @@ int TotalWidth(const ListView& lv) {
     return w;
 }
 
-int RowsPerColumn(HWND hwnd, const ListView& lv) {
-    const RECT client = ReadClient(hwnd, lv);
+// Rows one below the other under the header in a client area of this size
+// (report lines, list column height, small-icon lines shown).
+int RowsPerColumn(const RECT& client, const ListView& lv) {
     return std::max(1, static_cast<int>((client.bottom - lv.headerHeight) / lv.rowHeight));
 }
 
+int RowsPerColumn(HWND hwnd, const ListView& lv) { return RowsPerColumn(ReadClient(hwnd, lv), lv); }
+
+// Cells side by side across a client area of this size (list columns shown,
+// small-icon cells a line).
+int CellsPerRow(const RECT& client) { return std::max(1, static_cast<int>(client.right / kListCellWidth)); }
+
 int CellsPerRow(HWND hwnd) {
-    RECT client;
+    RECT client{};
     GetClientRect(hwnd, &client);
-    return std::max(1, static_cast<int>(client.right / kListCellWidth));
+    return CellsPerRow(client);
 }
 
 // The whole item in client coordinates (report: the full row).
@@ -471,18 +478,9 @@ void SelectOnly(HWND hwnd, ListView& lv, int i) {
 }
 
 int VisibleRows(HWND hwnd, const ListView& lv) {
-    switch (ViewOf(hwnd)) {
-    case LVS_REPORT: {
-        const RECT client = ReadClient(hwnd, lv);
-        return std::max(1, static_cast<int>((client.bottom - lv.headerHeight) / lv.rowHeight));
-    }
-    case LVS_LIST: {
-        const RECT client = ReadClient(hwnd, lv);
-        return RowsPerColumn(hwnd, lv) * std::max(1, static_cast<int>(client.right / kListCellWidth));
-    }
-    default:
-        return RowsPerColumn(hwnd, lv) * CellsPerRow(hwnd);
-    }
+    const RECT client = ReadClient(hwnd, lv);
+    const int rows = RowsPerColumn(client, lv);
+    return IsReport(hwnd) ? rows : rows * CellsPerRow(client);
 }
 
 void ScrollTo(HWND hwnd, ListView& lv, int top) {
@@ -527,7 +525,7 @@ void ApplyBars(HWND hwnd, ListView& lv) {
     const int count = static_cast<int>(lv.items.size());
     const DWORD style = StyleOf(hwnd);
     const RECT client = ReadClient(hwnd, lv);
-    const int rows = std::max(1, static_cast<int>((client.bottom - lv.headerHeight) / lv.rowHeight));
+    const int rows = RowsPerColumn(client, lv);
     int vMax = 0, vPage = 0, vPos = 0, hMax = 0, hPage = 0, hPos = 0;
     if (!(style & LVS_NOSCROLL)) {
         switch (style & LVS_TYPEMASK) {
@@ -541,11 +539,11 @@ void ApplyBars(HWND hwnd, ListView& lv) {
             break;
         case LVS_LIST:
             hMax = (count + rows - 1) / rows - 1;
-            hPage = std::max(1, static_cast<int>(client.right / kListCellWidth));
+            hPage = CellsPerRow(client);
             hPos = lv.top / rows;
             break;
         default: {
-            const int per = std::max(1, static_cast<int>(client.right / kListCellWidth));
+            const int per = CellsPerRow(client);
             vMax = (count + per - 1) / per - 1;
             vPage = rows;
             vPos = lv.top;
@@ -777,7 +775,7 @@ void Key(HWND hwnd, ListView& lv, UINT vk) {
 // height and label width (plus the partly shown ones). -1: unknown yet.
 int LastItemAnyViewShows(const ListView& lv) {
     if (!lv.seenValid || lv.rowHeight <= 0) return -1;
-    const int64_t perLine = std::max(1, lv.seenCx / kListCellWidth);
+    const int64_t perLine = CellsPerRow(RECT{0, 0, lv.seenCx, lv.seenCy});
     const int64_t cells = (lv.seenCy / lv.rowHeight + 2) * (perLine + 2);
     return static_cast<int>(std::min<int64_t>(int64_t(lv.top) * perLine + cells, INT32_MAX));
 }
@@ -788,10 +786,7 @@ int LastItemAnyViewShows(const ListView& lv) {
 void InvalidateRow(HWND hwnd, const ListView& lv, int i) {
     const int last = LastItemAnyViewShows(lv);
     if (last >= 0 && i > last) return;
-    if (i > lv.top && IsReport(hwnd)) {
-        const RECT client = ReadClient(hwnd, lv);
-        if (i > lv.top + std::max(1, static_cast<int>((client.bottom - lv.headerHeight) / lv.rowHeight))) return;
-    }
+    if (i > lv.top && IsReport(hwnd) && i > lv.top + RowsPerColumn(hwnd, lv)) return;
     Invalidate(hwnd);
 }
 

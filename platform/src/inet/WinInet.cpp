@@ -95,6 +95,14 @@ std::shared_ptr<InetTransfer> TransferOf(InetObject& o) {
     return o.transfer;
 }
 
+// Why a request handle has no transfer to read from: none was started, or
+// the handle was closed (it leaves the table before its transfer stops) by
+// another thread after this one looked it up.
+DWORD NoTransferError(HINTERNET handle) {
+    DWORD error = 0;
+    return LookupKind(handle, InetKind::Request, &error) ? ERROR_INTERNET_INCORRECT_HANDLE_STATE : error;
+}
+
 void StopTransferOf(InetObject& o) {
     std::shared_ptr<InetTransfer> t;
     {
@@ -344,7 +352,7 @@ BOOL InternetReadFileExA(HINTERNET file, LPINTERNET_BUFFERSA buffersOut, DWORD f
         (!buffersOut->lpvBuffer && buffersOut->dwBufferLength))
         return Fail(ERROR_INVALID_PARAMETER, FALSE);
     auto t = TransferOf(*r);
-    if (!t) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE, FALSE);
+    if (!t) return Fail(NoTransferError(file), FALSE);
     DWORD size = buffersOut->dwBufferLength;
     if (r->Session().async && !(flags & IRF_SYNC)) {
         error = t->BeginRead(buffersOut->lpvBuffer, size, &buffersOut->dwBufferLength,
@@ -362,7 +370,7 @@ BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRead, LPDWORD 
     if (!bytesRead || (!buffer && bytesToRead)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     *bytesRead = 0;
     auto t = TransferOf(*r);
-    if (!t) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE, FALSE);
+    if (!t) return Fail(NoTransferError(file), FALSE);
     if (r->Session().async)
         error = t->BeginRead(buffer, bytesToRead, bytesRead, r->context);
     else

@@ -175,15 +175,6 @@ HWND FindDescendant(HWND from, LONG_PTR id) {
     return nullptr;
 }
 
-// What a control shows, read on its own thread: its text and, for a list
-// view, a tree view, a combo box or a chat page, its items (a list view's
-// item is its columns joined by tabs; a chat page's, a line).
-struct Shows {
-    std::u16string text;
-    bool isList = false;
-    std::vector<std::u16string> items;
-};
-
 std::u16string SentText(HWND hwnd) {
     const LRESULT length = SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
     if (length <= 0) return {};
@@ -193,68 +184,137 @@ std::u16string SentText(HWND hwnd) {
     return text;
 }
 
-// The items of a tree view, depth first.
-void TreeItems(HWND tree, HTREEITEM first, int depth, std::vector<std::u16string>* out) {
-    for (HTREEITEM item = first; item && depth < 64;
-         item = reinterpret_cast<HTREEITEM>(
-             SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
-        char16_t buffer[512] = {};
-        TVITEMW query{};
-        query.mask = TVIF_TEXT;
-        query.hItem = item;
-        query.pszText = buffer;
-        query.cchTextMax = 512;
-        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
-        out->push_back(buffer);
-        TreeItems(tree,
-                  reinterpret_cast<HTREEITEM>(
-                      SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))),
-                  depth + 1, out);
-    }
-}
+// The controls whose items `until` reads: a list view's item is its columns
+// joined by tabs; a chat page's, a line.
+enum class ItemKind { None, List, Tree, Combo, Page };
 
-Shows ReadShows(HWND hwnd) {
-    Shows shows;
-    shows.text = SentText(hwnd);
+ItemKind KindOf(HWND hwnd) {
     char16_t name[64] = {};
     GetClassNameW(hwnd, name, 64);
     const std::u16string kind = name;
-    if (kind == WC_LISTVIEWW) {
-        shows.isList = true;
+    if (kind == WC_LISTVIEWW) return ItemKind::List;
+    if (kind == WC_TREEVIEWW) return ItemKind::Tree;
+    if (kind == WC_COMBOBOXW) return ItemKind::Combo;
+    if (kind == WC_BROWSERW) return ItemKind::Page;
+    return ItemKind::None;
+}
+
+// Visits the items of a tree view depth first (64 levels at most) until
+// `visit` answers false; false when it did.
+template <class Visit>
+bool WalkTree(HWND tree, HTREEITEM first, int depth, Visit& visit) {
+    for (HTREEITEM item = first; item && depth < 64;
+         item = reinterpret_cast<HTREEITEM>(
+             SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+        if (!visit(item)) return false;
+        const auto child = reinterpret_cast<HTREEITEM>(
+            SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+        if (!WalkTree(tree, child, depth + 1, visit)) return false;
+    }
+    return true;
+}
+
+template <class Visit>
+bool WalkTree(HWND tree, Visit visit) {
+    return WalkTree(tree, reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)), 0, visit);
+}
+
+// A list view row's columns joined by tabs.
+std::u16string ListRow(HWND hwnd, LRESULT row, LRESULT columns) {
+    std::u16string text;
+    for (LRESULT c = 0; c < columns; ++c) {
+        char16_t buffer[512] = {};
+        LVITEMW query{};
+        query.iSubItem = static_cast<int>(c);
+        query.pszText = buffer;
+        query.cchTextMax = 512;
+        SendMessageW(hwnd, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&query));
+        text += (c ? u"\t" : u"") + std::u16string(buffer);
+    }
+    return text;
+}
+
+// Calls `visit` with each item's text in order until it answers false;
+// false when it did. A control of ItemKind::None has no items.
+template <class Visit>
+bool EachItem(HWND hwnd, ItemKind kind, Visit visit) {
+    switch (kind) {
+    case ItemKind::List: {
         const LRESULT count = SendMessageW(hwnd, LVM_GETITEMCOUNT, 0, 0);
         const HWND header = reinterpret_cast<HWND>(SendMessageW(hwnd, LVM_GETHEADER, 0, 0));
         const LRESULT columns = header ? std::max<LRESULT>(1, SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 1;
-        for (LRESULT i = 0; i < count; ++i) {
-            std::u16string row;
-            for (LRESULT c = 0; c < columns; ++c) {
-                char16_t buffer[512] = {};
-                LVITEMW query{};
-                query.iSubItem = static_cast<int>(c);
-                query.pszText = buffer;
-                query.cchTextMax = 512;
-                SendMessageW(hwnd, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&query));
-                row += (c ? u"\t" : u"") + std::u16string(buffer);
-            }
-            shows.items.push_back(row);
-        }
-    } else if (kind == WC_TREEVIEWW) {
-        shows.isList = true;
-        TreeItems(hwnd, reinterpret_cast<HTREEITEM>(SendMessageW(hwnd, TVM_GETNEXTITEM, TVGN_ROOT, 0)), 0,
-                  &shows.items);
-    } else if (kind == WC_COMBOBOXW) {
-        shows.isList = true;
+        for (LRESULT i = 0; i < count; ++i)
+            if (!visit(ListRow(hwnd, i, columns))) return false;
+        return true;
+    }
+    case ItemKind::Tree:
+        return WalkTree(hwnd, [&](HTREEITEM item) {
+            char16_t buffer[512] = {};
+            TVITEMW query{};
+            query.mask = TVIF_TEXT;
+            query.hItem = item;
+            query.pszText = buffer;
+            query.cchTextMax = 512;
+            SendMessageW(hwnd, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
+            return visit(std::u16string(buffer));
+        });
+    case ItemKind::Combo: {
         const LRESULT count = SendMessageW(hwnd, CB_GETCOUNT, 0, 0);
         for (LRESULT i = 0; i < count; ++i) {
             const LRESULT length = SendMessageW(hwnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
             std::u16string item(static_cast<size_t>(std::clamp<LRESULT>(length, 0, 4096)) + 1, u'\0');
             if (length > 0) SendMessageW(hwnd, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()));
             item.resize(item.find(u'\0'));
-            shows.items.push_back(item);
+            if (!visit(std::move(item))) return false;
         }
-    } else if (kind == WC_BROWSERW) {
-        shows.isList = true;
-        shows.items = browser::PageText(hwnd);
+        return true;
     }
+    case ItemKind::Page:
+        for (std::u16string& line : browser::PageText(hwnd))
+            if (!visit(std::move(line))) return false;
+        return true;
+    case ItemKind::None:
+        break;
+    }
+    return true;
+}
+
+// How many items the control holds, without reading their texts where it
+// can; -1 for a control without items.
+int64_t ItemCount(HWND hwnd, ItemKind kind) {
+    switch (kind) {
+    case ItemKind::List: return std::max<LRESULT>(0, SendMessageW(hwnd, LVM_GETITEMCOUNT, 0, 0));
+    case ItemKind::Combo: return std::max<LRESULT>(0, SendMessageW(hwnd, CB_GETCOUNT, 0, 0));
+    case ItemKind::Tree: {
+        int64_t count = 0;
+        WalkTree(hwnd, [&](HTREEITEM) {
+            ++count;
+            return true;
+        });
+        return count;
+    }
+    case ItemKind::Page: return static_cast<int64_t>(browser::PageText(hwnd).size());
+    case ItemKind::None: break;
+    }
+    return -1;
+}
+
+// What a control shows, read on its own thread: its text and its items.
+struct Shows {
+    std::u16string text;
+    bool isList = false;
+    std::vector<std::u16string> items;
+};
+
+Shows ReadShows(HWND hwnd) {
+    Shows shows;
+    shows.text = SentText(hwnd);
+    const ItemKind kind = KindOf(hwnd);
+    shows.isList = kind != ItemKind::None;
+    EachItem(hwnd, kind, [&](std::u16string item) {
+        shows.items.push_back(std::move(item));
+        return true;
+    });
     return shows;
 }
 
@@ -360,10 +420,10 @@ private:
                                                 : m_options.timeoutMs);
         POINT unused;
         const std::vector<std::string> target(words.begin(), words.begin() + 3);
-        Shows last;
         const bool reached = PollUntil(deadline, [&] {
             // The window may come or go while the state builds up: it is
-            // looked for again each time.
+            // looked for again each time. Each look reads only what the
+            // step asks for: the text, the count, or items up to a match.
             HWND control;
             try {
                 control = Target(target, 3, &unused);
@@ -371,16 +431,17 @@ private:
                 return gone;
             }
             if (gone) return false;
-            last = ReadShows(control);
-            if (what == "text") return last.text == value;
-            if (what == "count") return last.isList && static_cast<int64_t>(last.items.size()) == count;
-            if (last.text.find(value) != std::u16string::npos) return true;
-            return std::any_of(last.items.begin(), last.items.end(),
-                               [&](const std::u16string& item) { return item.find(value) != std::u16string::npos; });
+            if (what == "count") return ItemCount(control, KindOf(control)) == count;
+            const std::u16string text = SentText(control);
+            if (what == "text") return text == value;
+            if (text.find(value) != std::u16string::npos) return true;
+            return !EachItem(control, KindOf(control),
+                             [&](const std::u16string& item) { return item.find(value) == std::u16string::npos; });
         });
         if (reached) return;
         if (gone) throw StepFailed{"the control " + words[2] + " in \"" + words[1] + "\" stayed"};
-        Target(target, 3, &unused);  // a missing window or control says so
+        // A missing window or control says so; else what it shows now.
+        const Shows last = ReadShows(Target(target, 3, &unused));
         if (what == "count" && !last.isList) throw StepFailed{"the control has no items to count"};
         throw StepFailed{"the control did not reach " + what + " \"" + words[4] + "\" in time (" + Describe(last) +
                          ")"};

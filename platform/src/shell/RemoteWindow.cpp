@@ -38,6 +38,11 @@ bool WindowsLocal() {
 }
 
 std::atomic<int> g_connections{0};
+// Requests read whole and being carried out. A process that ends (say its
+// window closed on a posted WM_CLOSE) first lets them write their answers,
+// so the asking side never takes a delivered message for a failed one.
+std::atomic<int> g_answering{0};
+constexpr int kExitAnswerWaitMs = 1000;
 
 struct Proxy {
     std::string socketPath;
@@ -155,14 +160,17 @@ void Serve(int fd) {
         }
         bytes.insert(bytes.end(), buf, buf + n);
     }
+    g_answering.fetch_add(1);
     WriteAll(fd, Answer(request));
     close(fd);
+    g_answering.fetch_sub(1);
 }
 
 std::string g_listenPath;
 
 void RemoveSocket() {
     if (!g_listenPath.empty()) unlink(g_listenPath.c_str());
+    for (int waited = 0; g_answering.load() > 0 && waited < kExitAnswerWaitMs; ++waited) usleep(1000);
 }
 
 void Listen() {

@@ -235,9 +235,9 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
         WindowLockGuard guard(Window_Lock());
         if (const WindowRecord* w = Window_PeekLocked(hwnd)) {
             found = true;
-            const RECT in = User_WindowInsetsLocked(*w);
-            client.right = std::max<LONG>(0, w->rect.right - w->rect.left - in.left - in.right);
-            client.bottom = std::max<LONG>(0, w->rect.bottom - w->rect.top - in.top - in.bottom);
+            const RECT c = User_ClientWithinLocked(*w, w->rect);
+            client.right = c.right - c.left;
+            client.bottom = c.bottom - c.top;
         }
     }
     if (!found) return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);

@@ -402,8 +402,6 @@ void User_ReadScrollInfo(const ScrollBarState& s, SCROLLINFO& info) {
     if (info.fMask & SIF_TRACKPOS) info.nTrackPos = s.dragging ? s.trackPos : s.pos;
 }
 
-bool User_Scrollable(const ScrollBarState& s) { return Scrollable(s); }
-
 ScrollBarLayout User_LayoutScrollBar(const RECT& rect, bool vertical, const ScrollBarState& state, bool disabled) {
     Layout l;
     l.vertical = vertical;

@@ -38,10 +38,6 @@ bool User_ApplyScrollInfo(ScrollBarState& state, const SCROLLINFO& info);
 // the dragged position while the thumb is held, else the position).
 void User_ReadScrollInfo(const ScrollBarState& state, SCROLLINFO& info);
 
-// True when the range is larger than the page (with no page: when there is
-// a range at all).
-bool User_Scrollable(const ScrollBarState& state);
-
 // A bar's parts and where they lie, in the coordinates of its rectangle.
 struct ScrollBarLayout {
     bool shown = false;

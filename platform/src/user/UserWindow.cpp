@@ -97,13 +97,16 @@ void User_CalcClient(HWND hwnd, bool validRects) {
     else data.ncInsets = in;
 }
 
-RECT User_ClientScreenLocked(const WindowRecord& window) {
-    RECT r = User_ScreenRectLocked(window);
-    RECT in = User_WindowInsetsLocked(window);
-    RECT c{r.left + in.left, r.top + in.top, r.right - in.right, r.bottom - in.bottom};
+RECT User_ClientWithinLocked(const WindowRecord& window, const RECT& outer) {
+    const RECT in = User_WindowInsetsLocked(window);
+    RECT c{outer.left + in.left, outer.top + in.top, outer.right - in.right, outer.bottom - in.bottom};
     if (c.right < c.left) c.right = c.left;
     if (c.bottom < c.top) c.bottom = c.top;
     return c;
+}
+
+RECT User_ClientScreenLocked(const WindowRecord& window) {
+    return User_ClientWithinLocked(window, User_ScreenRectLocked(window));
 }
 
 WindowRef User_RootLocked(const WindowRef& window) {

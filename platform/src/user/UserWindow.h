@@ -73,6 +73,10 @@ RECT User_WindowInsetsLocked(const WindowRecord& window);
 
 // The window rectangle in screen coordinates. Lock held.
 RECT User_ScreenRectLocked(const WindowRecord& window);
+// The client rectangle within `outer`, the whole window's rectangle in any
+// coordinates: the non-client widths taken off each side, never less than
+// empty. Lock held.
+RECT User_ClientWithinLocked(const WindowRecord& window, const RECT& outer);
 // The client rectangle in screen coordinates. Lock held.
 RECT User_ClientScreenLocked(const WindowRecord& window);
 // The top-level window a window belongs to. Lock held.

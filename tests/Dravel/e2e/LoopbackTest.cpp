@@ -1,6 +1,10 @@
 // Two endpoints and the relay test peer on 127.0.0.1, with synthetic
 // capture: video goes from A to B directly, and through the relay when the
 // relay's orders cannot be reached.
+//
+// The connection checks are the test's to run (no timer thread), so how
+// many a peer gets follows the test's steps, not the machine's speed; every
+// wait is for a state, with real time only as a watchdog for a hung run.
 #include "AVClientMgr.h"
 #include "Capture.h"
 #include "Local.h"
@@ -75,8 +79,27 @@ protected:
     void SetUp() override {
         std::remove("DVL.log");
         SetCaptureFactory([] { return CreateSyntheticCapture(); });
+        SetManualConnectionChecks(true);
     }
-    void TearDown() override { SetCaptureFactory(nullptr); }
+    void TearDown() override {
+        SetManualConnectionChecks(false);
+        SetCaptureFactory(nullptr);
+    }
+
+    static void CheckBoth(Player& a, Player& b) {
+        a.mgr.Local()->RunConnectionCheck();
+        b.mgr.Local()->RunConnectionCheck();
+    }
+
+    // Waits until everything either side sent has been handled: a first
+    // round of pings follows every request the endpoints sent before it to
+    // the relay, a second follows every order the relay sent in answer.
+    static void Settle(RelayPeer& relay) {
+        for (int round = 0; round < 2; ++round) {
+            const int ticket = relay.PingAll();
+            ASSERT_TRUE(WaitFor([&] { return relay.PingsAnswered(ticket); })) << round;
+        }
+    }
 
     void Join(Player& p, uint32_t id, uint16_t relayPort, const char* title) {
         p.module = MakeModuleWindow(title);
@@ -97,30 +120,40 @@ protected:
         a.peer = a.mgr.CreatePeer(Instance(), a.module, RECT{180, 10, 340, 130}, 2);
         b.peer = b.mgr.CreatePeer(Instance(), b.module, RECT{180, 10, 340, 130}, 1);
         ASSERT_TRUE(a.peer && b.peer);
+        // One check each, most likely before either hears an answer: both
+        // ask the relay, which answers each request with orders to both.
+        CheckBoth(a, b);
+        CGroup& ga = *a.mgr.Local()->Group();
+        CGroup& gb = *b.mgr.Local()->Group();
+        ASSERT_TRUE(WaitFor([&] { return ga.StateOf(2) >= 2 && gb.StateOf(1) >= 2; }));
         if (script.unreachableOrders) {
-            // Drive the connection check instead of waiting 1.5 s a round:
-            // once ordered, eleven rounds of failed attempts make them relayed.
-            ASSERT_TRUE(WaitFor([&] {
-                a.mgr.Local()->RunConnectionCheck();
-                b.mgr.Local()->RunConnectionCheck();
-                return a.mgr.Local()->Group()->StateOf(2) == 2 && b.mgr.Local()->Group()->StateOf(1) == 2;
-            }));
-            for (int i = 0; i < 11; ++i) {
-                a.mgr.Local()->RunConnectionCheck();
-                b.mgr.Local()->RunConnectionCheck();
-            }
+            // Ordered to addresses where nobody answers: eleven rounds of
+            // failed attempts make them relayed.
+            for (int i = 0; i < 11; ++i) CheckBoth(a, b);
         }
         ASSERT_TRUE(WaitFor([&] { return a.mgr.IsPeerStart(2) && b.mgr.IsPeerStart(1); }));
+        // The relay's answers come late (again): with more checks than
+        // relaying takes and every late order handled, a direct connection
+        // stays direct and a relayed one relayed.
+        relay.RepeatOrders();
+        for (int i = 0; i < 12; ++i) CheckBoth(a, b);
+        Settle(relay);
+        for (int i = 0; i < 12; ++i) CheckBoth(a, b);
+        Settle(relay);
+        EXPECT_TRUE(a.mgr.IsPeerStart(2) && b.mgr.IsPeerStart(1));
+        EXPECT_EQ(ga.IsRelayed(2), script.unreachableOrders);
+        EXPECT_EQ(gb.IsRelayed(1), script.unreachableOrders);
+
         CVideoWnd* shown = WindowObject(b.peer);
         ASSERT_NE(shown, nullptr);
         ASSERT_TRUE(WaitFor([&] { return shown->LastFrame(nullptr) && IsWindowVisible(b.peer); }));
         std::vector<uint8_t> picture;
         ASSERT_TRUE(shown->LastFrame(&picture));
         EXPECT_GT(BestMatch(picture), 28.0);
-        // The relay's thread counts what it handled after passing it on, so
-        // its counts are waited for, not read at once.
-        EXPECT_TRUE(WaitFor([&] { return relay.KeepAliveAnswers() > 0; }));
-        if (script.unreachableOrders) EXPECT_TRUE(WaitFor([&] { return relay.Relayed() > 0; }));
+        // Everything A sent before the pings' answers has reached the relay.
+        Settle(relay);
+        EXPECT_GT(relay.KeepAliveAnswers(), 0);
+        if (script.unreachableOrders) EXPECT_GT(relay.Relayed(), 0);
         else EXPECT_EQ(relay.Relayed(), 0);
 
         // The module heard capture start and the peer connect.

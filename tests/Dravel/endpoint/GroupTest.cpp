@@ -163,6 +163,65 @@ TEST_F(GroupTest, DirectPeerGetsTheFormatBeforeTheFirstFrame) {
     EXPECT_TRUE(m_transport.script->TakeSent().empty());
 }
 
+// Both players ask for a connection at once, or a check asks again before
+// the first orders arrived: the relay's answers then reach a peer that is
+// already connected. They must leave it where it is: the transport reports
+// no second connect to the same address, so a peer sent back to punching
+// would end up relayed although its direct connection works.
+TEST_F(GroupTest, LateConnectOrderLeavesAConnectedPeerAlone) {
+    Start();
+    const PlayerID external = Loopback(2, 5000), internal = Loopback(3, 6000);
+    const PlayerID elsewhere = Loopback(4, 7000);
+    struct Case { const char* name; bool relayed; char kind; };
+    const Case cases[] = {
+        {"direct, plain order", false, 'L'},
+        {"direct, port guessing", false, 'N'},
+        {"relayed, plain order", true, 'L'},
+        {"relayed, port guessing", true, 'N'},
+    };
+    for (const Case& c : cases) {
+        m_mgr.CloseAllPeer();
+        if (c.relayed) {
+            AddRelayed({20});
+        } else {
+            ASSERT_NE(AddPeer(20), nullptr);
+            Inject(kServer, Order('L', 20, external, internal));
+            Inject(internal, {16});
+        }
+        ASSERT_TRUE(m_mgr.IsPeerStart(20)) << c.name;
+        const PlayerID address = m_local->Group()->AddressOf(20);
+        m_transport.script->TakeSent();
+        m_transport.script->TakeConnects();
+        {
+            std::lock_guard<std::mutex> g(m_transport.script->lock);
+            m_transport.script->punches.clear();
+        }
+
+        Inject(kServer, Order(c.kind, 20, elsewhere, elsewhere));
+        for (int round = 0; round < 12; ++round) m_local->RunConnectionCheck();
+
+        EXPECT_TRUE(m_mgr.IsPeerStart(20)) << c.name;
+        EXPECT_EQ(m_local->Group()->IsRelayed(20), c.relayed) << c.name;
+        EXPECT_EQ(m_local->Group()->AddressOf(20), address) << c.name;
+        EXPECT_TRUE(m_transport.script->TakeSent().empty()) << c.name;
+        EXPECT_TRUE(m_transport.script->TakeConnects().empty()) << c.name;
+        std::lock_guard<std::mutex> g(m_transport.script->lock);
+        EXPECT_TRUE(m_transport.script->punches.empty()) << c.name;
+    }
+    // Once the connection is lost the peer takes orders again.
+    m_mgr.CloseAllPeer();
+    ASSERT_NE(AddPeer(20), nullptr);
+    Inject(kServer, Order('L', 20, external, internal));
+    Inject(internal, {16});
+    Bytes lost = {29};
+    PutId(lost, internal);
+    Inject(Loopback(9, 1), lost);
+    ASSERT_EQ(m_local->Group()->StateOf(20), 1);
+    Inject(kServer, Order('L', 20, elsewhere, elsewhere));
+    EXPECT_EQ(m_local->Group()->StateOf(20), 2);
+    EXPECT_EQ(m_local->Group()->AddressOf(20), elsewhere);
+}
+
 TEST_F(GroupTest, FormatsCountOnlyFromTheirSender) {
     Start();
     ASSERT_NE(AddPeer(20), nullptr);

@@ -13,6 +13,7 @@ extern "C" {
 #include <bcg729/encoder.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -31,13 +32,62 @@ TEST(Codec, PatternSurvivesTheRoundTrip) {
         const int length = codec.Encode(frame.data(), coded.data(), static_cast<int>(coded.size()));
         ASSERT_GT(length, 0) << n;
         total += static_cast<size_t>(length);
-        ASSERT_EQ(codec.DecodeVideo(5, codec.Format(), coded.data(), length, decoded.data()),
+        ASSERT_EQ(codec.DecodeVideo(5, codec.Format(), static_cast<uint8_t>(n + 1), coded.data(), length, decoded.data()),
                   static_cast<int>(kImageSize)) << n;
         worst = std::min(worst, Psnr(frame.data(), decoded.data(), kImageSize));
     }
     EXPECT_GT(worst, 30.0);
     // A 160x120 stream at 10 frames a second stays well under the relay's payload limit on average.
     EXPECT_LT(total / 25, 8000u);
+}
+
+// Relayed frames can be lost. The pictures coded against a lost frame must
+// not be shown (they would show the wrong picture); the next key frame
+// brings the picture back.
+TEST(Codec, AFrameLostOnTheWayHidesThePicturesUntilTheNextKeyFrame) {
+    CCodec sender, receiver;
+    ASSERT_TRUE(sender.StartEncoder());
+    constexpr uint32_t kFrames = 40;
+    std::vector<std::vector<uint8_t>> sources, coded;
+    for (uint32_t n = 0; n < kFrames; ++n) {
+        std::vector<uint8_t> frame(kImageSize), bits(kImageSize);
+        DrawTestPattern(n, frame.data());
+        const int length = sender.Encode(frame.data(), bits.data(), static_cast<int>(bits.size()));
+        ASSERT_GT(length, 0) << n;
+        bits.resize(static_cast<size_t>(length));
+        sources.push_back(frame);
+        coded.push_back(bits);
+    }
+    struct Case { const char* name; std::vector<uint32_t> lost; uint32_t joinAt; };
+    const Case cases[] = {
+        {"nothing lost", {}, 0},
+        {"one frame lost", {13}, 0},
+        {"two frames lost apart", {5, 23}, 0},
+        {"joined in the middle of the stream", {}, 7},
+    };
+    std::vector<uint8_t> out(kImageSize);
+    uint32_t id = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++id;  // a new decoder each case
+        uint32_t shown = 0, shownAfterLoss = 0;
+        for (uint32_t n = c.joinAt; n < kFrames; ++n) {
+            if (std::find(c.lost.begin(), c.lost.end(), n) != c.lost.end()) continue;
+            const int result = receiver.DecodeVideo(id, sender.Format(), static_cast<uint8_t>(n + 1), coded[n].data(),
+                                                    static_cast<int>(coded[n].size()), out.data());
+            ASSERT_GE(result, 0) << n;
+            if (result == 0) continue;
+            ++shown;
+            if (!c.lost.empty() && n > c.lost.back()) ++shownAfterLoss;
+            EXPECT_GT(Psnr(sources[n].data(), out.data(), kImageSize), 28.0) << "frame " << n;
+        }
+        EXPECT_GT(shown, kFrames / 2);
+        if (!c.lost.empty()) {
+            EXPECT_GT(shownAfterLoss, 0u);
+        } else if (c.joinAt == 0) {
+            EXPECT_EQ(shown, kFrames);
+        }
+    }
 }
 
 // A 320x240 stream made with xvidcore directly, as another client might send.
@@ -78,15 +128,18 @@ TEST(Codec, AStreamOfAnotherSizeIsDroppedBeforeAnyPixelIsWritten) {
     ASSERT_TRUE(codec.StartEncoder());
     // Exactly the picture's size: anything written beyond it is caught by ASan.
     std::vector<uint8_t> out(kImageSize, 0xCD);
+    uint8_t sequence = 0;
     for (const std::vector<uint8_t>& bits : LargeStream()) {
-        EXPECT_EQ(codec.DecodeVideo(9, codec.Format(), bits.data(), static_cast<int>(bits.size()), out.data()), 0);
+        EXPECT_EQ(codec.DecodeVideo(9, codec.Format(), ++sequence, bits.data(), static_cast<int>(bits.size()),
+                                    out.data()),
+                  0);
     }
     EXPECT_EQ(out, std::vector<uint8_t>(kImageSize, 0xCD));
     // The same sender's proper stream decodes afterwards.
     std::vector<uint8_t> frame(kImageSize), coded(kImageSize);
     DrawTestPattern(1, frame.data());
     const int length = codec.Encode(frame.data(), coded.data(), static_cast<int>(coded.size()));
-    EXPECT_EQ(codec.DecodeVideo(9, codec.Format(), coded.data(), length, out.data()), static_cast<int>(kImageSize));
+    EXPECT_EQ(codec.DecodeVideo(9, codec.Format(), 1, coded.data(), length, out.data()), static_cast<int>(kImageSize));
     EXPECT_GT(Psnr(frame.data(), out.data(), kImageSize), 30.0);
 }
 
@@ -140,7 +193,7 @@ TEST(Codec, WithoutXvidcoreTheUserIsToldAndNothingCodes) {
         EXPECT_FALSE(codec.StartEncoder());
         std::vector<uint8_t> frame(kImageSize), out(kImageSize);
         EXPECT_EQ(codec.Encode(frame.data(), out.data(), static_cast<int>(out.size())), -1);
-        EXPECT_EQ(codec.DecodeVideo(1, codec.Format(), frame.data(), 100, out.data()), -1);
+        EXPECT_EQ(codec.DecodeVideo(1, codec.Format(), 1, frame.data(), 100, out.data()), -1);
     }
     CCodec::SetLibraryNameForTest(nullptr);
     const auto log = platform::MessageBoxLog();

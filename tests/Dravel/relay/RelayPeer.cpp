@@ -44,6 +44,20 @@ RelayPeer::~RelayPeer() {
 
 void RelayPeer::Run() {
     while (!m_stop) {
+        if (const int requested = m_repeatRequests; requested > m_repeatsDone) {
+            for (const auto& [user, u] : m_users) {
+                for (const auto& [about, v] : m_users) {
+                    if (user == about) continue;
+                    Order(user, about, 'L');
+                    Order(user, about, 'N');
+                }
+            }
+            m_repeatsDone = requested;
+        }
+        if (const int requested = m_pingRequests; requested > m_pingsSent) {
+            for (const auto& [id, user] : m_users) Ping(id, user.seen);
+            m_pingsSent = requested;
+        }
         while (Packet* p = m_peer->Receive()) {
             Handle(p->playerId, p->data, p->length);
             m_peer->DeallocatePacket(p);
@@ -54,6 +68,14 @@ void RelayPeer::Run() {
 
 void RelayPeer::SendTo(const PlayerID& id, const std::vector<uint8_t>& bytes, int reliability) {
     m_peer->Send(bytes.data(), static_cast<int>(bytes.size()), 1, reliability, 0, id, false);
+}
+
+void RelayPeer::Ping(uint32_t user, const PlayerID& to) {
+    std::vector<uint8_t> ping = {'P'};
+    Add32(ping, user);
+    Add32(ping, 0);
+    ++m_unanswered;
+    SendTo(to, ping, RELIABLE);
 }
 
 void RelayPeer::Order(uint32_t to, uint32_t about, char kind) {
@@ -82,14 +104,14 @@ void RelayPeer::Handle(const PlayerID& from, const uint8_t* d, size_t n) {
             std::vector<uint8_t> reply = {'I'};
             AddId(reply, from);
             SendTo(from, reply, RELIABLE);
-            std::vector<uint8_t> ping = {'P'};
-            Add32(ping, Le32(d + 1));
-            Add32(ping, 0);
-            SendTo(from, ping, RELIABLE);
+            Ping(Le32(d + 1), from);
         }
         break;
     case 'P':
-        if (n == 9) ++m_keepAliveAnswers;
+        if (n == 9) {
+            ++m_keepAliveAnswers;
+            --m_unanswered;
+        }
         break;
     case 'K':
     case 'M':

@@ -39,6 +39,17 @@ public:
     int Leaves() const { return m_leaves; }
     // Users whose connection closed or was lost.
     int Gone() const { return m_gone; }
+    // Asks the relay's thread to answer once more as if every user had just
+    // asked for a connection to every other: a late answer, both kinds.
+    void RepeatOrders() { ++m_repeatRequests; }
+    // Asks the relay's thread to send every registered user a keep-alive
+    // request; returns the ticket PingsAnswered takes.
+    int PingAll() { return ++m_pingRequests; }
+    // The pings of `ticket` went out and every keep-alive request sent so far
+    // has its answer. Each side handles its reliable packets in order, so
+    // then the relay has handled all a user sent before answering, and the
+    // user all the relay sent before the ping.
+    bool PingsAnswered(int ticket) const { return m_pingsSent >= ticket && m_unanswered == 0; }
 
 private:
     struct User {
@@ -49,6 +60,7 @@ private:
     void Handle(const PlayerID& from, const uint8_t* data, size_t length);
     void Order(uint32_t to, uint32_t about, char kind);
     void SendTo(const PlayerID& id, const std::vector<uint8_t>& bytes, int reliability);
+    void Ping(uint32_t user, const PlayerID& to);
 
     RelayScript m_script;
     std::unique_ptr<PeerInterface> m_peer;
@@ -59,6 +71,11 @@ private:
     std::atomic<int> m_keepAliveAnswers{0};
     std::atomic<int> m_leaves{0};
     std::atomic<int> m_gone{0};
+    std::atomic<int> m_repeatRequests{0};
+    std::atomic<int> m_repeatsDone{0};
+    std::atomic<int> m_pingRequests{0};
+    std::atomic<int> m_pingsSent{0};
+    std::atomic<int> m_unanswered{0};
     std::thread m_thread;
 };
 

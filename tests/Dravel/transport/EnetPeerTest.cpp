@@ -46,9 +46,11 @@ public:
     std::vector<Got> got;
 };
 
-// Services both hosts until `done` holds; the deadline is only a watchdog.
+// Services both hosts until `done` holds; the deadline is only a watchdog,
+// longer than ENet's own 30 s time-out, so a loss reported only through it
+// still counts.
 bool PumpUntil(Host& a, Host& b, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         a.Drain();

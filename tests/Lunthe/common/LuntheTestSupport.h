@@ -3,11 +3,11 @@
 // show that a failed update changed nothing.
 #pragma once
 
+#include "support/Process.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,26 +17,15 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace luntest {
 
 // Runs a program by path with its arguments, optionally in `cwd`; its exit
 // status, or -1 when it could not start.
 inline int Run(const std::vector<std::string>& argv, const std::string& cwd = {}) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    testsupport::SpawnOptions options;
+    options.cwd = cwd;
+    options.searchPath = true;
+    return testsupport::Run(argv, options);
 }
 
 // The zip fixtures (see make_zips.py) written into `dir`.

@@ -6,10 +6,13 @@ byte by byte at offsets read from their own headers."""
 import os
 import struct
 import sys
+import warnings
 import zipfile
+import zlib
 
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
+only_big = sys.argv[2:] == ["big"]  # just big.zip, for the one test that needs it
 
 
 def info(name, date=(2020, 1, 2, 3, 4, 6), system=0, mode=None, extra=b""):
@@ -27,6 +30,51 @@ def write(path, entries):
         for zi, data in entries:
             z.writestr(zi, data)
 
+
+def entry_offsets(path):
+    """(local header offset, central header offset, data offset, compressed size) per entry."""
+    data = open(path, "rb").read()
+    eocd = data.rfind(b"PK\x05\x06")
+    count, cd_size, cd_off = struct.unpack("<HII", data[eocd + 10:eocd + 20])
+    result = []
+    at = cd_off
+    for _ in range(count):
+        csize = struct.unpack("<I", data[at + 20:at + 24])[0]
+        nlen, elen, clen = struct.unpack("<HHH", data[at + 28:at + 34])
+        local = struct.unpack("<I", data[at + 42:at + 46])[0]
+        lnlen, lelen = struct.unpack("<HH", data[local + 26:local + 30])
+        result.append((local, at, local + 30 + lnlen + lelen, csize))
+        at += 46 + nlen + elen + clen
+    return result
+
+
+def patch(path, offset, xor):
+    data = bytearray(open(path, "rb").read())
+    data[offset] ^= xor
+    open(path, "wb").write(bytes(data))
+
+
+def set_sizes(path, index, size, crc=None):
+    """Declares `size` (and `crc`) for entry `index` in both its headers."""
+    local, central, _, _ = entry_offsets(path)[index]
+    data = bytearray(open(path, "rb").read())
+    struct.pack_into("<I", data, local + 22, size)
+    struct.pack_into("<I", data, central + 24, size)
+    if crc is not None:
+        struct.pack_into("<I", data, local + 14, crc)
+        struct.pack_into("<I", data, central + 16, crc)
+    open(path, "wb").write(bytes(data))
+
+
+if only_big:
+    # Entries past what is inflated whole (16 MB): one fine, one whose stream
+    # goes on past its declared size, one whose stream ends before it.
+    big = bytes(range(256)) * (17 * 4096 + 1)
+    path = os.path.join(out, "big.zip")
+    write(path, [(info("fine.bin"), big), (info("over.bin"), big), (info("under.bin"), big)])
+    set_sizes(path, 1, len(big) - 1, zlib.crc32(big[:-1]))
+    set_sizes(path, 2, len(big) + 1)
+    sys.exit(0)
 
 # Names, one entry each, in the order of the confinement table.
 NAMES = [
@@ -65,29 +113,6 @@ with zipfile.ZipFile(os.path.join(out, "modes.zip"), "a") as z:
 body = bytes((i * 7) % 251 for i in range(50000))
 
 
-def entry_offsets(path):
-    """(local header offset, central header offset, data offset, compressed size) per entry."""
-    data = open(path, "rb").read()
-    eocd = data.rfind(b"PK\x05\x06")
-    count, cd_size, cd_off = struct.unpack("<HII", data[eocd + 10:eocd + 20])
-    result = []
-    at = cd_off
-    for _ in range(count):
-        csize = struct.unpack("<I", data[at + 20:at + 24])[0]
-        nlen, elen, clen = struct.unpack("<HHH", data[at + 28:at + 34])
-        local = struct.unpack("<I", data[at + 42:at + 46])[0]
-        lnlen, lelen = struct.unpack("<HH", data[local + 26:local + 30])
-        result.append((local, at, local + 30 + lnlen + lelen, csize))
-        at += 46 + nlen + elen + clen
-    return result
-
-
-def patch(path, offset, xor):
-    data = bytearray(open(path, "rb").read())
-    data[offset] ^= xor
-    open(path, "wb").write(bytes(data))
-
-
 three = [(info("one.txt"), b"first"), (info("two.bin"), body), (info("three.txt"), b"third")]
 write(os.path.join(out, "good.zip"), three)
 
@@ -102,3 +127,21 @@ patch(os.path.join(out, "baddeflate.zip"), dataoff + csize // 2, 0xFF)
 
 whole = open(os.path.join(out, "good.zip"), "rb").read()
 open(os.path.join(out, "truncated.zip"), "wb").write(whole[: len(whole) // 2])
+
+# Declared sizes that the data does not keep: the first entry's stream gives
+# one byte more than declared (its CRC that of the declared bytes), the
+# second one byte less.
+write(os.path.join(out, "sizes.zip"), [(info("over.bin"), body), (info("under.bin"), body), (info("fine.txt"), b"fine")])
+set_sizes(os.path.join(out, "sizes.zip"), 0, len(body) - 1, zlib.crc32(body[:-1]))
+set_sizes(os.path.join(out, "sizes.zip"), 1, len(body) + 1)
+
+# For unpacking many entries at once: folders, a name given twice, a stored
+# entry, a folder entry and a bad CRC.
+batch = [(info("a/one.txt"), b"one"), (info("a/two.bin"), body), (info("b/c/three.txt"), b"three"),
+         (info("a/one.txt"), b"one again"), (info("bad.txt"), body), (info("d/"), b""), (info("e.txt"), b"stored")]
+batch[6][0].compress_type = zipfile.ZIP_STORED
+warnings.filterwarnings("ignore", "Duplicate name")
+write(os.path.join(out, "batch.zip"), batch)
+local, central, _, _ = entry_offsets(os.path.join(out, "batch.zip"))[4]
+patch(os.path.join(out, "batch.zip"), local + 14, 0x01)
+patch(os.path.join(out, "batch.zip"), central + 16, 0x01)

@@ -11,6 +11,8 @@
 
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -228,6 +230,9 @@ TEST_F(ZipFront, DamageGivesItsCodeAndLeavesNoPartialFile) {
         {"badcrc.zip", 1, ZR_FLATE},
         {"baddeflate.zip", 1, ZR_FLATE},
         {"badcrc.zip", 2, ZR_OK},  // the entries around a bad one are fine
+        {"sizes.zip", 0, ZR_FLATE},  // the stream goes on past the declared size
+        {"sizes.zip", 1, ZR_FLATE},  // the stream ends before it
+        {"sizes.zip", 2, ZR_OK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.archive) + " #" + std::to_string(c.index));
@@ -249,6 +254,31 @@ TEST_F(ZipFront, DamageGivesItsCodeAndLeavesNoPartialFile) {
     EXPECT_EQ(ZR_NOFILE, ZipLastError());
 }
 
+// Entries too large to inflate whole go through in pieces, held to the same
+// sizes and CRC.
+TEST(ZipFrontLarge, LargeEntriesKeepTheirSizesAndCrc) {
+    ScratchDir dir("zipbig");
+    ASSERT_EQ(0, luntest::Run({"python3", std::string(OSTREL_SOURCE_DIR) + "/tests/Lunthe/common/make_zips.py",
+                               dir.Path(), "big"}));
+    ZipHandle* h = OpenZipFile(dir.Path("big.zip").c_str(), nullptr);
+    ASSERT_NE(nullptr, h);
+    ScratchDir out("zipbigout");
+    SetZipBaseDir(h, out.Path().c_str());
+    const struct {
+        const char* name;
+        uint32_t code;
+    } cases[] = {{"fine.bin", ZR_OK}, {"over.bin", ZR_FLATE}, {"under.bin", ZR_FLATE}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(cases[i].code, UnzipZipEntry(h, i, cases[i].name));
+        EXPECT_EQ(cases[i].code == ZR_OK, fs::exists(out.Path(cases[i].name)));
+    }
+    CloseZipFile(h);
+    const std::string fine = ReadFile(out.Path("fine.bin"));
+    ASSERT_EQ(256u * (17 * 4096 + 1), fine.size());
+    for (size_t i = 0; i < fine.size(); i += 4099) ASSERT_EQ(static_cast<char>(i % 256), fine[i]) << i;
+}
+
 TEST_F(ZipFront, EncryptedEntryNeedsItsPassword) {
     ScratchDir out("zipenc");
     testsupport::WriteFile(out.Path("secret.txt"), "the secret text\n");
@@ -267,6 +297,90 @@ TEST_F(ZipFront, EncryptedEntryNeedsItsPassword) {
         EXPECT_FALSE(fs::exists(out.Path("secret.txt")));
         CloseZipFile(h);
     }
+}
+
+// Many entries at once on several threads give what one by one gives: the
+// same files, the same result per entry, and the same first failure with
+// every entry before it done.
+TEST_F(ZipFront, BatchUnpackMatchesOneByOne) {
+    struct Job {
+        int index;
+        const char* target;
+        bool mayFail;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Job> jobs;
+        int failed;  // position of the failure that ends the batch, -1 none
+        std::vector<uint32_t> results;  // of the jobs up to it
+    } cases[] = {
+        {"all good, a name twice: the later copy wins",
+         {{0, "a/one.txt", false}, {1, "a/two.bin", false}, {2, "b/c/three.txt", false}, {3, "a/one.txt", false},
+          {5, "d", false}, {6, "e.txt", false}},
+         -1,
+         {ZR_OK, ZR_OK, ZR_OK, ZR_OK, ZR_OK, ZR_OK}},
+        {"a failure allowed to fail",
+         {{0, "a/one.txt", false}, {4, "bad.txt", true}, {6, "e.txt", false}},
+         -1,
+         {ZR_OK, ZR_FLATE, ZR_OK}},
+        {"a failure that ends the batch",
+         {{0, "a/one.txt", false}, {1, "a/two.bin", false}, {4, "bad.txt", false}, {6, "e.txt", false},
+          {2, "b/c/three.txt", false}},
+         2,
+         {ZR_OK, ZR_OK, ZR_FLATE}},
+        {"a file where another entry needs a folder",
+         {{0, "x", false}, {6, "x/e.txt", false}},
+         1,
+         {ZR_OK, ZR_NOFILE}},
+        {"an unsafe target",
+         {{0, "a/one.txt", false}, {6, "../e.txt", false}},
+         1,
+         {ZR_OK, ZR_ARGS}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, std::string> trees[2];
+        for (unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(threads);
+            ScratchDir out("zipbatch");
+            ZipHandle* h = OpenZipFile(Fixture("batch.zip").c_str(), nullptr);
+            ASSERT_NE(nullptr, h);
+            SetZipBaseDir(h, out.Path().c_str());
+            std::vector<updater::ZipJob> jobs;
+            for (const Job& j : c.jobs) {
+                updater::ZipJob job;
+                job.index = j.index;
+                job.target = j.target;
+                job.mayFail = j.mayFail;
+                jobs.push_back(job);
+            }
+            EXPECT_EQ(c.failed, updater::UnzipZipEntries(h, jobs, threads));
+            EXPECT_EQ(c.failed < 0 ? ZR_OK : c.results.back(), ZipLastError());
+            for (size_t i = 0; i < c.results.size(); ++i) {
+                EXPECT_TRUE(jobs[i].ran) << i;
+                EXPECT_EQ(c.results[i], jobs[i].result) << i;
+            }
+            CloseZipFile(h);
+            if (c.failed < 0) trees[threads == 1 ? 0 : 1] = luntest::Snapshot(out.Path());
+        }
+        EXPECT_EQ(trees[0], trees[1]);
+    }
+    ScratchDir out("zipbatchfiles");
+    ZipHandle* h = OpenZipFile(Fixture("batch.zip").c_str(), nullptr);
+    ASSERT_NE(nullptr, h);
+    SetZipBaseDir(h, out.Path().c_str());
+    std::vector<updater::ZipJob> jobs(4);
+    const char* targets[] = {"a/one.txt", "a/two.bin", "a/one.txt", "e.txt"};
+    const int indexes[] = {0, 1, 3, 6};
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        jobs[i].index = indexes[i];
+        jobs[i].target = targets[i];
+    }
+    EXPECT_EQ(-1, updater::UnzipZipEntries(h, jobs, 4));
+    CloseZipFile(h);
+    EXPECT_EQ("one again", ReadFile(out.Path("a/one.txt")));
+    EXPECT_EQ(50000u, ReadFile(out.Path("a/two.bin")).size());
+    EXPECT_EQ("stored", ReadFile(out.Path("e.txt")));
 }
 
 // An Info-ZIP archive (with its own "UT" and Unix blocks) read from memory

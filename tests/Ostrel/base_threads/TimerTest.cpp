@@ -44,9 +44,12 @@ TEST_F(ZTimerTest, CallsTheRoutineOncePerPeriod) {
     EXPECT_NE(timer.SetTimer(5, &Counter::Routine, &counter), 0);
     EXPECT_EQ(timer.GetPeriod(), 100u);
     for (int i = 1; i <= 4; ++i) {
-        Await([&] { return counter.calls.load() >= i; }, "timer call");
+        // The clock creeps a millisecond per look until the call is in: a
+        // whole period moved at once could fall between the timer thread's
+        // reading of the clock and the start of its wait, which then waits a
+        // period past it.
+        Await([&] { return counter.calls.load() >= i; }, "timer call", [&] { m_clock->Advance(1); });
         EXPECT_EQ(counter.calls, i);
-        m_clock->Advance(100);
     }
     EXPECT_TRUE(timer.WaitForExitThread());
     EXPECT_EQ(m_sys.GetThreadCount(), 0u);
@@ -142,9 +145,13 @@ TEST_F(ZTimerTest, WindowTimerKeepsTickingWhenAcknowledged) {
     EXPECT_EQ(timer->dwID, 42u);
     window.AckTo(timer);
     for (size_t n = 1; n <= 6; ++n) {
-        Await([&] { return window.Ticks().size() >= n; }, "window tick", [&] { window.Pump(); });
+        // The clock creeps a millisecond per look until the tick is in (see
+        // CallsTheRoutineOncePerPeriod).
+        Await([&] { return window.Ticks().size() >= n; }, "window tick", [&] {
+            window.Pump();
+            m_clock->Advance(1);
+        });
         EXPECT_EQ(timer->nTicks, 0);
-        m_clock->Advance(50);
     }
     for (WPARAM id : window.Ticks()) EXPECT_EQ(id, 42u);
     window.AckTo(nullptr);  // the record goes with the kill

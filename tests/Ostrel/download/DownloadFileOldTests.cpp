@@ -193,14 +193,9 @@ public:
     // Takes the connection and its request head (bounded waits).
     bool Accept() {
         m_conn = m_listener.Accept(20000);
-        std::string head;
-        char c;
-        while (m_conn >= 0 && head.find("\r\n\r\n") == std::string::npos) {
-            pollfd q{m_conn, POLLIN, 0};
-            if (poll(&q, 1, 20000) != 1 || read(m_conn, &c, 1) != 1) return false;
-            head += c;
-        }
-        return m_conn >= 0;
+        if (m_conn < 0) return false;
+        const std::string head = testsupport::ReceiveHead(m_conn, 65536, nullptr, 20000);
+        return head.size() >= 4 && head.compare(head.size() - 4, 4, "\r\n\r\n") == 0;
     }
     void Line(const std::string& text) { testsupport::SendAll(m_conn, text); }
 

@@ -1,5 +1,7 @@
 #include "ImageTestTools.h"
 
+#include "support/Process.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -13,12 +15,8 @@
 #include <ftw.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace imgtest {
 
@@ -43,29 +41,20 @@ std::string ToolPath(const std::string& name)
 bool RunTool(const std::vector<std::string>& argv, Bytes* out, const Bytes& input, int timeoutSeconds)
 {
     int toChild[2], fromChild[2];
-    if (pipe(toChild) != 0)
+    if (pipe2(toChild, O_CLOEXEC) != 0)
         return false;
-    if (pipe(fromChild) != 0) {
+    if (pipe2(fromChild, O_CLOEXEC) != 0) {
         close(toChild[0]);
         close(toChild[1]);
         return false;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    posix_spawn_file_actions_addclose(&actions, toChild[1]);
-    posix_spawn_file_actions_addclose(&actions, fromChild[0]);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    testsupport::SpawnOptions options;
+    options.stdinFd = toChild[0];
+    options.stdoutFd = fromChild[1];
+    const pid_t pid = testsupport::Spawn(argv, options);
     close(toChild[0]);
     close(fromChild[1]);
-    if (rc != 0) {
+    if (pid <= 0) {
         close(toChild[1]);
         close(fromChild[0]);
         return false;
@@ -120,11 +109,11 @@ bool RunTool(const std::vector<std::string>& argv, Bytes* out, const Bytes& inpu
     if (inFd >= 0)
         close(inFd);
     close(fromChild[0]);
-    if (timedOut)
-        kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (timedOut) {
+        testsupport::KillAndReap(pid);
+        return false;
+    }
+    return testsupport::WaitExit(pid) == 0;
 }
 
 bool ConvertDecode(const std::string& path, Pixels* out, const std::vector<std::string>& extra)

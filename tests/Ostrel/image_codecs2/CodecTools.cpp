@@ -1,5 +1,7 @@
 #include "CodecTools.h"
 
+#include "support/Process.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,50 +11,30 @@
 
 #include <fcntl.h>
 #include <ftw.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace codec2 {
 
 bool Run(const std::vector<std::string>& argv, int timeoutSeconds, const std::string& stdoutPath)
 {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.empty() ? "/dev/null" : stdoutPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return false;
-    // Polls for the end, so a program that hangs is killed, never waited on.
-    for (int waited = 0;; waited += 10) {
-        int status = 0;
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (r < 0)
-            return false;
-        if (waited >= timeoutSeconds * 1000) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return false;
-        }
-        const timespec ts{0, 10 * 1000 * 1000};
-        nanosleep(&ts, nullptr);
+    const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+    const int out =
+        stdoutPath.empty() ? -1 : open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_t pid = 0;
+    if (nothing >= 0 && (stdoutPath.empty() || out >= 0)) {
+        testsupport::SpawnOptions options;
+        options.stdinFd = nothing;
+        options.stdoutFd = out >= 0 ? out : nothing;
+        options.stderrFd = nothing;
+        pid = testsupport::Spawn(argv, options);
     }
+    if (nothing >= 0)
+        close(nothing);
+    if (out >= 0)
+        close(out);
+    // A program that hangs is killed, never waited on.
+    return pid > 0 && testsupport::WaitExit(pid, timeoutSeconds * 1000, false) == 0;
 }
 
 namespace {

@@ -40,9 +40,7 @@ public:
             while (!m_stop) {
                 int fd = m_listener.Accept(200, &m_stop);
                 if (fd < 0) continue;
-                std::string request;
-                char c;
-                while (request.find("\r\n\r\n") == std::string::npos && ::read(fd, &c, 1) == 1) request += c;
+                const std::string request = testsupport::ReceiveHead(fd);
                 const size_t start = request.find(' ') + 1;
                 const std::string path = request.substr(start, request.find(' ', start) - start);
                 auto it = m_answers.find(path);

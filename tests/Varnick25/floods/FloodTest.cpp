@@ -235,6 +235,66 @@ TEST_F(Floods, MemoryAndLogStayBoundedAndCapsCut) {
     EXPECT_LE(game.GetUserDataManage()->ReservedCount(), static_cast<size_t>(userCap + grace + 512));
 }
 
+// A tree cleared and refilled again and again with nothing deleted would
+// make the cleared records pile up through their grace: the records made
+// stop at their cap, every one of them used (lists of a length that does not
+// divide the pool's blocks leave no reserved record behind), and the list
+// past the cap is refused as a size error.
+TEST_F(Floods, TreesClearedAgainAndAgainStopAtTheRecordCap) {
+    const size_t cap = ServerDataList::MAX_RECORDS;
+    const uint32_t perList = 13;
+    struct Case {
+        const char* what;
+        bool dirs;  // directories, cleared by a clear-list request; else leaves, cleared by the owner
+        const char* error;
+    } cases[] = {
+        {"leaves", false, "ServerListService::HandleMessage() invalid msg size (SLS_MSG_SERVERLIST) !"},
+        {"directories", true, "ServerListService::HandleMessage() invalid msg size (SLS_MSG_DIRLIST1) !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerDataList tree;
+        PropInfoZList props;
+        vpeer::FakeConnection conn;
+        CountingSink sink;
+        ServerListService service(&tree, vpeer::FakeWindow(), WM_USER + 202, &props, ListRole::ListServer);
+        service.SetNetKernel(&conn);
+        service.SetEventSink(&sink);
+        auto send = [&](const Bytes& m) {
+            return service.HandleMessage(const_cast<uint8_t*>(m.data()), static_cast<int>(m.size()), nullptr, nullptr);
+        };
+        auto held = [&] { return static_cast<size_t>(c.dirs ? tree.GetDirCount() : tree.GetLeafCount()); };
+        const uint32_t perTable = static_cast<uint32_t>(c.dirs ? ServerDataList::MAX_DIRS : ServerDataList::MAX_LEAVES);
+        size_t made = 0;
+        int32_t refused = 0;
+        for (int table = 0; table < 6 && refused == 0; ++table) {
+            made += held();
+            if (c.dirs)
+                ASSERT_EQ(0, send(Msg(7, 64, Body().u32(4))));
+            else
+                tree.Clear();
+            ASSERT_EQ(0u, held());
+            for (uint32_t n = 0; n < perTable && refused == 0; n += perList) {
+                const int count = static_cast<int>(std::min(perList, perTable - n));
+                if (c.dirs) {
+                    Body b;
+                    for (int i = 0; i < count; ++i)
+                        b.bytes(vpeer::EncodeDirEntry(static_cast<uint16_t>(n + static_cast<uint32_t>(i)), 0, 0, 10, "d"));
+                    refused = send(Msg(7, 48, b));
+                } else {
+                    refused = send(ServerListMessage(n, count, static_cast<uint16_t>(table + 1)));
+                }
+            }
+        }
+        made += held();
+        EXPECT_NE(0, refused);
+        EXPECT_EQ(cap, made);
+        EXPECT_EQ(cap, tree.ReservedRecords());
+        EXPECT_EQ(std::vector<std::string>{c.error}, conn.errors);
+        EXPECT_TRUE(LogHas("more than 278528 server tree records kept"));
+    }
+}
+
 // A game client over a recording connection that keeps the records posted
 // with departures.
 struct DepartureClient {

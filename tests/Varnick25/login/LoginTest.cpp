@@ -12,6 +12,7 @@
 #include "UserCenterServerClient.h"
 #include "ZNet2/NetKernel.h"
 #include "platform/Message.h"
+#include "support/Loopback.h"
 #include "support/TestWindow.h"
 
 #include <arpa/inet.h>
@@ -50,14 +51,6 @@ protected:
     vpeer::RecordingSink m_sink;
 };
 
-sockaddr_in Loopback(uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    return a;
-}
-
 TEST_F(Login, BalanceServerThenMainServerThenUserDataAndTree) {
     vpeer::LobbyServer mainServer(vpeer::MainScript({}));
     vpeer::LobbyServer balance(vpeer::BalanceScript(0x7F000001, mainServer.Port(), 0x0A000001, 1080, 2));
@@ -88,7 +81,7 @@ TEST_F(Login, BalanceServerThenMainServerThenUserDataAndTree) {
     m_sink.Clear();
     MainServerClient ms(m_window, WM_USER + 202);
     ms.SetEventSink(&m_sink);
-    sockaddr_in addr = Loopback(port);
+    sockaddr_in addr = testsupport::LoopbackAddress(port);
     ASSERT_EQ(0, ms.Init(&m_threads, addr, TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr));
     ms.SetVer(709180);
     ASSERT_EQ(ZOK, ms.CheckVer());

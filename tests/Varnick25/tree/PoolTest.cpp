@@ -141,6 +141,68 @@ TEST(RecordPool, ALimitCapsTheRecordsMade) {
     EXPECT_EQ(6u, pool.Reserved());
 }
 
+// Lists of any length, each reserved before it is taken, get every record
+// the limit allows: the spare records a reservation leaves behind in an
+// earlier block are handed out before the new block's, never lost.
+TEST(RecordPool, ReservationsLoseNoSpareRecords) {
+    struct Case {
+        size_t block, limit, list;
+    } cases[] = {{8, 40, 3}, {8, 40, 5}, {16, 100, 13}, {4, 30, 7}, {256, 5000, 13}, {8, 40, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "block " << c.block << ", list " << c.list);
+        RecordPool<int> pool(c.limit, c.block, c.limit);  // a grace nothing reaches
+        std::set<int*> taken;
+        bool more = true;
+        while (more) {
+            pool.Reserve(c.list);
+            for (size_t i = 0; i < c.list && more; ++i) {
+                int* r = pool.Take();
+                more = r != nullptr;
+                if (more) {
+                    EXPECT_TRUE(taken.insert(r).second);
+                }
+            }
+        }
+        EXPECT_EQ(c.limit, taken.size());
+        EXPECT_EQ(c.limit, pool.Reserved());
+        EXPECT_EQ(0u, pool.Spare());
+    }
+}
+
+// Reserve says whether the records asked for are there: a block the limit
+// cut short is no success.
+TEST(RecordPool, ReserveTellsWhetherTheLimitLeftRoom) {
+    struct Step {
+        size_t count;
+        bool ok;
+        size_t reserved;  // after the step
+    };
+    struct Case {
+        const char* what;
+        size_t block, limit;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"more than the limit in one step", 4, 6, {{10, false, 6}, {6, true, 6}, {7, false, 6}}},
+        {"up to the limit exactly", 4, 6, {{5, true, 5}, {6, true, 6}}},
+        {"a whole block past the limit", 4, 6, {{4, true, 4}, {5, true, 6}, {7, false, 6}}},
+        {"no limit", 4, RecordPool<int>::NO_LIMIT, {{3, true, 4}, {9, true, 9}, {100, true, 100}}},
+    };
+    for (const Case& c : cases) {
+        RecordPool<int> pool(1, c.block, c.limit);
+        for (const Step& s : c.steps) {
+            EXPECT_EQ(s.ok, pool.Reserve(s.count)) << c.what << ", " << s.count;
+            EXPECT_EQ(s.reserved, pool.Reserved()) << c.what << ", " << s.count;
+        }
+    }
+    // A record past its grace counts toward what is there.
+    RecordPool<int> pool(0, 4, 4);
+    std::vector<int*> all;
+    while (pool.CanTake()) all.push_back(pool.Take());
+    for (int* r : all) pool.Retire(r);
+    EXPECT_TRUE(pool.Reserve(4));
+    EXPECT_FALSE(pool.Reserve(5));
+}
+
 struct alignas(64) Line {
     char bytes[80];
 };

@@ -121,6 +121,55 @@ TEST(ServerTree, RemovedRecordsStayReadableUntilTheTreeGoes) {
     EXPECT_EQ(nullptr, t.GetLeafById(7));
 }
 
+// A clear retires many records with no event each: they count as no
+// deletions, so a leaf deleted just before keeps its whole grace through a
+// tree's worth of newcomers, the cleared records wait for RETIRE_GRACE later
+// deletions themselves, and then they come back oldest first.
+TEST(ServerTree, ClearedRecordsAndOneDeletedJustBeforeKeepTheirGrace) {
+    const size_t grace = ServerDataList::RETIRE_GRACE;
+    const uint16_t many = static_cast<uint16_t>(grace + 100);  // as departures, more than the grace
+    for (const bool wholeTree : {false, true}) {
+        SCOPED_TRACE(wholeTree ? "Clear" : "ClearDirectory");
+        ServerDataList t;
+        ServerData* deleted = t.AddLeaf(Leaf(1, 9, "deleted"));
+        ASSERT_TRUE(t.DelLeaf(1));
+        for (uint16_t i = 0; i < many; ++i) {
+            ASSERT_EQ(0, t.AddDirectory(0, i, 0, 10, "dir"));
+            ASSERT_NE(nullptr, t.AddLeaf(Leaf(i, 9, "leaf")));
+        }
+        ServerData* dir = t.GetDirById(0);
+        ServerData* leaf = t.GetLeafById(0);
+        if (wholeTree)
+            t.Clear();
+        else
+            t.ClearDirectory();
+        // A tree's worth of newcomers takes fresh records.
+        for (uint16_t i = 0; i < many; ++i) {
+            ASSERT_EQ(0, t.AddDirectory(0, i, 0, 10, "new dir"));
+            if (wholeTree) {
+                ASSERT_NE(nullptr, t.AddLeaf(Leaf(i, 9, "new leaf")));
+            }
+        }
+        EXPECT_STREQ("deleted", deleted->GetName());
+        EXPECT_STREQ("dir", dir->GetName());
+        EXPECT_STREQ("leaf", leaf->GetName());
+        EXPECT_NE(dir, t.GetDirById(0));
+        // Deletions end the grace; until the last one, a newcomer after
+        // each deletion leaves the records untouched.
+        for (size_t i = 0; i < grace; ++i) {
+            ASSERT_NE(nullptr, t.AddLeaf(Leaf(60000, 8, "churn")));
+            ASSERT_TRUE(t.DelLeaf(60000));
+            if (i + 1 == grace) break;
+            ASSERT_EQ(0, t.AddDirectory(0, static_cast<uint16_t>(61000 + i % 1000), 0, 10, "later"));
+            ASSERT_STREQ("deleted", deleted->GetName()) << "deletion " << i;
+            ASSERT_STREQ("dir", dir->GetName()) << "deletion " << i;
+        }
+        EXPECT_EQ(deleted, t.AddLeaf(Leaf(60001, 8, "reused")));
+        ASSERT_EQ(0, t.AddDirectory(0, 63000, 0, 10, "reused dir"));
+        EXPECT_EQ(dir, t.GetDirById(63000));  // the first one cleared
+    }
+}
+
 TEST(ServerTree, GameTypeSetsMoneyOrScoreAndKeepsTheOtherFlags) {
     struct Case {
         const char* type;

@@ -1,8 +1,11 @@
 // The library loader: names map like file names and resolve under the
 // current directory only; exports by ordinal; failures set 126/127 and log.
+#include "platform/Gdi.h"
 #include "platform/Kernel.h"
 #include "platform/Module.h"
 #include "platform/User.h"
+#include "platform/classlib/Image.h"
+#include "platform/classlib/ResourceModule.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +113,47 @@ TEST_F(ModuleLoaderTest, LoadsAreCountedAndStaleHandlesRefused) {
     EXPECT_FALSE(FreeLibrary(nullptr));
     EXPECT_EQ(LoadLibraryA(""), nullptr);
     EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
+}
+
+// A 24-bit picture `width` pixels wide and one high, as a .bmp file.
+std::string OneRowBmp(int width) {
+    const int row = (width * 3 + 3) / 4 * 4;
+    std::string b;
+    auto u16 = [&](unsigned v) { b += char(v & 0xff), b += char(v >> 8 & 0xff); };
+    auto u32 = [&](unsigned v) { u16(v & 0xffff), u16(v >> 16); };
+    b += "BM";
+    u32(54 + row), u32(0), u32(54);
+    u32(40), u32(width), u32(1), u16(1), u16(24), u32(0), u32(row), u32(2835), u32(2835), u32(0), u32(0);
+    b.append(static_cast<size_t>(row), '\x40');
+    return b;
+}
+
+TEST_F(ModuleLoaderTest, ResourceModulesReadTheirOwnFolderAndAreNoLibraries) {
+    ASSERT_TRUE(testsupport::WriteFile(dir.Path("pics/one/bitmap/7.bmp"), OneRowBmp(1)));
+    ASSERT_TRUE(testsupport::WriteFile(dir.Path("pics/two/bitmap/7.bmp"), OneRowBmp(2)));
+    const HINSTANCE one = platform::classlib::ResourceModule("pics\\one");
+    const HINSTANCE two = platform::classlib::ResourceModule("pics\\two");
+    ASSERT_NE(one, nullptr);
+    EXPECT_NE(one, two);
+    EXPECT_EQ(one, platform::classlib::ResourceModule("pics\\one"));
+    struct Case {
+        HINSTANCE module;
+        int width;
+    } cases[] = {{one, 1}, {two, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        HBITMAP picture = LoadBitmapW(c.module, MAKEINTRESOURCEW(7));
+        ASSERT_NE(picture, nullptr);
+        BITMAP info{};
+        ASSERT_EQ(GetObjectW(picture, sizeof info, &info), static_cast<int>(sizeof info));
+        EXPECT_EQ(info.bmWidth, c.width);
+        DeleteObject(picture);
+        // Ids the folder does not hold load nothing.
+        EXPECT_EQ(LoadBitmapW(c.module, MAKEINTRESOURCEW(8)), nullptr);
+    }
+    SetLastError(0);
+    EXPECT_FALSE(FreeLibrary(one));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
 }  // namespace

@@ -6,21 +6,18 @@
 #include "platform/CodePage.h"
 #include "platform/Registry.h"
 #include "platform/User.h"
+#include "support/Process.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <csignal>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -48,27 +45,13 @@ TEST(HallCommandLine, SplitsAccountAndPassword) {
 }
 
 pid_t Start(const std::string& program, const std::vector<std::string>& arguments) {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return testsupport::Spawn(argv);
 }
 
 // The exit status, or -1 when it did not end within a minute.
-int WaitEnd(pid_t pid) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > limit) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int WaitEnd(pid_t pid) { return testsupport::WaitExit(pid, 60000); }
 
 HWND FindByTitle(const std::u16string& title) {
     auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -116,10 +99,7 @@ TEST(HallProgram, FoundByTitleRaisedBySecondStartAndClosed) {
                       << (ended == first ? "the program ended with status " + std::to_string(status)
                                          : std::string("the program still runs"))
                       << "; its log:\n" << testsupport::ReadFile(install.Path("debug.log"));
-        if (ended != first) {
-            kill(first, SIGKILL);
-            waitpid(first, nullptr, 0);
-        }
+        if (ended != first) testsupport::KillAndReap(first);
         return;
     }
 

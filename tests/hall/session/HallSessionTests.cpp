@@ -12,14 +12,14 @@
 #include "Wire.h"
 #include "platform/Message.h"
 #include "platform/User.h"
+#include "support/Loopback.h"
+#include "support/Process.h"
 #include "support/Scratch.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,8 +31,6 @@
 #include <functional>
 #include <sstream>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -121,27 +119,13 @@ public:
 };
 
 // A loopback port nobody listens on: connecting is refused at once.
-uint16_t DeadPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
+uint16_t DeadPort() { return testsupport::RefusingLoopbackPort(); }
 
+// An outside tool found on PATH; its exit status.
 int RunTool(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    testsupport::SpawnOptions onPath;
+    onPath.searchPath = true;
+    return testsupport::Run(argv, onPath);
 }
 
 class HallSessionTest;

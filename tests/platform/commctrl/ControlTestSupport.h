@@ -8,10 +8,12 @@
 #include "platform/Windows.h"
 
 #include "ParentClass.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,7 +53,7 @@ protected:
         for (UINT vk : {VK_LBUTTON, VK_SHIFT, VK_CONTROL}) {
             if (GetKeyState(int(vk)) & 0x8000) platform::InjectKey(vk, false);
         }
-        if (!m_dir.empty()) std::filesystem::remove_all(m_dir);
+        m_scratch.reset();
     }
     HWND EditA(DWORD style, int x = 10, int y = 10, int w = 200, int h = 24, int id = 100) {
         HWND e = CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", "", WS_CHILD | WS_VISIBLE | style, x, y, w, h, m_host,
@@ -101,12 +103,8 @@ protected:
         if (keep) {
             dir = keep;
         } else {
-            if (m_dir.empty()) {
-                char tmpl[] = "/tmp/ctl-test-XXXXXX";
-                EXPECT_NE(mkdtemp(tmpl), nullptr);
-                m_dir = tmpl;
-            }
-            dir = m_dir;
+            if (!m_scratch) m_scratch = std::make_unique<testsupport::ScratchDir>("ctl-test");
+            dir = m_scratch->Path();
         }
         std::string path = dir + "/" + name;
         EXPECT_TRUE(platform::SnapshotWindowPng(hwnd, path));
@@ -114,7 +112,7 @@ protected:
     }
     platform::ScopedManualClock m_clock;
     HWND m_host = nullptr;
-    std::string m_dir;
+    std::unique_ptr<testsupport::ScratchDir> m_scratch;
 };
 
 inline std::string Gbk(const char* utf8) { return platform::Utf8ToGbk(utf8); }

@@ -4,6 +4,7 @@
 #include "platform/TestHooks.h"
 #include "platform/classlib/ClassLib.h"
 #include "platform/inet/LoopbackNginx.h"
+#include "support/Loopback.h"
 
 #include <gtest/gtest.h>
 
@@ -143,17 +144,11 @@ TEST_F(InternetClasses, DownloadsThroughSessionConnectionAndRequest) {
 
 TEST_F(InternetClasses, FailuresThrowWithTheirText) {
     // A loopback port that is bound but never listens refuses connections.
-    int holder = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(holder, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t size = sizeof addr;
-    getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &size);
+    const uint16_t refusing = testsupport::RefusingLoopbackPort();
+    ASSERT_NE(refusing, 0);
 
     CInternetSession session(u"hall test");
-    CHttpConnection* connection = session.GetHttpConnection(u"127.0.0.1", INTERNET_PORT(ntohs(addr.sin_port)));
+    CHttpConnection* connection = session.GetHttpConnection(u"127.0.0.1", INTERNET_PORT(refusing));
     CHttpFile* file = connection->OpenRequest(CHttpConnection::HTTP_VERB_GET, u"/setup-hall.exe");
     DWORD error = 0;
     CString text;
@@ -180,7 +175,6 @@ TEST_F(InternetClasses, FailuresThrowWithTheirText) {
     DWORD status = 0;
     EXPECT_FALSE(file->QueryInfoStatusCode(status));
     delete file;
-    close(holder);
 
     // Unknown verbs and empty server names throw too.
     auto throws = [](auto call) {

@@ -131,9 +131,10 @@ public:
     std::string Url(const std::string& path) const { return "http://" + Host() + path; }
     std::string AccessLog() const { return ReadFile(m_work / "access.log"); }
     // nginx logs a request once it has finished with it, which may be just
-    // after the client read the last byte: wait (bounded) for the line.
+    // after the client read the last byte: wait for the line (a minute of
+    // real time only ends a hung run).
     bool WaitLogged(const std::string& text) const {
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < 12000; ++i) {
             if (AccessLog().find(text) != std::string::npos) return true;
             usleep(5000);
         }

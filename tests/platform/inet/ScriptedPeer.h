@@ -97,21 +97,8 @@ private:
         }
     }
 
-    bool Stopped() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_stop;
-    }
-
     void Serve(int fd, int index) {
-        std::string head;
-        char buf[4096];
-        while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536 && !Stopped()) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
-            ssize_t n = recv(fd, buf, sizeof(buf), 0);
-            if (n <= 0) break;
-            head.append(buf, static_cast<size_t>(n));
-        }
+        const std::string head = testsupport::ReceiveHead(fd, 65536, &m_stop);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_requests.push_back(head);
@@ -136,7 +123,7 @@ private:
     std::vector<std::thread> m_connections;  // touched by the acceptor, joined after it
     std::mutex m_mutex;
     std::condition_variable m_cv;
-    bool m_stop = false;
+    std::atomic<bool> m_stop{false};
     bool m_released = false;
     std::vector<std::string> m_requests;
 };

@@ -299,6 +299,42 @@ INSTANTIATE_TEST_SUITE_P(Steps, ScriptSteps, ::testing::ValuesIn(Cases()),
                              return n;
                          });
 
+// The rows of the list (300) whose texts were asked for, in order: its
+// procedure is wrapped by the test below. The test thread's only.
+std::vector<int> g_rowsRead;
+WNDPROC g_listProc = nullptr;
+
+LRESULT RowCountingListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == LVM_GETITEMTEXTW) g_rowsRead.push_back(static_cast<int>(wParam));
+    return CallWindowProcW(g_listProc, hwnd, msg, wParam, lParam);
+}
+
+// `until` reads only what its step asks for on each look: a count reads no
+// row, and `has` stops at the first row that holds the value.
+TEST_F(ScriptPlayerTest, UntilReadsOnlyWhatItsStepAsksFor) {
+    Answer();  // Ada 1200, Bruno 1500
+    g_listProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(g_list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RowCountingListProc)));
+    ASSERT_NE(g_listProc, nullptr);
+    struct Step {
+        std::string line;
+        std::vector<int> rowsRead;  // each row's two columns
+    } steps[] = {
+        {"until \"Script target\" 300 count 2\n", {}},
+        {"until \"Script target\" 300 has \"Ada\"\n", {0, 0}},
+        {"until \"Script target\" 300 has \"1500\"\n", {0, 0, 1, 1}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.line);
+        g_rowsRead.clear();
+        testsupport::ScratchDir dir("script");
+        std::vector<std::string> log;
+        const auto result = Play(kOpen + step.line, dir.Path(), false, &log);
+        ASSERT_TRUE(result.ok) << result.message;
+        EXPECT_EQ(g_rowsRead, step.rowsRead);
+    }
+}
+
 // Snapshots of a window and of the screen land under their names; each
 // step is logged as it is played.
 TEST_F(ScriptPlayerTest, SnapshotsTheWindowAndTheScreen) {

@@ -55,9 +55,10 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-// Pumps the window system until `done`, for at most ten seconds.
+// Pumps the window system until `done`; a minute of real time only ends a
+// hung run (the X server may be slow to answer on a loaded machine).
 bool PumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         platform::PumpMessages();
         if (done()) return true;
         usleep(10000);

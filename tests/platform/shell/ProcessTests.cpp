@@ -41,18 +41,17 @@ TEST(Processes, EndsOnlyTheGivenProgramTermThenKill) {
     Child stubborn({dir / "stubborn.sh"});
     Child other({dir / "other", "1000"});
     // Wait until the script has become the program (watchdog only).
-    for (int i = 0; i < 6000; ++i) {
+    ASSERT_TRUE(shelltest::Eventually([&] {
         char buf[PATH_MAX];
         ssize_t n = readlink(("/proc/" + std::to_string(stubborn.Pid()) + "/exe").c_str(), buf, sizeof buf);
-        if (n > 0 && std::string(buf, static_cast<size_t>(n)) == dir / "polite") break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return n > 0 && std::string(buf, static_cast<size_t>(n)) == dir / "polite";
+    }));
 
     platform::ScopedManualClock clock;
     std::atomic<int> ended{-1};
     std::thread ender([&] { ended = platform::EndUserProcessesRunning(dir / "polite"); });
     // The polite one ends on SIGTERM; the stubborn one only after 3 s on the clock.
-    while (Running(polite.Pid())) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(shelltest::Eventually([&] { return !Running(polite.Pid()); })) << "SIGTERM did not end it";
     EXPECT_TRUE(Running(stubborn.Pid()));
     EXPECT_EQ(-1, ended.load());
     clock->Advance(2999);
@@ -60,7 +59,7 @@ TEST(Processes, EndsOnlyTheGivenProgramTermThenKill) {
     clock->Advance(1);
     ender.join();
     EXPECT_EQ(2, ended.load());
-    while (Running(stubborn.Pid())) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(shelltest::Eventually([&] { return !Running(stubborn.Pid()); })) << "SIGKILL did not end it";
     EXPECT_TRUE(Running(other.Pid()));
     EXPECT_EQ(0, platform::EndUserProcessesRunning(dir / "missing"));
 }

@@ -99,28 +99,34 @@ TEST_F(RemoteWindows, PeerOfAnotherUserIsRefused) {
     const std::string socketPath = m_runtime.Path() + "/ostrel/w" + std::to_string(peer.Pid()) + ".sock";
     const std::string frame = FindFrame(kTitle);
 
-    // The child reaches the socket through a descriptor opened while it was
-    // still root (the folder is closed to nobody), then asks as nobody.
+    // The child reaches the socket through a descriptor opened while this
+    // process is root (the folder is closed to nobody), then asks as nobody.
+    // Everything it needs is prepared before the fork: the child calls only
+    // system calls.
+    int pathFd = open(socketPath.c_str(), O_PATH | O_CLOEXEC);
+    ASSERT_GE(pathFd, 0);
+    ASSERT_EQ(0, chmod(socketPath.c_str(), 0666));
+    sockaddr_un via{};
+    via.sun_family = AF_UNIX;
+    const std::string viaPath = "/proc/self/fd/" + std::to_string(pathFd);
+    std::memcpy(via.sun_path, viaPath.c_str(), viaPath.size());
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        int pathFd = open(socketPath.c_str(), O_PATH | O_CLOEXEC);
-        if (pathFd < 0 || chmod(socketPath.c_str(), 0666) != 0) _exit(10);
         if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(11);
         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::string via = "/proc/self/fd/" + std::to_string(pathFd);
-        std::memcpy(addr.sun_path, via.c_str(), via.size());
-        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(12);
-        if (write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) _exit(0);  // closed on us
+        if (connect(fd, reinterpret_cast<sockaddr*>(&via), sizeof via) != 0) _exit(12);
+        // The window's process may close the connection before the request is
+        // written: a failed send, never a SIGPIPE.
+        if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size())) _exit(0);
         char answer[16];
         // Closed unanswered (a reset, as our request went unread, or an end).
         _exit(read(fd, answer, sizeof answer) <= 0 ? 0 : 13);
     }
+    close(pathFd);
     int status = 0;
     ASSERT_EQ(child, waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(0, WEXITSTATUS(status)) << "10-12: could not ask; 13: answered another user";
 
     // The same request from this user is answered.
@@ -154,7 +160,7 @@ TEST_F(RemoteWindows, HungReceiverGivesUpAfterTenSecondsOnTheClock) {
         result = SendMessageW(h, WM_USER + 18, 1, 2);
         error = GetLastError();
     });
-    while (platform::shell::Remote_CallsWaiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(shelltest::Eventually([] { return platform::shell::Remote_CallsWaiting() != 0; }));
     clock->Advance(9999);
     EXPECT_EQ(1, platform::shell::Remote_CallsWaiting());
     clock->Advance(1);

@@ -2,13 +2,13 @@
 // a second process started with pipes.
 #pragma once
 
+#include "support/Process.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,8 +22,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace shelltest {
 
@@ -39,21 +37,23 @@ inline void WriteFile(const std::string& path, const std::string& text, mode_t m
     chmod(path.c_str(), mode);
 }
 
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadFile;
 
-// Waits (at most a minute of real time, a watchdog only) for a file that a
-// child writes and renames into place when done.
-inline bool WaitForFile(const std::string& path) {
+// Waits until `done` holds, at most a minute of real time (a watchdog for a
+// hung run only); returns done().
+template <class Done>
+bool Eventually(Done done) {
     for (int i = 0; i < 6000; ++i) {
-        if (access(path.c_str(), F_OK) == 0) return true;
+        if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
+    return done();
+}
+
+// Waits (watchdog only) for a file that a child writes and renames into
+// place when done.
+inline bool WaitForFile(const std::string& path) {
+    return Eventually([&] { return access(path.c_str(), F_OK) == 0; });
 }
 
 // A script that records its arguments and working folder, one per line,
@@ -72,22 +72,18 @@ class Child {
 public:
     explicit Child(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
         int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        std::vector<std::string> envText;
-        for (char** e = environ; *e; ++e) envText.emplace_back(*e);
-        for (const auto& e : env) envText.push_back(e);
-        std::vector<char*> envp;
-        for (auto& e : envText) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        if (posix_spawn(&m_pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data()) != 0) m_pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
+        if (pipe2(in, O_CLOEXEC) != 0) return;
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            close(in[0]);
+            close(in[1]);
+            return;
+        }
+        const std::vector<std::string> environment = testsupport::EnvironmentWith(env);
+        testsupport::SpawnOptions options;
+        options.env = &environment;
+        options.stdinFd = in[0];
+        options.stdoutFd = out[1];
+        m_pid = testsupport::Spawn(argv, options);
         close(in[0]);
         close(out[1]);
         m_stdin = in[1];
@@ -114,11 +110,8 @@ public:
         if (write(m_stdin, l.data(), l.size()) != static_cast<ssize_t>(l.size())) ADD_FAILURE() << "child gone";
     }
     void Kill() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-            m_pid = 0;
-        }
+        testsupport::KillAndReap(m_pid);
+        m_pid = 0;
     }
 
 private:

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
@@ -21,27 +22,36 @@ extern char** environ;
 
 namespace {
 
-// Runs the demo with its output in `log`; the exit status, or -1.
-int RunDemo(const std::string& log) {
+// Runs scripts/run.sh --headless --no-build on `build` and `run` with its
+// output in `log`, `extraEnv` ("NAME=value") added; the exit status, or -1.
+int RunScript(const std::string& build, const std::string& run, const std::string& log,
+              const std::vector<std::string>& extraEnv = {}) {
     const std::string script = std::string(OSTREL_SOURCE_DIR) + "/scripts/run.sh";
-    std::vector<std::string> args = {"bash", script, "--headless", "--run-dir", DEMO_RUN_DIR, "--build-dir",
-                                     DEMO_BUILD_DIR, "--no-build"};
+    std::vector<std::string> args = {"bash", script, "--headless", "--run-dir", run, "--build-dir", build,
+                                     "--no-build"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> env(extraEnv);
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "bash", &files, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, "bash", &files, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&files);
     if (spawned != 0) return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+int RunDemo(const std::string& log) { return RunScript(DEMO_BUILD_DIR, DEMO_RUN_DIR, log); }
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -138,6 +148,46 @@ TEST(HallDemo, PlaysTheScenarioAgainstTheBundledServers) {
         ASSERT_TRUE(testsupport::ReadPng(std::string(DEMO_RUN_DIR) + "/demo/snapshots/" + name + ".png", &image));
         std::set<uint32_t> colours(image.pixels.begin(), image.pixels.end());
         EXPECT_GE(colours.size(), 16u) << "a blank picture";
+    }
+}
+
+// A build tree with the pieces the demo copies, a lobby that ends at once
+// and the given servers' program, which never ends on its own.
+void MakeFakeBuild(const testsupport::ScratchDir& dir, const std::string& servers) {
+    const std::string bin = dir.Path("build/bin");
+    testsupport::WriteFile(dir.Path("build/build.ninja"), "");
+    testsupport::WriteFile(bin + "/cards/cards.dll", "");
+    testsupport::WriteFile(bin + "/cards/config.txt", "");
+    testsupport::WriteFile(bin + "/libfake.so", "");
+    testsupport::WriteFile(bin + "/client.ini", "[bserver]\n");
+    testsupport::WriteFile(bin + "/Reslist.ini", "[main]\n");
+    testsupport::WriteFile(bin + "/hall", "#!/bin/sh\nexit 0\n");
+    testsupport::WriteFile(bin + "/lobby-peers", "#!/bin/sh\n" + servers + "exec sleep 100000\n");
+    chmod((bin + "/hall").c_str(), 0755);
+    chmod((bin + "/lobby-peers").c_str(), 0755);
+}
+
+// Servers that hang cannot hang the demo: each wait on them has a watchdog
+// that stops them, says so, and fails the run. (The watchdog is short here;
+// the servers never answer, so only the watchdog can end these waits.)
+TEST(HallDemo, WatchdogsEndServersThatHang) {
+    struct Case { const char* name; const char* servers; const char* expected[2]; };
+    const Case cases[] = {
+        {"never names its ports", "",
+         {"demo failed: watchdog: the lobby's servers named no ports within 1 s",
+          "watchdog: lobby-peers (its input is closed) did not end within 1 s: stopping it (TERM)"}},
+        {"ignores its closed input", "echo 'lobby-peers balance=1 main=2 game=3'\n",
+         {"watchdog: lobby-peers (its input is closed) did not end within 1 s: stopping it (TERM)",
+          "demo failed: a watchdog ended a server or a follower that hung (above)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScratchDir dir("demo-watchdog");
+        MakeFakeBuild(dir, c.servers);
+        const std::string log = dir.Path("run.log");
+        EXPECT_EQ(1, RunScript(dir.Path("build"), dir.Path("run"), log, {"OSTREL_DEMO_WATCHDOG=1"}));
+        const std::string output = testsupport::ReadFile(log);
+        for (const char* line : c.expected) EXPECT_NE(output.find(std::string(line) + "\n"), std::string::npos) << output;
     }
 }
 

@@ -9,12 +9,15 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,6 +30,38 @@ using vpeer::Bytes;
 
 // Ends only a run that hung: a good one never waits this long.
 constexpr int kHungMs = 60000;
+
+// Whether `pid` (a child) ends within `ms`; it may be reaped already then.
+bool EndsWithin(pid_t pid, int ms) {
+#ifdef SYS_pidfd_open
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0) {
+        pollfd p{fd, POLLIN, 0};
+        int r;
+        while ((r = poll(&p, 1, ms)) < 0 && errno == EINTR) {
+        }
+        close(fd);
+        return r > 0;
+    }
+#endif
+    // No process descriptors: look every 10 ms.
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// Waits for `pid` to end; one still there after kHungMs is killed and
+// reported, so a server that ignores its closed input fails the test
+// instead of hanging it.
+void Reap(pid_t pid) {
+    if (!EndsWithin(pid, kHungMs)) {
+        ADD_FAILURE() << "lobby-peers did not end within " << kHungMs / 1000 << " s of its input closing: killed";
+        kill(pid, SIGKILL);
+    }
+    waitpid(pid, nullptr, 0);
+}
 
 class LobbyPeersTest : public ::testing::Test {
 protected:
@@ -49,7 +84,7 @@ protected:
         close(in[0]);
         close(out[1]);
         m_stdin = in[1];
-        m_stdout = fdopen(out[0], "r");
+        m_stdout = out[0];
         ASSERT_EQ(0, spawned);
         const std::string ports = Line();
         unsigned balance = 0, main = 0, game = 0;
@@ -60,17 +95,31 @@ protected:
     void TearDown() override {
         if (m_socket >= 0) close(m_socket);
         if (m_stdin >= 0) close(m_stdin);  // the servers stop when their input closes
-        if (m_pid > 0) waitpid(m_pid, nullptr, 0);
-        if (m_stdout) fclose(m_stdout);
+        if (m_pid > 0) Reap(m_pid);
+        if (m_stdout >= 0) close(m_stdout);
     }
 
-    // The next line the servers printed, without its end.
+    // The next line the servers printed, without its end; empty when they
+    // ended, or said nothing for kHungMs (reported).
     std::string Line() {
-        char buffer[512];
-        if (!m_stdout || !std::fgets(buffer, sizeof buffer, m_stdout)) return std::string();
-        std::string line = buffer;
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        return line;
+        for (;;) {
+            const size_t end = m_pending.find('\n');
+            if (end != std::string::npos) {
+                std::string line = m_pending.substr(0, end);
+                m_pending.erase(0, end + 1);
+                return line;
+            }
+            if (m_stdout < 0) return std::string();
+            pollfd p{m_stdout, POLLIN, 0};
+            const int ready = poll(&p, 1, kHungMs);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) ADD_FAILURE() << "lobby-peers printed no line within " << kHungMs / 1000 << " s";
+            char buffer[512];
+            const ssize_t n = ready > 0 ? read(m_stdout, buffer, sizeof buffer) : -1;
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return std::string();
+            m_pending.append(buffer, static_cast<size_t>(n));
+        }
     }
 
     bool Connect() {
@@ -114,7 +163,8 @@ protected:
 
     pid_t m_pid = 0;
     int m_stdin = -1;
-    FILE* m_stdout = nullptr;
+    int m_stdout = -1;
+    std::string m_pending;  // read past the last line taken
     int m_socket = -1;
     uint16_t m_gamePort = 0;
 };

@@ -2,14 +2,20 @@
 // would hide faults in every suite.
 #include "support/ImageCompare.h"
 #include "support/Loopback.h"
+#include "support/Process.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +113,100 @@ TEST(Loopback, WholeBuffersBothWaysAndPeerCloseIsSeen) {
     EXPECT_FALSE(testsupport::ReceiveAll(fd, &more, 1));
     testsupport::CloseSocket(fd);
     peer.join();
+}
+
+TEST(Loopback, ARefusingPortRefusesAndStaysTaken) {
+    const uint16_t port = testsupport::RefusingLoopbackPort();
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(testsupport::ConnectLoopback(port), -1);
+    // Still held: nobody else can bind it.
+    const int other = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(other, 0);
+    const sockaddr_in addr = testsupport::LoopbackAddress(port);
+    EXPECT_NE(::bind(other, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ::close(other);
+}
+
+TEST(Loopback, HeadEndsAtTheEmptyLineOrTheLimitAndLeavesWhatFollows) {
+    struct Case {
+        const char* name;
+        std::string sent;
+        size_t limit;
+        std::string head;  // what ReceiveHead answers
+        std::string rest;  // what is still there after it
+    };
+    const Case cases[] = {
+        {"head and body", "GET / HTTP/1.1\r\nHost: a\r\n\r\nbody", 65536, "GET / HTTP/1.1\r\nHost: a\r\n\r\n", "body"},
+        {"bare line ends are no empty line", "A\n\nB\r\n\r\nC", 65536, "A\n\nB\r\n\r\n", "C"},
+        {"limit", "0123456789\r\n\r\n", 4, "0123", "456789\r\n\r\n"},
+        {"peer closes first", "GET / HTTP/1.1\r\n", 65536, "GET / HTTP/1.1\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::LoopbackListener listener;
+        ASSERT_TRUE(listener.ok());
+        int out = testsupport::ConnectLoopback(listener.port());
+        int in = listener.Accept();
+        ASSERT_GE(in, 0);
+        ASSERT_TRUE(testsupport::SendAll(out, c.sent));
+        ::shutdown(out, SHUT_WR);
+        EXPECT_EQ(testsupport::ReceiveHead(in, c.limit), c.head);
+        EXPECT_EQ(testsupport::ReceiveUpTo(in, 1024), c.rest);
+        testsupport::CloseSocket(in);
+        testsupport::CloseSocket(out);
+    }
+}
+
+TEST(Process, EnvironmentFolderStreamsAndExitStatus) {
+    setenv("OSTREL_SUPPORT_KEEP", "kept", 1);
+    setenv("OSTREL_SUPPORT_GONE", "gone", 1);
+    setenv("OSTREL_SUPPORT_SET", "old", 1);
+    const std::vector<std::string> env =
+        testsupport::EnvironmentWith({"OSTREL_SUPPORT_SET=new"}, {"OSTREL_SUPPORT_GONE"});
+    unsetenv("OSTREL_SUPPORT_KEEP");
+    unsetenv("OSTREL_SUPPORT_GONE");
+    unsetenv("OSTREL_SUPPORT_SET");
+    // Set once, replacing the old entry rather than standing beside it.
+    EXPECT_EQ(std::count(env.begin(), env.end(), "OSTREL_SUPPORT_SET=new"), 1);
+    EXPECT_EQ(std::count(env.begin(), env.end(), "OSTREL_SUPPORT_SET=old"), 0);
+    EXPECT_EQ(std::count(env.begin(), env.end(), "OSTREL_SUPPORT_GONE=gone"), 0);
+    EXPECT_EQ(std::count(env.begin(), env.end(), "OSTREL_SUPPORT_KEEP=kept"), 1);
+
+    // The child sees the folder, the environment and the input it was given,
+    // and writes to the output it was given.
+    testsupport::ScratchDir scratch("process");
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    testsupport::SpawnOptions options;
+    options.cwd = scratch.Path();
+    options.env = &env;
+    options.stdinFd = in[0];
+    options.stdoutFd = out[1];
+    const pid_t pid = testsupport::Spawn(
+        {"/bin/sh", "-c", "read line; echo \"$line $OSTREL_SUPPORT_SET ${OSTREL_SUPPORT_GONE:-none} $(pwd)\"; exit 3"},
+        options);
+    close(in[0]);
+    close(out[1]);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(write(in[1], "hello\n", 6), 6);
+    close(in[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+    close(out[0]);
+    EXPECT_EQ(testsupport::WaitExit(pid), 3);
+    const std::string folder = std::filesystem::canonical(scratch.Path()).string();
+    EXPECT_EQ(said, "hello new none " + folder + "\n");
+
+    // Found on PATH only when asked; a program that cannot start is -1.
+    testsupport::SpawnOptions onPath;
+    onPath.searchPath = true;
+    EXPECT_EQ(testsupport::Run({"sh", "-c", "exit 5"}, onPath), 5);
+    EXPECT_EQ(testsupport::Run({"sh", "-c", "exit 5"}), -1);
+    EXPECT_EQ(testsupport::Run({scratch.Path("missing")}), -1);
+    // Ended by a signal: not an exit status.
+    EXPECT_EQ(testsupport::Run({"/bin/sh", "-c", "kill -9 $$"}), -1);
 }
 
 }  // namespace
