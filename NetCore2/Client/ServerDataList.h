@@ -34,6 +34,8 @@
 // longer than one entry.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZLock.h"
 #include "Base/ZType.h"
 #include "ServerData.h"
@@ -48,7 +50,7 @@
 
 namespace NetCore2 {
 
-class ServerDataList {
+class VARNICK25_API ServerDataList {
 public:
     static constexpr int MAX_LEAVES = 65536;
     static constexpr int MAX_DIRS = 65536;
