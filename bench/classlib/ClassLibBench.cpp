@@ -22,8 +22,14 @@ using Clock = std::chrono::steady_clock;
 double g_seconds = 1.0;
 volatile uint64_t g_sink;
 
+// Operations per second of `body` (which runs the given number of
+// operations), the best of three rounds. One untimed run first takes the
+// costs a running program has already paid (a message map's lookup table
+// built on the first message, the heap's first pages), which would otherwise
+// weigh on the short rounds of the quick mode.
 template <class Body>
 double Rate(Body body) {
+    body(1024);
     double best = 0;
     for (int round = 0; round < 3; ++round) {
         uint64_t ops = 0;
@@ -40,6 +46,18 @@ double Rate(Body body) {
 
 void Row(const char* what, double ours, double reference) {
     std::printf("%-40s %12.3f %12.3f %8.2f\n", what, ours / 1e6, reference / 1e6, ours / reference);
+}
+
+// Both sides measured in turn, twice, so neither gains from running first
+// or last; prints the row.
+template <class Ours, class Reference>
+void Compare(const char* what, Ours ours, Reference reference) {
+    double a = 0, b = 0;
+    for (int i = 0; i < 2; ++i) {
+        b = std::max(b, Rate(reference));
+        a = std::max(a, Rate(ours));
+    }
+    Row(what, a, b);
 }
 
 uint64_t g_counter = 0;
@@ -139,13 +157,7 @@ void WindowBench() {
             return static_cast<uint64_t>(n);
         };
     };
-    // Alternated, so neither side gains from running first or last.
-    double ours = 0, reference = 0;
-    for (int i = 0; i < 2; ++i) {
-        reference = std::max(reference, Rate(send(plain)));
-        ours = std::max(ours, Rate(send(mapped.m_hWnd)));
-    }
-    Row("SendMessage mix, 3-level map vs switch", ours, reference);
+    Compare("SendMessage mix, 3-level map vs switch", send(mapped.m_hWnd), send(plain));
     mapped.DestroyWindow();
     DestroyWindow(plain);
 }
@@ -153,53 +165,56 @@ void WindowBench() {
 // ---- Strings ---------------------------------------------------------------------------
 void StringBench() {
     const char16_t* piece = u"玩家 player";
-    double ours = Rate([&](int n) -> uint64_t {
-        CString s;
-        for (int i = 0; i < n; ++i) s += piece;
-        g_sink = static_cast<uint64_t>(s.GetLength());
-        return static_cast<uint64_t>(n);
-    });
-    double reference = Rate([&](int n) -> uint64_t {
-        std::u16string s;
-        for (int i = 0; i < n; ++i) s += piece;
-        g_sink = s.size();
-        return static_cast<uint64_t>(n);
-    });
-    Row("append", ours, reference);
+    Compare(
+        "append",
+        [&](int n) -> uint64_t {
+            CString s;
+            for (int i = 0; i < n; ++i) s += piece;
+            g_sink = static_cast<uint64_t>(s.GetLength());
+            return static_cast<uint64_t>(n);
+        },
+        [&](int n) -> uint64_t {
+            std::u16string s;
+            for (int i = 0; i < n; ++i) s += piece;
+            g_sink = s.size();
+            return static_cast<uint64_t>(n);
+        });
 
     std::u16string text;
     for (int i = 0; i < 200; ++i) text += u"房间 room 桌子 table ";
     text += u"needle";
     CString ctext(text);
-    ours = Rate([&](int n) -> uint64_t {
-        for (int i = 0; i < n; ++i) g_sink = static_cast<uint64_t>(ctext.Find(u"needle", i % 7));
-        return static_cast<uint64_t>(n);
-    });
-    reference = Rate([&](int n) -> uint64_t {
-        for (int i = 0; i < n; ++i) g_sink = text.find(u"needle", static_cast<size_t>(i % 7));
-        return static_cast<uint64_t>(n);
-    });
-    Row("find", ours, reference);
+    Compare(
+        "find",
+        [&](int n) -> uint64_t {
+            for (int i = 0; i < n; ++i) g_sink = static_cast<uint64_t>(ctext.Find(u"needle", i % 7));
+            return static_cast<uint64_t>(n);
+        },
+        [&](int n) -> uint64_t {
+            for (int i = 0; i < n; ++i) g_sink = text.find(u"needle", static_cast<size_t>(i % 7));
+            return static_cast<uint64_t>(n);
+        });
 
-    ours = Rate([&](int n) -> uint64_t {
-        CString s;
-        for (int i = 0; i < n; ++i) {
-            s.Format(u"%s:%d/%05X", u"seat", i, i);
-            g_sink = static_cast<uint64_t>(s.GetLength());
-        }
-        return static_cast<uint64_t>(n);
-    });
-    reference = Rate([&](int n) -> uint64_t {
-        char buffer[64];
-        std::u16string s;
-        for (int i = 0; i < n; ++i) {
-            int len = std::snprintf(buffer, sizeof buffer, "%s:%d/%05X", "seat", i, i);
-            s.assign(buffer, buffer + len);
-            g_sink = s.size();
-        }
-        return static_cast<uint64_t>(n);
-    });
-    Row("Format vs snprintf into u16string", ours, reference);
+    Compare(
+        "Format vs snprintf into u16string",
+        [&](int n) -> uint64_t {
+            CString s;
+            for (int i = 0; i < n; ++i) {
+                s.Format(u"%s:%d/%05X", u"seat", i, i);
+                g_sink = static_cast<uint64_t>(s.GetLength());
+            }
+            return static_cast<uint64_t>(n);
+        },
+        [&](int n) -> uint64_t {
+            char buffer[64];
+            std::u16string s;
+            for (int i = 0; i < n; ++i) {
+                int len = std::snprintf(buffer, sizeof buffer, "%s:%d/%05X", "seat", i, i);
+                s.assign(buffer, buffer + len);
+                g_sink = s.size();
+            }
+            return static_cast<uint64_t>(n);
+        });
 }
 
 }  // namespace
