@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <atomic>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,13 +52,6 @@ bool IsCommandLike(UINT message) {
            message == WM_REFLECT_BASE + WM_NOTIFY;
 }
 
-// Messages OnWndMsg routes before (or instead of) the window's own map:
-// commands and notifications, owner drawing, and their reflections.
-// Every other message is one look-up in the map.
-inline bool IsRoutedFirst(UINT message) {
-    return IsCommandLike(message) || message == WM_DRAWITEM;
-}
-
 }  // namespace
 
 // Keeps an object alive across one dispatch and runs PostNcDestroy once
@@ -70,6 +64,12 @@ struct CWndDispatchScope {
             wnd->m_postNcDestroyPending = false;
             wnd->PostNcDestroy();  // may delete the object: nothing follows
         }
+    }
+
+    // The call a message map's index makes for a routed message.
+    template <UINT Message>
+    static BOOL Route(CWnd* self, const AFX_MSGMAP_ENTRY*, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+        return self->OnRoutedMsg(Message, wParam, lParam, result);
     }
 };
 
@@ -167,10 +167,11 @@ CDC* AfxDCArg(WPARAM handle) { return CDC::FromHandle(reinterpret_cast<HDC>(hand
 struct AfxMsgIndex {
     struct Slot {
         UINT message;
-        uint32_t count;                        // 0: an empty slot
+        uint32_t count;                        // entries in the group (0 for a routed message without any)
         const AFX_MSGMAP_ENTRY* const* group;  // `count` entries of `entries`
-        // The group's first entry and how to call it: a message that is
-        // not a command or notification goes there directly.
+        // The group's first entry and how OnWndMsg hands the message on:
+        // that entry's call, or for the routed messages their router.
+        // An empty slot has no call.
         const AFX_MSGMAP_ENTRY* first;
         AFX_PCALL call;
     };
@@ -182,16 +183,35 @@ struct AfxMsgIndex {
 
     uint32_t Home(UINT message) const { return (message * 0x9E3779B1u) >> shift; }
 
+    // Probing stops at the message or at the first empty slot; a message
+    // is never stored past an empty slot of its probe, so an empty slot
+    // that happens to carry the same number is a miss too.
     const Slot* Find(UINT message) const {
         for (uint32_t i = Home(message);; i = (i + 1) & mask) {
             const Slot& slot = table[i];
-            if (slot.count == 0) return nullptr;
-            if (slot.message == message) return &slot;
+            if (slot.message == message) return slot.call ? &slot : nullptr;
+            if (!slot.call) return nullptr;
         }
     }
 };
 
 namespace {
+
+// Messages routed before (or instead of) the window's own map: commands
+// and notifications, owner drawing, and their reflections. Every map's
+// index holds them with their router, so OnWndMsg finds them with the same
+// single look-up as any other message.
+struct Routed {
+    UINT message;
+    AFX_PCALL call;
+};
+constexpr Routed kRouted[] = {
+    {WM_COMMAND, &CWndDispatchScope::Route<WM_COMMAND>},
+    {WM_NOTIFY, &CWndDispatchScope::Route<WM_NOTIFY>},
+    {WM_DRAWITEM, &CWndDispatchScope::Route<WM_DRAWITEM>},
+    {WM_REFLECT_BASE + WM_COMMAND, &CWndDispatchScope::Route<WM_REFLECT_BASE + WM_COMMAND>},
+    {WM_REFLECT_BASE + WM_NOTIFY, &CWndDispatchScope::Route<WM_REFLECT_BASE + WM_NOTIFY>},
+};
 
 const AfxMsgIndex* BuildIndex(const AFX_MSGMAP* map) {
     // Every index is kept here for the life of the process, so one a
@@ -206,12 +226,16 @@ const AfxMsgIndex* BuildIndex(const AFX_MSGMAP* map) {
         for (const AFX_MSGMAP_ENTRY* e = m->lpEntries; e->nSig != AfxSig_end; ++e) chain.push_back(e);
 
     auto index = std::make_unique<AfxMsgIndex>();
-    std::vector<UINT> messages;  // in order of first appearance
+    std::vector<UINT> messages;
     std::unordered_map<UINT, std::vector<const AFX_MSGMAP_ENTRY*>> groups;
+    for (const Routed& routed : kRouted) {
+        messages.push_back(routed.message);
+        groups[routed.message];
+    }
     for (const AFX_MSGMAP_ENTRY* e : chain) {
-        auto& group = groups[e->nMessage];
-        if (group.empty()) messages.push_back(e->nMessage);
-        group.push_back(e);
+        auto [group, added] = groups.try_emplace(e->nMessage);
+        if (added) messages.push_back(e->nMessage);  // in order of first appearance
+        group->second.push_back(e);
     }
     std::vector<uint32_t> firsts;  // where each message's group starts in `entries`
     for (UINT message : messages) {
@@ -227,10 +251,12 @@ const AfxMsgIndex* BuildIndex(const AFX_MSGMAP* map) {
     for (size_t k = 0; k < messages.size(); ++k) {
         UINT message = messages[k];
         uint32_t i = index->Home(message);
-        while (index->slots[i].count != 0) i = (i + 1) & index->mask;
-        const AFX_MSGMAP_ENTRY* first = index->entries[firsts[k]];
-        index->slots[i] = {message, static_cast<uint32_t>(groups[message].size()), index->entries.data() + firsts[k],
-                           first, CallFor(first, message)};
+        while (index->slots[i].call) i = (i + 1) & index->mask;
+        const auto count = static_cast<uint32_t>(groups[message].size());
+        const AFX_MSGMAP_ENTRY* first = count ? index->entries[firsts[k]] : nullptr;
+        // The routed messages come first in `messages`.
+        AFX_PCALL call = k < std::size(kRouted) ? kRouted[k].call : CallFor(first, message);
+        index->slots[i] = {message, count, index->entries.data() + firsts[k], first, call};
     }
     index->table = index->slots.data();
     const AfxMsgIndex* ready = index.get();
@@ -249,7 +275,7 @@ const AFX_MSGMAP_ENTRY* FindAnyEntry(const AFX_MSGMAP* map, UINT message, UINT c
     if (!map) return nullptr;
     const AfxMsgIndex::Slot* slot = IndexOf(map).Find(message);
     if (!slot) return nullptr;
-    if (!IsCommandLike(message)) return slot->group[0];
+    if (!IsCommandLike(message)) return slot->first;
     const bool reflected = message >= WM_REFLECT_BASE;
     for (uint32_t i = 0; i < slot->count; ++i) {
         const AFX_MSGMAP_ENTRY* e = slot->group[i];
@@ -532,9 +558,9 @@ LRESULT CWnd::Default() {
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     // Runs for every message: calls nothing but what it hands the message to.
-    if (__builtin_expect(IsRoutedFirst(message) || !result || &typeid(*this) != m_mapType, 0))
+    if (__builtin_expect(!result || &typeid(*this) != m_mapType, 0))
         return OnWndMsgSlow(message, wParam, lParam, result);
-    // Every other message: the first entry of the chain for it, if any.
+    // The first entry of the chain for the message, if any, or its router.
     const AfxMsgIndex::Slot* slot = m_mapIndex->Find(message);
     if (!slot) return FALSE;
     return slot->call(this, slot->first, wParam, lParam, result);
@@ -545,7 +571,6 @@ BOOL CWnd::OnWndMsgSlow(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* res
         LRESULT ignored = 0;
         return OnWndMsgSlow(message, wParam, lParam, &ignored);
     }
-    if (IsRoutedFirst(message)) return OnRoutedMsg(message, wParam, lParam, result);
     // The first message since the object's class changed.
     const std::type_info* type = &typeid(*this);
     m_mapIndex = &IndexOf(GetMessageMap());

@@ -172,6 +172,28 @@ BEGIN_MESSAGE_MAP(ParentWnd, CWnd)
     ON_WM_DRAWITEM()
 END_MESSAGE_MAP()
 
+// What a control sends its parent, and a table of cases to send it.
+struct FromControl {
+    explicit FromControl(HWND control) : dbl{control, 42, NM_DBLCLK}, rclick{control, 42, NM_RCLICK} {
+        draw.CtlType = ODT_BUTTON;
+        draw.hwndItem = control;
+    }
+    const WPARAM click = MAKEWPARAM(42, BN_CLICKED);
+    NMHDR dbl;
+    NMHDR rclick;
+    DRAWITEMSTRUCT draw{};
+
+    struct Case { UINT msg; WPARAM w; LPARAM l; bool childTakes; std::vector<std::string> expected; LRESULT result; };
+    static void Run(CWnd& parent, ReflectingButton& button, const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            Log().clear();
+            button.takeClicks = c.childTakes;
+            EXPECT_EQ(parent.SendMessage(c.msg, c.w, c.l), c.result) << c.msg;
+            EXPECT_EQ(Log(), c.expected) << c.msg;
+        }
+    }
+};
+
 TEST_F(ClassLibWndTest, NotificationsReachTheControlFirstThenTheParent) {
     ParentWnd parent;
     ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
@@ -179,35 +201,52 @@ TEST_F(ClassLibWndTest, NotificationsReachTheControlFirstThenTheParent) {
     ASSERT_TRUE(button.Create(nullptr, u"ok", WS_VISIBLE, CRect(0, 0, 20, 20), &parent, 42));
     EXPECT_EQ(parent.GetDlgItem(42), &button);
 
-    WPARAM click = MAKEWPARAM(42, BN_CLICKED);
-    LPARAM from = reinterpret_cast<LPARAM>(button.m_hWnd);
-    NMHDR dbl{button.m_hWnd, 42, NM_DBLCLK};
-    NMHDR rclick{button.m_hWnd, 42, NM_RCLICK};
-    DRAWITEMSTRUCT draw{};
-    draw.CtlType = ODT_BUTTON;
-    draw.hwndItem = button.m_hWnd;
-
-    struct Case { UINT msg; WPARAM w; LPARAM l; bool childTakes; std::vector<std::string> expected; LRESULT result; };
-    const Case cases[] = {
-        {WM_COMMAND, click, from, true, {"child-reflect"}, 1},
-        {WM_COMMAND, click, from, false, {"parent-click"}, 1},
-        {WM_NOTIFY, 42, reinterpret_cast<LPARAM>(&dbl), true, {"child-notify"}, 9},
-        {WM_NOTIFY, 42, reinterpret_cast<LPARAM>(&rclick), true, {"parent-notify 42"}, 4},
-        {WM_DRAWITEM, 42, reinterpret_cast<LPARAM>(&draw), true, {"child-draw"}, 1},
-    };
-    for (const Case& c : cases) {
-        Log().clear();
-        button.takeClicks = c.childTakes;
-        EXPECT_EQ(parent.SendMessage(c.msg, c.w, c.l), c.result);
-        EXPECT_EQ(Log(), c.expected);
-    }
+    FromControl sent(button.m_hWnd);
+    const LPARAM from = reinterpret_cast<LPARAM>(button.m_hWnd);
+    FromControl::Run(parent, button, {
+        {WM_COMMAND, sent.click, from, true, {"child-reflect"}, 1},
+        {WM_COMMAND, sent.click, from, false, {"parent-click"}, 1},
+        {WM_NOTIFY, 42, reinterpret_cast<LPARAM>(&sent.dbl), true, {"child-notify"}, 9},
+        {WM_NOTIFY, 42, reinterpret_cast<LPARAM>(&sent.rclick), true, {"parent-notify 42"}, 4},
+        {WM_DRAWITEM, 42, reinterpret_cast<LPARAM>(&sent.draw), true, {"child-draw"}, 1},
+    });
     // A plain window as the item: only the parent's handler draws.
     CWnd plain;
     ASSERT_TRUE(plain.Create(nullptr, u"", 0, CRect(0, 0, 5, 5), &parent, 43));
-    draw.hwndItem = plain.m_hWnd;
+    sent.draw.hwndItem = plain.m_hWnd;
     Log().clear();
-    parent.SendMessage(WM_DRAWITEM, 43, reinterpret_cast<LPARAM>(&draw));
+    parent.SendMessage(WM_DRAWITEM, 43, reinterpret_cast<LPARAM>(&sent.draw));
     EXPECT_EQ(Log(), std::vector<std::string>{"parent-draw 43"});
+}
+
+// A parent whose map names none of the notifications (only a window
+// message) still hands them to the control first; what the control leaves
+// goes to the default procedure.
+class BareParent : public CWnd {
+public:
+    void OnSize(UINT, int, int) { Log().push_back("parent-size"); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(BareParent, CWnd)
+    ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+TEST_F(ClassLibWndTest, NotificationsReachTheControlUnderAParentThatMapsNone) {
+    BareParent parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"bare", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
+    ReflectingButton button;
+    ASSERT_TRUE(button.Create(nullptr, u"ok", WS_VISIBLE, CRect(0, 0, 20, 20), &parent, 42));
+
+    FromControl sent(button.m_hWnd);
+    const LPARAM from = reinterpret_cast<LPARAM>(button.m_hWnd);
+    FromControl::Run(parent, button, {
+        {WM_COMMAND, sent.click, from, true, {"child-reflect"}, 1},
+        {WM_COMMAND, sent.click, from, false, {}, 0},
+        {WM_NOTIFY, 42, reinterpret_cast<LPARAM>(&sent.dbl), true, {"child-notify"}, 9},
+        {WM_NOTIFY, 42, reinterpret_cast<LPARAM>(&sent.rclick), true, {}, 0},
+        {WM_DRAWITEM, 42, reinterpret_cast<LPARAM>(&sent.draw), true, {"child-draw"}, 1},
+        {WM_SIZE, 0, MAKELPARAM(10, 10), true, {"parent-size"}, 0},
+    });
 }
 
 // Heap windows that delete themselves in PostNcDestroy, destroyed from
