@@ -2,6 +2,9 @@
 // loopback, through the receive thread, unscrambling and dispatch, beside a
 // plain reader of the same byte stream (one recv loop with a buffered framer
 // and no dispatch) and a plain blocking ping-pong, measured in the same run.
+// A second ping-pong, whose replies a reader thread hands to the sender, has
+// the connection's threads and wake-ups per round trip: it shows how much of
+// the latency gap is the hand-over itself rather than the connection.
 #include "Base/ZThreadSystem.h"
 #include "ZNet2/TCPClient_Socks5.h"
 
@@ -95,6 +98,29 @@ std::vector<uint8_t> Stream(int n) {
     return s;
 }
 
+// A count published by one thread and awaited by another. The waiter is
+// woken after the lock is let go, so that it does not wake only to block on
+// the lock the publisher still holds.
+class Mailbox {
+public:
+    void Publish(long n) {
+        {
+            std::lock_guard<std::mutex> l(m_lock);
+            m_count = n;
+        }
+        m_done.notify_all();
+    }
+    bool WaitCount(long n) {
+        std::unique_lock<std::mutex> l(m_lock);
+        return m_done.wait_for(l, std::chrono::seconds(60), [&] { return m_count >= n; });
+    }
+
+private:
+    long m_count = 0;
+    std::mutex m_lock;
+    std::condition_variable m_done;
+};
+
 class Counter : public ZNet2::MsgWorker {
 public:
     Counter() : MsgWorker(nullptr, 0) {}
@@ -102,26 +128,17 @@ public:
     // Runs on the receive thread; publishes the count only when someone waits for it.
     int32_t HandleMessage(void* msg, int len, void* peer, void* kernel) override {
         checksum += static_cast<uint8_t*>(msg)[len - 1];
-        if (++seen == target || echo) {
-            std::lock_guard<std::mutex> l(lock);
-            count = seen;
-            done.notify_all();
-        }
+        if (++seen == target || echo) box.Publish(seen);
         return 0;
     }
     void PeerCut(void*) override {}
     void PeerConnect(void*) override {}
-    bool WaitCount(long n) {
-        std::unique_lock<std::mutex> l(lock);
-        return done.wait_for(l, std::chrono::seconds(60), [&] { return count.load() >= n; });
-    }
+    bool WaitCount(long n) { return box.WaitCount(n); }
     long seen = 0;
-    std::atomic<long> count{0};
     long target = 0;
     bool echo = false;
     unsigned checksum = 0;
-    std::mutex lock;
-    std::condition_variable done;
+    Mailbox box;
 };
 
 // Messages per second through the connection's receive thread.
@@ -218,7 +235,14 @@ double ConnectionLatency(ZThreadSystem& ts, int rounds) {
     return us;
 }
 
-double PlainLatency(int rounds) {
+// Plain blocking ping-pong over loopback. With `reader`, the sender does not
+// read itself: a reader thread blocks in recv and hands each reply over as
+// the connection's receive thread does (three threads and three wake-ups per
+// round trip instead of two), which is what a caller of the connection pays
+// whatever the connection does.
+enum class Reply { SenderReads, ReaderThread };
+
+double PlainLatency(int rounds, Reply reply) {
     Server server;
     std::thread peer([&] {
         int c = server.Accept();
@@ -231,13 +255,24 @@ double PlainLatency(int rounds) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     sockaddr_in addr = server.Addr();
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) std::abort();
+    Mailbox box;
+    std::thread reader;
+    if (reply == Reply::ReaderThread) {
+        reader = std::thread([&] {
+            uint8_t in[64];
+            for (long got = 1; ReadAll(fd, in, 64); ++got) box.Publish(got);
+        });
+    }
     uint8_t m[64] = {64, 0x80, 5 << 2, 1};
     auto t0 = Clock::now();
-    for (int i = 0; i < rounds; ++i) {
+    for (int i = 1; i <= rounds; ++i) {
         WriteAll(fd, m, 64);
-        if (!ReadAll(fd, m, 64)) std::abort();
+        bool ok = reply == Reply::ReaderThread ? box.WaitCount(i) : ReadAll(fd, m, 64);
+        if (!ok) std::abort();
     }
     double us = Seconds(Clock::now() - t0) * 1e6 / rounds;
+    ::shutdown(fd, SHUT_RDWR);  // ends the reader's recv
+    if (reader.joinable()) reader.join();
     ::close(fd);
     peer.join();
     return us;
@@ -256,12 +291,13 @@ int main() {
     if (ts.Init() != 0) return 1;
     std::vector<uint8_t> stream = Stream(n);
 
-    double conn = 0, plain = 0, connLat = 1e9, plainLat = 1e9;
+    double conn = 0, plain = 0, connLat = 1e9, plainLat = 1e9, handedLat = 1e9;
     for (int r = 0; r < repeats; ++r) {
         conn = std::max(conn, ConnectionRate(ts, stream, n));
         plain = std::max(plain, PlainRate(stream, n));
         connLat = std::min(connLat, ConnectionLatency(ts, rounds));
-        plainLat = std::min(plainLat, PlainLatency(rounds));
+        plainLat = std::min(plainLat, PlainLatency(rounds, Reply::SenderReads));
+        handedLat = std::min(handedLat, PlainLatency(rounds, Reply::ReaderThread));
     }
     ts.Release();
     std::printf("net receive: %d messages of 20-200 bytes over loopback\n", n);
@@ -271,6 +307,9 @@ int main() {
     std::printf("net latency: 64-byte echo, %d round trips\n", rounds);
     std::printf("  connection: %.1f us   plain blocking ping-pong: %.1f us   ratio: %.2f (goal 0.85)\n", connLat,
                 plainLat, plainLat / connLat);
+    std::printf("  plain ping-pong with a reader thread handing each reply over (the connection's threads and\n"
+                "  wake-ups): %.1f us   ratio of that to plain: %.2f   connection to it: %.2f\n",
+                handedLat, plainLat / handedLat, handedLat / connLat);
     std::string cleanup = std::string("rm -rf '") + dir + "'";
     if (chdir("/") != 0 || std::system(cleanup.c_str()) != 0) return 1;
     return 0;
