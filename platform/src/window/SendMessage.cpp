@@ -72,15 +72,19 @@ struct DirectCall {
     uint64_t changes = 0;
 };
 
-thread_local DirectCall t_direct;
+// Initial-exec: the library is loaded with the program, and every send
+// reads this, so it is reached without a call to look the thread's block up.
+__attribute__((tls_model("initial-exec"))) thread_local DirectCall t_direct;
 
 LRESULT SendMessageImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, CharSet caller) {
-    if (platform::shell::Remote_IsProxy(hwnd)) return platform::shell::Remote_Send(hwnd, message, wParam, lParam);
     DirectCall& last = t_direct;
     DirectCall direct;
+    // The window found last is one of this process (it came out of the
+    // window table), so a proxy for another process's window never matches.
     if (hwnd && hwnd == last.hwnd && last.changes == g_windowChanges.load(std::memory_order_acquire)) {
         direct = last;
     } else {
+        if (platform::shell::Remote_IsProxy(hwnd)) return platform::shell::Remote_Send(hwnd, message, wParam, lParam);
         // One look-up under the lock finds the window, its thread and its
         // procedure, as Window_Send would read them one after the other.
         // Only a send to another thread keeps a reference on the record: a
