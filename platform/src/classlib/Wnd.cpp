@@ -86,6 +86,11 @@ struct CWndDispatchScope {
     // AfxWndProc's form bound to an attached window: the window layer hands
     // it the object, so sends on the window's thread need no look-up.
     static LRESULT FromObject(void* object, UINT message, WPARAM wParam, LPARAM lParam);
+    // A command of no control (a menu item, an accelerator) to a class that
+    // takes commands as CWnd does, run straight from the map's command
+    // entries as OnCommand would; false when it is not such a command or
+    // no entry takes it.
+    static bool CommandDirect(CWnd* self, WPARAM wParam);
 
     // The calls the window procedure makes inside the dispatch it opened
     // (the message is in the object's m_dispatchMessage), each closing it:
@@ -94,6 +99,9 @@ struct CWndDispatchScope {
     template <UINT Message>
     static LRESULT RouteFast(CWnd* self, const AFX_MSGMAP_ENTRY*, WPARAM wParam, LPARAM lParam) {
         LRESULT result = 0;
+        if constexpr (Message == WM_COMMAND) {
+            if (lParam == 0 && CommandDirect(self, wParam)) return AfxFastDispatch::Leave(self, 1);
+        }
         if (!self->OnRoutedMsg(Message, wParam, lParam, &result))
             result = self->CWnd::DefWindowProc(Message, wParam, lParam);
         return AfxFastDispatch::Leave(self, result);
@@ -359,9 +367,8 @@ inline const AfxMsgIndex& IndexOf(const AFX_MSGMAP* map) {
     return *index;
 }
 
-const AFX_MSGMAP_ENTRY* FindAnyEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id) {
-    if (!map) return nullptr;
-    const AfxMsgIndex::Slot* slot = IndexOf(map).Lookup(message);
+// The first entry of a slot's group for `code` and `id` (`message` is the slot's).
+const AFX_MSGMAP_ENTRY* FindInSlot(const AfxMsgIndex::Slot* slot, UINT message, UINT code, UINT id) {
     if (!slot) return nullptr;
     if (!IsCommandLike(message)) return slot->first;
     const bool reflected = message >= WM_REFLECT_BASE;
@@ -374,6 +381,19 @@ const AFX_MSGMAP_ENTRY* FindAnyEntry(const AFX_MSGMAP* map, UINT message, UINT c
     return nullptr;
 }
 
+const AFX_MSGMAP_ENTRY* FindAnyEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id) {
+    if (!map) return nullptr;
+    return FindInSlot(IndexOf(map).Lookup(message), message, code, id);
+}
+
+// Runs a command entry's handler.
+void CallCommand(CCmdTarget* target, const AFX_MSGMAP_ENTRY* e, UINT id) {
+    if (e->nSig == AfxSig_vw)
+        (target->*AfxPmfBitCast<void (CCmdTarget::*)(UINT)>(e->pfn))(id);
+    else
+        (target->*AfxPmfBitCast<void (CCmdTarget::*)()>(e->pfn))();
+}
+
 }  // namespace
 
 const AFX_MSGMAP_ENTRY* CCmdTarget::FindEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id) {
@@ -383,10 +403,7 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::FindEntry(const AFX_MSGMAP* map, UINT messag
 BOOL CCmdTarget::OnCmdMsg(UINT id, int code) {
     const AFX_MSGMAP_ENTRY* e = FindAnyEntry(GetMessageMap(), WM_COMMAND, static_cast<UINT>(code), id);
     if (!e) return FALSE;
-    if (e->nSig == AfxSig_vw)
-        (this->*AfxPmfBitCast<void (CCmdTarget::*)(UINT)>(e->pfn))(id);
-    else
-        (this->*AfxPmfBitCast<void (CCmdTarget::*)()>(e->pfn))();
+    CallCommand(this, e, id);
     return TRUE;
 }
 
@@ -619,18 +636,39 @@ const void* const* VirtualTableOf(const CWnd* wnd) {
     return table;
 }
 
-bool DispatchesAsCWnd(const CWnd* wnd) {
-    static const CWnd* const plain = new CWnd;  // a CWnd with CWnd's own table, never attached
-    const ptrdiff_t entries[] = {VirtualEntryOf(&CWnd::WindowProc), VirtualEntryOf(&CWnd::OnWndMsg),
-                                 VirtualEntryOf(&CWnd::DefWindowProc)};
+// CWnd's own table and where the functions the shortcuts stand in for are.
+struct CWndEntries {
+    const CWnd* plain = new CWnd;  // never attached; kept for the life of the process
+    const void* const* table = VirtualTableOf(plain);
+    ptrdiff_t windowProc = VirtualEntryOf(&CWnd::WindowProc);
+    ptrdiff_t onWndMsg = VirtualEntryOf(&CWnd::OnWndMsg);
+    ptrdiff_t defWindowProc = VirtualEntryOf(&CWnd::DefWindowProc);
+    ptrdiff_t onCommand = VirtualEntryOf(&CWnd::OnCommand);
+    ptrdiff_t onCmdMsg = VirtualEntryOf(&CWnd::OnCmdMsg);
+};
+const CWndEntries& Entries() {
+    static const CWndEntries entries;
+    return entries;
+}
+// Whether `wnd`'s class keeps CWnd's own function at each of `entries`.
+template <typename... Entry>
+bool KeepsCWnds(const CWnd* wnd, const CWndEntries& cwnd, Entry... entries) {
     const void* const* mine = VirtualTableOf(wnd);
-    const void* const* base = VirtualTableOf(plain);
-    for (ptrdiff_t entry : entries)
-        if (entry < 0 || mine[entry] != base[entry]) return false;
-    return true;
+    return ((entries >= 0 && mine[entries] == cwnd.table[entries]) && ...);
+}
+
+bool DispatchesAsCWnd(const CWnd* wnd) {
+    const CWndEntries& cwnd = Entries();
+    return KeepsCWnds(wnd, cwnd, cwnd.windowProc, cwnd.onWndMsg, cwnd.defWindowProc);
+}
+// Whether the class takes commands as CWnd does (OnCommand, OnCmdMsg).
+bool CommandsAsCWnd(const CWnd* wnd) {
+    const CWndEntries& cwnd = Entries();
+    return KeepsCWnds(wnd, cwnd, cwnd.onCommand, cwnd.onCmdMsg);
 }
 #else
 bool DispatchesAsCWnd(const CWnd*) { return false; }
+bool CommandsAsCWnd(const CWnd*) { return false; }
 #endif
 
 }  // namespace
@@ -687,6 +725,15 @@ inline LRESULT CWndDispatchScope::DispatchTo(CWnd* wnd, UINT message, WPARAM wPa
         return slot.fast(wnd, slot.first, wParam, lParam);  // closes the dispatch
     }
     return wnd->DispatchFromProc(message, wParam, lParam);
+}
+
+bool CWndDispatchScope::CommandDirect(CWnd* self, WPARAM wParam) {
+    if (!CommandsAsCWnd(self)) return false;
+    const UINT id = LOWORD(wParam), code = HIWORD(wParam);
+    const AFX_MSGMAP_ENTRY* e = FindInSlot(self->m_mapIndex->Lookup(WM_COMMAND), WM_COMMAND, code, id);
+    if (!e) return false;
+    CallCommand(self, e, id);
+    return true;
 }
 
 LRESULT CWndDispatchScope::FromObject(void* object, UINT message, WPARAM wParam, LPARAM lParam) {

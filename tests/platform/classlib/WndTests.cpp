@@ -500,6 +500,32 @@ TEST_F(ClassLibWndTest, DefaultPassesOnTheRunningMessageWithoutDispatchOverrides
     wnd.DestroyWindow();
 }
 
+// A window carries its object to same-thread sends only while the object is
+// attached and the window's procedure is the class library's.
+TEST_F(ClassLibWndTest, SendsReachTheObjectOnlyWhileItIsAttachedAndItsProcedureIsTheLibrarys) {
+    BaseWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"bound", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    const HWND hwnd = wnd.m_hWnd;
+    auto send = [&] {
+        Log().clear();
+        Passed().clear();
+        SendMessageW(hwnd, WM_USER + 5, 2, 3);
+        SendMessageW(hwnd, WM_USER + 5, 2, 3);  // the second through what the first found
+        if (!Log().empty()) return "object";
+        return Passed().empty() ? "default" : "other procedure";
+    };
+    EXPECT_STREQ(send(), "object");
+    const auto library = SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingProc));
+    EXPECT_STREQ(send(), "other procedure");
+    SetWindowLongPtrW(hwnd, GWLP_WNDPROC, library);
+    EXPECT_STREQ(send(), "object");
+    EXPECT_EQ(wnd.Detach(), hwnd);
+    EXPECT_STREQ(send(), "default");
+    ASSERT_TRUE(wnd.Attach(hwnd));
+    EXPECT_STREQ(send(), "object");
+    wnd.DestroyWindow();
+}
+
 // Classes that take part of the dispatch over: each override sees every
 // message sent, before (or instead of) the map.
 std::string g_seenBy;
