@@ -551,26 +551,51 @@ public:
     }
 };
 
+// Menu commands (no control) likewise reach overrides of the routing.
+class OwnOnCommand : public MiddleWnd {
+public:
+    BOOL OnCommand(WPARAM w, LPARAM l) override {
+        g_seenBy += "oncommand ";
+        return MiddleWnd::OnCommand(w, l);
+    }
+};
+class OwnOnCmdMsg : public MiddleWnd {
+public:
+    BOOL OnCmdMsg(UINT id, int code) override {
+        g_seenBy += "oncmdmsg ";
+        return id == 300 ? TRUE : MiddleWnd::OnCmdMsg(id, code);  // takes one id the map does not name
+    }
+};
+
 TEST_F(ClassLibWndTest, OverridesOfTheDispatchSeeEveryMessage) {
     OwnWindowProc a;
     OwnOnWndMsg b;
     OwnDefWindowProc c;
-    struct Case { CWnd* wnd; UINT message; LRESULT result; const char* seen; };
+    OwnOnCommand d;
+    OwnOnCmdMsg e;
+    MiddleWnd plain;
+    struct Case { CWnd* wnd; UINT message; LRESULT result; const char* seen; WPARAM w; };
     const Case cases[] = {
-        {&a, WM_USER + 5, 5, "windowproc "},
-        {&b, WM_USER + 5, 5, "onwndmsg "},
-        {&c, WM_USER + 9, 0, "defwindowproc "},
+        {&a, WM_USER + 5, 5, "windowproc ", 2},
+        {&b, WM_USER + 5, 5, "onwndmsg ", 2},
+        {&c, WM_USER + 9, 0, "defwindowproc ", 2},
+        {&d, WM_COMMAND, 1, "oncommand ", 256},
+        {&e, WM_COMMAND, 1, "oncmdmsg ", 257},
+        {&e, WM_COMMAND, 1, "oncmdmsg ", 300},
+        {&plain, WM_COMMAND, 1, "", 257},
+        {&plain, WM_COMMAND, 0, "", 300},  // no entry: the default procedure's answer
     };
-    for (const Case& k : cases) ASSERT_TRUE(k.wnd->CreateEx(0, nullptr, u"own", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    for (CWnd* wnd : std::initializer_list<CWnd*>{&a, &b, &c, &d, &e, &plain})
+        ASSERT_TRUE(wnd->CreateEx(0, nullptr, u"own", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
     for (int round = 0; round < 2; ++round) {
         for (const Case& k : cases) {
             g_seenBy.clear();
             Log().clear();
-            EXPECT_EQ(k.wnd->SendMessage(k.message, 2, 3), k.result) << k.seen;
-            EXPECT_EQ(g_seenBy, k.seen);
+            EXPECT_EQ(k.wnd->SendMessage(k.message, k.w, k.message == WM_COMMAND ? 0 : 3), k.result) << k.seen << k.w;
+            EXPECT_EQ(g_seenBy, k.seen) << k.w;
         }
     }
-    for (const Case& k : cases) k.wnd->DestroyWindow();
+    for (CWnd* wnd : std::initializer_list<CWnd*>{&a, &b, &c, &d, &e, &plain}) wnd->DestroyWindow();
 }
 
 // A map naming more messages than its byte-wide table can number, and one
