@@ -15,6 +15,8 @@
 // after the send.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZLock.h"
 #include "Base/ZType.h"
 #include "ClientWorker.h"
@@ -81,13 +83,13 @@ constexpr size_t PROP_BANK_PASSWORD_MAX = 16;
 constexpr size_t PROP_EPAY_TEXT_MAX = 21;
 
 // Records posted by address with the present and exchange events.
-struct _Prop_Present_Result {
+struct VARNICK25_API _Prop_Present_Result {
     uint32 dwUserID;
     uint16 wPropID;
     int16 sCount;
     uint8 byResult;
 };
-struct _Prop_Exchange_Result {
+struct VARNICK25_API _Prop_Exchange_Result {
     uint16 wPropID;
     int16 sCount;
     uint32 dwValue;
@@ -97,7 +99,7 @@ struct _Prop_Exchange_Result {
 
 #pragma pack(push, 1)
 // The e-pay answers; every text is terminated within its field.
-struct _Prop_Epay_CheckCard_Result {
+struct VARNICK25_API _Prop_Epay_CheckCard_Result {
     uint32 dwUserID;
     uint8 reserved4[4];
     char szCardNo[22];
@@ -105,7 +107,7 @@ struct _Prop_Epay_CheckCard_Result {
     uint8 byResult;       // posted with the event
     char szText[160];
 };
-struct _Prop_Epay_DoPay_Result {
+struct VARNICK25_API _Prop_Epay_DoPay_Result {
     uint32 dwUserID;
     uint8 reserved4[4];
     char szCardNo[22];
@@ -119,7 +121,7 @@ static_assert(offsetof(_Prop_Epay_CheckCard_Result, byResult) == 67, "card-check
 static_assert(sizeof(_Prop_Epay_DoPay_Result) == 199, "payment result is 199 bytes");
 static_assert(offsetof(_Prop_Epay_DoPay_Result, byResult) == 38, "payment result byte at 38");
 
-class CPropClient : public NetCore2::ClientWorker {
+class VARNICK25_API CPropClient : public NetCore2::ClientWorker {
 public:
     CPropClient(HWND window, UINT messageNumber, CPropManager* manager);
     virtual ~CPropClient();

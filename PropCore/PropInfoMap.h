@@ -19,6 +19,8 @@
 // the process clock (platform/Clock.h), so tests can move it.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZType.h"
 
 #include <atomic>
@@ -59,10 +61,10 @@ enum : uint16 {
 };
 
 // Local wall-clock time of the process clock as an OLE automation date.
-DATE LocalNowAsDate();
+VARNICK25_API DATE LocalNowAsDate();
 
 // One user's holding of one prop (24 bytes).
-struct PropNumRecord {
+struct VARNICK25_API PropNumRecord {
     int16 sNum = 0;          // count held
     int32 lReserved = 0;     // always 0
     DATE dtExpire = 0;       // end of a time prop; 0 = none
@@ -76,7 +78,7 @@ static_assert(sizeof(PropNumRecord) == 24, "a holding record is 24 bytes");
 // leaving it one store. A thread that finds it taken yields until it is
 // free (the holder runs a few map operations). Lockable, for the standard
 // guards.
-class MapLock {
+class VARNICK25_API MapLock {
 public:
     void lock() {
         while (m_held.exchange(true, std::memory_order_acquire)) {
@@ -90,7 +92,7 @@ private:
     std::atomic<bool> m_held{false};
 };
 
-class CPropInfoMap {
+class VARNICK25_API CPropInfoMap {
 public:
     using Map = std::map<uint16, PropNumRecord>;
     using const_iterator = Map::const_iterator;

@@ -6,6 +6,8 @@
 // database time difference is read and written atomically.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZLock.h"
 #include "Base/ZType.h"
 #include "PropInfoMap.h"
@@ -16,7 +18,7 @@
 namespace PropCore {
 
 // One catalogue record (180 bytes), keyed by prop id.
-struct GamePropInfoRecord {
+struct VARNICK25_API GamePropInfoRecord {
     uint16 wKind;
     int32 nPrice;
     int32 nMemberPrice;
@@ -27,7 +29,7 @@ struct GamePropInfoRecord {
 };
 static_assert(sizeof(GamePropInfoRecord) == 180, "a catalogue record is 180 bytes");
 
-class CPropManager {
+class VARNICK25_API CPropManager {
 public:
     using InfoMap = std::map<uint16, GamePropInfoRecord>;
 

@@ -3,6 +3,8 @@
 // Every record is terminated within its text field when it enters the queue.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZLock.h"
 #include "Base/ZType.h"
 #include "ChatFifo.h"
@@ -13,7 +15,7 @@ namespace PropCore {
 
 #pragma pack(push, 1)
 // Loudspeaker record (265 bytes): the body of the loudspeaker message.
-struct _Prop_Use_LittleSpeaker {
+struct VARNICK25_API _Prop_Use_LittleSpeaker {
     static constexpr size_t TEXT_SIZE = 256;  // bytes 9..264
     uint32 dwSenderID;  // 0 in the request
     uint16 wKind;       // 3 in the request
@@ -27,9 +29,9 @@ static_assert(sizeof(_Prop_Use_LittleSpeaker) == 265, "loudspeaker record is 265
 
 // Zeroes the record, copies the body (at most 265 bytes) and terminates
 // the text within its field.
-void LittleSpeakerFromBody(_Prop_Use_LittleSpeaker& rec, const void* body, int len);
+VARNICK25_API void LittleSpeakerFromBody(_Prop_Use_LittleSpeaker& rec, const void* body, int len);
 
-class Prop_ChatQueue {
+class VARNICK25_API Prop_ChatQueue {
 public:
     Prop_ChatQueue() = default;
     ~Prop_ChatQueue() = default;

@@ -13,6 +13,8 @@
 // thread posts (usually the connection's receive thread).
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZType.h"
 #include "ZNet2/MsgWorker.h"
 #include "platform/Types.h"
@@ -21,7 +23,7 @@
 
 namespace NetCore2 {
 
-class EventSink {
+class VARNICK25_API EventSink {
 public:
     virtual void OnEvent(HWND window, UINT messageNumber, WPARAM wParam, LPARAM lParam) = 0;
 
@@ -29,7 +31,7 @@ protected:
     ~EventSink() = default;
 };
 
-class ClientWorker : public ZNet2::MsgWorker {
+class VARNICK25_API ClientWorker : public ZNet2::MsgWorker {
 public:
     ClientWorker(HWND window, UINT messageNumber) : MsgWorker(window, messageNumber) {}
 

@@ -5,6 +5,8 @@
 // share their owner's connection and are fed by the owner's HandleMessage.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "ClientWorker.h"
 #include "NetCoreDefs.h"
 
@@ -23,7 +25,7 @@ enum : uint8 {
 };
 
 // The last game-master message received.
-class GM_Message {
+class VARNICK25_API GM_Message {
 public:
     static constexpr int TEXT_SIZE = 259;
 
@@ -48,7 +50,7 @@ private:
     char m_text[TEXT_SIZE];
 };
 
-class GMModule_MSClient : public ClientWorker {
+class VARNICK25_API GMModule_MSClient : public ClientWorker {
 public:
     // Fixed fields of a game-master message before its text.
     static constexpr int GMMSG_TEXT_OFFSET = 19;
@@ -77,7 +79,7 @@ private:
     GM_Message m_msg;
 };
 
-class GMModule_GSClient : public ClientWorker {
+class VARNICK25_API GMModule_GSClient : public ClientWorker {
 public:
     // The longest report text: the message stays within 1440 bytes.
     static constexpr size_t MAX_UPLOAD_TEXT = 1440 - 14;

@@ -8,6 +8,8 @@
 // Every record is terminated within its text field when it enters the queue.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZLock.h"
 #include "Base/ZType.h"
 #include "ChatFifo.h"
@@ -18,7 +20,7 @@ namespace NetCore2 {
 
 #pragma pack(push, 1)
 // Hall chat and room chat record (264 bytes). dwUserID 0 marks a system line.
-struct _GS_Hall_UserChat {
+struct VARNICK25_API _GS_Hall_UserChat {
     static constexpr size_t TEXT_SIZE = 253;  // bytes 7..259
     uint32 dwUserID;
     uint8 byRed;
@@ -30,7 +32,7 @@ struct _GS_Hall_UserChat {
 };
 
 // Private chat record (268 bytes).
-struct _GS_Private_Chat {
+struct VARNICK25_API _GS_Private_Chat {
     static constexpr size_t TEXT_SIZE = 257;  // bytes 11..267
     uint32 dwSenderID;
     uint32 dwReceiverID;
@@ -48,10 +50,10 @@ static_assert(offsetof(_GS_Private_Chat, szText) == 11, "private chat text at 11
 // Fills a record from a received body (the message after its head): the
 // record is zeroed, the body copied (at most the record's size) and the
 // text terminated within its field.
-void ChatRecordFromBody(_GS_Hall_UserChat& rec, const void* body, int len);
-void ChatRecordFromBody(_GS_Private_Chat& rec, const void* body, int len);
+VARNICK25_API void ChatRecordFromBody(_GS_Hall_UserChat& rec, const void* body, int len);
+VARNICK25_API void ChatRecordFromBody(_GS_Private_Chat& rec, const void* body, int len);
 
-class GSC_ChatQueue {
+class VARNICK25_API GSC_ChatQueue {
 public:
     GSC_ChatQueue();
     ~GSC_ChatQueue();

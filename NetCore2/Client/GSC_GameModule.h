@@ -13,6 +13,8 @@
 // send gate).
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZLock.h"
 #include "Base/ZState.h"
 #include "Base/ZType.h"
@@ -32,13 +34,13 @@ class NetKernel;
 namespace NetCore2 {
 
 // The three values of a prop presented at the table (event 0x4004003C).
-struct GS_PresentPropRecord {
+struct VARNICK25_API GS_PresentPropRecord {
     uint32 dwValue1;
     uint32 dwValue2;
     uint32 dwValue3;
 };
 
-class GSC_GameModule : public ClientWorker {
+class VARNICK25_API GSC_GameModule : public ClientWorker {
 public:
     static constexpr size_t GAMEEND_TEXT_SIZE = 128;
     static constexpr size_t PROPS_TEXT_SIZE = 65;

@@ -14,6 +14,8 @@
 // placed. A seat is freed only by the user who holds it.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZLink.h"
 #include "Base/ZLock.h"
 #include "Base/ZType.h"
@@ -23,7 +25,7 @@
 
 namespace NetCore2 {
 
-class GSC_RoomData {
+class VARNICK25_API GSC_RoomData {
 public:
     static constexpr int MAX_SEATS = 8;
 
@@ -83,7 +85,7 @@ private:
     uint8 m_byMasterSeat = 0;
 };
 
-class GSC_RoomManager {
+class VARNICK25_API GSC_RoomManager {
 public:
     // The largest room count a server may announce.
     static constexpr int MAX_ROOMS = 32767;

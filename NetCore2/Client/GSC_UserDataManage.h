@@ -34,6 +34,8 @@
 // it with Lock/Unlock around the reads.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZLock.h"
 #include "Base/ZType.h"
 #include "GS_UserData.h"
@@ -42,7 +44,7 @@
 
 namespace NetCore2 {
 
-class GSC_UserDataManage {
+class VARNICK25_API GSC_UserDataManage {
 public:
     static constexpr uint32 MAX_USERS = 32768;
     static constexpr size_t RETIRE_GRACE = 16384;

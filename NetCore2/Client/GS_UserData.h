@@ -17,6 +17,8 @@
 // real copies (never memcpy).
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZType.h"
 #include "MainServerData.h"
 #include "PropInfoMap.h"
@@ -29,7 +31,7 @@ namespace NetCore2 {
 
 #pragma pack(push, 1)
 // The 512-byte base image (positions as in BaseUserData).
-struct GS_BaseImage {
+struct VARNICK25_API GS_BaseImage {
     uint32 dwUserID;        // 0: the key of the user table
     uint32 dwBaseWord1;     // 4
     uint32 dwLoginWord8;    // 8: sent in every game-server login
@@ -151,7 +153,7 @@ struct alignas(64) GS_UserFields {
     void SetLevel(uint8 level) { dwRights = (dwRights & 0x00FFFFFFu) | (static_cast<uint32>(level) << 24); }
 };
 
-struct GS_UserData : GS_UserFields {
+struct VARNICK25_API GS_UserData : GS_UserFields {
     GS_UserData() { Clear(); }
     // A record of these fields, holding no props.
     explicit GS_UserData(const GS_UserFields& fields) : GS_UserFields(fields) {}

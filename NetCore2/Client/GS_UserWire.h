@@ -9,6 +9,8 @@
 // is cut to the field (the list still advances by the full length).
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZType.h"
 #include "GS_UserData.h"
 #include "MsgReader.h"
@@ -27,12 +29,12 @@ inline int UserRecordFixed(UserForm form) { return form == UserForm::V21 ? USERR
 // with `seconds` as the tick count in seconds; the overload without reads
 // the clock). Returns the bytes the record occupies, or -1 when it does not
 // lie whole inside the message (out is then unchanged).
-int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserData& out, uint32 seconds);
-int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserData& out);
+VARNICK25_API int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserData& out, uint32 seconds);
+VARNICK25_API int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserData& out);
 // The same into the plain fields alone (a record arriving for the table,
 // which keeps no props from the message).
-int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserFields& out, uint32 seconds);
-int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserFields& out);
+VARNICK25_API int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserFields& out, uint32 seconds);
+VARNICK25_API int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserFields& out);
 
 // Sizes of my game data messages (head included).
 constexpr int YOURGAMEDATA20_SIZE = 48;
@@ -40,6 +42,6 @@ constexpr int YOURGAMEDATA21_SIZE = 60;
 
 // Applies my game data (2.0 or 2.1 form, exactly its size) to my record.
 // False (record untouched) on a wrong size.
-bool ApplyMyGameData(const MsgReader& msg, UserForm form, GS_UserData& me);
+VARNICK25_API bool ApplyMyGameData(const MsgReader& msg, UserForm form, GS_UserData& me);
 
 }  // namespace NetCore2

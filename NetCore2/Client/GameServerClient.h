@@ -35,6 +35,8 @@
 // could be sent.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZLock.h"
 #include "Base/ZType.h"
 #include "ClientWorker.h"
@@ -64,11 +66,11 @@ class ZThreadSystem;
 namespace NetCore2 {
 
 // The text posted with EV_GS_HINT.
-struct GS_HintText {
+struct VARNICK25_API GS_HintText {
     char szText[256];
 };
 
-class GameServerClient : public ClientWorker {
+class VARNICK25_API GameServerClient : public ClientWorker {
 public:
     static constexpr size_t TEXT_SIZE = 256;
     static constexpr size_t TABLE_PASSWORD_MAX = 32;

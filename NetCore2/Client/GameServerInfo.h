@@ -12,6 +12,8 @@
 // Texts are 8-bit code page 936 (GBK) bytes.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZType.h"
 #include "MsgReader.h"
 
@@ -19,7 +21,7 @@
 
 namespace NetCore2 {
 
-struct GameServerInfo {
+struct VARNICK25_API GameServerInfo {
     // Server flag bits (the u16 at byte 62).
     enum : uint16 {
         FLAG_SCORE_GAME = 0x0001,    // byte 62 bit 0: match scored in points
@@ -95,11 +97,11 @@ constexpr int SERVERINFO21_SIZE = 54;
 
 // The room count as the message announces it (sign-extended i16), or
 // INT32_MIN when the message is too short.
-int32 PeekServerInfoRoomCount(const MsgReader& msg);
+VARNICK25_API int32 PeekServerInfoRoomCount(const MsgReader& msg);
 
 // Fills the record's wire fields from a server-information message of
 // exactly its size (41 for the 2.0 form, 54 for 2.1): everything except the
 // module's four values. False (record untouched) on a wrong size.
-bool ReadServerInfo(const MsgReader& msg, bool form21, GameServerInfo& info);
+VARNICK25_API bool ReadServerInfo(const MsgReader& msg, bool form21, GameServerInfo& info);
 
 }  // namespace NetCore2

@@ -6,6 +6,8 @@
 // server-list service.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "MsgBuilder.h"
 
 #include <memory>
@@ -16,7 +18,7 @@ class NetKernel;
 
 namespace NetCore2 {
 
-class ListPacker {
+class VARNICK25_API ListPacker {
 public:
     ListPacker(ZNet2::NetKernel* connection, void* peer, uint8 mainId, uint8 assistantId);
     ListPacker(const ListPacker&) = delete;
@@ -35,7 +37,7 @@ private:
 };
 
 // Entry writer: a little-endian cursor over a caller's entry buffer.
-class EntryWriter {
+class VARNICK25_API EntryWriter {
 public:
     explicit EntryWriter(uint8* buf) : m_buf(buf) {}
     void U8(uint8 v) { m_buf[m_n++] = v; }

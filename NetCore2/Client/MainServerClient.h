@@ -22,6 +22,8 @@
 // password is ever logged, and request buffers are wiped after sending.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZLock.h"
 #include "ClientWorker.h"
 #include "GMModule.h"
@@ -70,7 +72,7 @@ enum : uint8 {
     MS_US_MSG_USERDATA29 = 36,
 };
 
-class MainServerClient : public ClientWorker {
+class VARNICK25_API MainServerClient : public ClientWorker {
 public:
     static constexpr int REFUSAL_SIZE = 128;
     static constexpr int NEWVER_SIZE = 256;

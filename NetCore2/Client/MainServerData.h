@@ -4,6 +4,8 @@
 // (BaseUserData), and the registration record (UserRegData, 404 bytes).
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZType.h"
 
 #include <cstddef>
@@ -16,7 +18,7 @@ constexpr int MAX_ENEMIES = 50;
 constexpr int ACCOUNT_SIZE = 33;
 
 #pragma pack(push, 1)
-struct MS_BaseUserData {
+struct VARNICK25_API MS_BaseUserData {
     uint32 dwUserID;
     uint32 dwReserved4;  // not filled (0)
     uint32 dwValue8;     // message offset 8
@@ -42,12 +44,12 @@ struct MS_BaseUserData {
     uint8 pad532[4];
 };
 
-struct BaseUserData {
+struct VARNICK25_API BaseUserData {
     uint8 data[508];  // positions 0-507 of MS_BaseUserData
     uint8 zero[4];
 };
 
-struct UserRegData {
+struct VARNICK25_API UserRegData {
     uint8 byFlag0;
     uint8 byFlag1;
     uint16 wValue2;
@@ -92,6 +94,6 @@ static_assert(offsetof(UserRegData, szText1) == 10 && offsetof(UserRegData, szTe
               "registration texts at their offsets");
 
 // The 512-byte form: positions 0-507, then four zero bytes.
-void ToBaseUserData(const MS_BaseUserData& in, BaseUserData& out);
+VARNICK25_API void ToBaseUserData(const MS_BaseUserData& in, BaseUserData& out);
 
 }  // namespace NetCore2

@@ -8,6 +8,8 @@
 // destruction, since requests carry passwords and digests.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZType.h"
 #include "ZNet2/ZNetMsg.h"
 
@@ -19,7 +21,7 @@ class NetKernel;
 
 namespace NetCore2 {
 
-class MsgBuilder {
+class VARNICK25_API MsgBuilder {
 public:
     MsgBuilder(uint8 mainId, uint8 assistantId);
     ~MsgBuilder();

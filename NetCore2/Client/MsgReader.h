@@ -9,6 +9,8 @@
 // length delivered, so handlers can trust GetSize() as the message's extent.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZType.h"
 #include "ZNet2/ZNetMsg.h"
 
@@ -17,7 +19,7 @@
 
 namespace NetCore2 {
 
-class MsgReader {
+class VARNICK25_API MsgReader {
 public:
     MsgReader(const void* data, int size)
         : m_p(static_cast<const uint8*>(data)), m_size(data && size > 0 ? size : 0) {}
@@ -105,7 +107,7 @@ private:
 };
 
 // The head of a delivered message, checked against the delivered length.
-class MsgView {
+class VARNICK25_API MsgView {
 public:
     MsgView(const void* msg, int len) : m_reader(msg, len) {
         if (msg && len >= ZNet2::MSG_HEAD_SIZE) {

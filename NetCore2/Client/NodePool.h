@@ -11,6 +11,8 @@
 // guards it. The pool must outlive every container using it.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -18,7 +20,7 @@
 
 namespace NetCore2 {
 
-class NodePool {
+class VARNICK25_API NodePool {
 public:
     explicit NodePool(size_t nodesPerBlock = 256) : m_perBlock(nodesPerBlock ? nodesPerBlock : 1) {}
     ~NodePool() {

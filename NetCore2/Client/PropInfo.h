@@ -3,6 +3,8 @@
 // client's catalogue list, and CPropInfoList, a lockable copy for readers.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZList.h"
 #include "Base/ZLock.h"
 #include "Base/ZType.h"
@@ -10,7 +12,7 @@
 namespace NetCore2 {
 
 #pragma pack(push, 1)
-struct PropInfoRecord {
+struct VARNICK25_API PropInfoRecord {
     uint16 wPropID;
     uint16 wSecondID;
     char szName[32];
@@ -22,7 +24,7 @@ static_assert(sizeof(PropInfoRecord) == 180, "a prop record is 180 bytes");
 
 using PropInfoZList = ZList<PropInfoRecord, 16, 16>;
 
-class CPropInfoList {
+class VARNICK25_API CPropInfoList {
 public:
     CPropInfoList() = default;
     ~CPropInfoList() = default;

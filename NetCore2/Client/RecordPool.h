@@ -25,6 +25,13 @@
 // server, a new server tree), so a table that is rebuilt takes memory that
 // is already mapped instead of faulting fresh pages in.
 //
+// The cache is one per record type in the whole process: the class is
+// exported (VARNICK25_API), so the cache behind Cache() keeps default
+// visibility in the hidden library as in every program and library that
+// instantiates a pool of the same type, and the loader binds them all to
+// one copy. Hidden, the library and each of its users would fill and drain
+// caches of their own.
+//
 // Not locked: the owner guards it (the block cache has its own lock). T
 // must be default-constructible and assignable; a reused record is assigned
 // the new data. Blocks keep T's alignment (a record type aligned to a cache
@@ -33,6 +40,8 @@
 // large pages: a table of thousands of records that are looked up at random
 // then needs a handful of address translations instead of thousands.
 #pragma once
+
+#include "Varnick25Api.h"
 
 #include <sys/mman.h>
 
@@ -46,7 +55,7 @@
 namespace NetCore2 {
 
 template <class T>
-class RecordPool {
+class VARNICK25_API RecordPool {
 public:
     static constexpr size_t CACHE_BYTES = size_t{32} << 20;
     static constexpr size_t LARGE_PAGE = size_t{2} << 20;

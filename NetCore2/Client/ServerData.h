@@ -6,6 +6,8 @@
 // 936) and always terminated within their fields.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZType.h"
 
 #include <cstddef>
@@ -13,7 +15,7 @@
 
 namespace NetCore2 {
 
-class ServerData {
+class VARNICK25_API ServerData {
 public:
     // Game flags (GetGameFlags).
     enum : uint16 {
@@ -119,6 +121,6 @@ private:
 
 // Copies text into a field of `size` bytes, cut and always terminated; null
 // gives the empty text.
-void CopyField(char* dst, size_t size, const char* text);
+VARNICK25_API void CopyField(char* dst, size_t size, const char* text);
 
 }  // namespace NetCore2

@@ -37,6 +37,8 @@
 // never waits for more than one batch.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZLock.h"
 #include "Base/ZType.h"
 #include "ServerData.h"
@@ -50,7 +52,7 @@
 
 namespace NetCore2 {
 
-class ServerDataList {
+class VARNICK25_API ServerDataList {
 public:
     static constexpr int MAX_LEAVES = 65536;
     static constexpr int MAX_DIRS = 65536;

@@ -23,6 +23,8 @@
 // valid while the tree lives (see ServerDataList).
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "ClientWorker.h"
 #include "NetCoreDefs.h"
 #include "PropInfo.h"
@@ -74,7 +76,7 @@ enum DiyListType : uint32 {
 
 enum class ListRole { Lobby, ListServer };
 
-class ServerListService : public ClientWorker {
+class VARNICK25_API ServerListService : public ClientWorker {
 public:
     // Fixed parts of the received entries and records (bytes before the name).
     static constexpr int SERVER_ENTRY_FIXED = 59;

@@ -14,6 +14,8 @@
 // Site 30000 stands for all sites.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZLock.h"
 #include "Base/ZType.h"
 
@@ -22,7 +24,7 @@
 
 namespace NetCore2 {
 
-struct ServerTypeDiyRecord {
+struct VARNICK25_API ServerTypeDiyRecord {
     uint16 wSiteID;
     uint16 wDirID;
     uint8 byRule;
@@ -30,14 +32,14 @@ struct ServerTypeDiyRecord {
     char szName[32];
 };
 
-struct ServerDiyRecord {
+struct VARNICK25_API ServerDiyRecord {
     uint16 wSiteID;
     uint16 wNodeID;
     uint8 byRule;
     char szName[33];
 };
 
-struct GameUpdateInfoRecord {
+struct VARNICK25_API GameUpdateInfoRecord {
     uint16 wFirstID;
     uint16 wSecondID;
     uint32 dwFirst;
@@ -47,7 +49,7 @@ struct GameUpdateInfoRecord {
 };
 
 // Directories by site.
-class CServerTypeDiyList {
+class VARNICK25_API CServerTypeDiyList {
 public:
     CServerTypeDiyList() = default;
     CServerTypeDiyList(const CServerTypeDiyList&) = delete;
@@ -79,7 +81,7 @@ private:
 };
 
 // Servers by site.
-class CServerDiyList {
+class VARNICK25_API CServerDiyList {
 public:
     CServerDiyList() = default;
     CServerDiyList(const CServerDiyList&) = delete;
@@ -111,7 +113,7 @@ private:
 };
 
 // Game-update records: stored and forwarded as they come.
-class CGameUpdateInfoList {
+class VARNICK25_API CGameUpdateInfoList {
 public:
     CGameUpdateInfoList() = default;
     CGameUpdateInfoList(const CGameUpdateInfoList&) = delete;

@@ -4,12 +4,14 @@
 // goes to ServerListService. The lists are not owned.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "ServerListService.h"
 #include "SiteLists.h"
 
 namespace NetCore2 {
 
-class SiteServerListService : public ServerListService {
+class VARNICK25_API SiteServerListService : public ServerListService {
 public:
     SiteServerListService(ServerDataList* tree, HWND window, UINT messageNumber, CServerTypeDiyList* types,
                           CServerDiyList* servers, CGameUpdateInfoList* updates, PropInfoZList* props,

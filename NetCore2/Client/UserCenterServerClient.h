@@ -10,6 +10,8 @@
 // value as received).
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZLock.h"
 #include "ClientWorker.h"
 #include "NetCoreDefs.h"
@@ -26,7 +28,7 @@ enum : uint8 {
     UCS_SERVERADDR = 48,
 };
 
-class UserCenterServerClient : public ClientWorker {
+class VARNICK25_API UserCenterServerClient : public ClientWorker {
 public:
     static constexpr int SERVERADDR_SIZE = 18;
 

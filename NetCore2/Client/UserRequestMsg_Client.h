@@ -8,6 +8,8 @@
 // window hands them back to OnClientMsg, which calls the virtuals.
 #pragma once
 
+#include "Varnick25Api.h"
+
 #include "Base/ZType.h"
 #include "GS_UserData.h"
 #include "platform/Types.h"
@@ -16,7 +18,7 @@ namespace NetCore2 {
 
 class GSC_GameModule;
 
-class UserRequestMsg_Client {
+class VARNICK25_API UserRequestMsg_Client {
 public:
     UserRequestMsg_Client(BYTE mainId, BYTE assistantBase, DWORD eventBase);
     UserRequestMsg_Client(const UserRequestMsg_Client&) = default;

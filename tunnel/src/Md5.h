@@ -3,11 +3,14 @@
 // so it carries this small copy instead of the engine's.
 #pragma once
 
+#include "Cormish/CormishApi.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace Cormish {
 
-void Md5(const void* data, size_t size, uint8_t out[16]);
+// Exported only for the library's known-answer tests (not part of its interface).
+CORMISH_API void Md5(const void* data, size_t size, uint8_t out[16]);
 
 }  // namespace Cormish

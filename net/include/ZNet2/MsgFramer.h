@@ -12,13 +12,15 @@
 // A message handed out stays valid until the next call of any member.
 #pragma once
 
+#include "ZNet2/OstrelNet21Api.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace ZNet2 {
 
-class MsgFramer {
+class OSTRELNET21_API MsgFramer {
 public:
     enum class Status { NeedMore, Message, TooLong };
 

@@ -12,6 +12,8 @@
 // user-interface thread, never wait for it.
 #pragma once
 
+#include "ZNet2/OstrelNet21Api.h"
+
 #include "platform/Message.h"
 #include "platform/Types.h"
 
@@ -21,7 +23,7 @@ namespace ZNet2 {
 
 enum : WPARAM { TRANSPORT_CONNECTED = 1, TRANSPORT_THREADBEGIN = 2, TRANSPORT_THREADEND = 3 };
 
-class MsgWorker {
+class OSTRELNET21_API MsgWorker {
 public:
     MsgWorker(HWND window, UINT messageNumber) : m_hWnd(window), m_msgNo(messageNumber) {}
 

@@ -2,13 +2,15 @@
 // answers. ClientNetKernel and ServiceNetKernel name its two sides.
 #pragma once
 
+#include "ZNet2/OstrelNet21Api.h"
+
 #include "Base/ZThread.h"
 
 #include <cstdint>
 
 namespace ZNet2 {
 
-class NetKernel : public ZThread {
+class OSTRELNET21_API NetKernel : public ZThread {
 public:
     NetKernel() = default;
     ~NetKernel() override = default;
@@ -24,7 +26,7 @@ public:
     using ZThread::SetData;
 };
 
-class ClientNetKernel : public NetKernel {};
-class ServiceNetKernel : public NetKernel {};
+class OSTRELNET21_API ClientNetKernel : public NetKernel {};
+class OSTRELNET21_API ServiceNetKernel : public NetKernel {};
 
 }  // namespace ZNet2

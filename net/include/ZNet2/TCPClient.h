@@ -29,6 +29,8 @@
 // object. Owners still call Wait_Release before deleting their worker.
 #pragma once
 
+#include "ZNet2/OstrelNet21Api.h"
+
 #include "ZNet2/MsgFramer.h"
 #include "ZNet2/MsgWorker.h"
 #include "ZNet2/NetKernel.h"
@@ -41,7 +43,7 @@
 
 namespace ZNet2 {
 
-class TCPClient : public ClientNetKernel {
+class OSTRELNET21_API TCPClient : public ClientNetKernel {
 public:
     enum : uint32_t { FLAG_CREATED = 1, FLAG_CONNECTED = 2, FLAG_THREAD = 4 };
     // The longest a send may take, from its call until its last byte is in

@@ -9,6 +9,8 @@
 // right. The proxy login is wiped once the handshake is over.
 #pragma once
 
+#include "ZNet2/OstrelNet21Api.h"
+
 #include "Cormish/CHallTunnel.h"
 #include "ZNet2/TCPClient.h"
 
@@ -16,13 +18,13 @@ namespace ZNet2 {
 
 // A holder of one socket of the proxy side: empty (-1) when made, and the
 // socket it holds is closed, once, when it goes.
-class ZSocket_Socks5 : public ZSocket {
+class OSTRELNET21_API ZSocket_Socks5 : public ZSocket {
 public:
     using ZSocket::ZSocket;
     using ZSocket::operator=;
 };
 
-class TCPClient_Socks5 : public TCPClient {
+class OSTRELNET21_API TCPClient_Socks5 : public TCPClient {
 public:
     enum _SOCKS_TYPE {
         SOCKS_NONE = 0,    // no handshake (to the proxy address when one is given)

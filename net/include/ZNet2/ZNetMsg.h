@@ -12,6 +12,8 @@
 // anyone on the path.
 #pragma once
 
+#include "ZNet2/OstrelNet21Api.h"
+
 #include "platform/Types.h"
 
 #include <cstddef>
@@ -25,7 +27,7 @@ constexpr int MSG_HEAD_SIZE = 4;
 // The scrambling key of every lobby connection, both directions.
 constexpr uint8_t MSG_KEY = 0xA6;
 
-class ZNetMsgHead {
+class OSTRELNET21_API ZNetMsgHead {
 public:
     void Clear() { m_b[0] = m_b[1] = m_b[2] = m_b[3] = 0; }
 
@@ -79,7 +81,7 @@ static_assert(sizeof(ZNetMsg<null_type>) == 4, "a head-only message is 4 bytes")
 
 // Head-only message with size 4 and main id 0; the flags stay as they were.
 // Recognised by IsEndConnect; nothing in the system sends it.
-struct EndConnectMsg : ZNetMsg<null_type> {
+struct OSTRELNET21_API EndConnectMsg : ZNetMsg<null_type> {
     EndConnectMsg() {
         Clear();
         SetSize(4);
@@ -89,7 +91,7 @@ struct EndConnectMsg : ZNetMsg<null_type> {
 
 // A message of variable length in a buffer that it owns or wraps.
 // Move-only: two objects never free the same block.
-class ZNetVarietyMsg {
+class OSTRELNET21_API ZNetVarietyMsg {
 public:
     ZNetVarietyMsg() = default;
     // Wraps the caller's buffer, which must hold MAX_MSG_SIZE bytes (every
@@ -139,7 +141,7 @@ private:
 
 // XOR every byte of buf[0..len) with key; len <= 0 does nothing. The two
 // names are the same operation, kept apart for the reader of the call site.
-void Encode(uint8_t* buf, int len, uint8_t& key);
-void Decode(uint8_t* buf, int len, uint8_t& key);
+OSTRELNET21_API void Encode(uint8_t* buf, int len, uint8_t& key);
+OSTRELNET21_API void Decode(uint8_t* buf, int len, uint8_t& key);
 
 }  // namespace ZNet2

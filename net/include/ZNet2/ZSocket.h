@@ -6,6 +6,8 @@
 // a descriptor number reused by a new connection is never touched.
 #pragma once
 
+#include "ZNet2/OstrelNet21Api.h"
+
 #include "platform/Socket.h"
 #include "platform/Types.h"
 
@@ -17,7 +19,7 @@ namespace ZNet2 {
 // The time ZSocket::Connect gives a server to accept.
 constexpr DWORD CONNECT_TIMEOUT_MS = 8000;
 
-class ZSocket {
+class OSTRELNET21_API ZSocket {
 public:
     ZSocket() = default;
     explicit ZSocket(SOCKET s) : m_socket(s) {}

@@ -18,6 +18,8 @@
 // is over and when the object goes.
 #pragma once
 
+#include "Cormish/CormishApi.h"
+
 #include "platform/Socket.h"
 #include "platform/Types.h"
 
@@ -37,7 +39,7 @@ struct AuthOffer;
 using AuthPrompt = bool (*)(void* context, const char* proxy, char* user, char* password,
                             char* domain, size_t size);
 
-class CHallTunnel {
+class CORMISH_API CHallTunnel {
 public:
     enum Http_method { CONNECT = 9 };
     enum : BYTE { ROUTE_RELAY = 1, ROUTE_PROXY = 2, ROUTE_PROXY_RELAY = 3 };

@@ -2,6 +2,8 @@
 // response head, and the authentication schemes a proxy offers.
 #pragma once
 
+#include "Cormish/CormishApi.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,7 +19,7 @@ constexpr size_t HTTP_MAX_HEAD = 16384;
 // connection for the next request.
 constexpr size_t HTTP_MAX_DISCARD = 65536;
 
-extern const char* const HTTP_USER_AGENT;
+extern CORMISH_API const char* const HTTP_USER_AGENT;
 
 struct ConnectRequest {
     std::string target;     // request target: "host:port" (or the relay's form)
@@ -30,9 +32,9 @@ struct ConnectRequest {
 // "CONNECT <target> HTTP/1.1" and the headers, in this order: Host,
 // Proxy-Connection, Proxy-Authorization, Content-Length, Accept, Content-Type,
 // User-Agent, My_DestHost, My_DestPort; then the empty line.
-std::string BuildConnectRequest(const ConnectRequest& r);
+CORMISH_API std::string BuildConnectRequest(const ConnectRequest& r);
 
-struct HttpResponse {
+struct CORMISH_API HttpResponse {
     int major = 0;
     int minor = 0;
     int status = 0;
@@ -47,10 +49,10 @@ struct HttpResponse {
 
 // Parses a response head: everything up to and including the empty line.
 // Lines may end in CRLF or LF. False for anything that is not "HTTP/d.d NNN".
-bool ParseResponseHead(const std::string& head, HttpResponse& out);
+CORMISH_API bool ParseResponseHead(const std::string& head, HttpResponse& out);
 
 // True once `buf` ends with the empty line that closes a head.
-bool IsHeadComplete(const std::string& buf);
+CORMISH_API bool IsHeadComplete(const std::string& buf);
 
 // The schemes offered in the response's Proxy-Authenticate (and
 // WWW-Authenticate) headers; several per header and several headers alike.
@@ -59,16 +61,16 @@ struct AuthOffer {
     std::string ntlmToken;  // the base64 after "NTLM ", empty on the first round
     bool basic = false;
 };
-AuthOffer ParseAuthOffer(const HttpResponse& r);
+CORMISH_API AuthOffer ParseAuthOffer(const HttpResponse& r);
 
 // The proxy to use from the system proxy text: "host:port", or a list of
 // "scheme=host:port" entries separated by ';' or blanks. A plain entry wins,
 // then "https=", then "http="; other schemes (socks) are not HTTP proxies.
 // The port defaults to 80. False when no usable entry is found or a host is
 // longer than 255 characters.
-bool ParseProxyServer(const std::string& text, std::string& host, uint16_t& port);
+CORMISH_API bool ParseProxyServer(const std::string& text, std::string& host, uint16_t& port);
 
 // "Basic " and base64 of "user:password".
-std::string BasicCredentials(const std::string& user, const std::string& password);
+CORMISH_API std::string BasicCredentials(const std::string& user, const std::string& password);
 
 }  // namespace Cormish

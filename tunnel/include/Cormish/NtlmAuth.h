@@ -7,6 +7,8 @@
 // system for every attempt, so responses cannot be precomputed.
 #pragma once
 
+#include "Cormish/CormishApi.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,27 +36,27 @@ struct NtlmIdentity {
 };
 
 // The 40-byte negotiate message.
-void NtlmNegotiate(uint8_t out[NTLM_NEGOTIATE_SIZE]);
+CORMISH_API void NtlmNegotiate(uint8_t out[NTLM_NEGOTIATE_SIZE]);
 
 // Reads a decoded challenge message. False, reading nothing past `size`, when
 // it is shorter than 32 bytes, lacks the "NTLMSSP" signature or is not type 2.
-bool NtlmParseChallenge(const uint8_t* data, size_t size, NtlmChallenge& out);
+CORMISH_API bool NtlmParseChallenge(const uint8_t* data, size_t size, NtlmChallenge& out);
 
 // MD4 of the password's UTF-16LE bytes, any length.
-void NtlmNtHash(const std::u16string& password, uint8_t out[16]);
+CORMISH_API void NtlmNtHash(const std::u16string& password, uint8_t out[16]);
 
 // The NTLM2 session response: LM = client challenge and 16 zero bytes; NT =
 // the first 8 bytes of MD5(server challenge, client challenge) encrypted with
 // DES under each 7-byte third of the NT hash padded to 21 bytes.
-void NtlmSessionResponse(const uint8_t ntHash[16], const uint8_t serverChallenge[8],
-                         const uint8_t clientChallenge[8], uint8_t lm[24], uint8_t nt[24]);
+CORMISH_API void NtlmSessionResponse(const uint8_t ntHash[16], const uint8_t serverChallenge[8],
+                                     const uint8_t clientChallenge[8], uint8_t lm[24], uint8_t nt[24]);
 
 // The authenticate message: a 72-byte head, then domain, user, workstation,
 // LM and NT responses. Empty when a text is too long for its length field.
-std::vector<uint8_t> NtlmAuthenticate(const NtlmChallenge& challenge, const NtlmIdentity& id,
-                                      const uint8_t clientChallenge[8]);
+CORMISH_API std::vector<uint8_t> NtlmAuthenticate(const NtlmChallenge& challenge, const NtlmIdentity& id,
+                                                  const uint8_t clientChallenge[8]);
 
 // Eight bytes from the operating system's random source; false when it fails.
-bool NtlmClientChallenge(uint8_t out[8]);
+CORMISH_API bool NtlmClientChallenge(uint8_t out[8]);
 
 }  // namespace Cormish

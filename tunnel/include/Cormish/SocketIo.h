@@ -3,6 +3,8 @@
 // clock, so tests can run them under a manual clock.
 #pragma once
 
+#include "Cormish/CormishApi.h"
+
 #include "platform/Socket.h"
 #include "platform/Types.h"
 
@@ -11,18 +13,18 @@
 namespace Cormish {
 
 // The platform clock's reading `ms` from now.
-uint64_t DeadlineIn(DWORD ms);
+CORMISH_API uint64_t DeadlineIn(DWORD ms);
 
 // Connects within timeoutMs: 0, or -1 with the Winsock code set
 // (WSAETIMEDOUT for the limit). A refused or unreachable server fails as soon
 // as that is known. The socket is blocking again on success.
-int ConnectWithin(SOCKET s, const sockaddr_in& address, DWORD timeoutMs);
+CORMISH_API int ConnectWithin(SOCKET s, const sockaddr_in& address, DWORD timeoutMs);
 
 // Reads exactly len bytes before the deadline: len; 0 when the peer closed
 // first; -1 on error or time-out (Winsock code set).
-int RecvExact(SOCKET s, void* buffer, int len, uint64_t deadline);
+CORMISH_API int RecvExact(SOCKET s, void* buffer, int len, uint64_t deadline);
 
 // Writes len bytes whole: len, or -1 (Winsock code set).
-int SendAll(SOCKET s, const void* buffer, int len);
+CORMISH_API int SendAll(SOCKET s, const void* buffer, int len);
 
 }  // namespace Cormish
