@@ -21,6 +21,15 @@ inline uint64_t DeadlineAfter(uint32_t ms) {
     return CurrentClock().MonotonicMs() + ms;
 }
 
+// How long one sleep of a wait for `deadline` may last when the clock in
+// force reads `now` (before the deadline): a few real milliseconds under a
+// ManualClock, so that Advance ends the wait promptly; at most half a second
+// otherwise, so that a manual clock installed meanwhile is seen.
+inline uint64_t WaitSliceMs(uint64_t deadline, uint64_t now) {
+    if (IsClockManual()) return 2;
+    return std::min<uint64_t>(deadline - now, 500);
+}
+
 // Waits on `cv` until `pred()` holds or the clock in force reaches
 // `deadline`; returns pred(). Under a ManualClock the wait re-reads the clock
 // every few real milliseconds, so Advance ends it promptly; real time alone
@@ -31,15 +40,7 @@ bool WaitUntil(std::condition_variable_any& cv, Lock& lock, uint64_t deadline, P
     while (!pred()) {
         uint64_t now = CurrentClock().MonotonicMs();
         if (now >= deadline) return pred();
-        if (IsClockManual()) {
-            cv.wait_for(lock, milliseconds(2));
-        } else if (deadline == kNoDeadline) {
-            // Wake now and then in case a test installs a manual clock meanwhile.
-            cv.wait_for(lock, milliseconds(500));
-        } else {
-            uint64_t left = std::min<uint64_t>(deadline - now, 500);
-            cv.wait_for(lock, milliseconds(left));
-        }
+        cv.wait_for(lock, milliseconds(WaitSliceMs(deadline, now)));
     }
     return true;
 }

@@ -11,9 +11,16 @@ std::mutex& WaitMutex() {
     return *mutex;
 }
 
+void KernelObject::AddWaiterLocked(Waiter* w) {
+    m_waiters.push_back(w);
+    m_lockedWaiters.fetch_add(1);
+}
+
 void KernelObject::RemoveWaiterLocked(Waiter* w) {
     auto it = std::find(m_waiters.begin(), m_waiters.end(), w);
-    if (it != m_waiters.end()) m_waiters.erase(it);
+    if (it == m_waiters.end()) return;
+    m_waiters.erase(it);
+    m_lockedWaiters.fetch_sub(1);
 }
 
 void KernelObject::WakeWaitersLocked() {

@@ -8,7 +8,17 @@
 // lock, and whoever makes it signalled calls WakeWaitersLocked() while still
 // holding the lock, so a waiter blocked in WaitForMultipleObjects re-checks.
 // One lock keeps "wait for all" atomic across objects without lock ordering.
+//
+// Events also keep a wait state of their own: a wait on one event alone
+// (the usual hand-over between two threads) parks on the event's own word
+// and never takes the process-wide lock, and setting an event takes the lock
+// only while a wait on several objects is registered with it. Such an
+// object may therefore be taken outside the lock between a locked wait's
+// look and its take: TryConsumeLocked says so, and a wait for all gives
+// back what it took (UndoConsumeLocked) and waits on.
 #pragma once
+
+#include "platform/Types.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -40,6 +50,23 @@ public:
     // Caller holds LockWaits(). Called once for the wait that the object
     // satisfies (an auto-reset event resets itself here).
     virtual void ConsumeLocked() {}
+    // Caller holds LockWaits(): ConsumeLocked for an object seen signalled;
+    // false when a wait outside the lock took it first (see OwnWaits).
+    virtual bool TryConsumeLocked() {
+        ConsumeLocked();
+        return true;
+    }
+    // Caller holds LockWaits(): gives back what TryConsumeLocked took, for a
+    // wait for all that could not take every object. Only for OwnWaits objects.
+    virtual void UndoConsumeLocked() {}
+    // True for objects whose state also changes outside the wait lock (they
+    // have their own waits, WaitAlone): a locked wait takes them first.
+    virtual bool OwnWaits() const { return false; }
+    // A wait on this object alone without the wait lock: WAIT_OBJECT_0, or
+    // WAIT_TIMEOUT once `ms` have passed on the clock in force (INFINITE
+    // never). kNotAlone: the object has no such wait; use the general one.
+    static constexpr DWORD kNotAlone = 0xFFFFFFFEu;
+    virtual DWORD WaitAlone(DWORD ms) { return kNotAlone; }
     // Without the wait lock: true only when the object is not signalled at
     // the moment of the call (a thread's exit event polled between reads).
     // False means "ask under the lock"; objects that cannot tell without it
@@ -55,14 +82,20 @@ public:
     virtual void OnLastHandleClosed() {}
 
     // Caller holds LockWaits().
-    void AddWaiterLocked(Waiter* w) { m_waiters.push_back(w); }
+    void AddWaiterLocked(Waiter* w);
     void RemoveWaiterLocked(Waiter* w);
     // Caller holds LockWaits(): wakes every wait registered on the object.
     void WakeWaitersLocked();
+    // Without the lock: whether a locked wait is registered. A waiter
+    // registers before it looks at the object again, so whoever changes
+    // the state first and then asks here (both sequentially consistent)
+    // never misses a waiter that could still have seen the old state.
+    bool HasLockedWaiters() const { return m_lockedWaiters.load() != 0; }
 
 private:
     friend class HandleTable;
     std::vector<Waiter*> m_waiters;
+    std::atomic<int> m_lockedWaiters{0};
     std::atomic<int> m_handleCount{0};
 };
 

@@ -16,6 +16,12 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     // Each handle is resolved once (a lookup in the shared handle table).
     std::shared_ptr<KernelObject> first = ResolveHandle(handles[0]);
     if (!first || !first->IsWaitable()) return Fail(ERROR_INVALID_HANDLE, WAIT_FAILED);
+    // One event alone (a thread handing work or a reply to another) waits on
+    // the event's own word, without the process-wide lock.
+    if (count == 1) {
+        DWORD alone = first->WaitAlone(ms);
+        if (alone != KernelObject::kNotAlone) return alone;
+    }
     // A poll of one object that is plainly not signalled (a thread looking
     // at its exit event between reads) needs neither the lock, nor a clock,
     // nor a table of 64 references.
@@ -35,18 +41,35 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
 
     DWORD result = WAIT_TIMEOUT;
     // Checks and consumes in one step under the wait lock, so an auto-reset
-    // event is taken only by the wait that returns it.
+    // event is taken only by the wait that returns it. An event's own waits
+    // may take it between the look and the take without the lock: a wait
+    // for all therefore takes those objects first and gives them back when
+    // one is gone, before it takes anything that cannot be given back.
+    auto takeAll = [&]() {
+        DWORD taken = 0;
+        for (; taken < count; ++taken) {
+            if (!objects[taken]->OwnWaits()) continue;
+            if (!objects[taken]->TryConsumeLocked()) break;
+        }
+        if (taken < count) {
+            for (DWORD i = 0; i < taken; ++i)
+                if (objects[i]->OwnWaits()) objects[i]->UndoConsumeLocked();
+            return false;
+        }
+        for (DWORD i = 0; i < count; ++i)
+            if (!objects[i]->OwnWaits()) objects[i]->ConsumeLocked();
+        return true;
+    };
     auto satisfied = [&]() {
         if (waitAll) {
             for (DWORD i = 0; i < count; ++i)
                 if (!objects[i]->IsSignalledLocked()) return false;
-            for (DWORD i = 0; i < count; ++i) objects[i]->ConsumeLocked();
+            if (!takeAll()) return false;
             result = WAIT_OBJECT_0;
             return true;
         }
         for (DWORD i = 0; i < count; ++i) {
-            if (objects[i]->IsSignalledLocked()) {
-                objects[i]->ConsumeLocked();
+            if (objects[i]->IsSignalledLocked() && objects[i]->TryConsumeLocked()) {
                 result = WAIT_OBJECT_0 + i;
                 return true;
             }

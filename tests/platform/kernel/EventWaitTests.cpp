@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -124,22 +126,113 @@ TEST(Event, NamedEventsAreRefused) {
 }
 
 TEST(Event, TimeOutIsMeasuredOnTheManualClock) {
-    platform::ScopedManualClock clock;
+    // A wait on one event alone sleeps on the event's own word, a wait on
+    // several goes through the shared wait lock: both end by the clock in
+    // force, never before their deadline.
+    struct Case {
+        const char* name;
+        DWORD count;
+        bool manualReset;
+    } cases[] = {
+        {"manual-reset event alone", 1, true},
+        {"auto-reset event alone", 1, false},
+        {"two events", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ScopedManualClock clock;
+        Events ev;
+        HANDLE h[2] = {ev.Make(c.manualReset, false), ev.Make(false, false)};
+        const uint64_t start = clock->MonotonicMs();
+        std::atomic<bool> done{false};
+        std::atomic<DWORD> result{0};
+        std::atomic<uint64_t> endedAt{0};
+        std::thread waiter([&] {
+            result = WaitForMultipleObjects(c.count, h, FALSE, 180000);
+            endedAt = platform::CurrentClock().MonotonicMs();
+            done = true;
+        });
+        ASSERT_TRUE(kernel_test::PumpUntil(*clock, done, 1000));
+        waiter.join();
+        EXPECT_EQ(result.load(), static_cast<DWORD>(WAIT_TIMEOUT));
+        EXPECT_GE(endedAt.load(), start + 180000);
+    }
+}
+
+TEST(Event, ATakeByALoneWaitIsSeenByAWaitForAll) {
+    // The wait for all blocks on the manual-reset event while the auto-reset
+    // one is set; a wait on the auto-reset event alone takes it meanwhile.
+    // The wait for all must then wait for the next set, and take only that.
     Events ev;
-    HANDLE h[2] = {ev.Make(true, false), ev.Make(false, false)};
-    const uint64_t start = clock->MonotonicMs();
-    std::atomic<bool> done{false};
-    std::atomic<DWORD> result{0};
-    std::atomic<uint64_t> endedAt{0};
-    std::thread waiter([&] {
-        result = WaitForMultipleObjects(2, h, FALSE, 180000);
-        endedAt = platform::CurrentClock().MonotonicMs();
-        done = true;
+    HANDLE h[2] = {ev.Make(false, true), ev.Make(true, false)};
+    std::atomic<DWORD> result{WAIT_FAILED};
+    std::thread all([&] { result = WaitForMultipleObjects(2, h, TRUE, INFINITE); });
+    EXPECT_EQ(WaitForSingleObject(h[0], 0), WAIT_OBJECT_0);
+    SetEvent(h[1]);
+    SetEvent(h[0]);
+    all.join();
+    EXPECT_EQ(result.load(), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(h[0], 0), static_cast<DWORD>(WAIT_TIMEOUT));  // taken once, by the wait for all
+    EXPECT_EQ(WaitForSingleObject(h[1], 0), WAIT_OBJECT_0);
+}
+
+TEST(Event, EverySetOfAnAutoResetEventIsTakenExactlyOnce) {
+    // Waits on the event alone (its own word) and waits for all and for any
+    // of several objects (the shared lock) compete for every set. Each set
+    // must end exactly one wait, however the threads interleave: a wait for
+    // all that finds the event taken between its look and its take gives
+    // back what it took and waits on.
+    Events ev;
+    HANDLE event = ev.Make(false, false);
+    HANDLE open = ev.Make(true, true);
+    HANDLE never = ev.Make(false, false);
+    HANDLE all[2] = {open, event};
+    HANDLE any[2] = {never, event};
+    const int kSets = 2000;
+    std::atomic<int> taken{0};
+    std::atomic<bool> stop{false};
+    std::atomic<size_t> ended{0};
+    auto run = [&](DWORD count, const HANDLE* handles, BOOL waitAll) {
+        return [&taken, &stop, &ended, count, handles, waitAll] {
+            for (;;) {
+                DWORD r = WaitForMultipleObjects(count, handles, waitAll, INFINITE);
+                if (stop.load()) {
+                    ++ended;
+                    return;
+                }
+                if (r == WAIT_OBJECT_0 + count - 1 || (waitAll && r == WAIT_OBJECT_0)) ++taken;
+            }
+        };
+    };
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 2; ++i) {
+        waiters.emplace_back(run(1, &event, FALSE));
+        waiters.emplace_back(run(2, all, TRUE));
+        waiters.emplace_back(run(2, any, FALSE));
+    }
+    for (int i = 1; i <= kSets; ++i) {
+        SetEvent(event);
+        if (!kernel_test::Eventually([&] { return taken.load() >= i; })) {
+            ADD_FAILURE() << "set " << i << " ended no wait";
+            break;
+        }
+        if (taken.load() != i) {
+            ADD_FAILURE() << "set " << i << " ended more than one wait";
+            break;
+        }
+    }
+    stop = true;
+    // Sets until every waiter has seen the stop (one set ends one wait).
+    bool allEnded = kernel_test::Eventually([&] {
+        SetEvent(event);
+        SetEvent(never);
+        return ended.load() == waiters.size();
     });
-    ASSERT_TRUE(kernel_test::PumpUntil(*clock, done, 1000));
-    waiter.join();
-    EXPECT_EQ(result.load(), static_cast<DWORD>(WAIT_TIMEOUT));
-    EXPECT_GE(endedAt.load(), start + 180000);
+    if (!allEnded) {
+        std::fprintf(stderr, "waiters of an event never ended\n");
+        std::abort();  // they use this frame: neither join nor leave them
+    }
+    for (auto& t : waiters) t.join();
 }
 
 TEST(Event, AutoResetSetWakesExactlyOneWaiter) {
