@@ -251,15 +251,10 @@ TEST_F(ClassLibWndTest, NotificationsReachTheControlUnderAParentThatMapsNone) {
 
 // Heap windows that delete themselves in PostNcDestroy, destroyed from
 // inside their own handler: AddressSanitizer reports any use after free.
-class SelfDeleting : public CWnd {
+class SelfDeletingOnClose : public CWnd {
 public:
-    explicit SelfDeleting(std::vector<std::string>* log) : m_log(log) {}
-    ~SelfDeleting() override { m_log->push_back("deleted"); }
-    void OnClose() {
-        m_log->push_back("close");
-        DestroyWindow();
-        m_log->push_back(m_hWnd ? "still attached" : "detached, alive");
-    }
+    explicit SelfDeletingOnClose(std::vector<std::string>* log) : m_log(log) {}
+    ~SelfDeletingOnClose() override { m_log->push_back("deleted"); }
     void OnDestroy() { m_log->push_back("destroy"); }
     void OnNcDestroy() { m_log->push_back("ncdestroy"); CWnd::OnNcDestroy(); }
 
@@ -270,13 +265,25 @@ protected:
     }
     DECLARE_MESSAGE_MAP()
 
-private:
     std::vector<std::string>* m_log;
 };
-BEGIN_MESSAGE_MAP(SelfDeleting, CWnd)
-    ON_WM_CLOSE()
+BEGIN_MESSAGE_MAP(SelfDeletingOnClose, CWnd)
     ON_WM_DESTROY()
     ON_WM_NCDESTROY()
+END_MESSAGE_MAP()
+
+class SelfDeleting : public SelfDeletingOnClose {
+public:
+    using SelfDeletingOnClose::SelfDeletingOnClose;
+    void OnClose() {
+        m_log->push_back("close");
+        DestroyWindow();
+        m_log->push_back(m_hWnd ? "still attached" : "detached, alive");
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(SelfDeleting, SelfDeletingOnClose)
+    ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 TEST_F(ClassLibWndTest, AWindowDestroyedByItsOwnHandlerLivesUntilDispatchReturns) {
@@ -296,6 +303,23 @@ TEST_F(ClassLibWndTest, AWindowDestroyedByItsOwnHandlerLivesUntilDispatchReturns
     ASSERT_TRUE(wnd->CreateEx(0, nullptr, u"self", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
     DestroyWindow(wnd->m_hWnd);
     EXPECT_EQ(log, (std::vector<std::string>{"destroy", "ncdestroy", "post", "deleted"}));
+
+    // Closed by the default procedure (no entry for WM_CLOSE), sent and
+    // posted: the object goes once, after its last message.
+    for (bool posted : {false, true}) {
+        log.clear();
+        auto* closing = new SelfDeletingOnClose(&log);
+        ASSERT_TRUE(closing->CreateEx(0, nullptr, u"self", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+        hwnd = closing->m_hWnd;
+        if (posted) {
+            PostMessageW(hwnd, WM_CLOSE, 0, 0);
+            Pump();
+        } else {
+            EXPECT_EQ(SendMessageW(hwnd, WM_CLOSE, 0, 0), 0);
+        }
+        EXPECT_EQ(log, (std::vector<std::string>{"destroy", "ncdestroy", "post", "deleted"})) << posted;
+        EXPECT_FALSE(IsWindow(hwnd));
+    }
 }
 
 TEST_F(ClassLibWndTest, FromHandleWrapsForeignWindowsTemporarily) {
@@ -375,6 +399,42 @@ TEST_F(ClassLibWndTest, AnObjectUsesTheMapOfWhatItIsWhileBuiltAndTornDown) {
         EXPECT_EQ(wnd.SendMessage(WM_USER + 7), 2);
     }
     EXPECT_EQ(Log(), (std::vector<std::string>{"building", "built", "built", "building"}));
+}
+
+// The same for menu commands, where only the derived class routes them
+// itself (OnCommand): its override sees exactly the commands sent while
+// the object is that class, and the base's map takes the others directly.
+class CommandingWnd : public CWnd {
+public:
+    CommandingWnd() {
+        CreateEx(0, nullptr, u"commanding", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+        SendMessage(WM_COMMAND, 410);
+    }
+    ~CommandingWnd() override { SendMessage(WM_COMMAND, 412); }
+    void OnItem(UINT id) { Log().push_back("item " + std::to_string(id)); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CommandingWnd, CWnd)
+    ON_COMMAND_RANGE(400, 499, OnItem)
+END_MESSAGE_MAP()
+
+class RoutingWnd : public CommandingWnd {
+public:
+    ~RoutingWnd() override { SendMessage(WM_COMMAND, 411); }
+    BOOL OnCommand(WPARAM w, LPARAM l) override {
+        Log().push_back("routed " + std::to_string(LOWORD(w)));
+        return CommandingWnd::OnCommand(w, l);
+    }
+};
+
+TEST_F(ClassLibWndTest, MenuCommandsFollowTheRoutingOfWhatTheObjectIsWhileBuiltAndTornDown) {
+    {
+        RoutingWnd wnd;
+        ASSERT_NE(wnd.m_hWnd, nullptr);
+        for (int round = 0; round < 2; ++round) EXPECT_EQ(wnd.SendMessage(WM_COMMAND, 420 + round), 1);
+    }
+    EXPECT_EQ(Log(), (std::vector<std::string>{"item 410", "routed 420", "item 420", "routed 421", "item 421",
+                                               "routed 411", "item 411", "item 412"}));
 }
 
 // Handlers a map names in other ways: one of a base class named through the
