@@ -9,13 +9,15 @@
 // empty table (0 rows) after the logged failure.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZExcelTXT.h"
 #include "Base/ZTable.h"
 #include "Base/ZType.h"
 
 #include <string>
 
-class ZExcelTable : public ZTable<char*> {
+class OSTREL_API ZExcelTable : public ZTable<char*> {
 public:
     ZExcelTable() = default;
     explicit ZExcelTable(const char* name) { Load(name); }

@@ -44,6 +44,8 @@
 // One drawing thread; nothing is locked.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 #include "graphics/SpriteData.h"
 
@@ -84,7 +86,7 @@ struct ZRE_PLANEPARAM {
     LONG y;
 };
 
-struct rectlist_node {
+struct OSTREL_API rectlist_node {
     // Left unset: the engine writes every field of a node it records.
     rectlist_node() {}
     RECT rc;                // destination rectangle (lines: normalised box)
@@ -102,7 +104,7 @@ struct rectlist_node {
     uint64 hash;            // 0: the engine hashes nodes only when a frame needs it
 };
 
-class ZRenderEngine {
+class OSTREL_API ZRenderEngine {
 public:
     ZRenderEngine();
     ~ZRenderEngine();
