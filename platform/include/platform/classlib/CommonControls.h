@@ -3,6 +3,8 @@
 // members over the controls' messages.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/CommCtrl.h"
 #include "platform/classlib/ImageList.h"
 #include "platform/classlib/Wnd.h"
@@ -13,7 +15,7 @@
 // An owner-drawn button whose class overrides DrawItem draws itself: the
 // parent's WM_DRAWITEM comes back to the button first. A button without its
 // own DrawItem leaves the drawing to the parent.
-class CButton : public CWnd {
+class PLATFORM_API CButton : public CWnd {
 public:
     using CWnd::Create;
     BOOL Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -50,7 +52,7 @@ private:
     bool m_drawItemDeclined = false;
 };
 
-class CStatic : public CWnd {
+class PLATFORM_API CStatic : public CWnd {
 public:
     using CWnd::Create;
     BOOL Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF) {
@@ -66,7 +68,7 @@ public:
 
 // Positions and limits count bytes in an edit made through CreateWindowExA
 // (code page 936) and UTF-16 units in one made through CreateWindowExW.
-class CEdit : public CWnd {
+class PLATFORM_API CEdit : public CWnd {
 public:
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -117,7 +119,7 @@ public:
     void Paste() { SendMessage(WM_PASTE); }
 };
 
-class CComboBox : public CWnd {
+class PLATFORM_API CComboBox : public CWnd {
 public:
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -173,7 +175,7 @@ public:
     int SetDroppedWidth(UINT width) { return static_cast<int>(SendMessage(CB_SETDROPPEDWIDTH, width)); }
 };
 
-class CIPAddressCtrl : public CWnd {
+class PLATFORM_API CIPAddressCtrl : public CWnd {
 public:
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -200,7 +202,7 @@ public:
     void SetFieldRange(int field, BYTE low, BYTE high) { SendMessage(IPM_SETRANGE, static_cast<WPARAM>(field), MAKEIPRANGE(low, high)); }
 };
 
-class CHeaderCtrl : public CWnd {
+class PLATFORM_API CHeaderCtrl : public CWnd {
 public:
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -216,7 +218,7 @@ public:
     BOOL SetOrderArray(int count, int* order) { return static_cast<BOOL>(SendMessage(HDM_SETORDERARRAY, count, reinterpret_cast<LPARAM>(order))); }
 };
 
-class CListCtrl : public CWnd {
+class PLATFORM_API CListCtrl : public CWnd {
 public:
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -319,7 +321,7 @@ public:
     HWND GetHeaderCtrl() const { return reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER)); }
 };
 
-class CTreeCtrl : public CWnd {
+class PLATFORM_API CTreeCtrl : public CWnd {
 public:
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -404,7 +406,7 @@ public:
     BOOL EnsureVisible(HTREEITEM item) { return static_cast<BOOL>(SendMessage(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item))); }
 };
 
-class CSliderCtrl : public CWnd {
+class PLATFORM_API CSliderCtrl : public CWnd {
 public:
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -424,7 +426,7 @@ public:
     void GetThumbRect(RECT* rect) const { SendMessage(TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(rect)); }
 };
 
-class CProgressCtrl : public CWnd {
+class PLATFORM_API CProgressCtrl : public CWnd {
 public:
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -439,7 +441,7 @@ public:
     int StepIt() { return static_cast<int>(SendMessage(PBM_STEPIT)); }
 };
 
-class CToolTipCtrl : public CWnd {
+class PLATFORM_API CToolTipCtrl : public CWnd {
 public:
     using CWnd::Create;
     BOOL Create(CWnd* parent, DWORD style = 0) {

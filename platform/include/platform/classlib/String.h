@@ -7,6 +7,8 @@
 // shorter result and never touches memory outside the string.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Types.h"
 
 #include <cstdint>
@@ -52,7 +54,7 @@ inline size_t TextLength(const WCHAR* text) { return std::char_traits<WCHAR>::le
 // One argument of CString::Format, captured by type, so a conversion that
 // does not match its argument prints a placeholder instead of reading
 // whatever lies on the stack.
-struct FormatArg {
+struct PLATFORM_API FormatArg {
     enum class Kind { Signed, Unsigned, Wide, Narrow, Pointer };
     Kind kind;
     int64_t i = 0;
@@ -91,11 +93,11 @@ struct FormatArg {
 // left, or with an argument of the wrong kind, prints nothing for the
 // argument. Width and precision are capped at kMaxFormatField.
 constexpr int kMaxFormatField = 4096;
-void FormatInto(std::u16string& out, std::u16string_view format, const FormatArg* args, size_t count);
+PLATFORM_API void FormatInto(std::u16string& out, std::u16string_view format, const FormatArg* args, size_t count);
 
 }  // namespace platform::classlib
 
-class CString {
+class PLATFORM_API CString {
 public:
     using XCHAR = WCHAR;
 
