@@ -16,6 +16,7 @@
 #include "platform/Shell.h"
 #include "platform/User.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -33,6 +34,11 @@ std::string Trim(const std::string& text) {
 }
 
 void Wipe(std::string& secret) { HallLoginHandOver::Wipe(secret); }
+void Wipe(std::u16string& secret) {
+    volatile WCHAR* p = secret.empty() ? nullptr : &secret[0];
+    for (size_t i = 0; p && i < secret.size(); ++i) p[i] = 0;
+    secret.clear();
+}
 
 }  // namespace
 
@@ -47,6 +53,25 @@ void SplitHallCommandLine(const std::string& line, std::string& account, std::st
     size_t next = rest.find(' ');
     password = next == std::string::npos ? rest : rest.substr(0, next);
     Wipe(rest);
+}
+
+void WipeCommandLineArgument(WCHAR* commandLine, const std::u16string& secret) {
+    if (!commandLine || secret.empty()) return;
+    // Measured first: a wiped argument ends the line, and a later copy of
+    // the secret must not stay behind that end.
+    WCHAR* const stop = commandLine + std::char_traits<WCHAR>::length(commandLine);
+    for (WCHAR* at = commandLine; at < stop;) {
+        if (*at == u' ') {
+            ++at;
+            continue;
+        }
+        WCHAR* end = std::find(at, stop, u' ');
+        if (static_cast<size_t>(end - at) == secret.size() && std::equal(at, end, secret.begin())) {
+            volatile WCHAR* p = at;
+            for (size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+        }
+        at = end;
+    }
 }
 
 CHallApp::CHallApp(int argc, char** argv) : CWinApp(u"hall"), m_argc(argc), m_argv(argv) {}
@@ -131,11 +156,21 @@ BOOL CHallApp::InitInstance() {
         Wipe(arguments[i]);
     }
     std::string line = platform::Utf8ToGbk(joined);
-    Wipe(joined);
     std::string account, password;
     SplitHallCommandLine(line, account, password);
-    WipeArguments(password);
     Wipe(line);
+    {
+        // The password as the program's arguments hold it (UTF-8) and as
+        // the application object's copy of them does (UTF-16): wiped from both.
+        std::string account8, password8;
+        SplitHallCommandLine(joined, account8, password8);
+        WipeArguments(password8);
+        std::u16string password16 = platform::Utf8ToUtf16(password8);
+        WipeCommandLineArgument(m_lpCmdLine, password16);
+        Wipe(password16);
+        Wipe(password8);
+    }
+    Wipe(joined);
     if (!loginFile.empty()) {
         // The handed text is the password (none when the file was refused).
         Wipe(password);

@@ -6,7 +6,8 @@
 // lobby so). A password given as "-" is read from the first line of the
 // standard input instead, so it never shows in the process list; a
 // password given on the command line is wiped from the process's argument
-// memory once read. Neither is ever logged.
+// memory and from the application object's copy of the command line
+// (m_lpCmdLine) once read. Neither is ever logged.
 #pragma once
 
 #include "platform/classlib/ClassLib.h"
@@ -20,6 +21,11 @@ class WndHallFrame;
 // account before it (empty when there is none), the password after it up
 // to its next blank (the whole rest when there is none).
 void SplitHallCommandLine(const std::string& line, std::string& account, std::string& password);
+
+// Overwrites with NULs, in a NUL-terminated command line, every argument
+// (a run of non-blanks) that is exactly `secret`, as the program's own
+// argument memory is wiped. Nothing happens for a null line or an empty secret.
+void WipeCommandLineArgument(WCHAR* commandLine, const std::u16string& secret);
 
 class CHallApp : public CWinApp {
 public:

@@ -44,6 +44,21 @@ GS_UserData* GSC_UserDataManage::AddUser(const GS_UserData& data) {
         if (&known->data != &data) known->data = data;
         return &known->data;
     }
+    return AddNew(data);
+}
+
+GS_UserData* GSC_UserDataManage::StoreHeld(const GS_UserFields& fields, GS_UserData* known) {
+    ZAutoLock g(m_lock);
+    if (known) {
+        if (static_cast<GS_UserFields*>(known) != &fields) static_cast<GS_UserFields&>(*known) = fields;
+        known->props.Init();
+        return known;
+    }
+    return AddNew(fields);
+}
+
+template <class Data>
+GS_UserData* GSC_UserDataManage::AddNew(const Data& data) {
     if (m_index.Size() >= MAX_USERS) return nullptr;
     Node* node = m_pool.Take(data);
     if (!node) {
@@ -63,6 +78,7 @@ GS_UserData* GSC_UserDataManage::AddUser(const GS_UserData& data) {
     else
         m_head = node;
     m_tail = node;
+    m_pool.PrefetchNext();
     return &node->data;
 }
 
@@ -95,10 +111,7 @@ void GSC_UserDataManage::Retire(Node* node, bool departure) {
 
 void GSC_UserDataManage::DelUser(const DWORD& id) {
     ZAutoLock g(m_lock);
-    Node* node = m_index.Find(id);
-    if (!node) return;
-    m_index.Erase(id);
-    Retire(node, true);
+    if (Node* node = m_index.Erase(id)) Retire(node, true);
 }
 
 void GSC_UserDataManage::GetData(GS_UserData*& out, void*& iterator) {

@@ -19,7 +19,7 @@
 //
 // At most MAX_USERS users are in the table: a real game server holds a few
 // thousand at the very most, and the cap keeps a faulty or hostile server
-// from growing the lobby's memory without bound (about 30 MB at the cap).
+// from growing the lobby's memory without bound (about 31 MB at the cap).
 // The records made are capped too (MAX_RECORDS): the live users, the last
 // RETIRE_GRACE departures and one whole table cleared within their grace. A
 // server that clears full tables again and again without users leaving would
@@ -49,6 +49,9 @@ public:
     static constexpr uint32 MAX_USERS = 32768;
     static constexpr size_t RETIRE_GRACE = 16384;
     static constexpr size_t MAX_RECORDS = 2 * size_t{MAX_USERS} + RETIRE_GRACE;
+    // Records are reserved a large page at a time (about 2,200 records, 2 MB):
+    // the records of a busy table lie in a few large pages.
+    static constexpr size_t BlockRecords();
 
     explicit GSC_UserDataManage(const BaseUserData& base);
     ~GSC_UserDataManage();
@@ -68,6 +71,12 @@ public:
     // the table keeps its record, which takes the new data. Null when a new
     // user would pass MAX_USERS or MAX_RECORDS (IsFull) or memory runs out.
     GS_UserData* AddUser(const GS_UserData& data);
+    // The same for a user arriving in a message, by a caller that holds Lock
+    // and has looked the id up already: `known` is its live record (FindHeld)
+    // or null. A known record takes the fields and drops its props, as
+    // AddUser with a record of no props does; a new user gets a record that
+    // holds none.
+    GS_UserData* StoreHeld(const GS_UserFields& fields, GS_UserData* known);
     // True when a new user is refused: the table holds MAX_USERS users, or
     // a new record would pass MAX_RECORDS (NoRecordLeft).
     bool IsFull();
@@ -107,28 +116,50 @@ public:
     ZCriticalSection& GetLock() { return m_lock; }
 
 private:
+    // A record and its place in the arrival list. Records lie back to back
+    // in their blocks, and a table of thousands of users touches the first
+    // line of each: the node spans an odd number of lines so that those
+    // first lines fall on every set of the cache, not on every other one (an
+    // even stride would halve the cache they can use).
     struct Node {
         Node() = default;
         explicit Node(const GS_UserData& d) : data(d) {}
+        // A user arriving in a message: the fields, no props.
+        explicit Node(const GS_UserFields& f) : data(f) {}
         Node& operator=(const GS_UserData& d) {
             data = d;
+            return *this;
+        }
+        // Reuse of a retired record, whose props were dropped when it left.
+        Node& operator=(const GS_UserFields& f) {
+            static_cast<GS_UserFields&>(data) = f;
             return *this;
         }
         GS_UserData data;
         Node* prev = nullptr;
         Node* next = nullptr;
         bool live = false;
+        char pad[64];
     };
+    static_assert(sizeof(Node) % 64 == 0 && sizeof(Node) / 64 % 2 == 1, "a node spans an odd number of lines");
+    // A new record for `data` linked at the end of the list, or null (caps,
+    // memory).
+    template <class Data>
+    GS_UserData* AddNew(const Data& data);
     // Unlinks the record and retires it: as a departure, or quietly.
     void Retire(Node* node, bool departure);
 
     GS_UserData m_me;
     ZCriticalSection m_lock;
-    RecordPool<Node> m_pool{RETIRE_GRACE, 256, MAX_RECORDS};
+    RecordPool<Node> m_pool{RETIRE_GRACE, BlockRecords(), MAX_RECORDS};
     Node* m_head = nullptr;
     Node* m_tail = nullptr;
     IdIndex<Node> m_index;  // the live records by user id
     uint32 m_retired = 0;
 };
+
+constexpr size_t GSC_UserDataManage::BlockRecords() {
+    return (RecordPool<Node>::LARGE_PAGE + sizeof(Node) - 1) / sizeof(Node);
+}
 
 }  // namespace NetCore2

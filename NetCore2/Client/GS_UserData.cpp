@@ -69,11 +69,15 @@ static_assert(sizeof(GS_UserFields::szNickName) == sizeof(GS_BaseImage::szNickNa
 
 void GS_UserData::Clear() { ClearAt(GetTickCount() / 1000); }
 
-void GS_UserData::ClearAt(uint32 seconds) {
+void GS_UserFields::ClearAt(uint32 seconds) {
     // Every plain field zero, then the few that clear to something else.
-    static_cast<GS_UserFields&>(*this) = GS_UserFields{};
+    *this = GS_UserFields{};
     byFlags = GSU_FLAG_ALWAYS;
     dwSeconds = seconds;
+}
+
+void GS_UserData::ClearAt(uint32 seconds) {
+    GS_UserFields::ClearAt(seconds);
     props.Init();
 }
 

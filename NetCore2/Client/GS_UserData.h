@@ -143,10 +143,20 @@ struct alignas(64) GS_UserFields {
     uint8 blockF[8];
     int32 nBankMoney;       // strong-box balance
     char szStatusText[17];
+
+    // Every field to its cleared value (flags 8, seconds as given).
+    void ClearAt(uint32 seconds);
+
+    uint32 Rights() const { return dwRights & 0x00FFFFFF; }
+    uint8 Level() const { return static_cast<uint8>(dwRights >> 24); }
+    void SetRights(uint32 low24) { dwRights = (dwRights & 0xFF000000u) | (low24 & 0x00FFFFFFu); }
+    void SetLevel(uint8 level) { dwRights = (dwRights & 0x00FFFFFFu) | (static_cast<uint32>(level) << 24); }
 };
 
 struct VARNICK25_API GS_UserData : GS_UserFields {
     GS_UserData() { Clear(); }
+    // A record of these fields, holding no props.
+    explicit GS_UserData(const GS_UserFields& fields) : GS_UserFields(fields) {}
 
     PropCore::CPropInfoMap props;
 
@@ -161,10 +171,6 @@ struct VARNICK25_API GS_UserData : GS_UserFields {
     void GetBaseImage(BaseUserData& out) const;
     GS_BaseImage BaseImage() const;
 
-    uint32 Rights() const { return dwRights & 0x00FFFFFF; }
-    uint8 Level() const { return static_cast<uint8>(dwRights >> 24); }
-    void SetRights(uint32 low24) { dwRights = (dwRights & 0xFF000000u) | (low24 & 0x00FFFFFFu); }
-    void SetLevel(uint8 level) { dwRights = (dwRights & 0x00FFFFFFu) | (static_cast<uint32>(level) << 24); }
     bool IsGM() const { return (dwRights & 0x00800000u) != 0; }
     bool IsCut() const { return (byFlags & GSU_FLAG_CUT) != 0; }
     bool IsPlaying() const { return (byFlags & GSU_FLAG_PLAYING) != 0; }

@@ -50,6 +50,16 @@ int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserDat
 }
 
 int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserData& out, uint32 seconds) {
+    const int used = UnpackUserRecord(msg, offset, form, static_cast<GS_UserFields&>(out), seconds);
+    if (used >= 0) out.props.Init();
+    return used;
+}
+
+int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserFields& out) {
+    return UnpackUserRecord(msg, offset, form, out, GetTickCount() / 1000);
+}
+
+int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserFields& out, uint32 seconds) {
     const int fixed = UserRecordFixed(form);
     if (!msg.Has(offset, fixed)) return -1;
     const uint8* r = msg.Data() + offset;  // the fixed part lies inside the message

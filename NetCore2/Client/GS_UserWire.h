@@ -31,6 +31,10 @@ inline int UserRecordFixed(UserForm form) { return form == UserForm::V21 ? USERR
 // lie whole inside the message (out is then unchanged).
 VARNICK25_API int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserData& out, uint32 seconds);
 VARNICK25_API int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserData& out);
+// The same into the plain fields alone (a record arriving for the table,
+// which keeps no props from the message).
+VARNICK25_API int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserFields& out, uint32 seconds);
+VARNICK25_API int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserFields& out);
 
 // Sizes of my game data messages (head included).
 constexpr int YOURGAMEDATA20_SIZE = 48;

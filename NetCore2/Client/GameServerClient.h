@@ -234,7 +234,8 @@ private:
     // a size error of the message `name`.
     int32 OnUserList(const MsgReader& in, UserForm form, void* peer, const char* name);
     int32 OnUserComeIn(const MsgReader& in, UserForm form, void* peer, const char* name);
-    bool RefusedByCap(const GS_UserData& rec);  // table lock held
+    // A new user (no live record `known`) past the caps; table lock held.
+    bool RefusedByCap(const GS_UserData* known);
     int32 UserCapError(void* peer, const char* name);
     void OnSeat(const MsgReader& in, uint8 id);
     void OnUserReady(const MsgReader& in);
@@ -260,7 +261,8 @@ private:
     }
 
     // With the table lock held.
-    GS_UserData* AddUserRecord(GS_UserData& rec);
+    // `known`: the user's live record (FindHeld), or null for a newcomer.
+    GS_UserData* AddUserRecord(GS_UserFields& rec, GS_UserData* known);
     GS_UserData* Who(uint32 id);  // my record or a table record, or null
     void RemoveFromRoom(GS_UserData* user);
     // Keeps a departed user for GetUserLeftData (the oldest goes when full).
@@ -278,7 +280,7 @@ private:
     GSC_ChatQueue m_chat;
     // A user record being unpacked from a message (under the table lock),
     // kept so that no message constructs and clears one of its own.
-    GS_UserData m_incoming;
+    GS_UserFields m_incoming{};
     // Departed users for GetUserLeftData: a ring, oldest at m_leftHead.
     std::vector<GS_LeftUser> m_leftUsers;
     size_t m_leftHead = 0;

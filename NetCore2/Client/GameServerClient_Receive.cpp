@@ -154,7 +154,7 @@ void GameServerClient::RemoveFromRoom(GS_UserData* user) {
     m_pRooms->GetRoomData(user->wRoomID)->RemoveMember(user, runAway);
 }
 
-GS_UserData* GameServerClient::AddUserRecord(GS_UserData& rec) {
+GS_UserData* GameServerClient::AddUserRecord(GS_UserFields& rec, GS_UserData* known) {
     if (!m_bClient20.load()) {
         // Before the server information only one balance means anything.
         if (m_wServerFlags.load() & GameServerInfo::FLAG_MONEY_GAME)
@@ -162,8 +162,8 @@ GS_UserData* GameServerClient::AddUserRecord(GS_UserData& rec) {
         else
             rec.nMoney = 0;
     }
-    if (GS_UserData* old = m_users.FindHeld(rec.dwUserID)) RemoveFromRoom(old);
-    GS_UserData* stored = m_users.AddUser(rec);
+    if (known) RemoveFromRoom(known);
+    GS_UserData* stored = m_users.StoreHeld(rec, known);
     if (stored && stored->dwUserID != m_users.GetMyData().dwUserID && RoomValid(stored->wRoomID)) {
         int32 join;
         {
@@ -175,9 +175,7 @@ GS_UserData* GameServerClient::AddUserRecord(GS_UserData& rec) {
     return stored;
 }
 
-bool GameServerClient::RefusedByCap(const GS_UserData& rec) {
-    return m_users.IsFull() && !m_users.FindHeld(rec.dwUserID);
-}
+bool GameServerClient::RefusedByCap(const GS_UserData* known) { return !known && m_users.IsFull(); }
 
 int32 GameServerClient::UserCapError(void* peer, const char* name) {
     if (m_users.NoRecordLeft())
@@ -198,7 +196,7 @@ int32 GameServerClient::OnUserList(const MsgReader& in, UserForm form, void* pee
         ZAutoLock table(m_users.GetLock());
         int at = 4;
         int index = 0;
-        GS_UserData& rec = m_incoming;  // cleared by each unpacking
+        GS_UserFields& rec = m_incoming;  // cleared by each unpacking
         const uint32 seconds = GetTickCount() / 1000;
         while (at < in.Size()) {
             int used = UnpackUserRecord(in, at, form, rec, seconds);
@@ -206,11 +204,12 @@ int32 GameServerClient::OnUserList(const MsgReader& in, UserForm form, void* pee
                 Debug("GameServerClient::OnUserList() record %d runs past the message; rest ignored", index);
                 break;
             }
-            if (RefusedByCap(rec)) {
+            GS_UserData* known = m_users.FindHeld(rec.dwUserID);
+            if (RefusedByCap(known)) {
                 full = true;
                 break;
             }
-            AddUserRecord(rec);
+            AddUserRecord(rec, known);
             at += used;
             ++index;
         }
@@ -224,13 +223,14 @@ int32 GameServerClient::OnUserComeIn(const MsgReader& in, UserForm form, void* p
     GS_UserData* stored = nullptr;
     {
         ZAutoLock table(m_users.GetLock());
-        GS_UserData& rec = m_incoming;
+        GS_UserFields& rec = m_incoming;
         if (UnpackUserRecord(in, 4, form, rec) < 0) {
             Debug("GameServerClient::OnUserComeIn() the record runs past the message");
             return ZOK;
         }
-        if (RefusedByCap(rec)) return UserCapError(peer, name);
-        stored = AddUserRecord(rec);
+        GS_UserData* known = m_users.FindHeld(rec.dwUserID);
+        if (RefusedByCap(known)) return UserCapError(peer, name);
+        stored = AddUserRecord(rec, known);
     }
     Notify(EV_GS_USERCOMEIN, reinterpret_cast<LPARAM>(stored));
     return ZOK;
@@ -393,12 +393,18 @@ void GameServerClient::OnUserLeft(const MsgReader& in) {
         KeepLeftUser(*rec);
         const WORD mine = m_users.GetMyData().wRoomID;
         inMyRoom = mine != 0 && room == mine;
+        if (!inMyRoom) {
+            // Nothing to tell first: out of the room and the table at once.
+            // The record keeps its data and address (the room fields now read 0).
+            RemoveFromRoom(rec);
+            m_users.DelUser(user);
+        }
     }
-    if (inMyRoom) Notify(EV_GS_USER_LEFT_MYROOM, reinterpret_cast<LPARAM>(rec));
-    {
+    if (inMyRoom) {
+        // My room's window hears of it while the user is still in the table.
+        Notify(EV_GS_USER_LEFT_MYROOM, reinterpret_cast<LPARAM>(rec));
         ZAutoLock table(m_users.GetLock());
         RemoveFromRoom(rec);
-        // The record keeps its data and address (the room fields now read 0).
         m_users.DelUser(user);
     }
     Notify(EV_GS_USER_LEFT_SERVER, reinterpret_cast<LPARAM>(rec));

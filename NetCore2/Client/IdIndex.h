@@ -4,7 +4,9 @@
 // looks a user up for nearly every message of a busy game server.
 //
 // A null value marks an empty slot, so null is never stored. The table stays
-// at most half full and doubles when it would pass that. Not locked: the
+// at most three quarters full and doubles when it would pass that (linear
+// probing still ends within a line or two there, and a smaller table keeps
+// more of itself and of the records it names in the cache). Not locked: the
 // owner guards it.
 #pragma once
 
@@ -38,7 +40,7 @@ public:
     // the table cannot grow (nothing changes then).
     bool Insert(uint32 id, T* value) {
         if (!value) return false;
-        if ((m_count + 1) * 2 > m_slots.size() && !Grow()) return false;
+        if ((m_count + 1) * 4 > m_slots.size() * 3 && !Grow()) return false;
         size_t i = Home(id);
         while (m_slots[i].value && m_slots[i].id != id) i = (i + 1) & Mask();
         if (!m_slots[i].value) ++m_count;
@@ -46,12 +48,13 @@ public:
         return true;
     }
 
-    // Removes id; nothing when it is absent.
-    void Erase(uint32 id) {
-        if (m_slots.empty()) return;
+    // Removes id and returns the value it had; null when it is absent.
+    T* Erase(uint32 id) {
+        if (m_slots.empty()) return nullptr;
         size_t i = Home(id);
         while (m_slots[i].value && m_slots[i].id != id) i = (i + 1) & Mask();
-        if (!m_slots[i].value) return;
+        T* const removed = m_slots[i].value;
+        if (!removed) return nullptr;
         --m_count;
         // Shift later members of the probe run back so no lookup stops early
         // at the gap: a slot moves into the gap unless its home lies
@@ -61,7 +64,7 @@ public:
             size_t j = i;
             for (;;) {
                 j = (j + 1) & Mask();
-                if (!m_slots[j].value) return;
+                if (!m_slots[j].value) return removed;
                 const size_t k = Home(m_slots[j].id);
                 const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
                 if (!stays) break;

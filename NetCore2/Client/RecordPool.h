@@ -35,10 +35,15 @@
 // Not locked: the owner guards it (the block cache has its own lock). T
 // must be default-constructible and assignable; a reused record is assigned
 // the new data. Blocks keep T's alignment (a record type aligned to a cache
-// line gets its records on line boundaries).
+// line gets its records on line boundaries). A block of at least a large
+// page (LARGE_PAGE) starts on a large-page boundary and asks the system for
+// large pages: a table of thousands of records that are looked up at random
+// then needs a handful of address translations instead of thousands.
 #pragma once
 
 #include "Varnick25Api.h"
+
+#include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +58,7 @@ template <class T>
 class VARNICK25_API RecordPool {
 public:
     static constexpr size_t CACHE_BYTES = size_t{32} << 20;
+    static constexpr size_t LARGE_PAGE = size_t{2} << 20;
 
     static constexpr size_t NO_LIMIT = ~size_t{0};
 
@@ -133,6 +139,22 @@ public:
     // knows no pointer to them is held anywhere).
     void EndGrace() { m_readyNow = m_retired.size(); }
 
+    // Brings the record the next Take hands out into the cache, ready to be
+    // written. A table that sees ids come and go reuses its retired records
+    // in turn, each one only `grace` departures after it left, long after it
+    // left the cache too; asked right after a Take, this has the next one
+    // there by the time the next newcomer arrives.
+    void PrefetchNext() const {
+        const T* next = nullptr;
+        if (m_retired.size() > 0 && (m_readyNow > 0 || PastGrace(m_retired.stamp(0))))
+            next = m_retired.front();
+        else if (m_spare > 0 && m_blocks[m_fill].used < m_blocks[m_fill].size)
+            next = &m_blocks[m_fill].items[m_blocks[m_fill].used];
+        if (!next) return;
+        const char* bytes = reinterpret_cast<const char*>(next);
+        for (size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(bytes + at, 1, 3);
+    }
+
     // Records reserved so far (handed out, retired or not yet used).
     size_t Reserved() const { return m_made; }
     // Reserved records never handed out yet.
@@ -175,7 +197,7 @@ private:
                     }
                 }
             }
-            ::operator delete(items, std::align_val_t{alignof(T)});
+            ::operator delete(items, BlockAlignment(size));
         }
 
     private:
@@ -183,6 +205,10 @@ private:
         std::vector<std::pair<T*, size_t>> m_blocks;
         size_t m_bytes = 0;
     };
+
+    static std::align_val_t BlockAlignment(size_t size) {
+        return std::align_val_t{size * sizeof(T) >= LARGE_PAGE ? LARGE_PAGE : alignof(T)};
+    }
 
     static BlockCache& Cache() {
         // Never destroyed: pools may go while the process exits.
@@ -239,8 +265,12 @@ private:
         if (size > m_limit - m_made) size = m_limit - m_made;
         Block b;
         b.items = Cache().Take(size);
-        if (!b.items)
-            b.items = static_cast<T*>(::operator new(size * sizeof(T), std::align_val_t{alignof(T)}, std::nothrow));
+        if (!b.items) {
+            b.items = static_cast<T*>(::operator new(size * sizeof(T), BlockAlignment(size), std::nothrow));
+            // Only a hint: the block works the same on small pages.
+            if (b.items && size * sizeof(T) >= LARGE_PAGE)
+                (void)madvise(b.items, size * sizeof(T) / LARGE_PAGE * LARGE_PAGE, MADV_HUGEPAGE);
+        }
         if (!b.items) return 0;
         b.size = size;
         try {

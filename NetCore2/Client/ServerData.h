@@ -10,6 +10,9 @@
 
 #include "Base/ZType.h"
 
+#include <cstddef>
+#include <cstring>
+
 namespace NetCore2 {
 
 class VARNICK25_API ServerData {
@@ -29,9 +32,17 @@ public:
     static constexpr int TEXT1_SIZE = 16;
     static constexpr int TYPETEXT_SIZE = 14;
 
+    // A text as a message carries it: up to its first zero within `span`
+    // bytes, which need not hold a zero.
+    struct TextSpan {
+        const char* text;
+        size_t span;
+    };
+
     ServerData() { Clear(); }
 
-    void Clear();
+    // Every field zero (the empty texts, a null address slot).
+    void Clear() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
 
     // A directory: address and port 0.
     void SetDirectory(uint16 parent, uint16 id, uint8 kind, uint16 nameId, const char* name);
@@ -39,6 +50,10 @@ public:
     void SetServer(uint32 ip, uint16 port, int32 value, uint8 rule, uint16 flags, const char* text1,
                    const char* typeText, uint16 nameId, uint16 id, uint16 parent, void* addr,
                    uint32 maxUsers, const char* name);
+    // The same with the texts read from their spans in a message.
+    void SetServer(uint32 ip, uint16 port, int32 value, uint8 rule, uint16 flags, TextSpan text1,
+                   TextSpan typeText, uint16 nameId, uint16 id, uint16 parent, void* addr, uint32 maxUsers,
+                   TextSpan name);
 
     uint32 GetIP() const { return m_ip; }
     uint16 GetPort() const { return m_port; }

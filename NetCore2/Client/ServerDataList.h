@@ -29,9 +29,12 @@
 // deleted would otherwise make the cleared records pile up; past the cap a
 // new record is refused (NoRecordLeft) like a leaf past MAX_LEAVES.
 //
-// Adding a leaf is O(log n) (and O(1) for the id-ordered lists servers
-// send); the lock is taken per call, so a list message never holds it for
-// longer than one entry.
+// Leaves and directories are indexed by their 16-bit ids in tables of 256
+// ids a page (NodeIdTable): adding, finding and deleting a leaf is O(1),
+// whatever order the ids come in, and the walk in id order skips unused
+// ids 64 at a time. The lock is taken per call, or once per batch of at
+// most LEAF_BATCH leaves (AddLeaves, a list message), so the window thread
+// never waits for more than one batch.
 #pragma once
 
 #include "Varnick25Api.h"
@@ -40,12 +43,11 @@
 #include "Base/ZType.h"
 #include "ServerData.h"
 
+#include "NodeIdTable.h"
 #include "NodePool.h"
 #include "RecordPool.h"
 
 #include <functional>
-#include <map>
-#include <unordered_map>
 #include <vector>
 
 namespace NetCore2 {
@@ -56,6 +58,9 @@ public:
     static constexpr int MAX_DIRS = 65536;
     static constexpr size_t RETIRE_GRACE = 16384;
     static constexpr size_t MAX_RECORDS = 2 * size_t{MAX_LEAVES + MAX_DIRS} + RETIRE_GRACE;
+    // The most leaves (directories) AddLeaves (AddDirectories) adds under
+    // one take of the lock.
+    static constexpr int LEAF_BATCH = 64;
 
     ServerDataList() = default;
     ~ServerDataList();
@@ -70,6 +75,18 @@ public:
     // 0x80004005 (logged) when the record cannot be made (NoRecordLeft says
     // whether the cap refused it).
     int32 AddDirectory(uint16 parent, uint16 id, uint8 kind, uint16 nameId, const char* name);
+    // One directory of a list message.
+    struct DirEntry {
+        uint16 parent;
+        uint16 id;
+        uint8 kind;
+        uint16 nameId;
+        const char* name;
+    };
+    // Adds the directories of a list message as AddDirectory does, the lock
+    // taken once per LEAF_BATCH directories. Stops at the first directory
+    // the record cap refuses and then returns false.
+    bool AddDirectories(const DirEntry* dirs, size_t count);
     // Stores a copy of `data`: a leaf with the same node id and parent is
     // overwritten in place (its pointer stays and shows the new data),
     // otherwise a new record is made. Null when a new leaf would pass
@@ -77,9 +94,18 @@ public:
     ServerData* AddLeaf(const ServerData& data);
     // As AddLeaf, with the owner's address slot set to `addr`.
     ServerData* AddLeafEx(const ServerData& data, void*& addr);
+    // Adds the leaves of a list message: records for all of them are
+    // reserved in one step, then each is added as AddLeaf does, the lock
+    // taken once per LEAF_BATCH leaves. stored[i] is what AddLeaf gives for
+    // data[i]. Stops at the first leaf a cap refuses (the rest stay null)
+    // and then returns false.
+    bool AddLeaves(const ServerData* data, size_t count, ServerData** stored);
 
     // p null: the first directory (leaf); otherwise the one after p; null
-    // after the last, or when p is not in the list.
+    // after the last. A directory p that is not in the list gives null; a
+    // leaf p that has left the tree gives the next leaf in id order after
+    // it (the walk goes on). Not locked: a walker beside the receive thread
+    // holds the lock (Lock) across its walk.
     void GetDirData(ServerData*& p);
     void GetLeafData(ServerData*& p);
 
@@ -129,20 +155,39 @@ public:
     void UpdateListUsers();
 
 private:
-    // The leaves by node id; equal ids keep arrival order (a multimap inserts
-    // at the end of the equal range). Its nodes come from m_leafNodes.
-    using LeafIndex = std::multimap<uint16, ServerData*, std::less<uint16>,
-                                    PoolAllocator<std::pair<const uint16, ServerData*>>>;
+    // The leaves of one node id, in arrival order: the first in the slot,
+    // the others (the same server under other parents) linked behind it.
+    struct LeafLink {
+        ServerData* leaf;
+        LeafLink* next;
+    };
+    struct LeafSlot {
+        ServerData* first;
+        LeafLink* more;
+    };
+
+    // AddDirectory with the lock held.
+    int32 AddDirectoryHeld(const DirEntry& e);
+    // AddLeaf with the lock held.
+    ServerData* AddLeafHeld(const ServerData& data);
+    // The first leaf with an id at or after `from`, or null; the cursor id
+    // becomes its id.
+    ServerData* FirstLeafFrom(int from);
+    // The leaf after p in the walk (the first for null).
+    ServerData* NextLeaf(const ServerData* p);
 
     ZCriticalSection m_lock;
     std::vector<ServerData*> m_dirs;
-    std::unordered_map<uint16, ServerData*> m_dirIndex;
+    NodeIdTable<ServerData*> m_dirIndex;
     RecordPool<ServerData> m_pool{RETIRE_GRACE, 256, MAX_RECORDS};
-    NodePool m_leafNodes;  // before m_leaves, which returns its nodes here
-    LeafIndex m_leaves{LeafIndex::key_compare(), LeafIndex::allocator_type(&m_leafNodes)};
+    NodeIdTable<LeafSlot> m_leaves;
+    NodePool m_links;  // the LeafLinks
+    size_t m_leafCount = 0;
     size_t m_dirCursor = 0;  // index of the last returned directory
-    LeafIndex::iterator m_leafCursor;  // the last returned leaf
-    bool m_leafCursorValid = false;
+    // The last leaf GetLeafData returned and the id it was found under: the
+    // next step needs no read of the record.
+    ServerData* m_leafCursor = nullptr;
+    uint16 m_leafCursorId = 0;
 };
 
 }  // namespace NetCore2

@@ -158,44 +158,43 @@ int32 ServerListService::HandleListServerRequest(uint8 assistant, const void* ms
 int32 ServerListService::OnServerList(const void* msg, int size) {
     MsgReader r(msg, size);
     if (size == 4) return 0;
-    int entries = 0;
-    if (!WalkEntries(r, SERVER_ENTRY_FIXED + 1, [&entries](const MsgReader&) { ++entries; }))
-        return SizeError("ServerListService", "SLS_MSG_SERVERLIST");
-    if (m_tree) m_tree->ReserveLeaves(static_cast<size_t>(entries));
-    // The tree's lock is taken per entry (by AddLeaf), never for the whole
-    // list, so the window thread waits for one entry at most.
+    if (!EntriesValid(r, SERVER_ENTRY_FIXED + 1)) return SizeError("ServerListService", "SLS_MSG_SERVERLIST");
+    // Entries are read into batches, and each batch goes into the tree
+    // under one take of its lock, so the window thread waits for one batch
+    // at most (a message holds fewer entries than a batch). Events are
+    // posted after the batch, outside the lock, in entry order.
+    constexpr size_t kBatch = (kMaxMsg - 4) / (SERVER_ENTRY_FIXED + 1);
+    static_assert(kBatch <= ServerDataList::LEAF_BATCH, "a message's entries are one batch");
+    ServerData batch[kBatch];
+    ServerData* stored[kBatch];
+    size_t filled = 0;
     bool full = false;
-    WalkEntries(r, SERVER_ENTRY_FIXED + 1, [this, &full](const MsgReader& e) {
+    auto flush = [&] {
+        if (full || filled == 0) return;
+        if (m_tree) {
+            full = !m_tree->AddLeaves(batch, filled, stored);
+            for (size_t i = 0; i < filled; ++i)
+                if (stored[i]) Notify(EV_SLS_SERVER_ADDED, reinterpret_cast<LPARAM>(stored[i]));
+        }
+        filled = 0;
+    };
+    WalkEntries(r, SERVER_ENTRY_FIXED + 1, [&](const MsgReader& e) {
         if (full) return;
-        uint32 ip = 0, users = 0, maxUsers = 0;
-        uint16 port = 0, nameId = 0, parent = 0, id = 0, flags = 0;
-        int32 value = 0;
-        uint8 rule = 0, byte = 0;
-        char text1[ServerData::TEXT1_SIZE], type[ServerData::TYPETEXT_SIZE], name[ServerData::NAME_SIZE];
-        e.U32(1, ip);
-        e.U16(5, port);
-        e.U16(7, nameId);
-        e.U16(9, parent);
-        e.U16(11, id);
-        e.U32(13, users);
-        e.U32(17, maxUsers);
-        e.I32(21, value);
-        e.U8(25, rule);
-        e.U8(26, byte);
-        e.Text(27, 16, text1, sizeof text1);
-        e.Text(43, 14, type, sizeof type);
-        e.U16(57, flags);
-        e.Text(SERVER_ENTRY_FIXED, e.Size() - SERVER_ENTRY_FIXED, name, sizeof name);
-        ServerData d;
-        d.SetServer(ip, port, value, rule, flags, text1, type, nameId, id, parent, nullptr, maxUsers, name);
-        d.SetUsers(users);
-        d.SetServerByte(byte);
-        ServerData* stored = m_tree ? m_tree->AddLeaf(d) : nullptr;
-        if (stored)
-            Notify(EV_SLS_SERVER_ADDED, reinterpret_cast<LPARAM>(stored));
-        else if (TreeRefuses())
-            full = true;
+        // An entry holds its fixed fields (the walk checked its length);
+        // the texts go from the message straight into the record.
+        const auto text = [&e](int offset, int span) {
+            return ServerData::TextSpan{e.Has(offset, span) ? reinterpret_cast<const char*>(e.Data() + offset) : nullptr,
+                                        static_cast<size_t>(span)};
+        };
+        ServerData& d = batch[filled++];
+        d.SetServer(e.Get32(1), e.Get16(5), static_cast<int32>(e.Get32(21)), e.Get8(25), e.Get16(57), text(27, 16),
+                    text(43, 14), e.Get16(7), e.Get16(11), e.Get16(9), nullptr, e.Get32(17),
+                    text(SERVER_ENTRY_FIXED, e.Size() - SERVER_ENTRY_FIXED));
+        d.SetUsers(e.Get32(13));
+        d.SetServerByte(e.Get8(26));
+        if (filled == kBatch) flush();
     });
+    flush();
     if (full) return TreeFull("SLS_MSG_SERVERLIST");
     Notify(EV_SLS_SERVERLIST_DONE, 0);
     return 0;
@@ -206,20 +205,24 @@ int32 ServerListService::OnDirList(const void* msg, int size) {
     if (size == 4) return 0;
     if (!EntriesValid(r, DIR_ENTRY_FIXED + 1))
         return SizeError("ServerListService", "SLS_MSG_DIRLIST1");
+    // Read in batches, each added under one take of the tree's lock.
+    constexpr size_t kBatch = ServerDataList::LEAF_BATCH;
+    ServerDataList::DirEntry batch[kBatch];
+    char names[kBatch][ServerData::NAME_SIZE];
+    size_t filled = 0;
     bool full = false;
-    WalkEntries(r, DIR_ENTRY_FIXED + 1, [this, &full](const MsgReader& e) {
+    auto flush = [&] {
+        if (!full && m_tree) full = !m_tree->AddDirectories(batch, filled);
+        filled = 0;
+    };
+    WalkEntries(r, DIR_ENTRY_FIXED + 1, [&](const MsgReader& e) {
         if (full) return;
-        uint16 id = 0, parent = 0, nameId = 0;
-        uint8 kind = 0;
-        char name[ServerData::NAME_SIZE];
-        e.U16(1, id);
-        e.U16(3, parent);
-        e.U8(5, kind);
-        e.U16(6, nameId);
-        e.Text(DIR_ENTRY_FIXED, e.Size() - DIR_ENTRY_FIXED, name, sizeof name);
-        if (m_tree && m_tree->AddDirectory(parent, id, kind, nameId, name) != 0 && m_tree->NoRecordLeft())
-            full = true;
+        char* name = names[filled];
+        e.Text(DIR_ENTRY_FIXED, e.Size() - DIR_ENTRY_FIXED, name, ServerData::NAME_SIZE);
+        batch[filled++] = ServerDataList::DirEntry{e.Get16(3), e.Get16(1), e.Get8(5), e.Get16(6), name};
+        if (filled == kBatch) flush();
     });
+    flush();
     if (full) return TreeFull("SLS_MSG_DIRLIST1");
     return 0;
 }

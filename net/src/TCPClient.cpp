@@ -34,6 +34,14 @@ bool TCPClient::SendTurn::Acquire(uint64_t deadline) {
         ++m_waiters;
         bool free = platform::WaitUntil(m_free, lock, deadline, [&] { return !m_busy; });
         --m_waiters;
+        // A turn that frees only once the deadline has passed (typically
+        // because the sender before us timed out and cut the connection) is
+        // refused like one that never came: the send reports its deadline.
+        // The wake-up it took is handed on to the next waiter.
+        if (free && platform::CurrentClock().MonotonicMs() >= deadline) {
+            if (m_waiters != 0) m_free.notify_one();
+            free = false;
+        }
         if (!free) return false;
     }
     m_busy = true;

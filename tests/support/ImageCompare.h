@@ -22,6 +22,15 @@ struct Image {
 
     uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
     uint32_t& at(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+
+    // A `w` x `h` picture of one colour.
+    static Image Solid(int w, int h, uint32_t colour) {
+        Image image;
+        image.width = w;
+        image.height = h;
+        image.pixels.assign(size_t(w) * size_t(h), colour);
+        return image;
+    }
 };
 
 // An 8-bit RGB(A) PNG of any kind, alpha dropped. False when unreadable.

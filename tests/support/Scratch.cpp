@@ -13,6 +13,23 @@ namespace fs = std::filesystem;
 
 namespace testsupport {
 
+InFolder::InFolder(const std::string& folder) : m_folder(folder) {
+    std::error_code ec;
+    m_previous = fs::current_path(ec);
+    fs::current_path(folder, ec);
+    if (ec) {
+        ADD_FAILURE() << "cannot enter " << folder << ": " << ec.message();
+        m_previous.clear();
+    }
+}
+
+InFolder::~InFolder() {
+    if (m_previous.empty()) return;
+    std::error_code ec;
+    fs::current_path(m_previous, ec);
+    if (ec) ADD_FAILURE() << "cannot leave " << m_folder << ": " << ec.message();
+}
+
 ScratchDir::ScratchDir(const std::string& tag, Enter enter) {
     static std::atomic<unsigned> counter{0};
     std::error_code ec;
@@ -30,22 +47,12 @@ ScratchDir::ScratchDir(const std::string& tag, Enter enter) {
         return;
     }
     fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::replace, ec);
-    if (enter == Enter::Yes) {
-        m_previous = fs::current_path(ec);
-        fs::current_path(m_path, ec);
-        if (ec) {
-            ADD_FAILURE() << "cannot enter " << m_path << ": " << ec.message();
-            m_previous.clear();
-        }
-    }
+    if (enter == Enter::Yes) m_inside = std::make_unique<InFolder>(m_path);
 }
 
 ScratchDir::~ScratchDir() {
+    m_inside.reset();
     std::error_code ec;
-    if (!m_previous.empty()) {
-        fs::current_path(m_previous, ec);
-        if (ec) ADD_FAILURE() << "cannot leave " << m_path << ": " << ec.message();
-    }
     if (!m_path.empty()) fs::remove_all(m_path, ec);
 }
 

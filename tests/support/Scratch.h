@@ -4,9 +4,26 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace testsupport {
+
+// Makes `folder` the current directory until the object goes, for code that
+// finds its files relative to it as the system does (the installation
+// folder, a scratch folder). A folder that cannot be entered or left is a
+// test failure.
+class InFolder {
+public:
+    explicit InFolder(const std::string& folder);
+    ~InFolder();
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    std::string m_folder;
+    std::filesystem::path m_previous;
+};
 
 class ScratchDir {
 public:
@@ -25,7 +42,7 @@ public:
 
 private:
     std::string m_path;
-    std::filesystem::path m_previous;
+    std::unique_ptr<InFolder> m_inside;
 };
 
 // Whole-file helpers. WriteFile creates missing parent folders and reports

@@ -1,26 +1,47 @@
 #include "support/TestWindow.h"
 
+#include "platform/TestHooks.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace testsupport {
 
-bool RegisterTestClass(const char* className, WNDPROC proc, HBRUSH background, UINT style) {
-    static std::mutex lock;
-    static std::set<std::string> registered;
-    std::lock_guard<std::mutex> hold(lock);
+namespace {
+
+std::mutex g_classesLock;
+
+// Registers `className` with `registerClass` (RegisterClassA or
+// RegisterClassW, taking the matching WNDCLASS) unless this process already has.
+template <typename WindowClass, typename Char>
+bool RegisterOnce(const Char* className, WNDPROC proc, HBRUSH background, UINT style,
+                  ATOM (*registerClass)(const WindowClass*)) {
+    static std::set<std::basic_string<Char>> registered;
+    std::lock_guard<std::mutex> hold(g_classesLock);
     if (registered.count(className)) return true;
-    WNDCLASSA wc{};
+    WindowClass wc{};
     wc.style = style;
     wc.lpfnWndProc = proc;
     wc.hbrBackground = background;
     wc.lpszClassName = className;
-    if (RegisterClassA(&wc) == 0) return false;
+    if (registerClass(&wc) == 0) return false;
     registered.insert(className);
     return true;
+}
+
+}  // namespace
+
+bool RegisterTestClass(const char* className, WNDPROC proc, HBRUSH background, UINT style) {
+    return RegisterOnce<WNDCLASSA>(className, proc, background, style, &RegisterClassA);
+}
+
+bool RegisterTestClass(const char16_t* className, WNDPROC proc, HBRUSH background, UINT style) {
+    return RegisterOnce<WNDCLASSW>(className, proc, background, style, &RegisterClassW);
 }
 
 HWND MakeTestWindow(const char* className, WNDPROC proc, const char* title, DWORD style, int x, int y, int width,
@@ -32,6 +53,27 @@ HWND MakeTestWindow(const char* className, WNDPROC proc, const char* title, DWOR
     HWND hwnd = CreateWindowExA(0, className, title, style, x, y, width, height, nullptr, nullptr, instance, nullptr);
     if (!hwnd) ADD_FAILURE() << "cannot create a window of class " << className;
     return hwnd;
+}
+
+POINT CenterOf(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void PressKey(UINT virtualKey) {
+    platform::InjectKey(virtualKey, true);
+    platform::InjectKey(virtualKey, false);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int watchdogMs) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(watchdogMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        platform::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 }  // namespace testsupport

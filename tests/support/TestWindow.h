@@ -1,9 +1,12 @@
 // Window classes for tests: the hosts, parents and event sinks suites
 // create. A class is registered once per process, however many fixtures ask
-// for it.
+// for it. Input where a user gives it, and running this thread's messages
+// until something holds.
 #pragma once
 
 #include "platform/Windows.h"
+
+#include <functional>
 
 namespace testsupport {
 
@@ -11,10 +14,22 @@ namespace testsupport {
 // style given) the first time it is asked for; later calls find it there.
 // False when the class could not be registered.
 bool RegisterTestClass(const char* className, WNDPROC proc, HBRUSH background = nullptr, UINT style = 0);
+// The same for a class of UTF-16 windows (registered with RegisterClassW).
+bool RegisterTestClass(const char16_t* className, WNDPROC proc, HBRUSH background = nullptr, UINT style = 0);
 
 // A window of a class registered with RegisterTestClass, or null (a test
 // failure is added then).
 HWND MakeTestWindow(const char* className, WNDPROC proc, const char* title, DWORD style, int x, int y, int width,
                     int height, HINSTANCE instance = nullptr, HBRUSH background = nullptr);
+
+// The middle of a window on the screen, where a user clicks it.
+POINT CenterOf(HWND hwnd);
+// A key pressed and released through the injected input (nothing pumped).
+void PressKey(UINT virtualKey);
+
+// Runs this thread's messages until `done` holds; false when the watchdog
+// (real time, far beyond any expected wait, never a time under test) ran
+// out first.
+bool PumpUntil(const std::function<bool()>& done, int watchdogMs = 60000);
 
 }  // namespace testsupport

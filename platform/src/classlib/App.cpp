@@ -154,6 +154,10 @@ int AfxWinMain(int argc, char** argv) {
     // Linux passes arguments in UTF-8.
     app->m_commandLine = CString(platform::Utf8ToUtf16(joined));
     app->m_lpCmdLine = app->m_commandLine.GetBuffer(0);
+    // The line may hold a password the program wipes from its own copies:
+    // this one goes before its memory is handed back.
+    volatile char* text = joined.empty() ? nullptr : &joined[0];
+    for (size_t i = 0; text && i < joined.size(); ++i) text[i] = 0;
     // The program's own module handle, where Windows loads programs; its
     // pictures are read from the installation's "res" folder.
     if (!app->m_hInstance) app->m_hInstance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));

@@ -34,6 +34,38 @@ bool InSet(WCHAR c, const WCHAR* set) {
 
 }  // namespace
 
+namespace platform::classlib {
+
+size_t FindText(const WCHAR* text, size_t textLength, size_t from, const WCHAR* needle, size_t needleLength) {
+    if (needleLength == 0) return from <= textLength ? from : std::u16string::npos;
+    if (from > textLength || textLength - from < needleLength) return std::u16string::npos;
+    const size_t last = textLength - needleLength;  // the last place the needle can start
+    size_t at = from;
+#if defined(__SSE2__)
+    // Eight places at a time: those whose first and last units both match
+    // are compared in full. Both loads stay inside the text.
+    const __m128i first = _mm_set1_epi16(static_cast<short>(needle[0]));
+    const __m128i final = _mm_set1_epi16(static_cast<short>(needle[needleLength - 1]));
+    for (; at <= last && last - at >= 8; at += 8) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + needleLength - 1));
+        auto candidates = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(heads, first), _mm_cmpeq_epi16(tails, final))));
+        while (candidates) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctz(candidates));
+            const size_t place = at + bit / 2;
+            if (needleLength <= 2 || Traits::compare(text + place + 1, needle + 1, needleLength - 2) == 0) return place;
+            candidates &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; at <= last; ++at)
+        if (text[at] == needle[0] && Traits::compare(text + at, needle, needleLength) == 0) return at;
+    return std::u16string::npos;
+}
+
+}  // namespace platform::classlib
+
 CString::CString(const WCHAR* text, int length) {
     if (text && length > 0) m_text.assign(text, static_cast<size_t>(length));
 }

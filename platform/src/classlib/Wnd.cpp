@@ -5,8 +5,10 @@
 #include "platform/classlib/App.h"
 #include "platform/classlib/DC.h"
 #include "platform/classlib/Menu.h"
+#include "window/WindowProc.h"
 
 #include <cstdio>
+#include <cstring>
 #include <atomic>
 #include <iterator>
 #include <memory>
@@ -55,21 +57,68 @@ bool IsCommandLike(UINT message) {
 }  // namespace
 
 // Keeps an object alive across one dispatch and runs PostNcDestroy once
-// the outermost dispatch on it has returned.
+// the outermost dispatch on it has returned. An outermost scope that
+// carries no message of its own (a pre-translation, a reflection) leaves
+// Default nothing to pass on but WM_NULL.
 struct CWndDispatchScope {
     CWnd* wnd;
-    explicit CWndDispatchScope(CWnd* w) : wnd(w) { ++wnd->m_dispatchDepth; }
-    ~CWndDispatchScope() {
-        if (--wnd->m_dispatchDepth == 0 && wnd->m_postNcDestroyPending) {
-            wnd->m_postNcDestroyPending = false;
-            wnd->PostNcDestroy();  // may delete the object: nothing follows
+    explicit CWndDispatchScope(CWnd* w) : wnd(w) {
+        if ((wnd->m_dispatchState & ~CWnd::kPostNcDestroyPending) == 0) {
+            wnd->m_dispatchMessage = WM_NULL;
+            wnd->m_dispatchWParam = 0;
+            wnd->m_dispatchLParam = 0;
         }
+        ++wnd->m_dispatchState;
+    }
+    ~CWndDispatchScope() {
+        if (--wnd->m_dispatchState == CWnd::kPostNcDestroyPending) wnd->FinishDispatch();
     }
 
     // The call a message map's index makes for a routed message.
     template <UINT Message>
     static BOOL Route(CWnd* self, const AFX_MSGMAP_ENTRY*, WPARAM wParam, LPARAM lParam, LRESULT* result) {
         return self->OnRoutedMsg(Message, wParam, lParam, result);
+    }
+
+    // The window procedure's way to an object and into its dispatch.
+    static inline LRESULT DispatchTo(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam);
+    __attribute__((noinline)) static LRESULT DispatchLookingUp(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // AfxWndProc's form bound to an attached window: the window layer hands
+    // it the object, so sends on the window's thread need no look-up.
+    static LRESULT FromObject(void* object, UINT message, WPARAM wParam, LPARAM lParam);
+    // A command of no control (a menu item, an accelerator) to a class that
+    // takes commands as CWnd does, run straight from the map's command
+    // entries as OnCommand would; false when it is not such a command or
+    // no entry takes it.
+    static bool CommandDirect(CWnd* self, WPARAM wParam);
+
+    // The calls the window procedure makes inside the dispatch it opened
+    // (the message is in the object's m_dispatchMessage), each closing it:
+    // a routed message; any message the way WindowProc takes it (entries
+    // without a call of their own, WM_NCDESTROY); a message of no entry.
+    template <UINT Message>
+    static LRESULT RouteFast(CWnd* self, const AFX_MSGMAP_ENTRY*, WPARAM wParam, LPARAM lParam) {
+        LRESULT result = 0;
+        if constexpr (Message == WM_COMMAND) {
+            if (lParam == 0 && CommandDirect(self, wParam)) return AfxFastDispatch::Leave(self, 1);
+        }
+        if (!self->OnRoutedMsg(Message, wParam, lParam, &result))
+            result = self->CWnd::DefWindowProc(Message, wParam, lParam);
+        return AfxFastDispatch::Leave(self, result);
+    }
+    static LRESULT WholeFast(CWnd* self, const AFX_MSGMAP_ENTRY*, WPARAM wParam, LPARAM lParam) {
+        const UINT message = self->m_dispatchMessage;
+        LRESULT result = 0;
+        if (!self->CWnd::OnWndMsg(message, wParam, lParam, &result))
+            result = self->CWnd::DefWindowProc(message, wParam, lParam);
+        if (message == WM_NCDESTROY) self->OnWindowGone();
+        return AfxFastDispatch::Leave(self, result);
+    }
+    static LRESULT DefaultFast(CWnd* self, const AFX_MSGMAP_ENTRY*, WPARAM wParam, LPARAM lParam) {
+        const UINT message = self->m_dispatchMessage;
+        LRESULT result = self->CWnd::DefWindowProc(message, wParam, lParam);
+        if (message == WM_NCDESTROY) self->OnWindowGone();
+        return AfxFastDispatch::Leave(self, result);
     }
 };
 
@@ -79,7 +128,7 @@ IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
-    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, nullptr, nullptr}};
+    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, nullptr, nullptr, nullptr}};
     static const AFX_MSGMAP map = {nullptr, entries};
     return &map;
 }
@@ -165,6 +214,8 @@ CDC* AfxDCArg(WPARAM handle) { return CDC::FromHandle(reinterpret_cast<HDC>(hand
 // open-addressed table, at most a quarter full so that a miss ends after a
 // probe or two, leads from a message to its group.
 struct AfxMsgIndex {
+    // Messages below this are found through `flat`, one byte per message.
+    static constexpr UINT kFlatMessages = 0x800;
     struct Slot {
         UINT message;
         uint32_t count;                        // entries in the group (0 for a routed message without any)
@@ -174,10 +225,19 @@ struct AfxMsgIndex {
         // An empty slot has no call.
         const AFX_MSGMAP_ENTRY* first;
         AFX_PCALL call;
+        // How the window procedure hands it on (CWndDispatchScope).
+        AFX_PFAST fast;
     };
     uint32_t shift = 0;  // 32 - log2(table size): the hash keeps the top bits
     uint32_t mask = 0;
-    const Slot* table = nullptr;  // slots.data()
+    const Slot* table = nullptr;  // slots.data() + 1
+    // slots.data(): the slot of messages the map has no entry for, then the table.
+    const Slot* slotsFrom = nullptr;
+    // Messages below `flatLimit` (kFlatMessages, or 0 when the slots are too
+    // many to number in a byte) are looked up here: their place in
+    // `slotsFrom`, 0 when the map has no entry for them.
+    UINT flatLimit = 0;
+    uint8_t flat[kFlatMessages] = {};
     std::vector<Slot> slots;
     std::vector<const AFX_MSGMAP_ENTRY*> entries;
 
@@ -193,6 +253,22 @@ struct AfxMsgIndex {
             if (!slot.call) return nullptr;
         }
     }
+
+    // The slot of `message`, or null when the map has no entry for it.
+    const Slot* Lookup(UINT message) const {
+        if (message < flatLimit) {
+            const unsigned at = flat[message];
+            return at ? slotsFrom + at : nullptr;
+        }
+        return Find(message);
+    }
+
+    // The slot of `message`, or the one for messages of no entry.
+    const Slot& FastLookup(UINT message) const {
+        if (__builtin_expect(message < flatLimit, 1)) return slotsFrom[flat[message]];
+        const Slot* slot = Find(message);
+        return slot ? *slot : slotsFrom[0];
+    }
 };
 
 namespace {
@@ -204,13 +280,18 @@ namespace {
 struct Routed {
     UINT message;
     AFX_PCALL call;
+    AFX_PFAST fast;
 };
+template <UINT Message>
+constexpr Routed RoutedBy() {
+    return {Message, &CWndDispatchScope::Route<Message>, &CWndDispatchScope::RouteFast<Message>};
+}
 constexpr Routed kRouted[] = {
-    {WM_COMMAND, &CWndDispatchScope::Route<WM_COMMAND>},
-    {WM_NOTIFY, &CWndDispatchScope::Route<WM_NOTIFY>},
-    {WM_DRAWITEM, &CWndDispatchScope::Route<WM_DRAWITEM>},
-    {WM_REFLECT_BASE + WM_COMMAND, &CWndDispatchScope::Route<WM_REFLECT_BASE + WM_COMMAND>},
-    {WM_REFLECT_BASE + WM_NOTIFY, &CWndDispatchScope::Route<WM_REFLECT_BASE + WM_NOTIFY>},
+    RoutedBy<WM_COMMAND>(),
+    RoutedBy<WM_NOTIFY>(),
+    RoutedBy<WM_DRAWITEM>(),
+    RoutedBy<WM_REFLECT_BASE + WM_COMMAND>(),
+    RoutedBy<WM_REFLECT_BASE + WM_NOTIFY>(),
 };
 
 const AfxMsgIndex* BuildIndex(const AFX_MSGMAP* map) {
@@ -247,18 +328,33 @@ const AfxMsgIndex* BuildIndex(const AFX_MSGMAP* map) {
     while ((1u << bits) < messages.size() * 4) ++bits;
     index->shift = 32 - bits;
     index->mask = (1u << bits) - 1;
-    index->slots.assign(size_t{1} << bits, AfxMsgIndex::Slot{0, 0, nullptr, nullptr, nullptr});
+    // slots[0] takes the messages of no entry; the table follows it.
+    index->slots.assign((size_t{1} << bits) + 1,
+                        AfxMsgIndex::Slot{0, 0, nullptr, nullptr, nullptr, &CWndDispatchScope::DefaultFast});
+    AfxMsgIndex::Slot* table = index->slots.data() + 1;
     for (size_t k = 0; k < messages.size(); ++k) {
         UINT message = messages[k];
         uint32_t i = index->Home(message);
-        while (index->slots[i].call) i = (i + 1) & index->mask;
+        while (table[i].call) i = (i + 1) & index->mask;
         const auto count = static_cast<uint32_t>(groups[message].size());
         const AFX_MSGMAP_ENTRY* first = count ? index->entries[firsts[k]] : nullptr;
         // The routed messages come first in `messages`.
-        AFX_PCALL call = k < std::size(kRouted) ? kRouted[k].call : CallFor(first, message);
-        index->slots[i] = {message, count, index->entries.data() + firsts[k], first, call};
+        const bool routed = k < std::size(kRouted);
+        AFX_PCALL call = routed ? kRouted[k].call : CallFor(first, message);
+        AFX_PFAST fast = routed ? kRouted[k].fast : first->pfnFast;
+        if (!fast || message == WM_NCDESTROY) fast = &CWndDispatchScope::WholeFast;
+        table[i] = {message, count, index->entries.data() + firsts[k], first, call, fast};
     }
-    index->table = index->slots.data();
+    index->slotsFrom = index->slots.data();
+    index->table = table;
+    if (index->slots.size() <= 256) {
+        for (size_t i = 1; i < index->slots.size(); ++i) {
+            const AfxMsgIndex::Slot& slot = index->slots[i];
+            if (slot.call && slot.message < AfxMsgIndex::kFlatMessages)
+                index->flat[slot.message] = static_cast<uint8_t>(i);
+        }
+        index->flatLimit = AfxMsgIndex::kFlatMessages;
+    }
     const AfxMsgIndex* ready = index.get();
     built->push_back(std::move(index));
     map->index.store(ready, std::memory_order_release);
@@ -271,9 +367,8 @@ inline const AfxMsgIndex& IndexOf(const AFX_MSGMAP* map) {
     return *index;
 }
 
-const AFX_MSGMAP_ENTRY* FindAnyEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id) {
-    if (!map) return nullptr;
-    const AfxMsgIndex::Slot* slot = IndexOf(map).Find(message);
+// The first entry of a slot's group for `code` and `id` (`message` is the slot's).
+const AFX_MSGMAP_ENTRY* FindInSlot(const AfxMsgIndex::Slot* slot, UINT message, UINT code, UINT id) {
     if (!slot) return nullptr;
     if (!IsCommandLike(message)) return slot->first;
     const bool reflected = message >= WM_REFLECT_BASE;
@@ -286,6 +381,19 @@ const AFX_MSGMAP_ENTRY* FindAnyEntry(const AFX_MSGMAP* map, UINT message, UINT c
     return nullptr;
 }
 
+const AFX_MSGMAP_ENTRY* FindAnyEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id) {
+    if (!map) return nullptr;
+    return FindInSlot(IndexOf(map).Lookup(message), message, code, id);
+}
+
+// Runs a command entry's handler.
+void CallCommand(CCmdTarget* target, const AFX_MSGMAP_ENTRY* e, UINT id) {
+    if (e->nSig == AfxSig_vw)
+        (target->*AfxPmfBitCast<void (CCmdTarget::*)(UINT)>(e->pfn))(id);
+    else
+        (target->*AfxPmfBitCast<void (CCmdTarget::*)()>(e->pfn))();
+}
+
 }  // namespace
 
 const AFX_MSGMAP_ENTRY* CCmdTarget::FindEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id) {
@@ -295,10 +403,7 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::FindEntry(const AFX_MSGMAP* map, UINT messag
 BOOL CCmdTarget::OnCmdMsg(UINT id, int code) {
     const AFX_MSGMAP_ENTRY* e = FindAnyEntry(GetMessageMap(), WM_COMMAND, static_cast<UINT>(code), id);
     if (!e) return FALSE;
-    if (e->nSig == AfxSig_vw)
-        (this->*AfxPmfBitCast<void (CCmdTarget::*)(UINT)>(e->pfn))(id);
-    else
-        (this->*AfxPmfBitCast<void (CCmdTarget::*)()>(e->pfn))();
+    CallCommand(this, e, id);
     return TRUE;
 }
 
@@ -359,6 +464,9 @@ bool CWnd::AttachPermanent(HWND hwnd) {
     if (!inserted) return false;
     g_handleGeneration.fetch_add(1, std::memory_order_release);
     m_hWnd = hwnd;
+    // Under the map's lock, so the window carries the object exactly while
+    // the map holds it.
+    platform::window::Window_BindObject(hwnd, &AfxWndProc, &CWndDispatchScope::FromObject, this);
     return true;
 }
 
@@ -376,6 +484,7 @@ HWND CWnd::Detach() {
         if (it != map.windows.end() && it->second == this) {
             map.windows.erase(it);
             g_handleGeneration.fetch_add(1, std::memory_order_release);
+            platform::window::Window_BindObject(hwnd, nullptr, nullptr, nullptr);
         }
     }
     m_hWnd = nullptr;
@@ -500,27 +609,159 @@ BOOL CWnd::DestroyWindow() {
 
 // ---- Dispatch ------------------------------------------------------------------------
 
-LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    CWnd* wnd = LookupPermanent(hwnd);
-    if (__builtin_expect(wnd == nullptr, 0)) {
-        // A window without an object yet: the one a CreateEx on this thread
-        // is making takes it now, before its first message runs.
-        wnd = t_creating;
+namespace {
+
+// Whether the object's class dispatches as CWnd itself does: WindowProc,
+// OnWndMsg and DefWindowProc are CWnd's own, so a message may go from the
+// map's table to its handler without the three virtual calls. Read from
+// the class's virtual table, as the Itanium C++ ABI lays it out (a pointer
+// to a virtual member holds 1 + the entry's offset in the table); any other
+// layout keeps every class on the full path.
+#if defined(__GXX_ABI_VERSION) && (defined(__x86_64__) || defined(__i386__))
+template <typename Pmf>
+ptrdiff_t VirtualEntryOf(Pmf pmf) {
+    struct Representation {
+        ptrdiff_t ptr;
+        ptrdiff_t adj;
+    } rep;
+    static_assert(sizeof rep == sizeof pmf, "a member pointer is two words");
+    std::memcpy(static_cast<void*>(&rep), static_cast<const void*>(&pmf), sizeof rep);
+    if ((rep.ptr & 1) == 0 || rep.adj != 0) return -1;
+    return (rep.ptr - 1) / static_cast<ptrdiff_t>(sizeof(void*));
+}
+
+const void* const* VirtualTableOf(const CWnd* wnd) {
+    const void* const* table;
+    std::memcpy(static_cast<void*>(&table), static_cast<const void*>(wnd), sizeof table);
+    return table;
+}
+
+// CWnd's own table and where the functions the shortcuts stand in for are.
+struct CWndEntries {
+    const CWnd* plain = new CWnd;  // never attached; kept for the life of the process
+    const void* const* table = VirtualTableOf(plain);
+    ptrdiff_t windowProc = VirtualEntryOf(&CWnd::WindowProc);
+    ptrdiff_t onWndMsg = VirtualEntryOf(&CWnd::OnWndMsg);
+    ptrdiff_t defWindowProc = VirtualEntryOf(&CWnd::DefWindowProc);
+    ptrdiff_t onCommand = VirtualEntryOf(&CWnd::OnCommand);
+    ptrdiff_t onCmdMsg = VirtualEntryOf(&CWnd::OnCmdMsg);
+};
+const CWndEntries& Entries() {
+    static const CWndEntries entries;
+    return entries;
+}
+// Whether `wnd`'s class keeps CWnd's own function at each of `entries`.
+template <typename... Entry>
+bool KeepsCWnds(const CWnd* wnd, const CWndEntries& cwnd, Entry... entries) {
+    const void* const* mine = VirtualTableOf(wnd);
+    return ((entries >= 0 && mine[entries] == cwnd.table[entries]) && ...);
+}
+
+bool DispatchesAsCWnd(const CWnd* wnd) {
+    const CWndEntries& cwnd = Entries();
+    return KeepsCWnds(wnd, cwnd, cwnd.windowProc, cwnd.onWndMsg, cwnd.defWindowProc);
+}
+// Whether the class takes commands as CWnd does (OnCommand, OnCmdMsg).
+bool CommandsAsCWnd(const CWnd* wnd) {
+    const CWndEntries& cwnd = Entries();
+    return KeepsCWnds(wnd, cwnd, cwnd.onCommand, cwnd.onCmdMsg);
+}
+#else
+bool DispatchesAsCWnd(const CWnd*) { return false; }
+bool CommandsAsCWnd(const CWnd*) { return false; }
+#endif
+
+}  // namespace
+
+void CWnd::TakeClassOfObject() {
+    const std::type_info* type = &typeid(*this);
+    m_mapIndex = &IndexOf(GetMessageMap());
+    m_mapType = type;
+    m_fastType = DispatchesAsCWnd(this) ? type : nullptr;
+}
+
+// A window without an object yet: the one a CreateEx on this thread is
+// making takes it now, before its first message runs.
+__attribute__((noinline)) CWnd* CWnd::AttachCreating(HWND hwnd) {
+    CWnd* wnd = t_creating;
+    if (!wnd) return nullptr;
+    t_creating = nullptr;
+    if (!wnd->AttachPermanent(hwnd)) return nullptr;
+    wnd->PreSubclassWindow();
+    return wnd;
+}
+
+// AfxWndProc when this thread's last look-up was of another window: apart,
+// so that the common case needs no frame of its own.
+LRESULT CWndDispatchScope::DispatchLookingUp(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    CWnd* wnd = LookupPermanentLocked(hwnd);
+    if (!wnd) {
+        wnd = CWnd::AttachCreating(hwnd);
         if (!wnd) return ::DefWindowProcW(hwnd, message, wParam, lParam);
-        t_creating = nullptr;
-        if (!wnd->AttachPermanent(hwnd)) return ::DefWindowProcW(hwnd, message, wParam, lParam);
-        wnd->PreSubclassWindow();
+    }
+    return DispatchTo(wnd, message, wParam, lParam);
+}
+
+LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const LookupCache& cache = t_lookup;
+    if (__builtin_expect(cache.hwnd != hwnd || cache.generation != g_handleGeneration.load(std::memory_order_acquire), 0))
+        return CWndDispatchScope::DispatchLookingUp(hwnd, message, wParam, lParam);
+    CWnd* wnd = cache.wnd;
+    if (__builtin_expect(wnd == nullptr, 0)) return CWndDispatchScope::DispatchLookingUp(hwnd, message, wParam, lParam);
+    return CWndDispatchScope::DispatchTo(wnd, message, wParam, lParam);
+}
+
+inline LRESULT CWndDispatchScope::DispatchTo(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    // The common case: no other dispatch on the object is under way, and
+    // its class dispatches as CWnd does. The message goes from the map's
+    // table to its handler in one step; the state word keeps the object
+    // alive (and PostNcDestroy waiting) as the full path's scope does.
+    if (__builtin_expect(wnd->m_dispatchState == 0 && &typeid(*wnd) == wnd->m_fastType, 1)) {
+        const AfxMsgIndex::Slot& slot = wnd->m_mapIndex->FastLookup(message);
+        wnd->m_dispatchState = 1;
+        wnd->m_dispatchMessage = message;
+        wnd->m_dispatchWParam = wParam;
+        wnd->m_dispatchLParam = lParam;
+        return slot.fast(wnd, slot.first, wParam, lParam);  // closes the dispatch
     }
     return wnd->DispatchFromProc(message, wParam, lParam);
 }
 
+bool CWndDispatchScope::CommandDirect(CWnd* self, WPARAM wParam) {
+    if (!CommandsAsCWnd(self)) return false;
+    const UINT id = LOWORD(wParam), code = HIWORD(wParam);
+    const AFX_MSGMAP_ENTRY* e = FindInSlot(self->m_mapIndex->Lookup(WM_COMMAND), WM_COMMAND, code, id);
+    if (!e) return false;
+    CallCommand(self, e, id);
+    return true;
+}
+
+LRESULT CWndDispatchScope::FromObject(void* object, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DispatchTo(static_cast<CWnd*>(object), message, wParam, lParam);
+}
+
+void CWnd::FinishDispatch() {
+    // Reached with the pending mark alone left in the state word: the window
+    // went during the dispatch that has just returned, the outermost one.
+    m_dispatchState = 0;
+    PostNcDestroy();  // may delete the object: nothing follows
+}
+
 LRESULT CWnd::DispatchFromProc(UINT message, WPARAM wParam, LPARAM lParam) {
     CWndDispatchScope scope(this);
-    const CurrentMessage current{message, wParam, lParam};
-    const CurrentMessage* outer = m_current;
-    m_current = &current;
+    const UINT outerMessage = m_dispatchMessage;
+    const WPARAM outerWParam = m_dispatchWParam;
+    const LPARAM outerLParam = m_dispatchLParam;
+    m_dispatchMessage = message;
+    m_dispatchWParam = wParam;
+    m_dispatchLParam = lParam;
+    // The class changes while the object is constructed or destroyed: the
+    // table and the way in follow it.
+    if (__builtin_expect(&typeid(*this) != m_mapType, 0)) TakeClassOfObject();
     LRESULT result = WindowProc(message, wParam, lParam);
-    m_current = outer;
+    m_dispatchMessage = outerMessage;
+    m_dispatchWParam = outerWParam;
+    m_dispatchLParam = outerLParam;
     if (__builtin_expect(message == WM_NCDESTROY, 0)) OnWindowGone();
     return result;
 }
@@ -530,7 +771,7 @@ void CWnd::OnWindowGone() {
     // last call once every dispatch on it has unwound.
     m_pfnSuper = nullptr;
     Detach();
-    m_postNcDestroyPending = true;
+    m_dispatchState |= kPostNcDestroyPending;
     // The application ends with its main window.
     CWinApp* app = AfxGetApp();
     if (app && app->m_pMainWnd == this) {
@@ -552,8 +793,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::Default() {
-    if (!m_current) return DefWindowProc(WM_NULL, 0, 0);
-    return DefWindowProc(m_current->message, m_current->wParam, m_current->lParam);
+    if ((m_dispatchState & ~kPostNcDestroyPending) == 0) return DefWindowProc(WM_NULL, 0, 0);
+    return DefWindowProc(m_dispatchMessage, m_dispatchWParam, m_dispatchLParam);
 }
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -561,7 +802,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     if (__builtin_expect(!result || &typeid(*this) != m_mapType, 0))
         return OnWndMsgSlow(message, wParam, lParam, result);
     // The first entry of the chain for the message, if any, or its router.
-    const AfxMsgIndex::Slot* slot = m_mapIndex->Find(message);
+    const AfxMsgIndex::Slot* slot = m_mapIndex->Lookup(message);
     if (!slot) return FALSE;
     return slot->call(this, slot->first, wParam, lParam, result);
 }
@@ -572,9 +813,7 @@ BOOL CWnd::OnWndMsgSlow(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* res
         return OnWndMsgSlow(message, wParam, lParam, &ignored);
     }
     // The first message since the object's class changed.
-    const std::type_info* type = &typeid(*this);
-    m_mapIndex = &IndexOf(GetMessageMap());
-    m_mapType = type;
+    TakeClassOfObject();
     return CWnd::OnWndMsg(message, wParam, lParam, result);
 }
 

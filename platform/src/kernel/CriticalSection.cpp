@@ -10,9 +10,18 @@
 // section, so a busy section does not convoy through sleeping threads.
 // A registration always happens in the same compare-exchange that saw the
 // section held, so a Leave after it always sees the waiter: no lost wake-up.
+//
+// While the process has a single thread (the C library says so, and says so
+// only while no second thread was ever started), nobody else can read or
+// change a section, so Enter and Leave write the same words without the
+// bus-locked step. The thread that reads "single" is the only one that could
+// start another, and starting a thread orders every write before it, so a
+// section held across the start is seen held by the new thread, and the
+// holder's Leave, now in a threaded process, takes the atomic path.
 #include "platform/Kernel.h"
 
 #include <linux/futex.h>
+#include <sys/single_threaded.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -62,6 +71,16 @@ bool Cas(volatile LONG* p, LONG& expected, LONG desired) {
 
 DWORD Owner(LPCRITICAL_SECTION cs) { return __atomic_load_n(&cs->OwningThread, __ATOMIC_ACQUIRE); }
 
+// The calling thread's id as GetCurrentThreadId gives it, read here without a
+// call through the library's symbol table (Enter and Leave ask every time).
+DWORD Me() {
+    static thread_local DWORD tid __attribute__((tls_model("initial-exec"))) = 0;
+    if (__builtin_expect(tid == 0, 0)) tid = GetCurrentThreadId();
+    return tid;
+}
+
+bool SingleThreaded() { return __libc_single_threaded != 0; }
+
 void TakeOwnership(LPCRITICAL_SECTION cs, DWORD me) {
     __atomic_store_n(&cs->OwningThread, me, __ATOMIC_RELEASE);
     cs->RecursionCount = 1;
@@ -82,7 +101,7 @@ void DeleteCriticalSection(LPCRITICAL_SECTION cs) {
 }
 
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
-    DWORD me = GetCurrentThreadId();
+    DWORD me = Me();
     if (Owner(cs) == me) {
         ++cs->RecursionCount;
         return TRUE;
@@ -101,9 +120,16 @@ void EnterCriticalSection(LPCRITICAL_SECTION cs) {
     // A section this thread holds already is taken again without any atomic
     // operation (only this thread ever writes its own id there, and clears
     // it before it lets the section go).
-    DWORD me = GetCurrentThreadId();
+    DWORD me = Me();
     if (Owner(cs) == me) {
         ++cs->RecursionCount;
+        return;
+    }
+    // The only thread: a free section is taken with plain writes (it cannot
+    // be held by anyone else, nor have waiters).
+    if (SingleThreaded() && cs->LockCount == kFree) {
+        cs->LockCount = kFree & ~kHeldBit;
+        TakeOwnership(cs, me);
         return;
     }
     // The uncontended case: one compare-exchange of a free section without
@@ -131,9 +157,14 @@ void EnterCriticalSection(LPCRITICAL_SECTION cs) {
 
 void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
     // Only the holder may leave; a stray Leave would corrupt the count.
-    if (Owner(cs) != GetCurrentThreadId() || cs->RecursionCount <= 0) return;
+    if (Owner(cs) != Me() || cs->RecursionCount <= 0) return;
     if (--cs->RecursionCount > 0) return;
     __atomic_store_n(&cs->OwningThread, 0, __ATOMIC_RELEASE);
+    // The only thread: nobody waits, the section becomes free.
+    if (SingleThreaded() && cs->LockCount == (kFree & ~kHeldBit)) {
+        cs->LockCount = kFree;
+        return;
+    }
     // The uncontended case: held without waiters becomes free in one
     // compare-exchange.
     LONG v = kFree & ~kHeldBit;

@@ -13,16 +13,16 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
         return Fail(ERROR_INVALID_PARAMETER, WAIT_FAILED);
     }
+    // Each handle is resolved once (a lookup in the shared handle table).
+    std::shared_ptr<KernelObject> first = ResolveHandle(handles[0]);
+    if (!first || !first->IsWaitable()) return Fail(ERROR_INVALID_HANDLE, WAIT_FAILED);
     // A poll of one object that is plainly not signalled (a thread looking
     // at its exit event between reads) needs neither the lock, nor a clock,
     // nor a table of 64 references.
-    if (ms == 0 && count == 1) {
-        std::shared_ptr<KernelObject> object = ResolveHandle(handles[0]);
-        if (!object || !object->IsWaitable()) return Fail(ERROR_INVALID_HANDLE, WAIT_FAILED);
-        if (object->UnsignalledNow()) return WAIT_TIMEOUT;
-    }
+    if (ms == 0 && count == 1 && first->UnsignalledNow()) return WAIT_TIMEOUT;
     std::shared_ptr<KernelObject> objects[MAXIMUM_WAIT_OBJECTS];
-    for (DWORD i = 0; i < count; ++i) {
+    objects[0] = std::move(first);
+    for (DWORD i = 1; i < count; ++i) {
         objects[i] = ResolveHandle(handles[i]);
         if (!objects[i] || !objects[i]->IsWaitable()) return Fail(ERROR_INVALID_HANDLE, WAIT_FAILED);
     }

@@ -54,6 +54,17 @@ LRESULT Window_Send(const WindowRef& window, UINT message, WPARAM wParam, LPARAM
     return sent->result;
 }
 
+bool Window_BindObject(HWND hwnd, WNDPROC proc, ObjectProc objectProc, void* object) {
+    WindowLockGuard guard(Window_Lock());
+    WindowRecord* window = Window_PeekLocked(hwnd);
+    if (!window) return false;
+    window->object = object;
+    window->objectFor = object ? proc : nullptr;
+    window->objectProc = object ? objectProc : nullptr;
+    Window_CountChangeLocked();  // what sends found for the window no longer holds
+    return true;
+}
+
 }  // namespace platform::window
 
 using namespace platform::window;
@@ -68,19 +79,25 @@ namespace {
 struct DirectCall {
     HWND hwnd = nullptr;
     WNDPROC proc = nullptr;
+    ObjectProc objectProc = nullptr;  // called with `object` instead of `proc` when bound
+    void* object = nullptr;
     CharSet charSet = CharSet::Wide;
     uint64_t changes = 0;
 };
 
-thread_local DirectCall t_direct;
+// Initial-exec: the library is loaded with the program, and every send
+// reads this, so it is reached without a call to look the thread's block up.
+__attribute__((tls_model("initial-exec"))) thread_local DirectCall t_direct;
 
 LRESULT SendMessageImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, CharSet caller) {
-    if (platform::shell::Remote_IsProxy(hwnd)) return platform::shell::Remote_Send(hwnd, message, wParam, lParam);
     DirectCall& last = t_direct;
     DirectCall direct;
+    // The window found last is one of this process (it came out of the
+    // window table), so a proxy for another process's window never matches.
     if (hwnd && hwnd == last.hwnd && last.changes == g_windowChanges.load(std::memory_order_acquire)) {
         direct = last;
     } else {
+        if (platform::shell::Remote_IsProxy(hwnd)) return platform::shell::Remote_Send(hwnd, message, wParam, lParam);
         // One look-up under the lock finds the window, its thread and its
         // procedure, as Window_Send would read them one after the other.
         // Only a send to another thread keeps a reference on the record: a
@@ -97,7 +114,12 @@ LRESULT SendMessageImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, C
             }
             const MessageQueue* current = Queue_CurrentIfAny();
             if (current && window->queue.get() == current) {
-                direct = DirectCall{hwnd, window->proc, window->procCharSet,
+                const bool bound = window->object && window->objectFor == window->proc;
+                direct = DirectCall{hwnd,
+                                    window->proc,
+                                    bound ? window->objectProc : nullptr,
+                                    bound ? window->object : nullptr,
+                                    window->procCharSet,
                                     g_windowChanges.load(std::memory_order_relaxed)};
             } else {
                 other = Window_FindLocked(hwnd);
@@ -110,6 +132,7 @@ LRESULT SendMessageImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, C
     if (direct.charSet != caller && Text_IsTextMessage(message)) {
         return Text_CallConverted(direct.proc, direct.charSet, hwnd, message, wParam, lParam);
     }
+    if (direct.object) return direct.objectProc(direct.object, message, wParam, lParam);
     return direct.proc(hwnd, message, wParam, lParam);
 }
 

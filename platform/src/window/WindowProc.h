@@ -24,6 +24,15 @@ LRESULT Window_Send(const WindowRef& window, UINT message, WPARAM wParam, LPARAM
 // Windows' procedure thunks do. Lock held.
 void Proc_RememberLocked(WNDPROC proc, CharSet charSet);
 
+// A window procedure's form that takes the object the window serves in
+// place of the handle, so that it need not look the object up.
+using ObjectProc = LRESULT (*)(void* object, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Binds `object` to a window for as long as its procedure is `proc`: a send
+// on the window's own thread then calls `objectProc` with it in place of
+// the procedure. A null object unbinds. False when the handle is not valid.
+bool Window_BindObject(HWND hwnd, WNDPROC proc, ObjectProc objectProc, void* object);
+
 LRESULT Window_DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, CharSet charSet);
 
 }  // namespace platform::window

@@ -53,6 +53,12 @@ struct WindowRecord {
     WindowState state = WindowState::Alive;
     WNDPROC proc = nullptr;
     CharSet procCharSet = CharSet::Wide;
+    // The object the procedure serves (a class-library window object) and
+    // the procedure's form that takes it, bound while `proc` is `objectFor`
+    // (Window_BindObject).
+    void* object = nullptr;
+    WNDPROC objectFor = nullptr;
+    LRESULT (*objectProc)(void*, UINT, WPARAM, LPARAM) = nullptr;
 
     DWORD style = 0;
     DWORD exStyle = 0;

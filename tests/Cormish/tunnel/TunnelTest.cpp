@@ -3,6 +3,7 @@
 
 #include "Cormish/CHallTunnel.h"
 #include "platform/Registry.h"
+#include "support/Loopback.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -26,15 +27,7 @@ const char kUA[] = "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.
 void Say(int fd, const std::string& text) { peers::WriteAll(fd, text.data(), text.size()); }
 
 // Reads a request head up to the empty line.
-std::string ReadHead(int fd) {
-    std::string h;
-    char c;
-    while (h.size() < 16384 && (h.size() < 4 || h.compare(h.size() - 4, 4, "\r\n\r\n") != 0)) {
-        if (!peers::ReadExact(fd, &c, 1)) return h;
-        h += c;
-    }
-    return h;
-}
+std::string ReadHead(int fd) { return testsupport::ReceiveHead(fd, 16384, nullptr, 60000); }
 
 std::string HeaderValue(const std::string& head, const std::string& name) {
     size_t at = head.find("\r\n" + name + ": ");

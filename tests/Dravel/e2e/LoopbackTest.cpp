@@ -43,13 +43,8 @@ HWND MakeModuleWindow(const char* title) {
 }
 
 // Pumps this thread's messages until `done` holds; real time is only a watchdog.
-bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        platform::PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+bool WaitFor(const std::function<bool()>& done) {
+    if (!testsupport::PumpUntil(done)) return false;
     platform::PumpMessages();
     return true;
 }

@@ -8,6 +8,7 @@
 #include "platform/WindowRecords.h"
 #include "platform/Windows.h"
 #include "support/Scratch.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -58,11 +59,9 @@ LRESULT IconViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // Shows `data` through a window of `proc` and saves it as build/snapshots/lunthe/<name>.
 void Look(WNDPROC proc, const void* data, int width, int height, const std::string& name) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = proc;
-    wc.lpszClassName = proc == &FaceViewProc ? u"LuntheFaceView" : u"LuntheIconView";
-    RegisterClassW(&wc);
-    HWND view = CreateWindowExW(0, wc.lpszClassName, u"view", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
+    const char16_t* className = proc == &FaceViewProc ? u"LuntheFaceView" : u"LuntheIconView";
+    testsupport::RegisterTestClass(className, proc);
+    HWND view = CreateWindowExW(0, className, u"view", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
                                 nullptr, nullptr);
     ASSERT_NE(nullptr, view);
     SetWindowLongPtrW(view, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(data));

@@ -22,32 +22,11 @@
 namespace gfxtest {
 
 // chdir into a fresh directory for the life of the object.
-class TempDir {
+class TempDir : public testsupport::ScratchDir {
 public:
-    TempDir() {
-        char cwd[PATH_MAX];
-        if (getcwd(cwd, sizeof cwd)) m_old = cwd;
-        char tmpl[] = "/tmp/ostrel_gfx_XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        if (made) {
-            m_path = made;
-            if (chdir(made) != 0) ADD_FAILURE() << "chdir " << made;
-        } else {
-            ADD_FAILURE() << "mkdtemp";
-        }
-    }
-    ~TempDir() {
-        if (!m_old.empty() && chdir(m_old.c_str()) != 0) ADD_FAILURE() << "chdir back";
-        if (!m_path.empty()) {
-            if (!testsupport::RemoveTree(m_path)) ADD_FAILURE() << "rm " << m_path;
-        }
-    }
-    const std::string& path() const { return m_path; }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_old;
-    std::string m_path;
+    TempDir() : ScratchDir("gfx", Enter::Yes) {}
+    const std::string& path() const { return Path(); }
+    std::string File(const std::string& name) const { return Path(name); }
 };
 
 // The texts of "debug.log" in the current directory (without the line

@@ -7,6 +7,7 @@
 #include "platform/Gdi.h"
 #include "platform/Message.h"
 #include "platform/User.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,7 @@
 namespace {
 
 TEST(WindowPresenter, BackScreenReachesTheWindow) {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "OstrelGfxTestWindow";
-    RegisterClassA(&wc);
+    testsupport::RegisterTestClass("OstrelGfxTestWindow", DefWindowProcA);
     HWND hwnd = CreateWindowExA(0, "OstrelGfxTestWindow", "gfx", WS_POPUP | WS_VISIBLE, 10, 10, 40, 30, nullptr,
                                 nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, hwnd);

@@ -10,6 +10,7 @@
 #include "platform/Gdi.h"
 #include "platform/TestHooks.h"
 #include "platform/User.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -275,10 +276,7 @@ TEST(MapView, SnapshotOfADrawnMap) {
     ZGameMap map;
     ASSERT_EQ(0, map.LoadMap(file.data(), file.size(), "snapshot"));
 
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "OstrelMapTestWindow";
-    RegisterClassA(&wc);
+    testsupport::RegisterTestClass("OstrelMapTestWindow", DefWindowProcA);
     HWND hwnd = CreateWindowExA(0, "OstrelMapTestWindow", "map", WS_POPUP | WS_VISIBLE, 0, 0, W * 16, H * 16,
                                 nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, hwnd);

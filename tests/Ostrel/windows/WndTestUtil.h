@@ -10,6 +10,7 @@
 #include "graphics/ZGraph.h"
 #include "platform/TestHooks.h"
 #include "platform/User.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -46,14 +47,7 @@ inline LRESULT RecorderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // A plain window that records commands, scroll messages and user messages.
 inline HWND MakeRecorder(HWND parent) {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = RecorderProc;
-        wc.lpszClassName = u"ZWndTestRecorder";
-        RegisterClassW(&wc);
-        registered = true;
-    }
+    testsupport::RegisterTestClass(u"ZWndTestRecorder", RecorderProc);
     const DWORD style = parent ? WS_CHILD | WS_VISIBLE : WS_POPUP;
     return CreateWindowExW(0, u"ZWndTestRecorder", u"rec", style, 0, 0, 4, 4, parent, nullptr, nullptr, nullptr);
 }

@@ -44,6 +44,53 @@ bool IsReady(std::future<T>& f) {
     return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
+// Polls `ready` for up to a minute of real time (a watchdog for a failing
+// run, never what decides the outcome).
+template <class Pred>
+bool Eventually(Pred ready) {
+    const auto watchdog = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > watchdog) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A manual clock installed for the test that counts how often one chosen
+// thread reads it: a thread that has read it twice in a send has taken its
+// deadline and is waiting on it, so moving the clock then ends that wait
+// however late the thread was started.
+class WatchedClock final : public platform::Clock {
+public:
+    WatchedClock() { platform::SetClock(this); }
+    ~WatchedClock() override { platform::SetClock(nullptr); }
+    WatchedClock(const WatchedClock&) = delete;
+    WatchedClock& operator=(const WatchedClock&) = delete;
+
+    uint64_t MonotonicMs() override {
+        if (m_watching.load() && std::this_thread::get_id() == m_watched) ++m_reads;
+        return m_clock.MonotonicMs();
+    }
+    int64_t UtcMs() override { return m_clock.UtcMs(); }
+    int32_t LocalOffsetSeconds(int64_t utcMs) override { return m_clock.LocalOffsetSeconds(utcMs); }
+    platform::ManualClock* operator->() { return &m_clock; }
+    platform::ManualClock& operator*() { return m_clock; }
+
+    // Counts the calling thread's reads from now on.
+    void WatchThisThread() {
+        m_watched = std::this_thread::get_id();
+        m_reads = 0;
+        m_watching = true;
+    }
+    int Reads() const { return m_reads.load(); }
+
+private:
+    platform::ManualClock m_clock;
+    std::thread::id m_watched;
+    std::atomic<bool> m_watching{false};
+    std::atomic<int> m_reads{0};
+};
+
 class NetConnection : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -452,7 +499,7 @@ TEST_F(NetConnection, ASendThatCannotFinishInTimeCutsTheConnection) {
     const uint64_t deadline = TCPClient::SEND_DEADLINE_MS;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::ScopedManualClock clock;
+        WatchedClock clock;
         peers::EventWindow window;
         peers::Recorder worker(window.Hwnd());
         peers::Listener server;
@@ -489,7 +536,15 @@ TEST_F(NetConnection, ASendThatCannotFinishInTimeCutsTheConnection) {
             ASSERT_TRUE(peers::WriteAll(fd, flood));
             ASSERT_TRUE(worker.WaitCalls(2));
             const uint64_t start = clock->MonotonicMs();
-            auto request = std::async(std::launch::async, chat);
+            auto request = std::async(std::launch::async, [&] {
+                clock.WatchThisThread();
+                return chat();
+            });
+            // The clock moves only once the chat line has taken its deadline
+            // and waits (for the turn or for room) or has gone out: a thread
+            // started late would otherwise take its deadline after the move
+            // and wait for good.
+            ASSERT_TRUE(Eventually([&] { return clock.Reads() >= 2 || IsReady(request); }));
             // Once the clock is past the request's deadline it returns,
             // without any further move of the clock.
             clock->Advance(deadline);

@@ -61,17 +61,7 @@ bool WriteInSteps(int fd, const Bytes& data, size_t step) {
 }
 
 bool ReadExact(int fd, void* data, size_t size, int timeoutMs) {
-    uint8_t* p = static_cast<uint8_t*>(data);
-    while (size > 0) {
-        pollfd pf{fd, POLLIN, 0};
-        if (::poll(&pf, 1, timeoutMs) != 1) return false;
-        ssize_t n = ::recv(fd, p, size, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
+    return testsupport::ReceiveAll(fd, data, size, nullptr, timeoutMs);
 }
 
 Bytes ReadExact(int fd, size_t size, int timeoutMs) {

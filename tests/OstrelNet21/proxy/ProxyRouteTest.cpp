@@ -5,6 +5,7 @@
 
 #include "Base/ZThreadSystem.h"
 #include "ZNet2/TCPClient_Socks5.h"
+#include "support/Loopback.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -183,10 +184,7 @@ TEST_F(NetProxyRoute, TunnelRouteCarriesTheLobbyProtocol) {
     std::string head;
     peers::PeerThread peer([&] {
         int fd = proxy.Accept();
-        char c;
-        while (head.size() < 4096 && (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0) &&
-               peers::ReadExact(fd, &c, 1))
-            head += c;
+        head = testsupport::ReceiveHead(fd, 4096, nullptr, 60000);
         std::string ok = "HTTP/1.1 200 Connection established\r\n\r\n";
         peers::WriteAll(fd, ok.data(), ok.size());
         peers::WriteAll(fd, peers::CountingMsg(7, 1, 10, 0));
@@ -230,10 +228,7 @@ TEST_F(NetProxyRoute, RelayRouteWithoutSystemProxy) {
     peers::PeerThread peer([&] {
         int fd = relay.Accept();
         std::string head;
-        char c;
-        while (head.size() < 4096 && (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0) &&
-               peers::ReadExact(fd, &c, 1))
-            head += c;
+        head = testsupport::ReceiveHead(fd, 4096, nullptr, 60000);
         std::string ok = "HTTP/1.1 200 OK\r\n\r\n";
         peers::WriteAll(fd, ok.data(), ok.size());
         greeting = peers::ReadExact(fd, 18);

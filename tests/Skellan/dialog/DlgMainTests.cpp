@@ -10,6 +10,7 @@
 #include "platform/CommCtrl.h"
 #include "platform/Windows.h"
 #include "support/Loopback.h"
+#include "support/TestWindow.h"
 
 #include <sys/stat.h>
 
@@ -137,19 +138,13 @@ protected:
         return dlg;
     }
     static void Click(skellan::CDlgMain& dlg, UINT id) {
-        RECT r;
-        GetWindowRect(dlg.Control(id), &r);
-        platform::InjectClick(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        platform::InjectClick(testsupport::CenterOf(dlg.Control(id)));
         platform::PumpMessages();
     }
     // Pumps until `done` (watchdog: two minutes of real time).
     static bool PumpUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 12000; ++i) {
-            platform::PumpMessages();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        platform::PumpMessages();
+        return testsupport::PumpUntil(done, 120000);
     }
 
     ScratchDir m_config{"dlgcfg"};

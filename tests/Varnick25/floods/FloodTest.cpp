@@ -232,7 +232,7 @@ TEST_F(Floods, MemoryAndLogStayBoundedAndCapsCut) {
     EXPECT_TRUE(LogHas("more than 32768 users on the game server"));
     // Records were reused, not made: the pools stay near cap + grace.
     EXPECT_LE(tree.ReservedRecords(), static_cast<size_t>(leafCap + ServerDataList::RETIRE_GRACE + 1024));
-    EXPECT_LE(game.GetUserDataManage()->ReservedCount(), static_cast<size_t>(userCap + grace + 512));
+    EXPECT_LE(game.GetUserDataManage()->ReservedCount(), userCap + grace + GSC_UserDataManage::BlockRecords());
 }
 
 // A tree cleared and refilled again and again with nothing deleted would
@@ -336,7 +336,7 @@ TEST_F(Floods, PostedUserRecordsStayReadableAcrossChurn) {
     }
     // Older ones were reused by later users: the table did not grow.
     EXPECT_EQ(sink.posted[0], sink.posted[static_cast<size_t>(grace + 1)]);
-    EXPECT_LE(game.GetUserDataManage()->ReservedCount(), static_cast<size_t>(grace + 512));
+    EXPECT_LE(game.GetUserDataManage()->ReservedCount(), grace + GSC_UserDataManage::BlockRecords());
 }
 
 // A server information that clears the table retires its users without an

@@ -31,7 +31,9 @@ TEST(IdIndex, AgreesWithAMapThroughAddsAndRemovals) {
         for (int step = 0; step < 4000; ++step) {
             const uint32_t id = pool[(next() >> 8) % pool.size()];
             if ((next() >> 12) % 3 == 0) {
-                index.Erase(id);
+                // Erase gives what the id named, null when it named nothing.
+                auto it = model.find(id);
+                ASSERT_EQ(it == model.end() ? nullptr : it->second, index.Erase(id)) << "step " << step;
                 model.erase(id);
             } else {
                 int* v = &values[(next() >> 10) % values.size()];
@@ -48,7 +50,7 @@ TEST(IdIndex, AgreesWithAMapThroughAddsAndRemovals) {
     }
     IdIndex<int> index;
     EXPECT_EQ(nullptr, index.Find(5));
-    index.Erase(5);
+    EXPECT_EQ(nullptr, index.Erase(5));
     EXPECT_FALSE(index.Insert(5, nullptr));
     EXPECT_TRUE(index.Insert(5, &values[0]));
     EXPECT_EQ(&values[0], index.Find(5));

@@ -36,35 +36,17 @@ void PeerConn::Close() {
 
 LobbyServer::LobbyServer(Script script) : LobbyServer(std::move(script), 0) {}
 
-LobbyServer::LobbyServer(Script script, uint16_t port) : m_script(std::move(script)) {
-    m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    if (::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(m_listen, 8) == 0) {
-        socklen_t len = sizeof a;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
-    }
+LobbyServer::LobbyServer(Script script, uint16_t port)
+    : m_script(std::move(script)), m_listener(8, port), m_port(m_listener.port()) {
     m_thread = std::thread([this] { Run(); });
 }
 
 LobbyServer::~LobbyServer() {
     m_stop.store(true);
     if (m_thread.joinable()) m_thread.join();
-    ::close(m_listen);
 }
 
-sockaddr_in LobbyServer::Addr() const {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(m_port);
-    return a;
-}
+sockaddr_in LobbyServer::Addr() const { return testsupport::LoopbackAddress(m_port); }
 
 std::vector<Bytes> LobbyServer::Received() {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -73,9 +55,9 @@ std::vector<Bytes> LobbyServer::Received() {
 
 void LobbyServer::Run() {
     while (!m_stop.load()) {
-        pollfd pfd{m_listen, POLLIN, 0};
+        pollfd pfd{m_listener.fd(), POLLIN, 0};
         if (::poll(&pfd, 1, 50) <= 0) continue;
-        int fd = ::accept(m_listen, nullptr, nullptr);
+        int fd = ::accept(m_listener.fd(), nullptr, nullptr);
         if (fd < 0) continue;
         Serve(fd);
         ::close(fd);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Wire.h"
+#include "support/Loopback.h"
 
 #include <netinet/in.h>
 
@@ -60,7 +61,7 @@ private:
     void Serve(int fd);
 
     Script m_script;
-    int m_listen = -1;
+    testsupport::LoopbackListener m_listener;
     uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};
     std::mutex m_lock;

@@ -15,17 +15,7 @@ namespace vpeer {
 
 class InTempDir : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/varnick_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl));
-        m_dir = tmpl;
-        ASSERT_NE(nullptr, getcwd(m_cwd, sizeof m_cwd));
-        ASSERT_EQ(0, chdir(m_dir.c_str()));
-    }
-    void TearDown() override {
-        ASSERT_EQ(0, chdir(m_cwd));
-        ASSERT_TRUE(testsupport::RemoveTree(m_dir));
-    }
+    void SetUp() override { ASSERT_FALSE(m_scratch.Path().empty()); }
     static std::string Log() {
         std::ifstream f("debug.log");
         std::stringstream ss;
@@ -34,8 +24,8 @@ protected:
     }
     static bool LogHas(const std::string& text) { return Log().find(text) != std::string::npos; }
 
-    std::string m_dir;
-    char m_cwd[4096];
+    // The test runs in its own folder, left and removed after TearDown.
+    testsupport::ScratchDir m_scratch{"varnick", testsupport::ScratchDir::Enter::Yes};
 };
 
 }  // namespace vpeer

@@ -13,6 +13,7 @@
 
 #include "controls/CODBBMsg.h"
 #include "controls/KitResources.h"
+#include "support/TestWindow.h"
 
 #include <functional>
 #include <string>
@@ -142,8 +143,7 @@ protected:
     // Enter goes through the dialog's own loop (which gives the dialog its
     // keys first): press it last in a step, look at the result in the next.
     static void PressEnter() {
-        platform::InjectKey(VK_RETURN, true);
-        platform::InjectKey(VK_RETURN, false);
+        testsupport::PressKey(VK_RETURN);
     }
     static bool Visible(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
     static std::string Text(HWND dialog, int id) { return platform::GbkToUtf8(ItemText(dialog, id)); }

@@ -5,6 +5,7 @@
 #include "DlgPropBugle.h"
 #include "DlgPropExchange.h"
 #include "DlgPropSale.h"
+#include "support/TestWindow.h"
 
 namespace {
 
@@ -339,8 +340,7 @@ TEST_F(BugleTest, PastingIsSwallowed) {
              ClickChild(d, DlgPropBugle::kIdMessage);
              platform::PumpMessages();
              platform::InjectKey(VK_CONTROL, true);
-             platform::InjectKey('V', true);
-             platform::InjectKey('V', false);
+             testsupport::PressKey('V');
              platform::InjectKey(VK_CONTROL, false);
              platform::PumpMessages();
              SendMessageW(GetDlgItem(d, DlgPropBugle::kIdMessage), WM_PASTE, 0, 0);

@@ -10,6 +10,8 @@
 #include "image/ZImage.h"
 #include "platform/Lexmund.h"
 #include "platform/TestHooks.h"
+#include "support/Scratch.h"
+#include "support/TestWindow.h"
 
 #include <cstring>
 #include <filesystem>
@@ -145,8 +147,7 @@ TEST_F(ChatPanelTest, GamePanelSendsTypedLinesWithEnterAndBoundsThem) {
     platform::InjectText(u"你好");
     Pump();
     EXPECT_EQ(panel.GetInputText(), G("你好"));
-    platform::InjectKey(VK_RETURN, true);
-    platform::InjectKey(VK_RETURN, false);
+    testsupport::PressKey(VK_RETURN);
     Pump();
     EXPECT_EQ(m_host.ChatCodes(), std::vector<WPARAM>{WebChatWnd::kCodeTableChat});
     EXPECT_EQ(std::string(panel.GetInputChat()), G("你好"));
@@ -354,9 +355,7 @@ TEST_F(ChatPanelTest, ButtonsStandRightToLeftAboveTheStripBottom) {
 namespace {
 
 void ClickCenterOf(HWND window) {
-    RECT r{};
-    ::GetWindowRect(window, &r);
-    const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    const POINT at = testsupport::CenterOf(window);
     platform::InjectMouse(platform::MouseAction::Move, at);
     platform::InjectClick(at);
 }
@@ -463,8 +462,7 @@ namespace {
 // "Hall" skin folder: both panels find their pictures there.
 TEST(ChatPanelInstallation, PanelsLoadTheirPicturesBesideTheProgram) {
     ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(HALL_INSTALL_DIR) / "hall"));
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(HALL_INSTALL_DIR);
+    testsupport::InFolder folder(HALL_INSTALL_DIR);
     platform::SetBrowserBackend(platform::BrowserBackend::Recording);
     {
         CWnd host;
@@ -476,7 +474,6 @@ TEST(ChatPanelInstallation, PanelsLoadTheirPicturesBesideTheProgram) {
         host.DestroyWindow();
     }
     platform::SetBrowserBackend(platform::BrowserBackend::Litehtml);
-    std::filesystem::current_path(previous);
 }
 
 }  // namespace

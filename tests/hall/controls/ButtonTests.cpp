@@ -258,11 +258,7 @@ TEST_F(KitButton, ToolTipNeedsAText) {
 
 TEST_F(KitButton, TextButtonDrawsItsTextOnWhiteAndNothingWithoutText) {
     // The hand cursor is the program's resource, found from its folder.
-    struct InInstallFolder {
-        std::filesystem::path previous = std::filesystem::current_path();
-        InInstallFolder() { std::filesystem::current_path(KIT_INSTALL_DIR); }
-        ~InInstallFolder() { std::filesystem::current_path(previous); }
-    } folder;
+    testsupport::InFolder folder(KIT_INSTALL_DIR);
     COD::CODTextButton link;
     ASSERT_EQ(link.LoadButton("abc", 10, 10, &m_parent, 401, RGB(0, 0, 255), 1), 1);
     ASSERT_GT(link.GetWidth(), 0);

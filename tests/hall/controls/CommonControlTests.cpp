@@ -13,6 +13,7 @@
 
 #include "support/ImageCompare.h"
 #include "support/Scratch.h"
+#include "support/TestWindow.h"
 
 #include "platform/Clock.h"
 
@@ -217,8 +218,7 @@ TEST_F(KitControls, ComboBoxDrawsItsEdgeAndTheArrowCellOfItsPicture) {
 
     // The system behaviour stays: the keyboard moves the selection.
     combo.SetFocus();
-    platform::InjectKey(VK_DOWN, true);
-    platform::InjectKey(VK_DOWN, false);
+    testsupport::PressKey(VK_DOWN);
     platform::PumpMessages();
     EXPECT_EQ(combo.GetCurSel(), 1);
     shot = Snapshot();
@@ -468,8 +468,7 @@ TEST_F(KitControls, TreeShowsItsSelectionColourOnlyWithTheFocus) {
     EXPECT_GT(Count(shot, text, Rgb(::GetSysColor(COLOR_WINDOWTEXT))), 0) << "its text redrawn";
 
     // Still the system's tree: the keyboard moves the selection.
-    platform::InjectKey(VK_UP, true);
-    platform::InjectKey(VK_UP, false);
+    testsupport::PressKey(VK_UP);
     shot = Snapshot("-moved");
     EXPECT_EQ(tree.GetSelectedItem(), first);
     EXPECT_EQ(shot.at(p.x, p.y), 0xFFC878u);

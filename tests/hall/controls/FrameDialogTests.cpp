@@ -12,6 +12,7 @@
 #include "platform/User.h"
 
 #include "support/Scratch.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,7 @@ TEST_F(KitWindows, TheCloseButtonOfADialogIsItsOnCancel) {
     close->GetWindowRect(&r);
     EXPECT_EQ(r.left - 100, 300 - close->GetWidth() - 10);
     EXPECT_EQ(r.top - 100, 2);
-    platform::InjectClick(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    platform::InjectClick(testsupport::CenterOf(close->GetSafeHwnd()));
     platform::PumpMessages();
     EXPECT_EQ(dlg.cancels, 1);
     // The title drags the dialog.
@@ -170,10 +171,8 @@ TEST_F(KitWindows, EnterPostsTheDefaultButtonOnlyWhenOneIsSet) {
         int step = 0;
         platform::SetModalHook([&](HWND modal) {
             if (step++ == 0) {
-                platform::InjectKey(VK_RETURN, true);
-                platform::InjectKey(VK_RETURN, false);
-                platform::InjectKey(VK_ESCAPE, true);
-                platform::InjectKey(VK_ESCAPE, false);
+                testsupport::PressKey(VK_RETURN);
+                testsupport::PressKey(VK_ESCAPE);
             } else {
                 // Neither Enter nor Esc ended it.
                 EXPECT_TRUE(IsWindow(modal));

@@ -8,6 +8,7 @@
 #include "platform/User.h"
 
 #include "support/Scratch.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,6 @@
 namespace {
 
 using COD::CODBBMsg;
-
-class InstallFolder {
-public:
-    InstallFolder() : m_previous(std::filesystem::current_path()) { std::filesystem::current_path(KIT_INSTALL_DIR); }
-    ~InstallFolder() { std::filesystem::current_path(m_previous); }
-
-private:
-    std::filesystem::path m_previous;
-};
 
 class MessageBoxTest : public ::testing::Test {
 protected:
@@ -43,19 +35,12 @@ void EndModal(HWND modal, int result) {
     dialog->EndDialog(result);
 }
 
-void Press(UINT key) {
-    platform::InjectKey(key, true);
-    platform::InjectKey(key, false);
-}
+using testsupport::PressKey;
 
-void ClickChild(HWND dialog, int id) {
-    RECT r{};
-    GetWindowRect(GetDlgItem(dialog, id), &r);
-    platform::InjectClick(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-}
+void ClickChild(HWND dialog, int id) { platform::InjectClick(testsupport::CenterOf(GetDlgItem(dialog, id))); }
 
 TEST_F(MessageBoxTest, Answers) {
-    InstallFolder here;
+    testsupport::InFolder here(KIT_INSTALL_DIR);
     platform::ScopedManualClock clock;
     enum class Drive { Enter, Escape, ClickOk, ClickCancel, Wait };
     struct Case {
@@ -85,8 +70,8 @@ TEST_F(MessageBoxTest, Answers) {
         platform::SetModalHook([&](HWND modal) {
             ++idle;
             switch (c.drive) {
-            case Drive::Enter: Press(VK_RETURN); break;
-            case Drive::Escape: Press(VK_ESCAPE); break;
+            case Drive::Enter: PressKey(VK_RETURN); break;
+            case Drive::Escape: PressKey(VK_ESCAPE); break;
             case Drive::ClickOk: ClickChild(modal, COD::kIdMessageOk); break;
             case Drive::ClickCancel: ClickChild(modal, COD::kIdMessageCancel); break;
             case Drive::Wait: clock->Advance(1000); break;
@@ -102,7 +87,7 @@ TEST_F(MessageBoxTest, Answers) {
 }
 
 TEST_F(MessageBoxTest, TheCountdownShowsTheSecondsLeftAndNoneWithoutIt) {
-    InstallFolder here;
+    testsupport::InFolder here(KIT_INSTALL_DIR);
     platform::ScopedManualClock clock;
     CODBBMsg counting("Closing soon", "Notice", 3, COD::BBMSG_BTN_OK, COD::BBMSG_DEFAULT_OK, 0, nullptr);
     std::vector<std::string> shown;
@@ -127,7 +112,7 @@ TEST_F(MessageBoxTest, TheCountdownShowsTheSecondsLeftAndNoneWithoutIt) {
 }
 
 TEST_F(MessageBoxTest, ALongTextIsShownWhole) {
-    InstallFolder here;
+    testsupport::InFolder here(KIT_INSTALL_DIR);
     platform::ScopedManualClock clock;
     const std::string text(3000, 'x');
     CODBBMsg box(text.c_str(), "Long", 9, COD::BBMSG_BTN_OK, COD::BBMSG_DEFAULT_OK, 0, nullptr);
@@ -160,7 +145,7 @@ TEST_F(MessageBoxTest, TextExtent) {
 }
 
 TEST_F(MessageBoxTest, LayoutFollowsTheText) {
-    InstallFolder here;
+    testsupport::InFolder here(KIT_INSTALL_DIR);
     CODBBMsg box("first line\nsecond", "Layout", 0, COD::BBMSG_BTN_OKCANCEL, COD::BBMSG_DEFAULT_CANCEL, 0, nullptr);
     platform::SetModalHook([&](HWND modal) {
         // info.bmp is 32 wide: text at (72, 50), 10 bytes x 6 by 2 lines x 12.

@@ -124,8 +124,7 @@ private:
 };
 
 TEST(KitSample, AThemeChangeReTintsTheAccentsOnly) {
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(KIT_INSTALL_DIR);
+    testsupport::InFolder folder(KIT_INSTALL_DIR);
     testsupport::ScratchDir dir("kit");
     {
         SampleSkinWindow window(0);
@@ -152,7 +151,6 @@ TEST(KitSample, AThemeChangeReTintsTheAccentsOnly) {
         window.DestroyWindow();
     }
     AfxDeleteTempMaps();
-    std::filesystem::current_path(previous);
 }
 
 }  // namespace

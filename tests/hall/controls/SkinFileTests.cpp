@@ -17,18 +17,8 @@ namespace {
 using COD::CODINIScript;
 using COD::CODThemeBitmap;
 
-// Runs in the installation folder, as the lobby does.
-class InstallFolder {
-public:
-    InstallFolder() : m_previous(std::filesystem::current_path()) { std::filesystem::current_path(KIT_INSTALL_DIR); }
-    ~InstallFolder() { std::filesystem::current_path(m_previous); }
-
-private:
-    std::filesystem::path m_previous;
-};
-
 TEST(KitSkinFiles, TheDefaultSkinNamesPicturesThatLoad) {
-    InstallFolder here;
+    testsupport::InFolder here(KIT_INSTALL_DIR);
     CODINIScript ini;
     ASSERT_EQ(ini.InitINIFile("common\\default.ini"), 1);
     struct Key { const char* key; bool strip; };
@@ -58,7 +48,7 @@ TEST(KitSkinFiles, TheDefaultSkinNamesPicturesThatLoad) {
 TEST(KitSkinFiles, TheProgressBarIsTheSameTintedOrNot) {
     // It is loaded with theme 0xFF00FF and no key: with nothing magenta and
     // nothing in the tinted band, every reading draws it alike.
-    InstallFolder here;
+    testsupport::InFolder here(KIT_INSTALL_DIR);
     CODThemeBitmap plain, tinted;
     ASSERT_EQ(plain.Init("common\\progress.bmp", 0, 0), 1);
     ASSERT_EQ(tinted.Init("common\\progress.bmp", RGB(255, 0, 255), 0), 1);
@@ -71,7 +61,7 @@ TEST(KitSkinFiles, TheProgressBarIsTheSameTintedOrNot) {
 }
 
 TEST(KitSkinFiles, TemplatesAndTheHandCursorAreTheLobbysResources) {
-    InstallFolder here;
+    testsupport::InFolder here(KIT_INSTALL_DIR);
     COD::RegisterKitResources();
     COD::RegisterKitResources();
     const platform::classlib::DialogTemplate* box = platform::classlib::FindDialogTemplate(nullptr, 131);

@@ -127,15 +127,6 @@ public:
     COD::CODNormalButton m_cancel;
 };
 
-class InstallFolder {
-public:
-    InstallFolder() : m_previous(std::filesystem::current_path()) { std::filesystem::current_path(KIT_INSTALL_DIR); }
-    ~InstallFolder() { std::filesystem::current_path(m_previous); }
-
-private:
-    std::filesystem::path m_previous;
-};
-
 testsupport::Image Shot(HWND window, const std::string& name) {
     platform::PumpMessages();
     const std::string png = std::filesystem::absolute(std::string(KIT_INSTALL_DIR) + "/../" + name).string();
@@ -153,7 +144,7 @@ bool Greenish(uint32_t p) { return ((p >> 8) & 0xFF) > ((p >> 16) & 0xFF) + 20 &
 bool Bluish(uint32_t p) { return (p & 0xFF) > ((p >> 16) & 0xFF) + 20 && (p & 0xFF) > ((p >> 8) & 0xFF) + 20; }
 
 TEST(KitDialog, EveryControlDrawsFromTheSkinAndFollowsATheme) {
-    InstallFolder folder;
+    testsupport::InFolder folder(KIT_INSTALL_DIR);
     COD::RegisterKitResources();
     platform::ScopedManualClock clock;
     testsupport::ScratchDir dir("kitdlg");
@@ -201,7 +192,7 @@ TEST(KitDialog, EveryControlDrawsFromTheSkinAndFollowsATheme) {
 // Frames draw the title without a colour key: the shipped skin must not
 // show its key colour at the title's ends or the border's corners.
 TEST(KitDialog, AFrameFromTheShippedSkinShowsNoKeyColour) {
-    InstallFolder folder;
+    testsupport::InFolder folder(KIT_INSTALL_DIR);
     platform::ScopedManualClock clock;
     COD::CODWndFrame frame("common\\default.ini");
     ASSERT_TRUE(frame.Create("frame", CRect(20, 20, 820, 620), nullptr, 0, kBlue));

@@ -8,6 +8,7 @@
 #include "Base/ZThreadSystem.h"
 #include "Download/DownloadFile.h"
 #include "platform/inet/LoopbackNginx.h"
+#include "support/TestWindow.h"
 
 
 namespace {
@@ -163,8 +164,7 @@ TEST_F(DownloadDialogTest, CancelStopsTheSingleFileDownloader) {
              {[](HWND d) { ClickChild(d, DlgDownload::kIdDownload); },
               [](HWND d) { PostMessageW(d, WM_HALL_DOWNLOAD, 32, 1009); },
               [](HWND) {
-                  platform::InjectKey(VK_ESCAPE, true);
-                  platform::InjectKey(VK_ESCAPE, false);
+                  testsupport::PressKey(VK_ESCAPE);
               }},
              IDCANCEL);
     EXPECT_EQ(calls.exited, 1);

@@ -4,6 +4,7 @@
 #include "HallServiceDialogs.h"
 
 #include "controls/CODWndFrame.h"
+#include "support/TestWindow.h"
 
 namespace {
 
@@ -52,8 +53,7 @@ TEST_F(ServiceDialogTest, CloseDialogAnswersWithTheChosenOption) {
     // Enter means cancel.
     DlgClose dialog(nullptr, 0, "");
     RunSteps(dialog, {[](HWND) {
-                          platform::InjectKey(VK_RETURN, true);
-                          platform::InjectKey(VK_RETURN, false);
+                          testsupport::PressKey(VK_RETURN);
                       }},
              IDCANCEL);
 }

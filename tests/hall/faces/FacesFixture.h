@@ -28,7 +28,6 @@ namespace facestest {
 
 namespace fs = std::filesystem;
 
-using halltest::CentreOf;
 using halltest::ClickChild;
 using halltest::Gbk;
 using halltest::RunSteps;

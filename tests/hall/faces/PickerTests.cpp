@@ -6,6 +6,7 @@
 #include "DlgChatAction.h"
 #include "DlgChatFace.h"
 #include "DlgSetupChat.h"
+#include "support/TestWindow.h"
 
 #include <string>
 #include <vector>
@@ -338,8 +339,7 @@ TEST_F(PhraseEditorTest, DeletingTheOnlyPhraseLeavesAnEmptyFile) {
               [&](HWND d) {
                   EXPECT_EQ(File(), "");
                   EXPECT_EQ(ListCount(d), 0);
-                  platform::InjectKey(VK_ESCAPE, true);
-                  platform::InjectKey(VK_ESCAPE, false);
+                  testsupport::PressKey(VK_ESCAPE);
               }},
              IDCANCEL);
 }

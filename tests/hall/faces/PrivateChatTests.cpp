@@ -16,6 +16,7 @@
 #include "platform/Lexmund.h"
 
 #include "support/ImageCompare.h"
+#include "support/TestWindow.h"
 
 #include <cstring>
 #include <memory>
@@ -422,8 +423,7 @@ TEST_F(PrivateChatTest, AConversationWithItsPageDrawn) {
     // Typed and sent with Enter: no line break rides along.
     ::SetFocus(GetDlgItem(dialog->m_hWnd, DlgPrivateChat::kIdInput));
     platform::InjectText(u"go");
-    platform::InjectKey(VK_RETURN, true);
-    platform::InjectKey(VK_RETURN, false);
+    testsupport::PressKey(VK_RETURN);
     PumpAsTheProgram();
     const auto sent = SentLines();
     ASSERT_EQ(sent.size(), 2u);

@@ -9,6 +9,7 @@
 #include "platform/Shell.h"
 #include "platform/User.h"
 #include "support/Scratch.h"
+#include "support/TestWindow.h"
 #if __has_include("platform/TestHooks.h")
 #include "platform/TestHooks.h"
 #endif
@@ -428,11 +429,7 @@ TEST_F(HallFrameTest, CloseWhileAGameRunsOnlyAsksTheRoomToLeave) {
     room->SendMessage(WM_COMMAND, MAKEWPARAM(99, BN_CLICKED), reinterpret_cast<LPARAM>(child.GetSafeHwnd()));
     EXPECT_EQ(1, frame.GetModuleTable().GetCount());
     child.DestroyWindow();
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (frame.GetModuleTable().GetCount() > 0 && std::chrono::steady_clock::now() < limit) {
-        platform::PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    testsupport::PumpUntil([&] { return frame.GetModuleTable().GetCount() == 0; });
     EXPECT_EQ(0, frame.GetModuleTable().GetCount());
     EXPECT_EQ(-1, frame.GetRuningModule());
     frame.DestroyWindow();

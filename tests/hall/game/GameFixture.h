@@ -12,6 +12,7 @@
 #include "LobbyServer.h"
 
 #include "support/Scratch.h"
+#include "support/TestWindow.h"
 
 #include "Base/ZThreadSystem.h"
 #include "platform/TestHooks.h"
@@ -31,16 +32,7 @@ constexpr uint32_t kMe = 1000;
 
 // Pumps this thread's messages until `done` or one minute of real time (a
 // guard against a hung test, not a speed assumption).
-template <typename Done>
-bool PumpUntil(Done done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        platform::PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using testsupport::PumpUntil;
 
 // A game-server client of four seats per table that needs `playersToStart`
 // players to start (SetServerInfo is for subclasses).

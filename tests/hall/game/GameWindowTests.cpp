@@ -39,13 +39,7 @@ public:
 
 using AvatarCreator = TableCreator<AvatarTable>;
 
-testsupport::Image Solid(uint32_t colour) {
-    testsupport::Image image;
-    image.width = kBox;
-    image.height = kBox;
-    image.pixels.assign(size_t(kBox) * kBox, colour);
-    return image;
-}
+testsupport::Image Solid(uint32_t colour) { return testsupport::Image::Solid(kBox, kBox, colour); }
 
 bool WritePicture(const std::string& path, uint32_t colour) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

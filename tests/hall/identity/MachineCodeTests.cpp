@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Md5Oracle.h"
+#include "support/TestWindow.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -86,10 +87,7 @@ LRESULT CaptureProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST_F(MachineCodeTest, VideoProbeConnectsTheFirstDriverThatAnswersAndKeepsTheAnswer) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = CaptureProc;
-    wc.lpszClassName = u"HallCaptureProbe";
-    RegisterClassW(&wc);
+    testsupport::RegisterTestClass(u"HallCaptureProbe", CaptureProc);
     HWND window = CreateWindowExW(0, u"HallCaptureProbe", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     testsupport::ScratchDir root("video");

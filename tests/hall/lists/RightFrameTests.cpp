@@ -20,6 +20,7 @@
 #include "platform/Lexmund.h"
 #include "platform/TestHooks.h"
 #include "support/ImageCompare.h"
+#include "support/TestWindow.h"
 #include "Download/DownloadFile.h"
 
 #include <filesystem>
@@ -367,8 +368,7 @@ TEST_F(RightFrameOnWire, LoudspeakerWithOneOwnedAsksForTheLineAndSendsIt) {
                 halltest::ClickChild(modal, DlgPropBugle::kIdMessage);
                 platform::PumpMessages();
                 platform::InjectText(u"hello all");
-                platform::InjectKey(VK_RETURN, true);
-                platform::InjectKey(VK_RETURN, false);
+                testsupport::PressKey(VK_RETURN);
             } else {
                 halltest::ClickChild(modal, 18);  // the caption's close button
             }

@@ -14,6 +14,7 @@
 #endif
 
 #include "support/Scratch.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -59,13 +60,7 @@ inline void EndModal(HWND modal, int result) {
     dialog->EndDialog(result);
 }
 
-inline POINT CentreOf(HWND window) {
-    RECT r{};
-    GetWindowRect(window, &r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-inline void ClickChild(HWND dialog, int id) { platform::InjectClick(CentreOf(GetDlgItem(dialog, id))); }
+inline void ClickChild(HWND dialog, int id) { platform::InjectClick(testsupport::CenterOf(GetDlgItem(dialog, id))); }
 
 inline std::string ItemText(HWND dialog, int id) {
     CWnd* item = CWnd::FromHandle(GetDlgItem(dialog, id));

@@ -5,6 +5,7 @@
 #include "ColorPickerPopup.h"
 
 #include "support/ImageCompare.h"
+#include "support/TestWindow.h"
 
 #include <cstdlib>
 
@@ -72,8 +73,7 @@ protected:
         return out;
     }
     void Key(UINT key) {
-        platform::InjectKey(key, true);
-        platform::InjectKey(key, false);
+        testsupport::PressKey(key);
         platform::PumpMessages();
     }
 

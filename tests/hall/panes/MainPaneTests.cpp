@@ -15,6 +15,7 @@
 #include "Wire.h"
 
 #include "support/ImageCompare.h"
+#include "support/TestWindow.h"
 
 #include "Base/ZThreadSystem.h"
 #include "Download/DownloadFile.h"
@@ -36,13 +37,7 @@ using panetest::NotifyHost;
 ::testing::Environment* const g_downloader =
     ::testing::AddGlobalTestEnvironment(new halltest::DownloaderEnvironment);
 
-testsupport::Image Solid(int w, int h, uint32_t colour) {
-    testsupport::Image image;
-    image.width = w;
-    image.height = h;
-    image.pixels.assign(size_t(w) * size_t(h), colour);
-    return image;
-}
+testsupport::Image Solid(int w, int h, uint32_t colour) { return testsupport::Image::Solid(w, h, colour); }
 
 bool WritePicture(const std::string& path, const testsupport::Image& image) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -51,16 +46,7 @@ bool WritePicture(const std::string& path, const testsupport::Image& image) {
 
 // Pumps this thread's messages until `done` or one minute of real time (a
 // guard against a hung test, not a speed assumption).
-template <typename Done>
-bool PumpUntil(Done done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        platform::PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using testsupport::PumpUntil;
 
 class MainPaneTest : public panetest::PaneTest {
 protected:

@@ -44,6 +44,31 @@ TEST(HallCommandLine, SplitsAccountAndPassword) {
     }
 }
 
+// The application object's copy of the command line loses the password as
+// the argument memory does: every argument equal to it, and nothing else.
+TEST(HallCommandLine, WipesThePasswordFromTheApplicationsCopy) {
+    const std::u16string none;
+    struct Case {
+        std::u16string line, secret, after;  // `after`: the whole buffer, NULs included
+    } cases[] = {
+        {u"player secret", u"secret", std::u16string(u"player ") + std::u16string(6, u'\0')},
+        {u"player secret secret", u"secret",
+         std::u16string(u"player ") + std::u16string(6, u'\0') + u' ' + std::u16string(6, u'\0')},
+        {u"--login-file=/run/k secret player", u"secret",
+         std::u16string(u"--login-file=/run/k ") + std::u16string(6, u'\0') + u" player"},
+        {u"player secrets xsecret", u"secret", u"player secrets xsecret"},  // only whole arguments
+        {u"玩家 密码", u"密码", std::u16string(u"玩家 ") + std::u16string(2, u'\0')},
+        {u"player secret", none, u"player secret"},  // no password: nothing wiped
+        {u"", u"secret", u""},
+    };
+    for (const Case& c : cases) {
+        std::u16string buffer = c.line;
+        WipeCommandLineArgument(buffer.data(), c.secret);
+        EXPECT_EQ(buffer, c.after) << platform::Utf16ToUtf8(c.line);
+    }
+    WipeCommandLineArgument(nullptr, u"secret");  // no command line at all
+}
+
 pid_t Start(const std::string& program, const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

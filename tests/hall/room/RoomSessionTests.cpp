@@ -9,8 +9,10 @@
 
 #include "Base/ZThreadSystem.h"
 #include "platform/Clock.h"
+#include "support/TestWindow.h"
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace roomtest {
@@ -20,14 +22,8 @@ using namespace vpeer;
 
 // Pumps the room's thread until `done` holds (a watchdog of one minute for
 // a failing run only).
-template <class Done>
-bool PumpUntil(Done done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        platform::PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+bool PumpUntil(const std::function<bool()>& done) {
+    if (!testsupport::PumpUntil(done)) return false;
     platform::PumpMessages();
     return true;
 }

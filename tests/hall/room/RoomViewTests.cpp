@@ -10,9 +10,8 @@
 #include "PaneFixture.h"
 
 #include "Base/ZThreadSystem.h"
+#include "support/TestWindow.h"
 
-#include <chrono>
-#include <thread>
 
 namespace roomtest {
 namespace {
@@ -64,19 +63,12 @@ TEST_F(RoomViewTest, TheRoomShowsItsTablesAndSeatedUsers) {
     WndGameHall* room = creator->CreateWndHall();
     CWnd* host = Host(1000, 700);
     ASSERT_TRUE(room->Create(nullptr, u"room", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1000, 700), host, 300));
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (room->NoReconnect() || room->GetClient()->GetRoomNums() != 12) {
-        ASSERT_LT(std::chrono::steady_clock::now(), limit);
-        platform::PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !room->NoReconnect() && room->GetClient()->GetRoomNums() == 12; }));
     // The last message of the login: the user list is in.
-    while (!room->GetClient()->GetRoomData(2) || room->GetClient()->GetRoomData(2)->GetUserCount() != 4 ||
-           !room->GetClient()->GetRoomData(3)->IsLocked()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), limit);
-        platform::PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+        return room->GetClient()->GetRoomData(2) && room->GetClient()->GetRoomData(2)->GetUserCount() == 4 &&
+               room->GetClient()->GetRoomData(3)->IsLocked();
+    }));
     platform::PumpMessages();
     CWnd* view = room->GetDlgItem(IDC_ROOM_HALLVIEW);
     ASSERT_NE(view, nullptr);

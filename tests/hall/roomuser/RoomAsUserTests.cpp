@@ -8,8 +8,11 @@
 // page), the start button and a card of the game window, the in-game
 // frame's close button and the room's exit button. At the end the module
 // is released and its library is gone from the process. Time is the manual
-// clock: a wait step either moves it by one tick of the in-game frame
-// (which draws the game window) or leaves it still.
+// clock, and it stands still while the servers and the downloader answer:
+// each tick of the in-game frame counts its ready and idle countdowns down
+// and the downloads' time-outs run on the same clock, so ticks taken while
+// a server's thread is slow would cost the seat or the pictures. The clock
+// moves only by the single ticks that draw the game window.
 #include "GameServerScript.h"
 #include "LobbyServer.h"
 #include "LoopbackNginx.h"
@@ -32,6 +35,7 @@
 
 #include "support/ImageCompare.h"
 #include "support/Scratch.h"
+#include "support/TestWindow.h"
 
 #include "image/ZImageArgb.h"
 #include "platform/Browser.h"
@@ -119,12 +123,7 @@ int Pump() {
     return ran;
 }
 
-testsupport::Image Solid(int size, uint32_t colour) {
-    testsupport::Image image;
-    image.width = image.height = size;
-    image.pixels.assign(size_t(size) * size_t(size), colour);
-    return image;
-}
+testsupport::Image Solid(int size, uint32_t colour) { return testsupport::Image::Solid(size, size, colour); }
 
 class RoomAsUser : public ::testing::Test {
 protected:
@@ -222,35 +221,24 @@ protected:
     }
 
     // One step of time: the manual clock moves by one tick of the in-game
-    // frame and the queue runs.
+    // frame (its countdowns count and it draws) and the queue runs.
     void Tick() {
         m_clock->Advance(WndGameFrame::kTickMs);
         Pump();
     }
-    // Runs the queue until `done`, with a clock step (Tick) before each
-    // look when `ticking`, else with the clock still. A real-time watchdog
-    // of twenty seconds guards against a hung run only; the servers answer
-    // on their own threads.
+    // Runs the queue with the clock still until `done`: whatever is awaited
+    // comes from the servers' threads or the downloader, never from a time
+    // step. A real-time watchdog of a minute guards against a hung run
+    // only.
     template <class Done>
-    bool Until(bool ticking, Done done) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool PumpUntil(Done done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (!done()) {
             if (std::chrono::steady_clock::now() > limit) return false;
-            if (ticking)
-                Tick();
-            else
-                Pump();
+            Pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return true;
-    }
-    template <class Done>
-    bool TickUntil(Done done) {
-        return Until(true, done);
-    }
-    template <class Done>
-    bool PumpUntil(Done done) {
-        return Until(false, done);
     }
 
     static POINT ScreenPoint(HWND window, POINT client) {
@@ -401,7 +389,7 @@ TEST_F(RoomAsUser, EntersSitsPlaysChatsAndLeaves) {
     const CRect seat = grid.GetSeatLayout().seat[0];
     POINT seatPoint{cell.x + seat.CenterPoint().x, cell.y + seat.CenterPoint().y - grid.GetScrollPosition()};
     Click(ScreenPoint(grid.GetSafeHwnd(), seatPoint));
-    ASSERT_TRUE(TickUntil([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         WndGameFrame* f = creator->GetWndGameFrame();
         return f && f->GetSafeHwnd() && f->IsWindowVisible() && f->GetUserData(2) != nullptr;
     })) << "no in-game frame";
@@ -409,7 +397,10 @@ TEST_F(RoomAsUser, EntersSitsPlaysChatsAndLeaves) {
     CWndGame* game = gameFrame->GetGameWnd();
     ASSERT_TRUE(game && game->GetSafeHwnd());
     EXPECT_TRUE(Got(*m_game, 4, 2) || Got(*m_game, 4, 6));
-    ASSERT_TRUE(TickUntil([&] { return game->HasAvatar(1) && game->HasAvatar(2); })) << "avatars";
+    // The frame's first drawing asks for both seats' pictures; they come
+    // from the downloader's thread while the clock stands still.
+    Tick();
+    ASSERT_TRUE(PumpUntil([&] { return game->HasAvatar(1) && game->HasAvatar(2); })) << "avatars";
     Tick();
     Snapshot(gameFrame->GetSafeHwnd(), "roomuser-3-seated.png");
 
@@ -423,8 +414,7 @@ TEST_F(RoomAsUser, EntersSitsPlaysChatsAndLeaves) {
     Click(Middle(chat->GetInput()));
     platform::InjectText(u"good luck");
     Pump();
-    platform::InjectKey(VK_RETURN, true);
-    platform::InjectKey(VK_RETURN, false);
+    testsupport::PressKey(VK_RETURN);
     Pump();
     EXPECT_EQ("", chat->GetInputText());
     EXPECT_EQ(1, Count(PageText(page), "player 说：")) << PageText(page);
@@ -456,9 +446,9 @@ TEST_F(RoomAsUser, EntersSitsPlaysChatsAndLeaves) {
     POINT card{};
     ASSERT_TRUE(reader.point(game, 1, &card));
     Click(ScreenPoint(game->GetSafeHwnd(), card));
-    ASSERT_TRUE(TickUntil([&] { return TableState(game).find("|QS|") != std::string::npos; })) << TableState(game);
+    ASSERT_TRUE(PumpUntil([&] { return TableState(game).find("|QS|") != std::string::npos; })) << TableState(game);
     EXPECT_TRUE(Got(*m_game, 9, 5, 4, std::string("play QS") + '\0'));
-    ASSERT_TRUE(TickUntil([&] { return TableState(game).find("win 10") != std::string::npos; })) << TableState(game);
+    ASSERT_TRUE(PumpUntil([&] { return TableState(game).find("win 10") != std::string::npos; })) << TableState(game);
     EXPECT_EQ("7H 3D 9C AS|QS|本局结果：win 10", TableState(game));
     Tick();
     Snapshot(gameFrame->GetSafeHwnd(), "roomuser-5-played.png");
@@ -467,15 +457,15 @@ TEST_F(RoomAsUser, EntersSitsPlaysChatsAndLeaves) {
     // question), then the room's exit button.
     COD::CODCaptionButton* close = gameFrame->GetCaptionButton(COD::kIdCaptionClose);
     ASSERT_TRUE(close && close->GetSafeHwnd());
-    ASSERT_TRUE(TickUntil([&] { return !creator->GetGameServerClient()->IsPlaying(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !creator->GetGameServerClient()->IsPlaying(); }));
     Click(Middle(*close));
-    ASSERT_TRUE(TickUntil([&] { return creator->GetWndGameFrame() == nullptr || !creator->GetWndGameFrame()->GetSafeHwnd(); }));
+    ASSERT_TRUE(PumpUntil([&] { return creator->GetWndGameFrame() == nullptr || !creator->GetWndGameFrame()->GetSafeHwnd(); }));
     ASSERT_TRUE(PumpUntil([&] { return Got(*m_game, 4, 97); })) << "the table was not left";
     Pump();
     Snapshot(frame.GetSafeHwnd(), "roomuser-6-back-in-room.png");
 
     Click(Middle(top->GetButton(WndGameHallView::kIdExit)));
-    ASSERT_TRUE(TickUntil([&] { return frame.GetModuleTable().GetCount() == 0; })) << "the module was not released";
+    ASSERT_TRUE(PumpUntil([&] { return frame.GetModuleTable().GetCount() == 0; })) << "the module was not released";
     EXPECT_EQ(-1, frame.GetRuningModule());
     EXPECT_FALSE(frame.GetButton(IDC_HALL_MODULETAB).IsWindowVisible());
     EXPECT_FALSE(Mapped(modulePath)) << "the module's library is still loaded";

@@ -15,6 +15,7 @@
 #include "support/Loopback.h"
 #include "support/Process.h"
 #include "support/Scratch.h"
+#include "support/TestWindow.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -135,13 +136,7 @@ class HallSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(0, m_threads.Init());
-        static bool registered = [] {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = &HallSessionTest::Proc;
-            wc.lpszClassName = "HallSessionTest";
-            return RegisterClassA(&wc) != 0;
-        }();
-        ASSERT_TRUE(registered);
+        ASSERT_TRUE(testsupport::RegisterTestClass("HallSessionTest", &HallSessionTest::Proc));
         m_window = CreateWindowExA(0, "HallSessionTest", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, m_window);
         g_current = this;

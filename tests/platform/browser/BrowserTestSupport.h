@@ -8,6 +8,7 @@
 #include "platform/Windows.h"
 
 #include "image/ZImageArgb.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -44,10 +45,7 @@ inline bool DecodeWithImageLibrary(const uint8_t* data, size_t size, platform::B
 class BrowserTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = HostProc;
-        wc.lpszClassName = u"BrowserHost";
-        RegisterClassW(&wc);
+        testsupport::RegisterTestClass(u"BrowserHost", HostProc);
         m_host = CreateWindowExW(0, u"BrowserHost", u"Host", WS_POPUP | WS_VISIBLE, 50, 40, 420, 300, nullptr,
                                  nullptr, nullptr, nullptr);
         ASSERT_NE(m_host, nullptr);

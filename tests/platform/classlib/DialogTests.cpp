@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/TestHooks.h"
 #include "platform/classlib/ClassLib.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -44,16 +45,8 @@ void RegisterFixtures() {
     (void)done;
 }
 
-POINT CenterOf(HWND hwnd) {
-    RECT r;
-    GetWindowRect(hwnd, &r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-void PressKey(UINT key) {
-    platform::InjectKey(key, true);
-    platform::InjectKey(key, false);
-}
+using testsupport::CenterOf;
+using testsupport::PressKey;
 
 class RoomDialog : public CDialog {
 public:

@@ -4,6 +4,7 @@
 #include "platform/CodePage.h"
 #include "platform/TestHooks.h"
 #include "platform/classlib/ClassLib.h"
+#include "support/ImageCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +26,11 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 
 // The bitmap's pixels as 0x00RRGGBB, top row first.
 std::vector<uint32_t> Pixels(HBITMAP bitmap, int* width, int* height) {
-    BITMAP info{};
-    GetObjectW(bitmap, sizeof info, &info);
-    *width = info.bmWidth;
-    *height = info.bmHeight;
-    BITMAPINFO bi{};
-    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), info.bmWidth, -info.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    std::vector<uint32_t> pixels(size_t(info.bmWidth) * size_t(info.bmHeight));
-    HDC dc = CreateCompatibleDC(nullptr);
-    GetDIBits(dc, bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &bi, DIB_RGB_COLORS);
-    DeleteDC(dc);
-    for (uint32_t& p : pixels) p &= 0xFFFFFF;
-    return pixels;
+    testsupport::Image image;
+    testsupport::BitmapImage(bitmap, &image);
+    *width = image.width;
+    *height = image.height;
+    return image.pixels;
 }
 
 // ImageMagick's RGBA reading of a fixture as 0x00RRGGBB (and the alphas).

@@ -2,6 +2,7 @@
 // keys and clicks through the modal hook.
 #include "platform/TestHooks.h"
 #include "platform/classlib/ClassLib.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -48,10 +49,7 @@ void Pump() {
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
-void PressKey(UINT key) {
-    platform::InjectKey(key, true);
-    platform::InjectKey(key, false);
-}
+using testsupport::PressKey;
 
 // The centre of item `index` of an open menu window (items 22 pixels high,
 // separators 9, inside a 2-pixel edge).

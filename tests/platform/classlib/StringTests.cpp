@@ -46,6 +46,33 @@ TEST(CStringTest, PiecesAndSearchesMatchTheStandardString) {
     EXPECT_EQ(s.GetAt(99), 0);
 }
 
+// Find compares eight places at a time: needles of every short length, met
+// at every place of a text (first, last, in the middle of a block, across
+// a block's end), or nearly met (first and last units right, middle wrong),
+// answer what the standard string answers, from every start.
+TEST(CStringTest, FindAgreesWithTheStandardStringWhereverTheNeedleLies) {
+    const std::u16string needles[] = {u"q", u"qz", u"q\xFFFFz", u"q房z", u"qrstuvwxyz", u"q0123456789abcdefz"};
+    for (const std::u16string& needle : needles) {
+        for (size_t length : {size_t{0}, needle.size() - 1, needle.size(), size_t{9}, size_t{17}, size_t{40}}) {
+            for (size_t place = 0; place + needle.size() <= length; ++place) {
+                for (bool spoilt : {false, true}) {
+                    if (spoilt && needle.size() < 3) continue;
+                    std::u16string text(length, u'q');  // the first unit everywhere: many candidates
+                    text.replace(place, needle.size(), needle);
+                    if (spoilt) text[place + 1] = u'#';
+                    const CString s(text.c_str());
+                    for (size_t from = 0; from <= length + 1; ++from) {
+                        const size_t expected = text.find(needle, from);
+                        EXPECT_EQ(s.Find(needle.c_str(), static_cast<int>(from)),
+                                  expected == std::u16string::npos ? -1 : static_cast<int>(expected))
+                            << "needle " << needle.size() << " in " << length << " at " << place << " from " << from;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Appending and assigning measure the text eight units at a time: every
 // length, starting anywhere in a block and ending anywhere in one.
 TEST(CStringTest, AppendAndAssignTakeTheWholeTextWhereverItLies) {

@@ -453,6 +453,195 @@ TEST_F(ClassLibWndTest, DefaultPassesOnTheMessageItsHandlerIsRunningFor) {
     wnd.DestroyWindow();
 }
 
+// The same through a class that overrides none of the dispatch (the window
+// procedure then goes from the map's table to the handler): a subclassed
+// window's own procedure shows what Default passes on.
+std::vector<UINT>& Passed() {
+    static std::vector<UINT> passed;
+    return passed;
+}
+LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+    if (message >= WM_USER) Passed().push_back(message);
+    return DefWindowProcW(hwnd, message, w, l);
+}
+class PlainDefaultingWnd : public CWnd {
+public:
+    LRESULT OnOuter(WPARAM, LPARAM) {
+        SendMessage(WM_USER + 2);
+        return Default();
+    }
+    LRESULT OnInner(WPARAM, LPARAM) {
+        SendMessage(WM_USER + 3);
+        return Default();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(PlainDefaultingWnd, CWnd)
+    ON_MESSAGE(WM_USER + 1, OnOuter)
+    ON_MESSAGE(WM_USER + 2, OnInner)
+END_MESSAGE_MAP()
+
+TEST_F(ClassLibWndTest, DefaultPassesOnTheRunningMessageWithoutDispatchOverrides) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = u"ClassLibRecording";
+    RegisterClassW(&wc);
+    HWND hwnd = CreateWindowExW(0, u"ClassLibRecording", u"rec", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    PlainDefaultingWnd wnd;
+    ASSERT_TRUE(wnd.SubclassWindow(hwnd));
+    for (int round = 0; round < 2; ++round) {  // the second round finds the class's table ready
+        Passed().clear();
+        wnd.SendMessage(WM_USER + 1);
+        EXPECT_EQ(Passed(), (std::vector<UINT>{WM_USER + 3, WM_USER + 2, WM_USER + 1})) << round;
+    }
+    Passed().clear();
+    wnd.Default();  // outside any dispatch
+    EXPECT_EQ(Passed(), std::vector<UINT>{});
+    wnd.DestroyWindow();
+}
+
+// A window carries its object to same-thread sends only while the object is
+// attached and the window's procedure is the class library's.
+TEST_F(ClassLibWndTest, SendsReachTheObjectOnlyWhileItIsAttachedAndItsProcedureIsTheLibrarys) {
+    BaseWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"bound", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    const HWND hwnd = wnd.m_hWnd;
+    auto send = [&] {
+        Log().clear();
+        Passed().clear();
+        SendMessageW(hwnd, WM_USER + 5, 2, 3);
+        SendMessageW(hwnd, WM_USER + 5, 2, 3);  // the second through what the first found
+        if (!Log().empty()) return "object";
+        return Passed().empty() ? "default" : "other procedure";
+    };
+    EXPECT_STREQ(send(), "object");
+    const auto library = SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingProc));
+    EXPECT_STREQ(send(), "other procedure");
+    SetWindowLongPtrW(hwnd, GWLP_WNDPROC, library);
+    EXPECT_STREQ(send(), "object");
+    EXPECT_EQ(wnd.Detach(), hwnd);
+    EXPECT_STREQ(send(), "default");
+    ASSERT_TRUE(wnd.Attach(hwnd));
+    EXPECT_STREQ(send(), "object");
+    wnd.DestroyWindow();
+}
+
+// Classes that take part of the dispatch over: each override sees every
+// message sent, before (or instead of) the map.
+std::string g_seenBy;
+class OwnWindowProc : public BaseWnd {
+public:
+    LRESULT WindowProc(UINT message, WPARAM w, LPARAM l) override {
+        if (message == WM_USER + 5) g_seenBy += "windowproc ";
+        return BaseWnd::WindowProc(message, w, l);
+    }
+};
+class OwnOnWndMsg : public BaseWnd {
+public:
+    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override {
+        if (message == WM_USER + 5) g_seenBy += "onwndmsg ";
+        return BaseWnd::OnWndMsg(message, w, l, result);
+    }
+};
+class OwnDefWindowProc : public BaseWnd {
+public:
+    LRESULT DefWindowProc(UINT message, WPARAM w, LPARAM l) override {
+        if (message == WM_USER + 9) g_seenBy += "defwindowproc ";
+        return BaseWnd::DefWindowProc(message, w, l);
+    }
+};
+
+// Menu commands (no control) likewise reach overrides of the routing.
+class OwnOnCommand : public MiddleWnd {
+public:
+    BOOL OnCommand(WPARAM w, LPARAM l) override {
+        g_seenBy += "oncommand ";
+        return MiddleWnd::OnCommand(w, l);
+    }
+};
+class OwnOnCmdMsg : public MiddleWnd {
+public:
+    BOOL OnCmdMsg(UINT id, int code) override {
+        g_seenBy += "oncmdmsg ";
+        return id == 300 ? TRUE : MiddleWnd::OnCmdMsg(id, code);  // takes one id the map does not name
+    }
+};
+
+TEST_F(ClassLibWndTest, OverridesOfTheDispatchSeeEveryMessage) {
+    OwnWindowProc a;
+    OwnOnWndMsg b;
+    OwnDefWindowProc c;
+    OwnOnCommand d;
+    OwnOnCmdMsg e;
+    MiddleWnd plain;
+    struct Case { CWnd* wnd; UINT message; LRESULT result; const char* seen; WPARAM w; };
+    const Case cases[] = {
+        {&a, WM_USER + 5, 5, "windowproc ", 2},
+        {&b, WM_USER + 5, 5, "onwndmsg ", 2},
+        {&c, WM_USER + 9, 0, "defwindowproc ", 2},
+        {&d, WM_COMMAND, 1, "oncommand ", 256},
+        {&e, WM_COMMAND, 1, "oncmdmsg ", 257},
+        {&e, WM_COMMAND, 1, "oncmdmsg ", 300},
+        {&plain, WM_COMMAND, 1, "", 257},
+        {&plain, WM_COMMAND, 0, "", 300},  // no entry: the default procedure's answer
+    };
+    for (CWnd* wnd : std::initializer_list<CWnd*>{&a, &b, &c, &d, &e, &plain})
+        ASSERT_TRUE(wnd->CreateEx(0, nullptr, u"own", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& k : cases) {
+            g_seenBy.clear();
+            Log().clear();
+            EXPECT_EQ(k.wnd->SendMessage(k.message, k.w, k.message == WM_COMMAND ? 0 : 3), k.result) << k.seen << k.w;
+            EXPECT_EQ(g_seenBy, k.seen) << k.w;
+        }
+    }
+    for (CWnd* wnd : std::initializer_list<CWnd*>{&a, &b, &c, &d, &e, &plain}) wnd->DestroyWindow();
+}
+
+// A map naming more messages than its byte-wide table can number, and one
+// naming messages on both sides of that table's end: each is found, and
+// messages it does not name go to the default procedure.
+class HugeMapWnd : public CWnd {
+public:
+    LRESULT OnAny(WPARAM w, LPARAM) { return static_cast<LRESULT>(1000 + w); }
+    DECLARE_MESSAGE_MAP()
+};
+#define HUGE_4(base) ON_MESSAGE(base, OnAny) ON_MESSAGE(base + 1, OnAny) ON_MESSAGE(base + 2, OnAny) ON_MESSAGE(base + 3, OnAny)
+#define HUGE_16(base) HUGE_4(base) HUGE_4(base + 4) HUGE_4(base + 8) HUGE_4(base + 12)
+#define HUGE_64(base) HUGE_16(base) HUGE_16(base + 16) HUGE_16(base + 32) HUGE_16(base + 48)
+BEGIN_MESSAGE_MAP(HugeMapWnd, CWnd)
+    HUGE_64(WM_USER) HUGE_64(WM_USER + 64) HUGE_64(WM_USER + 128) HUGE_64(WM_USER + 192) HUGE_16(WM_USER + 256)
+END_MESSAGE_MAP()
+class EdgeMapWnd : public CWnd {
+public:
+    LRESULT OnAny(WPARAM w, LPARAM) { return static_cast<LRESULT>(1000 + w); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(EdgeMapWnd, CWnd)
+    ON_MESSAGE(0x7FE, OnAny) ON_MESSAGE(0x7FF, OnAny) ON_MESSAGE(0x800, OnAny) ON_MESSAGE(0xBFFF, OnAny)
+END_MESSAGE_MAP()
+#undef HUGE_64
+#undef HUGE_16
+#undef HUGE_4
+
+TEST_F(ClassLibWndTest, MapsOfManyMessagesAndAtTheTablesEdgeFindEachAndNoOther) {
+    HugeMapWnd huge;
+    EdgeMapWnd edge;
+    ASSERT_TRUE(huge.CreateEx(0, nullptr, u"huge", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    ASSERT_TRUE(edge.CreateEx(0, nullptr, u"edge", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    struct Case { CWnd* wnd; UINT message; bool named; };
+    std::vector<Case> cases;
+    for (UINT i = 0; i < 272; ++i) cases.push_back({&huge, WM_USER + i, true});
+    for (UINT message : {UINT(WM_USER - 1), UINT(WM_USER + 272), UINT(0x7FF), UINT(0x800)})
+        cases.push_back({&huge, message, false});
+    for (UINT message : {0x7FEu, 0x7FFu, 0x800u, 0xBFFFu}) cases.push_back({&edge, message, true});
+    for (UINT message : {0x7FDu, 0x801u, UINT(WM_USER)}) cases.push_back({&edge, message, false});
+    for (const Case& c : cases)
+        EXPECT_EQ(c.wnd->SendMessage(c.message, c.message, 0), c.named ? LRESULT(1000 + c.message) : 0) << c.message;
+    huge.DestroyWindow();
+    edge.DestroyWindow();
+}
+
 TEST(CRuntimeClassTest, NamesAndDerivation) {
     EXPECT_TRUE(RUNTIME_CLASS(CWnd)->IsDerivedFrom(RUNTIME_CLASS(CCmdTarget)));
     EXPECT_FALSE(RUNTIME_CLASS(CCmdTarget)->IsDerivedFrom(RUNTIME_CLASS(CWnd)));

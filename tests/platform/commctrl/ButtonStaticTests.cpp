@@ -5,6 +5,7 @@
 #include "support/DibCanvas.h"
 
 #include "platform/classlib/ClassLib.h"
+#include "support/TestWindow.h"
 
 #include <functional>
 #include <map>
@@ -45,17 +46,10 @@ void RegisterLoginTemplate() {
     (void)done;
 }
 
-POINT CenterOf(HWND hwnd) {
-    RECT r;
-    GetWindowRect(hwnd, &r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
+using testsupport::CenterOf;
 
 // Keys pressed while a dialog idles: its own loop runs them, dialog keys included.
-void Press(UINT key) {
-    platform::InjectKey(key, true);
-    platform::InjectKey(key, false);
-}
+using testsupport::PressKey;
 
 // Records the clicks it hears and every owner-draw state of kDrawn.
 class LoginDialog : public CDialog {
@@ -115,7 +109,7 @@ TEST_F(ButtonDialogTest, ClicksSpaceAndEnterReachTheRightIds) {
         std::vector<int> clicks;
     };
     auto click = [](int id) { return [id](LoginDialog& d) { platform::InjectClick(CenterOf(d.Item(id))); }; };
-    auto key = [](UINT vk) { return [vk](LoginDialog&) { Press(vk); }; };
+    auto key = [](UINT vk) { return [vk](LoginDialog&) { PressKey(vk); }; };
     auto focus = [](int id) { return [id](LoginDialog& d) { ::SetFocus(d.Item(id)); }; };
     const Case cases[] = {
         {"a click sends BN_CLICKED, then Enter in the edit gives the default button",
@@ -226,9 +220,9 @@ TEST_F(ButtonDialogTest, SetDefIdMovesTheDefaultFrameAndEnterFollowsIt) {
             okStyle = GetWindowLongW(d.Item(IDOK), GWL_STYLE) & BS_TYPEMASK;
             applyStyle = GetWindowLongW(d.Item(kApply), GWL_STYLE) & BS_TYPEMASK;
             ::SetFocus(d.Item(kName));
-            Press(VK_RETURN);
+            PressKey(VK_RETURN);
         } else if (n == 1) {
-            Press(VK_ESCAPE);
+            PressKey(VK_ESCAPE);
         } else {
             d.EndDialog(-5);
         }

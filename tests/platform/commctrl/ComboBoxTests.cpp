@@ -5,6 +5,7 @@
 #include "support/DibCanvas.h"
 
 #include "platform/classlib/ClassLib.h"
+#include "support/TestWindow.h"
 
 namespace {
 
@@ -21,11 +22,7 @@ public:
     static void Fill(HWND combo, std::initializer_list<const char16_t*> texts) {
         for (const char16_t* t : texts) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
     }
-    static POINT Center(HWND hwnd) {
-        RECT r;
-        GetWindowRect(hwnd, &r);
-        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    }
+    static POINT Center(HWND hwnd) { return testsupport::CenterOf(hwnd); }
     static POINT ArrowOf(HWND combo) {
         RECT r;
         GetWindowRect(combo, &r);

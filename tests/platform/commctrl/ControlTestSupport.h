@@ -9,6 +9,7 @@
 
 #include "ParentClass.h"
 #include "support/Scratch.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +69,7 @@ protected:
         return e;
     }
     static void Key(UINT vk) {
-        platform::InjectKey(vk, true);
-        platform::InjectKey(vk, false);
+        testsupport::PressKey(vk);
         platform::PumpMessages();
     }
     static void Chord(UINT modifier, UINT vk) {

@@ -571,13 +571,11 @@ TEST_F(ListViewTest, ReportViewGetsBothBarsAndScrollsByThemTheWheelAndKeys) {
          }, page + 3},
         {"End key", [&] {
              Select(list, 0);
-             platform::InjectKey(VK_END, true);
-             platform::InjectKey(VK_END, false);
+             testsupport::PressKey(VK_END);
              platform::PumpMessages();
          }, 100 - page},
         {"Home key", [&] {
-             platform::InjectKey(VK_HOME, true);
-             platform::InjectKey(VK_HOME, false);
+             testsupport::PressKey(VK_HOME);
              platform::PumpMessages();
          }, 0},
     };
@@ -704,8 +702,7 @@ TEST_F(ListViewTest, AChangedRowRepaintsWhereverAViewShowsIt) {
         Select(list, 0);
         SetFocus(list);
         for (int i = 0; i < 12; ++i) {
-            platform::InjectKey(c.scrollKey, true);
-            platform::InjectKey(c.scrollKey, false);
+            testsupport::PressKey(c.scrollKey);
         }
         platform::PumpMessages();
         ASSERT_GT(SendMessageW(list, LVM_GETTOPINDEX, 0, 0), 0);

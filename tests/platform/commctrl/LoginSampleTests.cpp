@@ -4,6 +4,7 @@
 #include "ControlTestSupport.h"
 
 #include "platform/classlib/ClassLib.h"
+#include "support/TestWindow.h"
 
 namespace {
 
@@ -86,11 +87,7 @@ BEGIN_MESSAGE_MAP(LoginDialog, CDialog)
     ON_CBN_SELCHANGE(kServer, OnServerChange)
 END_MESSAGE_MAP()
 
-POINT CenterOf(HWND hwnd) {
-    RECT r;
-    GetWindowRect(hwnd, &r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
+using testsupport::CenterOf;
 
 TEST(LoginSample, AUserFillsItInAndLogsIn) {
     RegisterLogin();
@@ -98,10 +95,7 @@ TEST(LoginSample, AUserFillsItInAndLogsIn) {
     LoginDialog dlg;
     int step = 0;
     bool passwordHidden = false;
-    auto key = [](UINT vk) {
-        platform::InjectKey(vk, true);
-        platform::InjectKey(vk, false);
-    };
+    auto key = [](UINT vk) { testsupport::PressKey(vk); };
     platform::SetModalHook([&](HWND modal) {
         clock->Advance(1000);  // every click stands alone
         HWND combo = ::GetDlgItem(modal, kServer);

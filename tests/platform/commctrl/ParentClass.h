@@ -4,6 +4,7 @@
 
 #include "platform/CommCtrl.h"
 #include "platform/Windows.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,7 @@ namespace uitest {
 // colour whose procedure is `proc` (a suite's SetUpTestSuite calls it).
 inline void RegisterParentClass(const char16_t* name, WNDPROC proc) {
     InitCommonControls();
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = proc;
-    wc.lpszClassName = name;
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    RegisterClassW(&wc);
+    testsupport::RegisterTestClass(name, proc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
 }
 
 // Saves a window (the whole screen for null) as

@@ -7,6 +7,7 @@
 
 #include "../input/UiTestSupport.h"
 #include "ParentClass.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -97,8 +98,7 @@ protected:
         platform::PumpMessages();
     }
     static void Key(UINT vk) {
-        platform::InjectKey(vk, true);
-        platform::InjectKey(vk, false);
+        testsupport::PressKey(vk);
         platform::PumpMessages();
     }
     HWND m_parent = nullptr;

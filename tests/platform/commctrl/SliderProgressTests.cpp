@@ -121,14 +121,10 @@ TEST_F(SliderProgressTest, SliderRectanglesMouseAndKeys) {
     EXPECT_EQ(s.seen.back().second, TB_ENDTRACK);
     // Keys move by the line size and stop at the ends.
     SetFocus(slider);
-    platform::InjectKey(VK_HOME, true);
-    platform::InjectKey(VK_HOME, false);
-    platform::InjectKey(VK_RIGHT, true);
-    platform::InjectKey(VK_RIGHT, false);
-    platform::InjectKey(VK_LEFT, true);
-    platform::InjectKey(VK_LEFT, false);
-    platform::InjectKey(VK_LEFT, true);
-    platform::InjectKey(VK_LEFT, false);
+    testsupport::PressKey(VK_HOME);
+    testsupport::PressKey(VK_RIGHT);
+    testsupport::PressKey(VK_LEFT);
+    testsupport::PressKey(VK_LEFT);
     platform::PumpMessages();
     EXPECT_EQ(SendMessageW(slider, TBM_GETPOS, 0, 0), 0);
     // The vertical slider tells WM_VSCROLL and runs top to bottom.
@@ -138,8 +134,7 @@ TEST_F(SliderProgressTest, SliderRectanglesMouseAndKeys) {
     EXPECT_GT(vc.bottom - vc.top, vc.right - vc.left);
     SetFocus(vert);
     s.seen.clear();
-    platform::InjectKey(VK_END, true);
-    platform::InjectKey(VK_END, false);
+    testsupport::PressKey(VK_END);
     platform::PumpMessages();
     EXPECT_EQ(SendMessageW(vert, TBM_GETPOS, 0, 0), 10);
     ASSERT_FALSE(s.seen.empty());

@@ -140,8 +140,7 @@ TEST_F(TreeViewTest, ButtonAndDoubleClickExpandAndSelectionIsTold) {
     SendMessageW(m_tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(cards));
     // Keys: Down moves the selection by one visible row.
     SetFocus(m_tree);
-    platform::InjectKey(VK_DOWN, true);
-    platform::InjectKey(VK_DOWN, false);
+    testsupport::PressKey(VK_DOWN);
     platform::PumpMessages();
     EXPECT_EQ(SendMessageW(m_tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(Next(TVGN_CHILD, chess)), TVIS_SELECTED),
               TVIS_SELECTED);

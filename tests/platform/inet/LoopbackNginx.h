@@ -2,6 +2,8 @@
 // through scripts/nginx.sh with the downloader tests' configuration.
 #pragma once
 
+#include "support/Scratch.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,46 +17,23 @@ namespace inet_test {
 
 // A directory of its own under the system's temporary folder, removed with
 // everything in it when the object goes.
-class TempDir {
+class TempDir : public testsupport::ScratchDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-XXXXXX").string();
-        if (mkdtemp(pattern.data())) m_path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    bool ok() const { return !m_path.empty(); }
-    const std::string& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
+    TempDir() : ScratchDir("inet") {}
+    bool ok() const { return !Path().empty(); }
+    const std::string& path() const { return Path(); }
+    std::string operator/(const std::string& name) const { return Path(name); }
 };
 
 // Changes into a fresh temporary directory for the life of the object.
-class ScopedChdir {
+class ScopedChdir : public testsupport::ScratchDir {
 public:
-    ScopedChdir() {
-        char buf[4096];
-        if (getcwd(buf, sizeof(buf))) m_old = buf;
-        m_ok = m_dir.ok() && chdir(m_dir.path().c_str()) == 0;
+    ScopedChdir() : ScratchDir("inet", Enter::Yes) {}
+    bool ok() const {
+        std::error_code ec;
+        return !Path().empty() && std::filesystem::equivalent(std::filesystem::current_path(ec), Path(), ec);
     }
-    ~ScopedChdir() {
-        if (!m_old.empty() && chdir(m_old.c_str()) != 0) std::abort();
-    }
-    ScopedChdir(const ScopedChdir&) = delete;
-    ScopedChdir& operator=(const ScopedChdir&) = delete;
-    bool ok() const { return m_ok; }
-    const std::string& path() const { return m_dir.path(); }
-
-private:
-    TempDir m_dir;
-    std::string m_old;
-    bool m_ok = false;
+    const std::string& path() const { return Path(); }
 };
 
 inline bool WriteFile(const std::string& path, const std::string& bytes) {

@@ -5,6 +5,7 @@
 #include "UiTestSupport.h"
 
 #include "platform/classlib/Dialog.h"
+#include "support/TestWindow.h"
 
 #include <optional>
 
@@ -92,11 +93,7 @@ class FrameTest : public UiTest {
 protected:
     static void SetUpTestSuite() {
         UiTest::SetUpTestSuite();
-        WNDCLASSW wc{};
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = FrameProc;
-        wc.lpszClassName = u"UiFrame";
-        RegisterClassW(&wc);
+        testsupport::RegisterTestClass(u"UiFrame", FrameProc, nullptr, CS_DBLCLKS);
     }
     void TearDown() override {
         platform::SetModalHook(nullptr);
@@ -122,8 +119,7 @@ protected:
             if (calls++) return;
             platform::InjectMouse(platform::MouseAction::Move, to);
             if (cancel) {
-                platform::InjectKey(VK_ESCAPE, true);
-                platform::InjectKey(VK_ESCAPE, false);
+                testsupport::PressKey(VK_ESCAPE);
             }
             platform::InjectMouse(platform::MouseAction::LeftUp, to);
         });
@@ -374,8 +370,7 @@ TEST_F(FrameTest, IconsContextMenuAndDialogCode) {
     EXPECT_EQ(up->lParam, LPARAM(-1));
     // F10 alone asks for nothing.
     parent.seen.clear();
-    platform::InjectKey(VK_F10, true);
-    platform::InjectKey(VK_F10, false);
+    testsupport::PressKey(VK_F10);
     platform::PumpMessages();
     EXPECT_EQ(parent.Count(WM_CONTEXTMENU), 0);
 

@@ -3,6 +3,7 @@
 #include "UiTestSupport.h"
 
 #include "platform/CodePage.h"
+#include "support/TestWindow.h"
 
 using namespace uitest;
 
@@ -230,10 +231,7 @@ LRESULT AnsiProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST_F(Input, EightBitWindowsGetCodePage936Bytes) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = AnsiProc;
-    wc.lpszClassName = "UiAnsi";
-    RegisterClassA(&wc);
+    testsupport::RegisterTestClass("UiAnsi", AnsiProc);
     HWND w = CreateWindowExA(0, "UiAnsi", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     m_windows.push_back(w);
     SetFocus(w);

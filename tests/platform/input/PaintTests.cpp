@@ -3,6 +3,7 @@
 #include "UiTestSupport.h"
 
 #include "../gdi/PngRead.h"
+#include "support/TestWindow.h"
 
 using namespace uitest;
 
@@ -210,10 +211,7 @@ LRESULT CountingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 DWORD RunPaintThread(LPVOID param) {
     auto* t = static_cast<PaintThread*>(param);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = CountingProc;
-    wc.lpszClassName = u"UiPaintThread";
-    RegisterClassW(&wc);
+    testsupport::RegisterTestClass(u"UiPaintThread", CountingProc);
     t->window = CreateWindowExW(0, u"UiPaintThread", u"", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
     SetWindowLongPtrW(t->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(t));
     ShowWindow(t->window, SW_SHOWNA);

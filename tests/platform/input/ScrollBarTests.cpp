@@ -4,6 +4,7 @@
 #include "UiTestSupport.h"
 
 #include "platform/classlib/Dialog.h"
+#include "support/TestWindow.h"
 
 #include <functional>
 
@@ -69,10 +70,7 @@ class ScrollBarTest : public UiTest {
 protected:
     static void SetUpTestSuite() {
         UiTest::SetUpTestSuite();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DocProc;
-        wc.lpszClassName = u"ScrollDoc";
-        RegisterClassW(&wc);
+        testsupport::RegisterTestClass(u"ScrollDoc", DocProc);
     }
     void TearDown() override {
         platform::SetModalHook(nullptr);
@@ -417,10 +415,7 @@ class ScrollWindowTest : public ScrollBarTest {
 protected:
     static void SetUpTestSuite() {
         ScrollBarTest::SetUpTestSuite();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = RowsProc;
-        wc.lpszClassName = u"ScrollRows";
-        RegisterClassW(&wc);
+        testsupport::RegisterTestClass(u"ScrollRows", RowsProc);
     }
     HWND MakeRows(Rows* rows) {
         HWND hwnd = Make(nullptr, WS_POPUP | WS_VISIBLE, 50, 50, 100, 80, nullptr, u"ScrollRows");

@@ -5,6 +5,7 @@
 #include "platform/Windows.h"
 
 #include "support/Scratch.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -67,15 +68,9 @@ inline LRESULT ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 class UiTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        WNDCLASSW wc{};
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = ProbeProc;
-        wc.lpszClassName = u"UiProbe";
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        RegisterClassW(&wc);
-        wc.style = 0;
-        wc.lpszClassName = u"UiProbeSingle";
-        RegisterClassW(&wc);
+        const HBRUSH face = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        testsupport::RegisterTestClass(u"UiProbe", ProbeProc, face, CS_DBLCLKS);
+        testsupport::RegisterTestClass(u"UiProbeSingle", ProbeProc, face);
     }
     void TearDown() override {
         // The probes lived in the test body and are gone now.

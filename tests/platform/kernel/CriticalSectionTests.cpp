@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/single_threaded.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -83,6 +86,44 @@ TEST_F(CriticalSectionTest, LeaveByANonOwnerIsIgnored) {
     EXPECT_EQ(cs.LockCount, -2);
     LeaveCriticalSection(&cs);
     EXPECT_EQ(cs.LockCount, -1);
+}
+
+// A process that has one thread takes and frees sections without the atomic
+// step. Run in a freshly started copy of this program (the suite's own
+// process has threads by now): a section taken while the process has one
+// thread, and still held when a second starts, keeps the newcomer out until
+// it is left, and then lets it in; recursion and the lock count read as
+// usual throughout.
+void HoldAcrossTheFirstThread() {
+    if (!__libc_single_threaded) std::_Exit(2);  // the copy already had threads: nothing tested
+    CRITICAL_SECTION cs;
+    InitializeCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    if (cs.LockCount != -2 || cs.RecursionCount != 2 || cs.OwningThread != GetCurrentThreadId()) std::_Exit(3);
+    LeaveCriticalSection(&cs);
+    std::atomic<int> stage{0};
+    std::thread other([&] {
+        stage = TryEnterCriticalSection(&cs) ? 9 : 1;
+        EnterCriticalSection(&cs);  // waits for the Leave below
+        stage = 2;
+        LeaveCriticalSection(&cs);
+    });
+    while (stage.load() == 0) std::this_thread::yield();
+    if (stage.load() != 1) std::_Exit(4);
+    // The newcomer registers as a waiter on the section the lone thread took.
+    while ((~__atomic_load_n(&cs.LockCount, __ATOMIC_RELAXED)) >> 2 != 1) std::this_thread::yield();
+    if (stage.load() != 1) std::_Exit(5);
+    LeaveCriticalSection(&cs);
+    other.join();
+    if (stage.load() != 2 || cs.LockCount != -1 || cs.OwningThread != 0) std::_Exit(6);
+    DeleteCriticalSection(&cs);
+    std::_Exit(0);
+}
+
+TEST(CriticalSectionAlone, ASectionHeldWhenTheFirstThreadStartsStillExcludesIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a new process, not a fork of this one
+    EXPECT_EXIT(HoldAcrossTheFirstThread(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Interlocked, ReturnValuesAreThoseOfWindows) {

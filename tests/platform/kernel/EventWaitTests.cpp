@@ -85,6 +85,11 @@ TEST(Event, BadArgumentsFail) {
     HANDLE e = ev.Make(true, true);
     HANDLE many[MAXIMUM_WAIT_OBJECTS + 1];
     for (HANDLE& h : many) h = e;
+    HANDLE bogus = reinterpret_cast<HANDLE>(uintptr_t{0x7777000});
+    // A handle naming nothing fails the whole wait wherever it stands, even
+    // behind a signalled object that would end a wait-any.
+    HANDLE bogusFirst[] = {bogus, e};
+    HANDLE bogusLast[] = {e, e, bogus};
     struct Case {
         DWORD count;
         const HANDLE* handles;
@@ -95,6 +100,8 @@ TEST(Event, BadArgumentsFail) {
         {MAXIMUM_WAIT_OBJECTS + 1, many, FALSE, ERROR_INVALID_PARAMETER},
         {1, nullptr, FALSE, ERROR_INVALID_PARAMETER},
         {2, many, TRUE, ERROR_INVALID_PARAMETER},  // one object twice in wait-all
+        {2, bogusFirst, FALSE, ERROR_INVALID_HANDLE},
+        {3, bogusLast, FALSE, ERROR_INVALID_HANDLE},
     };
     for (const Case& c : cases) {
         SetLastError(0);
@@ -104,7 +111,6 @@ TEST(Event, BadArgumentsFail) {
     // Wait-any accepts the same object many times; all 64 at once are allowed.
     EXPECT_EQ(WaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS, many, FALSE, 0), WAIT_OBJECT_0);
 
-    HANDLE bogus = reinterpret_cast<HANDLE>(uintptr_t{0x7777000});
     SetLastError(0);
     EXPECT_EQ(WaitForSingleObject(bogus, 0), WAIT_FAILED);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));

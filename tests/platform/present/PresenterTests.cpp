@@ -3,6 +3,7 @@
 #include "platform/Presenter.h"
 #include "platform/TestHooks.h"
 #include "platform/Windows.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -129,10 +130,7 @@ LRESULT FillProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 class PresenterTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = FillProc;
-        wc.lpszClassName = u"PresentFill";
-        RegisterClassW(&wc);
+        testsupport::RegisterTestClass(u"PresentFill", FillProc);
     }
     HWND Make(const char16_t* title, DWORD style, RECT r, COLORREF color, HWND parent = nullptr, int id = 0) {
         HWND w = CreateWindowExW(0, u"PresentFill", title, style, r.left, r.top, r.right - r.left, r.bottom - r.top,

@@ -10,6 +10,7 @@
 
 #include "support/ImageCompare.h"
 #include "support/Scratch.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -186,11 +187,7 @@ std::vector<Case> Cases() {
 class ScriptPlayerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        WNDCLASSW wc{};
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = TargetProc;
-        wc.lpszClassName = u"ScriptTarget";
-        RegisterClassW(&wc);
+        testsupport::RegisterTestClass(u"ScriptTarget", TargetProc, nullptr, CS_DBLCLKS);
     }
     void SetUp() override {
         g_seen.clear();

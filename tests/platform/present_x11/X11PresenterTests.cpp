@@ -7,6 +7,7 @@
 #include "platform/TestHooks.h"
 #include "support/ImageCompare.h"
 #include "platform/present_x11/Xvfb.h"
+#include "support/TestWindow.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -58,12 +59,8 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // Pumps the window system until `done`; a minute of real time only ends a
 // hung run (the X server may be slow to answer on a loaded machine).
 bool PumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 6000; ++i) {
-        platform::PumpMessages();
-        if (done()) return true;
-        usleep(10000);
-    }
-    return false;
+    platform::PumpMessages();
+    return testsupport::PumpUntil(done);
 }
 
 // The X window showing `hwnd`, found by the handle the presenter puts on it.
@@ -129,11 +126,8 @@ void ShowsAndDrives(const char* withoutExtension, const std::string& snapshotNam
     setenv("OSTREL_PRESENTER", "x11", 1);
 
     InitCommonControls();
-    WNDCLASSW cls{};
-    cls.lpfnWndProc = FrameProc;
-    cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    cls.lpszClassName = u"X11PresenterFrame";
-    ASSERT_TRUE(RegisterClassW(&cls));
+    ASSERT_TRUE(
+        testsupport::RegisterTestClass(u"X11PresenterFrame", FrameProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)));
     HWND frame = CreateWindowExW(0, u"X11PresenterFrame", u"X11 frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30,
                                  360, 220, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(frame);

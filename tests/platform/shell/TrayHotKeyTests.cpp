@@ -5,6 +5,7 @@
 #include "platform/Message.h"
 #include "platform/Shell.h"
 #include "platform/User.h"
+#include "support/TestWindow.h"
 
 namespace {
 
@@ -15,13 +16,7 @@ LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 HWND MakeWindow() {
-    static const bool registered = [] {
-        WNDCLASSW w{};
-        w.lpfnWndProc = PlainProc;
-        w.lpszClassName = u"ShellTrayTest";
-        return RegisterClassW(&w) != 0;
-    }();
-    EXPECT_TRUE(registered);
+    EXPECT_TRUE(testsupport::RegisterTestClass(u"ShellTrayTest", PlainProc));
     return CreateWindowExW(0, u"ShellTrayTest", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }
 

@@ -3,22 +3,18 @@
 // status 0, having printed the servers' conversation and left a snapshot of
 // each step that shows something.
 #include "support/ImageCompare.h"
+#include "support/Process.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -27,28 +23,23 @@ namespace {
 int RunScript(const std::string& build, const std::string& run, const std::string& log,
               const std::vector<std::string>& extraEnv = {}) {
     const std::string script = std::string(OSTREL_SOURCE_DIR) + "/scripts/run.sh";
-    std::vector<std::string> args = {"bash", script, "--headless", "--run-dir", run, "--build-dir", build,
-                                     "--no-build"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env(extraEnv);
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "bash", &files, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const std::vector<std::string> env = testsupport::EnvironmentWith(extraEnv);
+    testsupport::SpawnOptions options;
+    options.env = &env;
+    options.searchPath = true;
+    options.stdinFd = nothing;
+    options.stdoutFd = out;
+    options.stderrFd = out;
+    const int status =
+        out < 0 || nothing < 0
+            ? -1
+            : testsupport::Run({"bash", script, "--headless", "--run-dir", run, "--build-dir", build, "--no-build"},
+                               options);
+    if (out >= 0) close(out);
+    if (nothing >= 0) close(nothing);
+    return status;
 }
 
 int RunDemo(const std::string& log) { return RunScript(DEMO_BUILD_DIR, DEMO_RUN_DIR, log); }

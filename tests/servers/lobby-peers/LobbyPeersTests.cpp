@@ -3,17 +3,13 @@
 // the addressee's answer, never the sender's own line.
 #include "GameWire.h"
 #include "Wire.h"
+#include "support/Loopback.h"
+#include "support/Process.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,8 +18,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using vpeer::Bytes;
@@ -31,61 +25,29 @@ using vpeer::Bytes;
 // Ends only a run that hung: a good one never waits this long.
 constexpr int kHungMs = 60000;
 
-// Whether `pid` (a child) ends within `ms`; it may be reaped already then.
-bool EndsWithin(pid_t pid, int ms) {
-#ifdef SYS_pidfd_open
-    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (fd >= 0) {
-        pollfd p{fd, POLLIN, 0};
-        int r;
-        while ((r = poll(&p, 1, ms)) < 0 && errno == EINTR) {
-        }
-        close(fd);
-        return r > 0;
-    }
-#endif
-    // No process descriptors: look every 10 ms.
-    for (int waited = 0; waited < ms; waited += 10) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) return true;
-        usleep(10000);
-    }
-    return false;
-}
-
 // Waits for `pid` to end; one still there after kHungMs is killed and
 // reported, so a server that ignores its closed input fails the test
 // instead of hanging it.
 void Reap(pid_t pid) {
-    if (!EndsWithin(pid, kHungMs)) {
-        ADD_FAILURE() << "lobby-peers did not end within " << kHungMs / 1000 << " s of its input closing: killed";
-        kill(pid, SIGKILL);
-    }
-    waitpid(pid, nullptr, 0);
+    SCOPED_TRACE("lobby-peers, after its input closed");
+    testsupport::WaitExit(pid, kHungMs);
 }
 
 class LobbyPeersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         int in[2], out[2];
-        ASSERT_EQ(0, pipe(in));
-        ASSERT_EQ(0, pipe(out));
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_adddup2(&files, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&files, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&files, in[1]);
-        posix_spawn_file_actions_addclose(&files, out[0]);
-        std::vector<std::string> args = {LOBBY_PEERS, "--account", "demo", "--password", "demo-secret"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int spawned = posix_spawn(&m_pid, LOBBY_PEERS, &files, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&files);
+        ASSERT_EQ(0, pipe2(in, O_CLOEXEC));
+        ASSERT_EQ(0, pipe2(out, O_CLOEXEC));
+        testsupport::SpawnOptions options;
+        options.stdinFd = in[0];
+        options.stdoutFd = out[1];
+        m_pid = testsupport::Spawn({LOBBY_PEERS, "--account", "demo", "--password", "demo-secret"}, options);
         close(in[0]);
         close(out[1]);
         m_stdin = in[1];
         m_stdout = out[0];
-        ASSERT_EQ(0, spawned);
+        ASSERT_GT(m_pid, 0);
         const std::string ports = Line();
         unsigned balance = 0, main = 0, game = 0;
         ASSERT_EQ(3, std::sscanf(ports.c_str(), "lobby-peers balance=%u main=%u game=%u", &balance, &main, &game))
@@ -123,29 +85,17 @@ protected:
     }
 
     bool Connect() {
-        m_socket = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(m_gamePort);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return m_socket >= 0 && connect(m_socket, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+        m_socket = testsupport::ConnectLoopback(m_gamePort);
+        return m_socket >= 0;
     }
 
     bool Send(const Bytes& plain) {
         const Bytes wire = vpeer::Scramble(plain);
-        return write(m_socket, wire.data(), wire.size()) == static_cast<ssize_t>(wire.size());
+        return testsupport::SendAll(m_socket, wire.data(), wire.size());
     }
 
     bool ReadExact(uint8_t* into, size_t size) {
-        size_t got = 0;
-        while (got < size) {
-            pollfd p{m_socket, POLLIN, 0};
-            if (poll(&p, 1, kHungMs) <= 0) return false;
-            const ssize_t n = read(m_socket, into + got, size - got);
-            if (n <= 0) return false;
-            got += static_cast<size_t>(n);
-        }
-        return true;
+        return testsupport::ReceiveAll(m_socket, into, size, nullptr, kHungMs);
     }
 
     // The next message from the server, plain; empty when the stream ended.

@@ -5,6 +5,7 @@
 #include "support/Process.h"
 #include "support/Scratch.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,13 +20,7 @@
 
 namespace {
 
-testsupport::Image Solid(int w, int h, uint32_t colour) {
-    testsupport::Image image;
-    image.width = w;
-    image.height = h;
-    image.pixels.assign(size_t(w) * size_t(h), colour);
-    return image;
-}
+testsupport::Image Solid(int w, int h, uint32_t colour) { return testsupport::Image::Solid(w, h, colour); }
 
 TEST(ImagesMatch, ToleranceFirstPixelAndFilesWritten) {
     testsupport::ScratchDir scratch("compare");
@@ -91,6 +86,25 @@ TEST(ScratchDir, IsPrivateRemovedAndRestoresTheCurrentFolder) {
     }
     EXPECT_EQ(std::filesystem::current_path(), before);
     EXPECT_FALSE(testsupport::FileExists(path));
+}
+
+TEST(InFolder, NestsRestoresInOrderAndStaysPutWhenTheFolderIsMissing) {
+    namespace fs = std::filesystem;
+    const fs::path before = fs::current_path();
+    testsupport::ScratchDir outer("infolder"), inner("infolder");
+    {
+        testsupport::InFolder a(outer.Path());
+        {
+            testsupport::InFolder b(inner.Path());
+            EXPECT_EQ(fs::current_path(), fs::path(inner.Path()));
+        }
+        EXPECT_EQ(fs::current_path(), fs::path(outer.Path()));
+        static std::string missing;  // the failure check sees no locals
+        missing = outer.Path("none");
+        EXPECT_NONFATAL_FAILURE(testsupport::InFolder none(missing), "cannot enter");
+        EXPECT_EQ(fs::current_path(), fs::path(outer.Path()));
+    }
+    EXPECT_EQ(fs::current_path(), before);
 }
 
 TEST(Loopback, WholeBuffersBothWaysAndPeerCloseIsSeen) {

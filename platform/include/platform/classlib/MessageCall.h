@@ -133,7 +133,32 @@ BOOL CallGeneric(CWnd* self, const AFX_MSGMAP_ENTRY* e, WPARAM w, LPARAM l, LRES
 
 }  // namespace platform::classlib
 
+// Closes a dispatch the window procedure opened on `wnd` and answers
+// `result`: PostNcDestroy runs here when the window went meanwhile.
+struct AfxFastDispatch {
+    static LRESULT Leave(CWnd* wnd, LRESULT result) {
+        if (__builtin_expect(--wnd->m_dispatchState != 0, 0)) wnd->FinishDispatch();
+        return result;
+    }
+};
+
+namespace platform::classlib {
+
+// The entry's own call, made straight from the window procedure.
+template <UINT Sig, typename T, T Handler>
+LRESULT FastHandler(CWnd* self, const AFX_MSGMAP_ENTRY*, WPARAM w, LPARAM l) {
+    auto* object = static_cast<typename ClassOf<T>::type*>(self);
+    LRESULT result;
+    Unpack<Sig>::Call([object](auto... a) { return (object->*Handler)(a...); }, w, l, &result);
+    return AfxFastDispatch::Leave(self, result);
+}
+
+}  // namespace platform::classlib
+
 // The entry's own call, for a handler `fn` of ThisClass of type `type`.
 #define AFX_CALL(sig, type, fn)                                                                          \
     &platform::classlib::CallHandler<sig, decltype(platform::classlib::HandlerOf<type>::Pick(&ThisClass::fn)), \
+                                     &ThisClass::fn>
+#define AFX_FAST(sig, type, fn)                                                                          \
+    &platform::classlib::FastHandler<sig, decltype(platform::classlib::HandlerOf<type>::Pick(&ThisClass::fn)), \
                                      &ThisClass::fn>

@@ -64,6 +64,11 @@ struct AFX_MSGMAP_ENTRY;
 using AFX_PCALL = BOOL (*)(CWnd* self, const AFX_MSGMAP_ENTRY* entry, WPARAM wParam, LPARAM lParam,
                            LRESULT* result);
 
+// The same call made straight from the window procedure, inside the
+// dispatch it opened: it answers the message (DefWindowProc's answer when
+// the handler leaves it) and closes that dispatch (MessageCall.h).
+using AFX_PFAST = LRESULT (*)(CWnd* self, const AFX_MSGMAP_ENTRY* entry, WPARAM wParam, LPARAM lParam);
+
 struct AFX_MSGMAP_ENTRY {
     UINT nMessage;   // window message
     UINT nCode;      // notification code, or the control message for reflections
@@ -74,6 +79,7 @@ struct AFX_MSGMAP_ENTRY {
     // The call made for this entry's own handler (window messages), or null:
     // the dispatcher then calls `pfn` as nSig says.
     AFX_PCALL pfnCall;
+    AFX_PFAST pfnFast;  // with pfnCall
 };
 
 // A lookup table over a map's whole chain, keyed by message (Wnd.cpp).
@@ -119,18 +125,18 @@ protected:                                                  \
         static const AFX_MSGMAP_ENTRY entries[] = {
 
 #define END_MESSAGE_MAP()                                                          \
-    {0, 0, 0, 0, AfxSig_end, nullptr, nullptr}};                                   \
+    {0, 0, 0, 0, AfxSig_end, nullptr, nullptr, nullptr}};                                   \
         static const AFX_MSGMAP map = {&TheBaseClass::GetThisMessageMap, entries}; \
         return &map;                                                               \
         }
 
 // ---- Generic entries -------------------------------------------------------------
 #define ON_MESSAGE(message, fn) AFX_WM_(message, AfxSig_lwl, LRESULT (CWnd::*)(WPARAM, LPARAM), fn)
-#define ON_COMMAND(id, fn) {WM_COMMAND, 0, static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_vv, AfxMsgCast<void (CCmdTarget::*)()>(&ThisClass::fn), nullptr},
+#define ON_COMMAND(id, fn) {WM_COMMAND, 0, static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_vv, AfxMsgCast<void (CCmdTarget::*)()>(&ThisClass::fn), nullptr, nullptr},
 #define ON_COMMAND_RANGE(first, last, fn) \
-    {WM_COMMAND, 0, static_cast<UINT>(first), static_cast<UINT>(last), AfxSig_vw, AfxMsgCast<void (CCmdTarget::*)(UINT)>(&ThisClass::fn), nullptr},
+    {WM_COMMAND, 0, static_cast<UINT>(first), static_cast<UINT>(last), AfxSig_vw, AfxMsgCast<void (CCmdTarget::*)(UINT)>(&ThisClass::fn), nullptr, nullptr},
 #define ON_CONTROL(code, id, fn) \
-    {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_vv, AfxMsgCast<void (CCmdTarget::*)()>(&ThisClass::fn), nullptr},
+    {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_vv, AfxMsgCast<void (CCmdTarget::*)()>(&ThisClass::fn), nullptr, nullptr},
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
 #define ON_BN_DOUBLECLICKED(id, fn) ON_CONTROL(BN_DOUBLECLICKED, id, fn)
 #define ON_EN_CHANGE(id, fn) ON_CONTROL(EN_CHANGE, id, fn)
@@ -138,21 +144,21 @@ protected:                                                  \
 #define ON_EN_KILLFOCUS(id, fn) ON_CONTROL(EN_KILLFOCUS, id, fn)
 #define ON_CBN_SELCHANGE(id, fn) ON_CONTROL(CBN_SELCHANGE, id, fn)
 #define ON_CONTROL_REFLECT(code, fn) \
-    {WM_REFLECT_BASE + WM_COMMAND, static_cast<UINT>(code), 0, 0, AfxSig_vv, AfxMsgCast<void (CCmdTarget::*)()>(&ThisClass::fn), nullptr},
+    {WM_REFLECT_BASE + WM_COMMAND, static_cast<UINT>(code), 0, 0, AfxSig_vv, AfxMsgCast<void (CCmdTarget::*)()>(&ThisClass::fn), nullptr, nullptr},
 #define ON_NOTIFY(code, id, fn)                                                                  \
     {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_vNMHDRpl, \
-     AfxMsgCast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(&ThisClass::fn), nullptr},
+     AfxMsgCast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(&ThisClass::fn), nullptr, nullptr},
 #define ON_NOTIFY_RANGE(code, first, last, fn)                                                        \
     {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(first), static_cast<UINT>(last), AfxSig_vwNMHDRpl, \
-     AfxMsgCast<void (CCmdTarget::*)(UINT, NMHDR*, LRESULT*)>(&ThisClass::fn), nullptr},
+     AfxMsgCast<void (CCmdTarget::*)(UINT, NMHDR*, LRESULT*)>(&ThisClass::fn), nullptr, nullptr},
 #define ON_NOTIFY_REFLECT(code, fn)                                               \
     {WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), 0, 0, AfxSig_vNMHDRpl, \
-     AfxMsgCast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(&ThisClass::fn), nullptr},
+     AfxMsgCast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(&ThisClass::fn), nullptr, nullptr},
 #define ON_WM_DRAWITEM_REFLECT() \
-    {WM_REFLECT_BASE + WM_DRAWITEM, 0, 0, 0, AfxSig_vOWNER, AfxMsgCast<void (CWnd::*)(LPDRAWITEMSTRUCT)>(&ThisClass::DrawItem), nullptr},
+    {WM_REFLECT_BASE + WM_DRAWITEM, 0, 0, 0, AfxSig_vOWNER, AfxMsgCast<void (CWnd::*)(LPDRAWITEMSTRUCT)>(&ThisClass::DrawItem), nullptr, nullptr},
 
 // ---- Window messages -------------------------------------------------------------
-#define AFX_WM_(msg, sig, type, fn) {msg, 0, 0, 0, sig, AfxMsgCast<type>(&ThisClass::fn), AFX_CALL(sig, type, fn)},
+#define AFX_WM_(msg, sig, type, fn) {msg, 0, 0, 0, sig, AfxMsgCast<type>(&ThisClass::fn), AFX_CALL(sig, type, fn), AFX_FAST(sig, type, fn)},
 #define ON_WM_CREATE() AFX_WM_(WM_CREATE, AfxSig_is, int (CWnd::*)(LPCREATESTRUCT), OnCreate)
 #define ON_WM_DESTROY() AFX_WM_(WM_DESTROY, AfxSig_vv, void (CWnd::*)(), OnDestroy)
 #define ON_WM_NCDESTROY() AFX_WM_(WM_NCDESTROY, AfxSig_vv, void (CWnd::*)(), OnNcDestroy)

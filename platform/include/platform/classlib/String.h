@@ -51,6 +51,10 @@ PLATFORM_TEXT_SCAN inline size_t TextLength(const WCHAR* text) {
 inline size_t TextLength(const WCHAR* text) { return std::char_traits<WCHAR>::length(text); }
 #endif
 
+// Where `needle` (`needleLength` units) first occurs in `text` at or after
+// `from` (<= textLength), or npos. Reads nothing outside either text.
+size_t FindText(const WCHAR* text, size_t textLength, size_t from, const WCHAR* needle, size_t needleLength);
+
 // One argument of CString::Format, captured by type, so a conversion that
 // does not match its argument prints a placeholder instead of reading
 // whatever lies on the stack.
@@ -175,7 +179,8 @@ public:
     }
     int Find(const WCHAR* text, int start = 0) const {
         if (!text || start < 0 || start > GetLength()) return -1;
-        size_t at = m_text.find(text, static_cast<size_t>(start));
+        size_t at = platform::classlib::FindText(m_text.data(), m_text.size(), static_cast<size_t>(start), text,
+                                                 platform::classlib::TextLength(text));
         return at == std::u16string::npos ? -1 : static_cast<int>(at);
     }
     int ReverseFind(WCHAR ch) const;

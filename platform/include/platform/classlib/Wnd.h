@@ -255,12 +255,7 @@ protected:
 private:
     friend LRESULT AfxWndProc(HWND, UINT, WPARAM, LPARAM);
     friend struct CWndDispatchScope;
-    // The message being dispatched, which Default passes on.
-    struct CurrentMessage {
-        UINT message;
-        WPARAM wParam;
-        LPARAM lParam;
-    };
+    friend struct AfxFastDispatch;
     // The dispatch path runs for every message of every window: it stays
     // inside the library (no exported entry points between its steps).
 #define AFX_DISPATCH_PATH __attribute__((visibility("hidden")))
@@ -269,19 +264,32 @@ private:
                                          LRESULT* result);
     AFX_DISPATCH_PATH BOOL OnRoutedMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     AFX_DISPATCH_PATH void OnWindowGone();
+    AFX_DISPATCH_PATH void TakeClassOfObject();
+    void FinishDispatch();
+    AFX_DISPATCH_PATH static CWnd* AttachCreating(HWND hwnd);
     bool AttachPermanent(HWND hwnd);
 
-    // Points into the innermost dispatch's frame; null outside dispatch.
-    const CurrentMessage* m_current = nullptr;
+    // The message being dispatched, which Default passes on; meaningful
+    // while a dispatch is in progress (m_dispatchState's depth is not 0).
+    UINT m_dispatchMessage = WM_NULL;
+    WPARAM m_dispatchWParam = 0;
+    LPARAM m_dispatchLParam = 0;
     // The look-up table of the message map of the class the object is
     // (GetMessageMap), kept with that class's type: an object changes class
     // only while it is being constructed or destroyed, and the type tells.
+    // m_fastType is that type too when the class dispatches as CWnd does
+    // (its own WindowProc, OnWndMsg and DefWindowProc), so AfxWndProc may
+    // go straight from the table to the handler; null otherwise.
     const std::type_info* m_mapType = nullptr;
+    const std::type_info* m_fastType = nullptr;
     const AfxMsgIndex* m_mapIndex = nullptr;
     AFX_DISPATCH_PATH BOOL OnWndMsgSlow(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 #undef AFX_DISPATCH_PATH
-    int m_dispatchDepth = 0;
-    bool m_postNcDestroyPending = false;
+    // Dispatches in progress on this object (the low bits), plus
+    // kPostNcDestroyPending once the window is gone: the last dispatch to
+    // return finds the word not dropping to 0 and runs PostNcDestroy.
+    static constexpr unsigned kPostNcDestroyPending = 1u << 30;
+    unsigned m_dispatchState = 0;
     bool m_temporary = false;
 };
 
