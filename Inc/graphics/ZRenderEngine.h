@@ -61,8 +61,9 @@ constexpr DWORD ZRE_STATE_NOTDRAW = 1;
 constexpr DWORD ZRE_STATE_NOTPROCESS = 2;
 
 // Thrown by a host that turns processor faults into exceptions; Render,
-// RenderCut and BuildingFrame catch it, log it and clean up.
-struct SE_Exception {
+// RenderCut and BuildingFrame catch it, log it and clean up. Exported, so
+// the host's throw and the engine's catch share one type identity.
+struct OSTREL_API SE_Exception {
     unsigned int code = 0;
     void* pExceptionRecord = nullptr;
     void* pContext = nullptr;

@@ -53,7 +53,7 @@ inline size_t TextLength(const WCHAR* text) { return std::char_traits<WCHAR>::le
 
 // Where `needle` (`needleLength` units) first occurs in `text` at or after
 // `from` (<= textLength), or npos. Reads nothing outside either text.
-size_t FindText(const WCHAR* text, size_t textLength, size_t from, const WCHAR* needle, size_t needleLength);
+PLATFORM_API size_t FindText(const WCHAR* text, size_t textLength, size_t from, const WCHAR* needle, size_t needleLength);
 
 // One argument of CString::Format, captured by type, so a conversion that
 // does not match its argument prints a placeholder instead of reading
