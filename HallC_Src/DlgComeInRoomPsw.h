@@ -1,13 +1,14 @@
 // Asks for a table's password before a seat request.
 #pragma once
 
+#include "HallApi.h"
 #include "controls/CODButton.h"
 #include "controls/CODDialog.h"
 #include "controls/CODEditBox.h"
 
 #include <string>
 
-class DlgComeInRoomPsw : public COD::CODDialog {
+class HALL_API DlgComeInRoomPsw : public COD::CODDialog {
 public:
     enum : UINT { kIdOk = 50, kIdCancel = 51, kIdPassword = 52 };
     // A password takes 1 to 63 bytes (code page 936): it goes into the

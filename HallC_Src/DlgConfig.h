@@ -4,6 +4,7 @@
 // sits down first.
 #pragma once
 
+#include "HallApi.h"
 #include "Base/ZType.h"
 
 #include "controls/CODButton.h"
@@ -11,7 +12,7 @@
 #include "controls/CODDialog.h"
 #include "controls/CODEditBox.h"
 
-class DlgConfig : public COD::CODDialog {
+class HALL_API DlgConfig : public COD::CODDialog {
 public:
     // Fifteen 32-bit fields, in this order.
     struct _PARAM_CONFIG {

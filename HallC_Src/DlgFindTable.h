@@ -1,6 +1,7 @@
 // The seat search dialog: which kind of table to look for.
 #pragma once
 
+#include "HallApi.h"
 #include "controls/CODButton.h"
 #include "controls/CODDialog.h"
 
@@ -8,7 +9,7 @@
 // a free seat at a table with users, a free seat at an empty table.
 enum __FINDTABLE_OPTION_ : int { FINDTABLE_ONE = 0, FINDTABLE_TWO = 1, FINDTABLE_NOTEMPTY = 2, FINDTABLE_EMPTY = 3 };
 
-class DlgFindTable : public COD::CODDialog {
+class HALL_API DlgFindTable : public COD::CODDialog {
 public:
     enum : UINT { kIdSearch = 33, kIdCancel = 34, kIdOne = 35, kIdTwo = 36, kIdNotEmpty = 37, kIdEmpty = 38 };
 

@@ -3,6 +3,7 @@
 // (also the close button), 51 leave the room. The room window closes it.
 #pragma once
 
+#include "HallApi.h"
 #include "controls/CODBitmap.h"
 #include "controls/CODButton.h"
 #include "controls/CODDialog.h"
@@ -13,7 +14,7 @@ namespace NetCore2 {
 class GameServerClient;
 }
 
-class DlgQuene : public COD::CODDialog {
+class HALL_API DlgQuene : public COD::CODDialog {
 public:
     enum : UINT { kIdLeaveQueue = 33, kIdLeaveRoom = 34 };
     static constexpr WPARAM QUEUE_LEAVE = 50;

@@ -12,6 +12,7 @@
 // negative, and no avatars from an empty level table.
 #pragma once
 
+#include "HallApi.h"
 #include "RoomMessages.h"
 #include "UserLevel.h"
 
@@ -32,7 +33,7 @@ class GSC_RoomData;
 struct GS_UserData;
 }  // namespace NetCore2
 
-class GameHallView : public CView {
+class HALL_API GameHallView : public CView {
 public:
     // A table (from 1, 0 = none) and a seat (from 1, 0 = none).
     struct _ROOM_ADDRESS {

@@ -3,6 +3,7 @@
 // returned. Exported: game modules see the same record type.
 #pragma once
 
+#include "HallApi.h"
 #include "GameCreator.h"
 #include "platform/Types.h"
 
@@ -17,7 +18,7 @@ using PFN_GameModule_GetVersion = uint32_t (*)();
 using PFN_GameModule_ReleaseCreator = void (*)(GameCreator*);
 }
 
-struct GameModule {
+struct HALL_API GameModule {
     HMODULE hModule;
     GameCreator* pCreator;
     PFN_GameModule_CreateCreator pfnCreate;

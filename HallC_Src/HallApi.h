@@ -1,8 +1,14 @@
 // What the program `hall` exports to the game modules it loads. The lobby
 // library is compiled with hidden visibility (ostrel_hide_symbols) and
-// `hall` exports only what HALL_API marks: the classes a module derives
-// from (GameCreator, CWndGame and its base CZWnd, WndGameHall) and the
-// functions it calls. A module resolves these against the program.
+// `hall` exports only what HALL_API marks, each class whole (vtable and type
+// information with it): the game-module contract (GameCreator, GameModule),
+// the classes a module derives from (CWndGame and its base CZWnd, the
+// in-game frame WndGameFrame, the right frames, the user lists), the room
+// windows, level table and room dialogs modules reach through the creator,
+// every class of the skinned control kit (namespace COD) and the functions
+// modules call. HallC_Src/main/HallExports.map keeps the program's copies of
+// standard-library templates out of the list. A module resolves these
+// against the program.
 #pragma once
 
 #define HALL_API __attribute__((visibility("default")))

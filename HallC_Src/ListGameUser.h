@@ -14,6 +14,7 @@
 // modules may derive from either.
 #pragma once
 
+#include "HallApi.h"
 #include "GS_UserData.h"
 #include "RoomMessages.h"
 #include "controls/CODBitmap.h"
@@ -99,7 +100,7 @@ enum : UINT {
     ID_LISTUSER_GM_FREEZE = 32862,
 };
 
-class ListGameUser : public COD::CODListCtrl {
+class HALL_API ListGameUser : public COD::CODListCtrl {
 public:
     // Rows longer than this (in bytes) show an empty text.
     static constexpr size_t MAX_SHOWN_TEXT = 47;

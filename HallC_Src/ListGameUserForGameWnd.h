@@ -2,9 +2,10 @@
 // friend and black-list checks and, for members, "请他离开".
 #pragma once
 
+#include "HallApi.h"
 #include "ListGameUser.h"
 
-class ListGameUserForGameWnd : public ListGameUser {
+class HALL_API ListGameUserForGameWnd : public ListGameUser {
 public:
     explicit ListGameUserForGameWnd(GameCreator* creator);
     ~ListGameUserForGameWnd() override;

@@ -3,9 +3,10 @@
 // state) above the friend and black-list checks and the user commands.
 #pragma once
 
+#include "HallApi.h"
 #include "ListGameUser.h"
 
-class ListGameUserForHall : public ListGameUser {
+class HALL_API ListGameUserForHall : public ListGameUser {
 public:
     explicit ListGameUserForHall(GameCreator* creator);
     ~ListGameUserForHall() override;

@@ -3,6 +3,7 @@
 // page 936.
 #pragma once
 
+#include "HallApi.h"
 #include "Base/ZType.h"
 
 #include <memory>
@@ -33,7 +34,7 @@ bool ParseLevelNumber(const char* text, int32& out);
 // (user lists, avatar rows) or the table grid's table-level table (stars).
 // Copies share one table, which lives as long as the last copy (a copy
 // never frees what another still uses).
-class UserLevel {
+class HALL_API UserLevel {
 public:
     static constexpr size_t NAME_SIZE = 64;  // 63 bytes and the zero
     struct Level {

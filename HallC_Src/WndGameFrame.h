@@ -20,6 +20,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "HallApi.h"
 #include "controls/CODButton.h"
 #include "controls/CODFont.h"
 #include "controls/CODWndFrame.h"
@@ -38,7 +39,7 @@ class GameServerClient;
 struct GS_UserData;
 }
 
-class WndGameFrame : public COD::CODWndFrame {
+class HALL_API WndGameFrame : public COD::CODWndFrame {
 public:
     enum : UINT { IDC_GAMEWND = 33, IDC_RIGHTFRAME = 34, IDC_GAMERULE = 35 };
     static constexpr UINT_PTR kTimerTick = 1;

@@ -5,6 +5,7 @@
 // the room's life.
 #pragma once
 
+#include "HallApi.h"
 #include "DlgConfig.h"
 #include "DlgFindTable.h"
 #include "GameHallView.h"
@@ -23,7 +24,7 @@ class GameServerClient;
 struct GS_UserData;
 }  // namespace NetCore2
 
-class WndGameHallView : public CWnd {
+class HALL_API WndGameHallView : public CWnd {
 public:
     enum : UINT {
         kIdExit = 1,

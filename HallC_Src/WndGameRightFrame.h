@@ -5,13 +5,14 @@
 // Game modules may derive from it.
 #pragma once
 
+#include "HallApi.h"
 #include "WndRightFrame.h"
 
 #include "controls/CODFont.h"
 
 class WebChatWndForGame;
 
-class WndGameRightFrame : public WndRightFrame {
+class HALL_API WndGameRightFrame : public WndRightFrame {
 public:
     // Buttons, in the order of kButtons in the source.
     enum : UINT {

@@ -4,6 +4,7 @@
 // the user's count of each.
 #pragma once
 
+#include "HallApi.h"
 #include "WndRightFrame.h"
 
 #include "controls/CODFont.h"
@@ -35,7 +36,7 @@ private:
     COD::CODBitmap m_picture;
 };
 
-class WndHallRightFrame : public WndRightFrame {
+class HALL_API WndHallRightFrame : public WndRightFrame {
 public:
     static constexpr int PROP_BUTTONS = 6;
     static constexpr UINT IDC_PROP_FIRST = 9527;

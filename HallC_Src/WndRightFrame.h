@@ -14,6 +14,7 @@
 // table is read under its lock.
 #pragma once
 
+#include "HallApi.h"
 #include "GS_UserData.h"
 #include "ListGameUser.h"
 #include "RoomMessages.h"
@@ -42,7 +43,7 @@ enum : WPARAM {
     RFRAME_PROP = 200,           // lParam the prop id
 };
 
-class WndRightFrame : public CWnd {
+class HALL_API WndRightFrame : public CWnd {
 public:
     // Child ids.
     enum : UINT { IDC_SWITCH = 2, IDC_USERLIST = 18, IDC_CHATWND = 19 };

@@ -137,9 +137,13 @@ endfunction()
 # hall_link_lobby(<target>)
 # Links the whole lobby library into a program and exports its symbols, as
 # `hall` does, so game modules (and tests) see the classes the lobby exports.
+# The export list (HallC_Src/main/HallExports.map) keeps the program's own
+# copies of standard-library templates out of what it exports.
 function(hall_link_lobby target)
   target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,hall_lobby>")
-  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  set(exports ${CMAKE_SOURCE_DIR}/HallC_Src/main/HallExports.map)
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${exports}")
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON LINK_DEPENDS ${exports})
 endfunction()
 
 # ostrel_link_test_paths()

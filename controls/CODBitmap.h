@@ -9,6 +9,7 @@
 // A window that owns theme bitmaps re-tints them on WM_RENDERTHEME.
 #pragma once
 
+#include "HallC_Src/HallApi.h"
 #include "platform/classlib/ClassLib.h"
 
 // Sent (posted) to every open skinned window when the user picks a theme
@@ -20,7 +21,7 @@ bool IsWindowsNT();
 
 namespace COD {
 
-class CODBitmap {
+class HALL_API CODBitmap {
 public:
     CODBitmap() = default;
     virtual ~CODBitmap();
@@ -66,7 +67,7 @@ protected:
     DWORD m_key = 0;
 };
 
-class CODThemeBitmap : public CODBitmap {
+class HALL_API CODThemeBitmap : public CODBitmap {
 public:
     // A pixel as colour (blue, green, red, 0: the memory order of a 32-bit
     // pixel) or as HSL (lightness, saturation, hue, 0), all on 0-255.

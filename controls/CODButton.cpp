@@ -240,6 +240,8 @@ void CODCheckButton::DrawItem(LPDRAWITEMSTRUCT item) {
 
 // ---- CODTextButton ------------------------------------------------------------------------------------
 
+void CODRadioButton::OnPress() { m_bChecked = 1; }
+
 void CODTextButton::Measure() {
     m_nWidth = int(m_font.GetFontWidth(m_szText));
     static const std::string square = platform::Utf8ToGbk("祝");

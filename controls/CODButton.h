@@ -12,6 +12,7 @@
 // controls; WM_RENDERTHEME re-tints the strip and redraws.
 #pragma once
 
+#include "HallC_Src/HallApi.h"
 #include "controls/CODBitmap.h"
 #include "controls/CODButtonCell.h"
 #include "controls/CODFont.h"
@@ -21,7 +22,7 @@
 
 namespace COD {
 
-class CODButton : public CButton {
+class HALL_API CODButton : public CButton {
 public:
     CODButton();
     ~CODButton() override;
@@ -72,7 +73,7 @@ protected:
     MSG m_relayed{};  // the last message PreTranslateMessage relayed
 };
 
-class CODNormalButton : public CODButton {
+class HALL_API CODNormalButton : public CODButton {
 public:
     CODNormalButton() = default;
     ~CODNormalButton() override;
@@ -94,7 +95,7 @@ private:
     int m_bSelected = 0;
 };
 
-class CODCheckButton : public CODButton {
+class HALL_API CODCheckButton : public CODButton {
 public:
     CODCheckButton() = default;
 
@@ -113,13 +114,13 @@ protected:
 };
 
 // Clicking checks it; clearing the others of a group is the parent's work.
-class CODRadioButton : public CODCheckButton {
+class HALL_API CODRadioButton : public CODCheckButton {
 protected:
-    void OnPress() override { m_bChecked = 1; }
+    void OnPress() override;
 };
 
 // A text link: the text in its colour on white, underlined under the mouse.
-class CODTextButton : public CODButton {
+class HALL_API CODTextButton : public CODButton {
 public:
     CODTextButton() = default;
 

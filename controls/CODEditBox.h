@@ -4,11 +4,12 @@
 // (WS_EX_CLIENTEDGE) to show it.
 #pragma once
 
+#include "HallC_Src/HallApi.h"
 #include "controls/CODBitmap.h"
 
 namespace COD {
 
-class CODEditBox : public CEdit {
+class HALL_API CODEditBox : public CEdit {
 public:
     CODEditBox() = default;
 

@@ -3,13 +3,14 @@
 // operations take theirs as an argument.
 #pragma once
 
+#include "HallC_Src/HallApi.h"
 #include "platform/classlib/ClassLib.h"
 
 #include <string>
 
 namespace COD {
 
-class CODFont : public CFont {
+class HALL_API CODFont : public CFont {
 public:
     CODFont() = default;
 

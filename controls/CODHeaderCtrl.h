@@ -4,12 +4,13 @@
 // magenta. An item pressed under the mouse gets a one-pixel sunken edge.
 #pragma once
 
+#include "HallC_Src/HallApi.h"
 #include "controls/CODBitmap.h"
 #include "controls/CODFont.h"
 
 namespace COD {
 
-class CODHeaderCtrl : public CHeaderCtrl {
+class HALL_API CODHeaderCtrl : public CHeaderCtrl {
 public:
     CODHeaderCtrl() = default;
 

@@ -7,11 +7,12 @@
 // hears both changes as LVN_ITEMCHANGED, as with any state change).
 #pragma once
 
+#include "HallC_Src/HallApi.h"
 #include "controls/CODHeaderCtrl.h"
 
 namespace COD {
 
-class CODListCtrl : public CListCtrl {
+class HALL_API CODListCtrl : public CListCtrl {
 public:
     CODListCtrl() = default;
     ~CODListCtrl() override;

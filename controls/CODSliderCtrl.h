@@ -3,11 +3,12 @@
 // loaded the system draws it.
 #pragma once
 
+#include "HallC_Src/HallApi.h"
 #include "controls/CODBitmap.h"
 
 namespace COD {
 
-class CODSliderCtrl : public CSliderCtrl {
+class HALL_API CODSliderCtrl : public CSliderCtrl {
 public:
     CODSliderCtrl() = default;
 

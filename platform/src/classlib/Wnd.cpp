@@ -49,6 +49,9 @@ thread_local TempMap t_temps;
 // message its window receives.
 __attribute__((tls_model("initial-exec"))) thread_local CWnd* t_creating = nullptr;
 
+// Runs a command entry's handler through its generic handler pointer.
+void CallCommand(CCmdTarget* target, const AFX_MSGMAP_ENTRY* e, UINT id);
+
 bool IsCommandLike(UINT message) {
     return message == WM_COMMAND || message == WM_NOTIFY || message == WM_REFLECT_BASE + WM_COMMAND ||
            message == WM_REFLECT_BASE + WM_NOTIFY;
@@ -86,38 +89,52 @@ struct CWndDispatchScope {
     // AfxWndProc's form bound to an attached window: the window layer hands
     // it the object, so sends on the window's thread need no look-up.
     static LRESULT FromObject(void* object, UINT message, WPARAM wParam, LPARAM lParam);
-    // A command of no control (a menu item, an accelerator) to a class that
-    // takes commands as CWnd does, run straight from the map's command
-    // entries as OnCommand would; false when it is not such a command or
+    // The entry a command of no control (a menu item, an accelerator) finds
+    // among the map's command entries, as OnCmdMsg looks it up; null when
     // no entry takes it.
-    static bool CommandDirect(CWnd* self, WPARAM wParam);
+    static inline const AFX_MSGMAP_ENTRY* CommandEntry(const CWnd* self, WPARAM wParam);
+    // WM_COMMAND from the window procedure: a command of no control to a
+    // class that takes commands as CWnd does (m_commandsDirect) goes
+    // straight to its entry's handler, as OnCommand would take it there.
+    static LRESULT CommandFast(CWnd* self, UINT message, WPARAM wParam, LPARAM lParam);
+    // What CWnd::DefWindowProc answers, for a class that keeps it: a window
+    // of no procedure of its own goes to the window layer's default
+    // procedure in one call.
+    static LRESULT DefaultOf(CWnd* self, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (self->m_pfnSuper || !self->m_hWnd) return self->CWnd::DefWindowProc(message, wParam, lParam);
+        return platform::window::Window_DefProc(self->m_hWnd, message, wParam, lParam,
+                                                platform::window::CharSet::Wide);
+    }
 
-    // The calls the window procedure makes inside the dispatch it opened
-    // (the message is in the object's m_dispatchMessage), each closing it:
-    // a routed message; any message the way WindowProc takes it (entries
-    // without a call of their own, WM_NCDESTROY); a message of no entry.
+    // The calls the window procedure makes inside the dispatch it opened,
+    // each closing it: a routed message; any message the way WindowProc
+    // takes it (entries without a call of their own, WM_NCDESTROY); a
+    // message of no entry.
+    // (Called through the index, or as CommandFast's tail, which stays
+    // free of the frame this one needs.)
     template <UINT Message>
-    static LRESULT RouteFast(CWnd* self, const AFX_MSGMAP_ENTRY*, WPARAM wParam, LPARAM lParam) {
+    __attribute__((noinline)) static LRESULT RouteFast(CWnd* self, UINT, WPARAM wParam, LPARAM lParam) {
         LRESULT result = 0;
         if constexpr (Message == WM_COMMAND) {
-            if (lParam == 0 && CommandDirect(self, wParam)) return AfxFastDispatch::Leave(self, 1);
+            if (lParam == 0 && self->m_commandsDirect) {
+                if (const AFX_MSGMAP_ENTRY* e = CommandEntry(self, wParam)) {
+                    CallCommand(self, e, LOWORD(wParam));
+                    return AfxFastDispatch::Leave(self, 1);
+                }
+            }
         }
-        if (!self->OnRoutedMsg(Message, wParam, lParam, &result))
-            result = self->CWnd::DefWindowProc(Message, wParam, lParam);
+        if (!self->OnRoutedMsg(Message, wParam, lParam, &result)) result = DefaultOf(self, Message, wParam, lParam);
         return AfxFastDispatch::Leave(self, result);
     }
-    static LRESULT WholeFast(CWnd* self, const AFX_MSGMAP_ENTRY*, WPARAM wParam, LPARAM lParam) {
-        const UINT message = self->m_dispatchMessage;
+    static LRESULT WholeFast(CWnd* self, UINT message, WPARAM wParam, LPARAM lParam) {
         LRESULT result = 0;
-        if (!self->CWnd::OnWndMsg(message, wParam, lParam, &result))
-            result = self->CWnd::DefWindowProc(message, wParam, lParam);
+        if (!self->CWnd::OnWndMsg(message, wParam, lParam, &result)) result = DefaultOf(self, message, wParam, lParam);
         if (message == WM_NCDESTROY) self->OnWindowGone();
         return AfxFastDispatch::Leave(self, result);
     }
-    static LRESULT DefaultFast(CWnd* self, const AFX_MSGMAP_ENTRY*, WPARAM wParam, LPARAM lParam) {
-        const UINT message = self->m_dispatchMessage;
-        LRESULT result = self->CWnd::DefWindowProc(message, wParam, lParam);
-        if (message == WM_NCDESTROY) self->OnWindowGone();
+    static LRESULT DefaultFast(CWnd* self, UINT message, WPARAM wParam, LPARAM lParam) {
+        LRESULT result = DefaultOf(self, message, wParam, lParam);
+        if (__builtin_expect(message == WM_NCDESTROY, 0)) self->OnWindowGone();
         return AfxFastDispatch::Leave(self, result);
     }
 };
@@ -237,7 +254,14 @@ struct AfxMsgIndex {
     // many to number in a byte) are looked up here: their place in
     // `slotsFrom`, 0 when the map has no entry for them.
     UINT flatLimit = 0;
+    // Each slot's `fast` by its place in `slotsFrom`, so the window
+    // procedure goes from a message below `flatLimit` to its call in two
+    // reads of this one block.
+    AFX_PFAST fastCalls[256] = {};
     uint8_t flat[kFlatMessages] = {};
+    // The WM_COMMAND group (menu items, accelerators and control commands).
+    const AFX_MSGMAP_ENTRY* const* commands = nullptr;
+    uint32_t commandCount = 0;
     std::vector<Slot> slots;
     std::vector<const AFX_MSGMAP_ENTRY*> entries;
 
@@ -263,11 +287,11 @@ struct AfxMsgIndex {
         return Find(message);
     }
 
-    // The slot of `message`, or the one for messages of no entry.
-    const Slot& FastLookup(UINT message) const {
-        if (__builtin_expect(message < flatLimit, 1)) return slotsFrom[flat[message]];
+    // How the window procedure hands `message` on.
+    AFX_PFAST FastCall(UINT message) const {
+        if (__builtin_expect(message < flatLimit, 1)) return fastCalls[flat[message]];
         const Slot* slot = Find(message);
-        return slot ? *slot : slotsFrom[0];
+        return slot ? slot->fast : slotsFrom[0].fast;
     }
 };
 
@@ -287,7 +311,7 @@ constexpr Routed RoutedBy() {
     return {Message, &CWndDispatchScope::Route<Message>, &CWndDispatchScope::RouteFast<Message>};
 }
 constexpr Routed kRouted[] = {
-    RoutedBy<WM_COMMAND>(),
+    {WM_COMMAND, &CWndDispatchScope::Route<WM_COMMAND>, &CWndDispatchScope::CommandFast},
     RoutedBy<WM_NOTIFY>(),
     RoutedBy<WM_DRAWITEM>(),
     RoutedBy<WM_REFLECT_BASE + WM_COMMAND>(),
@@ -347,14 +371,18 @@ const AfxMsgIndex* BuildIndex(const AFX_MSGMAP* map) {
     }
     index->slotsFrom = index->slots.data();
     index->table = table;
-    if (index->slots.size() <= 256) {
-        for (size_t i = 1; i < index->slots.size(); ++i) {
+    if (index->slots.size() <= std::size(index->fastCalls)) {
+        for (size_t i = 0; i < index->slots.size(); ++i) {
             const AfxMsgIndex::Slot& slot = index->slots[i];
-            if (slot.call && slot.message < AfxMsgIndex::kFlatMessages)
+            index->fastCalls[i] = slot.fast;
+            if (i > 0 && slot.call && slot.message < AfxMsgIndex::kFlatMessages)
                 index->flat[slot.message] = static_cast<uint8_t>(i);
         }
         index->flatLimit = AfxMsgIndex::kFlatMessages;
     }
+    const AfxMsgIndex::Slot* commands = index->Find(WM_COMMAND);  // routed: always there
+    index->commands = commands->group;
+    index->commandCount = commands->count;
     const AfxMsgIndex* ready = index.get();
     built->push_back(std::move(index));
     map->index.store(ready, std::memory_order_release);
@@ -386,7 +414,6 @@ const AFX_MSGMAP_ENTRY* FindAnyEntry(const AFX_MSGMAP* map, UINT message, UINT c
     return FindInSlot(IndexOf(map).Lookup(message), message, code, id);
 }
 
-// Runs a command entry's handler.
 void CallCommand(CCmdTarget* target, const AFX_MSGMAP_ENTRY* e, UINT id) {
     if (e->nSig == AfxSig_vw)
         (target->*AfxPmfBitCast<void (CCmdTarget::*)(UINT)>(e->pfn))(id);
@@ -666,10 +693,21 @@ bool CommandsAsCWnd(const CWnd* wnd) {
     const CWndEntries& cwnd = Entries();
     return KeepsCWnds(wnd, cwnd, cwnd.onCommand, cwnd.onCmdMsg);
 }
+// The table an object of a class that dispatches as CWnd does carries.
+const void* FastVtableOf(const CWnd* wnd) { return DispatchesAsCWnd(wnd) ? VirtualTableOf(wnd) : nullptr; }
 #else
 bool DispatchesAsCWnd(const CWnd*) { return false; }
 bool CommandsAsCWnd(const CWnd*) { return false; }
+const void* FastVtableOf(const CWnd*) { return nullptr; }
 #endif
+
+// The object's own virtual table pointer (its first word), which the
+// dispatch compares with the one its shortcut was taken for.
+inline const void* VtablePointerOf(const CWnd* wnd) {
+    const void* table;
+    std::memcpy(static_cast<void*>(&table), static_cast<const void*>(wnd), sizeof table);
+    return table;
+}
 
 }  // namespace
 
@@ -677,7 +715,8 @@ void CWnd::TakeClassOfObject() {
     const std::type_info* type = &typeid(*this);
     m_mapIndex = &IndexOf(GetMessageMap());
     m_mapType = type;
-    m_fastType = DispatchesAsCWnd(this) ? type : nullptr;
+    m_fastVtable = FastVtableOf(this);
+    m_commandsDirect = m_fastVtable && CommandsAsCWnd(this);
 }
 
 // A window without an object yet: the one a CreateEx on this thread is
@@ -716,24 +755,33 @@ inline LRESULT CWndDispatchScope::DispatchTo(CWnd* wnd, UINT message, WPARAM wPa
     // its class dispatches as CWnd does. The message goes from the map's
     // table to its handler in one step; the state word keeps the object
     // alive (and PostNcDestroy waiting) as the full path's scope does.
-    if (__builtin_expect(wnd->m_dispatchState == 0 && &typeid(*wnd) == wnd->m_fastType, 1)) {
-        const AfxMsgIndex::Slot& slot = wnd->m_mapIndex->FastLookup(message);
+    if (__builtin_expect(wnd->m_dispatchState == 0 && VtablePointerOf(wnd) == wnd->m_fastVtable, 1)) {
+        const AFX_PFAST call = wnd->m_mapIndex->FastCall(message);
         wnd->m_dispatchState = 1;
         wnd->m_dispatchMessage = message;
         wnd->m_dispatchWParam = wParam;
         wnd->m_dispatchLParam = lParam;
-        return slot.fast(wnd, slot.first, wParam, lParam);  // closes the dispatch
+        return call(wnd, message, wParam, lParam);  // closes the dispatch
     }
     return wnd->DispatchFromProc(message, wParam, lParam);
 }
 
-bool CWndDispatchScope::CommandDirect(CWnd* self, WPARAM wParam) {
-    if (!CommandsAsCWnd(self)) return false;
+const AFX_MSGMAP_ENTRY* CWndDispatchScope::CommandEntry(const CWnd* self, WPARAM wParam) {
     const UINT id = LOWORD(wParam), code = HIWORD(wParam);
-    const AFX_MSGMAP_ENTRY* e = FindInSlot(self->m_mapIndex->Lookup(WM_COMMAND), WM_COMMAND, code, id);
-    if (!e) return false;
-    CallCommand(self, e, id);
-    return true;
+    const AfxMsgIndex& index = *self->m_mapIndex;
+    for (uint32_t i = 0; i < index.commandCount; ++i) {
+        const AFX_MSGMAP_ENTRY* e = index.commands[i];
+        if (e->nCode == code && id >= e->nID && id <= e->nLastID) return e;
+    }
+    return nullptr;
+}
+
+LRESULT CWndDispatchScope::CommandFast(CWnd* self, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (lParam == 0 && self->m_commandsDirect) {
+        const AFX_MSGMAP_ENTRY* e = CommandEntry(self, wParam);
+        if (e && e->pfnFast) return e->pfnFast(self, message, wParam, lParam);
+    }
+    return RouteFast<WM_COMMAND>(self, message, wParam, lParam);
 }
 
 LRESULT CWndDispatchScope::FromObject(void* object, UINT message, WPARAM wParam, LPARAM lParam) {

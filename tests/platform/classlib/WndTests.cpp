@@ -377,6 +377,42 @@ TEST_F(ClassLibWndTest, AnObjectUsesTheMapOfWhatItIsWhileBuiltAndTornDown) {
     EXPECT_EQ(Log(), (std::vector<std::string>{"building", "built", "built", "building"}));
 }
 
+// The same for menu commands, where only the derived class routes them
+// itself (OnCommand): its override sees exactly the commands sent while
+// the object is that class, and the base's map takes the others directly.
+class CommandingWnd : public CWnd {
+public:
+    CommandingWnd() {
+        CreateEx(0, nullptr, u"commanding", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+        SendMessage(WM_COMMAND, 410);
+    }
+    ~CommandingWnd() override { SendMessage(WM_COMMAND, 412); }
+    void OnItem(UINT id) { Log().push_back("item " + std::to_string(id)); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CommandingWnd, CWnd)
+    ON_COMMAND_RANGE(400, 499, OnItem)
+END_MESSAGE_MAP()
+
+class RoutingWnd : public CommandingWnd {
+public:
+    ~RoutingWnd() override { SendMessage(WM_COMMAND, 411); }
+    BOOL OnCommand(WPARAM w, LPARAM l) override {
+        Log().push_back("routed " + std::to_string(LOWORD(w)));
+        return CommandingWnd::OnCommand(w, l);
+    }
+};
+
+TEST_F(ClassLibWndTest, MenuCommandsFollowTheRoutingOfWhatTheObjectIsWhileBuiltAndTornDown) {
+    {
+        RoutingWnd wnd;
+        ASSERT_NE(wnd.m_hWnd, nullptr);
+        for (int round = 0; round < 2; ++round) EXPECT_EQ(wnd.SendMessage(WM_COMMAND, 420 + round), 1);
+    }
+    EXPECT_EQ(Log(), (std::vector<std::string>{"item 410", "routed 420", "item 420", "routed 421", "item 421",
+                                               "routed 411", "item 411", "item 412"}));
+}
+
 // Handlers a map names in other ways: one of a base class named through the
 // derived class, in a class whose window part does not start the object (a
 // second base comes first), so every handler needs its object found.

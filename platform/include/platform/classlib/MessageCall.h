@@ -146,14 +146,39 @@ namespace platform::classlib {
 
 // The entry's own call, made straight from the window procedure.
 template <UINT Sig, typename T, T Handler>
-LRESULT FastHandler(CWnd* self, const AFX_MSGMAP_ENTRY*, WPARAM w, LPARAM l) {
+LRESULT FastHandler(CWnd* self, UINT, WPARAM w, LPARAM l) {
     auto* object = static_cast<typename ClassOf<T>::type*>(self);
     LRESULT result;
     Unpack<Sig>::Call([object](auto... a) { return (object->*Handler)(a...); }, w, l, &result);
     return AfxFastDispatch::Leave(self, result);
 }
 
+// A menu command's handler called straight from the window procedure: a
+// command of no control answers 1 once its handler ran.
+template <UINT Sig, typename T, T Handler>
+LRESULT FastCommand(CWnd* self, UINT, WPARAM w, LPARAM) {
+    auto* object = static_cast<typename ClassOf<T>::type*>(self);
+    if constexpr (Sig == AfxSig_vw)
+        (object->*Handler)(LOWORD(w));
+    else
+        (object->*Handler)();
+    return AfxFastDispatch::Leave(self, 1);
+}
+// That call for a handler of a window class; none for other command
+// targets, whose commands reach them through their own routing.
+template <UINT Sig, typename T, T Handler>
+constexpr AFX_PFAST CommandFastFor() {
+    if constexpr (std::is_base_of_v<CWnd, typename ClassOf<T>::type>)
+        return &FastCommand<Sig, T, Handler>;
+    else
+        return nullptr;
+}
+
 }  // namespace platform::classlib
+
+#define AFX_COMMAND_FAST(sig, type, fn)                                                                    \
+    platform::classlib::CommandFastFor<sig, decltype(platform::classlib::HandlerOf<type>::Pick(&ThisClass::fn)), \
+                                       &ThisClass::fn>()
 
 // The entry's own call, for a handler `fn` of ThisClass of type `type`.
 #define AFX_CALL(sig, type, fn)                                                                          \

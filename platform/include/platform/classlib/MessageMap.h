@@ -66,8 +66,10 @@ using AFX_PCALL = BOOL (*)(CWnd* self, const AFX_MSGMAP_ENTRY* entry, WPARAM wPa
 
 // The same call made straight from the window procedure, inside the
 // dispatch it opened: it answers the message (DefWindowProc's answer when
-// the handler leaves it) and closes that dispatch (MessageCall.h).
-using AFX_PFAST = LRESULT (*)(CWnd* self, const AFX_MSGMAP_ENTRY* entry, WPARAM wParam, LPARAM lParam);
+// the handler leaves it) and closes that dispatch (MessageCall.h). It takes
+// the procedure's own arguments, so the window procedure hands them on as
+// they came.
+using AFX_PFAST = LRESULT (*)(CWnd* self, UINT message, WPARAM wParam, LPARAM lParam);
 
 struct AFX_MSGMAP_ENTRY {
     UINT nMessage;   // window message
@@ -79,7 +81,9 @@ struct AFX_MSGMAP_ENTRY {
     // The call made for this entry's own handler (window messages), or null:
     // the dispatcher then calls `pfn` as nSig says.
     AFX_PCALL pfnCall;
-    AFX_PFAST pfnFast;  // with pfnCall
+    // With pfnCall; for a menu command of a window class (ON_COMMAND,
+    // ON_COMMAND_RANGE), the handler's own call for a command of no control.
+    AFX_PFAST pfnFast;
 };
 
 // A lookup table over a map's whole chain, keyed by message (Wnd.cpp).
@@ -132,9 +136,12 @@ protected:                                                  \
 
 // ---- Generic entries -------------------------------------------------------------
 #define ON_MESSAGE(message, fn) AFX_WM_(message, AfxSig_lwl, LRESULT (CWnd::*)(WPARAM, LPARAM), fn)
-#define ON_COMMAND(id, fn) {WM_COMMAND, 0, static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_vv, AfxMsgCast<void (CCmdTarget::*)()>(&ThisClass::fn), nullptr, nullptr},
-#define ON_COMMAND_RANGE(first, last, fn) \
-    {WM_COMMAND, 0, static_cast<UINT>(first), static_cast<UINT>(last), AfxSig_vw, AfxMsgCast<void (CCmdTarget::*)(UINT)>(&ThisClass::fn), nullptr, nullptr},
+#define ON_COMMAND(id, fn)                                                                               \
+    {WM_COMMAND, 0, static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_vv,                               \
+     AfxMsgCast<void (CCmdTarget::*)()>(&ThisClass::fn), nullptr, AFX_COMMAND_FAST(AfxSig_vv, void (CWnd::*)(), fn)},
+#define ON_COMMAND_RANGE(first, last, fn)                                                                \
+    {WM_COMMAND, 0, static_cast<UINT>(first), static_cast<UINT>(last), AfxSig_vw,                          \
+     AfxMsgCast<void (CCmdTarget::*)(UINT)>(&ThisClass::fn), nullptr, AFX_COMMAND_FAST(AfxSig_vw, void (CWnd::*)(UINT), fn)},
 #define ON_CONTROL(code, id, fn) \
     {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_vv, AfxMsgCast<void (CCmdTarget::*)()>(&ThisClass::fn), nullptr, nullptr},
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)

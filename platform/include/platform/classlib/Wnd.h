@@ -277,11 +277,12 @@ private:
     // The look-up table of the message map of the class the object is
     // (GetMessageMap), kept with that class's type: an object changes class
     // only while it is being constructed or destroyed, and the type tells.
-    // m_fastType is that type too when the class dispatches as CWnd does
-    // (its own WindowProc, OnWndMsg and DefWindowProc), so AfxWndProc may
-    // go straight from the table to the handler; null otherwise.
+    // m_fastVtable is that class's virtual table when the class dispatches
+    // as CWnd does (its own WindowProc, OnWndMsg and DefWindowProc), so
+    // AfxWndProc may go straight from the table to the handler after one
+    // comparison with the object's own table pointer; null otherwise.
     const std::type_info* m_mapType = nullptr;
-    const std::type_info* m_fastType = nullptr;
+    const void* m_fastVtable = nullptr;
     const AfxMsgIndex* m_mapIndex = nullptr;
     AFX_DISPATCH_PATH BOOL OnWndMsgSlow(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 #undef AFX_DISPATCH_PATH
@@ -291,6 +292,10 @@ private:
     static constexpr unsigned kPostNcDestroyPending = 1u << 30;
     unsigned m_dispatchState = 0;
     bool m_temporary = false;
+    // With m_fastVtable: the class also takes commands as CWnd does (its
+    // own OnCommand and OnCmdMsg), so a menu command goes from the map's
+    // command entries to its handler.
+    bool m_commandsDirect = false;
 };
 
 // The procedure of windows created through CWnd (class "AfxWnd" and those
