@@ -21,7 +21,8 @@ class OSTREL_API ZExcelTable : public ZTable<char*> {
 public:
     ZExcelTable() = default;
     explicit ZExcelTable(const char* name) { Load(name); }
-    ~ZExcelTable() override = default;
+    // Defined in the engine, which holds the class's type information once.
+    ~ZExcelTable() override;
 
     // Loads `name` and builds the table, dropping any previous one.
     int32 Load(const char* name);

@@ -24,7 +24,8 @@ enum ZFILE_SEEKFROM {
 // What a file implementation offers; ZFile forwards to it.
 class OSTREL_API ZFileImp {
 public:
-    virtual ~ZFileImp() = default;
+    // Defined in the engine, which holds the class's type information once.
+    virtual ~ZFileImp();
     // 0, or non-zero with the platform's last error describing the failure.
     virtual int32 Open(const char* name, DWORD mode) = 0;
     virtual void Close() = 0;

@@ -17,6 +17,10 @@
 // own DrawItem leaves the drawing to the parent.
 class PLATFORM_API CButton : public CWnd {
 public:
+    // Each control class here has its destructor defined in the library: its
+    // virtual table and type information live there once instead of in every
+    // program and module that uses the class.
+    ~CButton() override;
     using CWnd::Create;
     BOOL Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_BUTTONW, caption, style, rect, parent, id);
@@ -70,6 +74,7 @@ public:
 // (code page 936) and UTF-16 units in one made through CreateWindowExW.
 class PLATFORM_API CEdit : public CWnd {
 public:
+    ~CEdit() override;
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_EDITW, u"", style, rect, parent, id);
@@ -121,6 +126,7 @@ public:
 
 class PLATFORM_API CComboBox : public CWnd {
 public:
+    ~CComboBox() override;
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_COMBOBOXW, u"", style, rect, parent, id);
@@ -177,6 +183,7 @@ public:
 
 class PLATFORM_API CIPAddressCtrl : public CWnd {
 public:
+    ~CIPAddressCtrl() override;
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_IPADDRESSW, u"", style, rect, parent, id);
@@ -204,6 +211,7 @@ public:
 
 class PLATFORM_API CHeaderCtrl : public CWnd {
 public:
+    ~CHeaderCtrl() override;
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_HEADERW, u"", style, rect, parent, id);
@@ -220,6 +228,7 @@ public:
 
 class PLATFORM_API CListCtrl : public CWnd {
 public:
+    ~CListCtrl() override;
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_LISTVIEWW, u"", style, rect, parent, id);
@@ -323,6 +332,7 @@ public:
 
 class PLATFORM_API CTreeCtrl : public CWnd {
 public:
+    ~CTreeCtrl() override;
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_TREEVIEWW, u"", style, rect, parent, id);
@@ -408,6 +418,7 @@ public:
 
 class PLATFORM_API CSliderCtrl : public CWnd {
 public:
+    ~CSliderCtrl() override;
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(TRACKBAR_CLASSW, u"", style, rect, parent, id);
@@ -428,6 +439,7 @@ public:
 
 class PLATFORM_API CProgressCtrl : public CWnd {
 public:
+    ~CProgressCtrl() override;
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(PROGRESS_CLASSW, u"", style, rect, parent, id);
@@ -443,6 +455,7 @@ public:
 
 class PLATFORM_API CToolTipCtrl : public CWnd {
 public:
+    ~CToolTipCtrl() override;
     using CWnd::Create;
     BOOL Create(CWnd* parent, DWORD style = 0) {
         return CWnd::CreateEx(0, TOOLTIPS_CLASSW, u"", WS_POPUP | style, 0, 0, 0, 0,

@@ -33,7 +33,9 @@ public:
     HGDIOBJ m_hObject = nullptr;
 
     CGdiObject() = default;
-    ~CGdiObject() override { DeleteObject(); }
+    // Defined in the library: its virtual table and type information live
+    // there once instead of in every program and module that uses the class.
+    ~CGdiObject() override;
     CGdiObject(const CGdiObject&) = delete;
     CGdiObject& operator=(const CGdiObject&) = delete;
 
@@ -50,6 +52,7 @@ public:
 class PLATFORM_API CPen : public CGdiObject {
 public:
     CPen() = default;
+    ~CPen() override;
     CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
     BOOL CreatePen(int style, int width, COLORREF color) { return Attach(::CreatePen(style, width, color)); }
     operator HPEN() const { return static_cast<HPEN>(m_hObject); }
@@ -59,6 +62,7 @@ public:
 class PLATFORM_API CBrush : public CGdiObject {
 public:
     CBrush() = default;
+    ~CBrush() override;
     explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
     BOOL CreateSolidBrush(COLORREF color) { return Attach(::CreateSolidBrush(color)); }
     BOOL CreateSysColorBrush(int index) { return Attach(::CreateSolidBrush(::GetSysColor(index))); }
@@ -68,6 +72,7 @@ public:
 
 class PLATFORM_API CFont : public CGdiObject {
 public:
+    ~CFont() override;
     BOOL CreateFontIndirect(const LOGFONTW* font) { return Attach(::CreateFontIndirectW(font)); }
     BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
                     BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
@@ -84,6 +89,7 @@ public:
 
 class PLATFORM_API CBitmap : public CGdiObject {
 public:
+    ~CBitmap() override;
     BOOL CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
         return Attach(::CreateBitmap(width, height, planes, bitsPerPixel, bits));
     }
@@ -97,6 +103,7 @@ public:
 
 class PLATFORM_API CRgn : public CGdiObject {
 public:
+    ~CRgn() override;
     BOOL CreateRectRgn(int l, int t, int r, int b) { return Attach(::CreateRectRgn(l, t, r, b)); }
     BOOL CreateRectRgnIndirect(LPCRECT rect) { return Attach(::CreateRectRgnIndirect(rect)); }
     BOOL CreateRoundRectRgn(int l, int t, int r, int b, int w, int h) { return Attach(::CreateRoundRectRgn(l, t, r, b, w, h)); }

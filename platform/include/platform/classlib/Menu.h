@@ -95,7 +95,9 @@ public:
     HMENU m_hMenu = nullptr;
 
     CMenu() = default;
-    ~CMenu() override { DestroyMenu(); }
+    // Defined in the library: its virtual table and type information live
+    // there once instead of in every program and module that uses the class.
+    ~CMenu() override;
     CMenu(const CMenu&) = delete;
     CMenu& operator=(const CMenu&) = delete;
 
