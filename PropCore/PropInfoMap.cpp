@@ -35,6 +35,7 @@ CPropInfoMap::CPropInfoMap(const CPropInfoMap& other) {
     std::lock_guard<MapLock> g(other.m_lock);
     m_map = other.m_map;
     m_hasExpireTimeProp = other.m_hasExpireTimeProp;
+    m_cleared.store(IsCleared(), std::memory_order_relaxed);
 }
 
 CPropInfoMap& CPropInfoMap::operator=(const CPropInfoMap& other) {
@@ -49,19 +50,31 @@ CPropInfoMap& CPropInfoMap::operator=(const CPropInfoMap& other) {
     if (!m_map.empty() || !other.m_map.empty()) m_map = other.m_map;
     m_hasExpireTimeProp = other.m_hasExpireTimeProp;
     m_walking = false;
+    m_cleared.store(IsCleared(), std::memory_order_relaxed);
     return *this;
 }
 
 void CPropInfoMap::Init() {
+    // Most user records never hold a prop: a map already as Init leaves it
+    // takes no lock (an operation changing it meanwhile counts as after).
+    if (m_cleared.load(std::memory_order_acquire)) return;
     std::lock_guard<MapLock> g(m_lock);
     if (!m_map.empty()) m_map.clear();
     m_hasExpireTimeProp = false;
     m_walking = false;
+    m_cleared.store(true, std::memory_order_release);
+}
+
+CPropInfoMap::Change::Change(CPropInfoMap& map) : m_map(map) { map.m_lock.lock(); }
+
+CPropInfoMap::Change::~Change() {
+    m_map.m_cleared.store(m_map.IsCleared(), std::memory_order_release);
+    m_map.m_lock.unlock();
 }
 
 uint8 CPropInfoMap::InitProp(uint16 id, int16 count, DATE expiry) {
     if (count < 1) return PROP_RESULT_BADCOUNT;
-    std::lock_guard<MapLock> g(m_lock);
+    Change g(*this);
     PropNumRecord& r = m_map[id];
     r.sNum = count;
     r.dtExpire = expiry;
@@ -81,7 +94,7 @@ void CPropInfoMap::CalcExpireTime(uint32 secondsPerUnit, int16 count, double& ex
 
 uint8 CPropInfoMap::BuyProp(uint16 prop, int16 count, uint32 secondsPerUnit, double dbDiff) {
     if (count < 1) return PROP_RESULT_BADCOUNT;
-    std::lock_guard<MapLock> g(m_lock);
+    Change g(*this);
     auto it = m_map.find(prop);
     if (it != m_map.end()) {
         PropNumRecord& r = it->second;
@@ -100,7 +113,7 @@ uint8 CPropInfoMap::BuyProp(uint16 prop, int16 count, uint32 secondsPerUnit, dou
 }
 
 uint8 CPropInfoMap::UseProp(uint16 prop, int16 count, double dbDiff) {
-    std::lock_guard<MapLock> g(m_lock);
+    Change g(*this);
     auto it = m_map.find(prop);
     if (it == m_map.end()) return PROP_RESULT_NOTHELD;
     PropNumRecord& r = it->second;
@@ -113,7 +126,7 @@ uint8 CPropInfoMap::UseProp(uint16 prop, int16 count, double dbDiff) {
 }
 
 uint8 CPropInfoMap::PresentProp(uint16 prop, int16 change, uint32 secondsPerUnit, double dbDiff) {
-    std::lock_guard<MapLock> g(m_lock);
+    Change g(*this);
     auto it = m_map.find(prop);
     if (it != m_map.end()) {
         PropNumRecord& r = it->second;
@@ -138,7 +151,7 @@ uint8 CPropInfoMap::ExchangeProp(uint16 prop, int16 count, int16& taken) {
     taken = 0;
     if (prop != PROP_ID_EXCHANGE_A && prop != PROP_ID_EXCHANGE_B) return PROP_RESULT_NOTEXCHANGE;
     if (count < 1) return PROP_RESULT_BADCOUNT;
-    std::lock_guard<MapLock> g(m_lock);
+    Change g(*this);
     auto own = m_map.find(prop);
     int32 held = own == m_map.end() ? 0 : own->second.sNum;
     if (prop == PROP_ID_EXCHANGE_A) {
@@ -188,7 +201,7 @@ bool CPropInfoMap::GetPropNumStruct(uint16 id, PropNumRecord& out) const {
 }
 
 bool CPropInfoMap::WalkFrom(bool first, uint16& id, PropNumRecord& out) {
-    std::lock_guard<MapLock> g(m_lock);
+    Change g(*this);
     Map::const_iterator it;
     if (first) {
         it = m_map.begin();
@@ -211,7 +224,7 @@ bool CPropInfoMap::GetFirstRec(uint16& id, PropNumRecord& out) { return WalkFrom
 bool CPropInfoMap::GetNextRec(uint16& id, PropNumRecord& out) { return WalkFrom(false, id, out); }
 
 void CPropInfoMap::AddIt(uint16 id, const PropNumRecord& rec) {
-    std::lock_guard<MapLock> g(m_lock);
+    Change g(*this);
     m_map[id] = rec;
 }
 
@@ -223,13 +236,13 @@ void CPropInfoMap::GetChangedSubMap(CPropInfoMap& out) const {
         for (const auto& kv : m_map)
             if (kv.second.sBuy || kv.second.sPresent || kv.second.sUse) changed.insert(kv);
     }
-    std::lock_guard<MapLock> g(out.m_lock);
+    Change g(out);
     out.m_map.swap(changed);
     out.m_walking = false;
 }
 
 bool CPropInfoMap::ClearPropChangeRecord(uint16 id) {
-    std::lock_guard<MapLock> g(m_lock);
+    Change g(*this);
     auto it = m_map.find(id);
     if (it == m_map.end()) return false;
     it->second.sBuy = it->second.sPresent = it->second.sUse = 0;

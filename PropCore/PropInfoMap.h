@@ -150,9 +150,27 @@ public:
     static void CalcExpireTime(uint32 secondsPerUnit, int16 count, double& expiry, double dbDiff);
 
 private:
+    // The lock of an operation that may change the map, which notes on its
+    // way out whether the map is as Init leaves it.
+    class Change {
+    public:
+        explicit Change(CPropInfoMap& map);
+        ~Change();
+        Change(const Change&) = delete;
+        Change& operator=(const Change&) = delete;
+
+    private:
+        CPropInfoMap& m_map;
+    };
+
     bool WalkFrom(bool first, uint16& id, PropNumRecord& out);
+    // No holding and no walk (the lock held).
+    bool IsCleared() const { return m_map.empty() && !m_hasExpireTimeProp && !m_walking; }
 
     mutable MapLock m_lock;
+    // IsCleared as the last operation left the map: Init skips its lock
+    // when nothing is held (read without the lock).
+    std::atomic<bool> m_cleared{true};
     Map m_map;
     bool m_walking = false;
     uint16 m_lastId = 0;

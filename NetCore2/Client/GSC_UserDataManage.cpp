@@ -44,28 +44,20 @@ GS_UserData* GSC_UserDataManage::AddUser(const GS_UserData& data) {
         if (&known->data != &data) known->data = data;
         return &known->data;
     }
-    return AddNew(data);
+    return AddNew(data.dwUserID, data);
 }
 
-GS_UserData* GSC_UserDataManage::StoreHeld(const GS_UserFields& fields, GS_UserData* known) {
-    ZAutoLock g(m_lock);
-    if (known) {
-        if (static_cast<GS_UserFields*>(known) != &fields) static_cast<GS_UserFields&>(*known) = fields;
-        known->props.Init();
-        return known;
-    }
-    return AddNew(fields);
-}
+GS_UserData* GSC_UserDataManage::NewHeld(uint32 id) { return AddNew(id, GS_UserData::Unfilled{}); }
 
 template <class Data>
-GS_UserData* GSC_UserDataManage::AddNew(const Data& data) {
+GS_UserData* GSC_UserDataManage::AddNew(uint32 id, const Data& data) {
     if (m_index.Size() >= MAX_USERS) return nullptr;
     Node* node = m_pool.Take(data);
     if (!node) {
         ZRet(-1, "GSC_UserDataManage::AddUser() out of memory");
         return nullptr;
     }
-    if (!m_index.Insert(data.dwUserID, node)) {
+    if (!m_index.Insert(id, node)) {
         // Back to the pool, never linked nor named: no departure.
         m_pool.RetireQuietly(node);
         ZRet(-1, "GSC_UserDataManage::AddUser() out of memory");
@@ -111,6 +103,10 @@ void GSC_UserDataManage::Retire(Node* node, bool departure) {
 
 void GSC_UserDataManage::DelUser(const DWORD& id) {
     ZAutoLock g(m_lock);
+    DelHeld(id);
+}
+
+void GSC_UserDataManage::DelHeld(uint32 id) {
     if (Node* node = m_index.Erase(id)) Retire(node, true);
 }
 
@@ -145,7 +141,7 @@ uint32 GSC_UserDataManage::Count() {
 
 bool GSC_UserDataManage::IsFull() {
     ZAutoLock g(m_lock);
-    return m_index.Size() >= MAX_USERS || !m_pool.CanTake();
+    return IsFullHeld();
 }
 
 bool GSC_UserDataManage::NoRecordLeft() {

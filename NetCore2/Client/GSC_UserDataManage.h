@@ -71,16 +71,18 @@ public:
     // the table keeps its record, which takes the new data. Null when a new
     // user would pass MAX_USERS or MAX_RECORDS (IsFull) or memory runs out.
     GS_UserData* AddUser(const GS_UserData& data);
-    // The same for a user arriving in a message, by a caller that holds Lock
-    // and has looked the id up already: `known` is its live record (FindHeld)
-    // or null. A known record takes the fields and drops its props, as
-    // AddUser with a record of no props does; a new user gets a record that
-    // holds none.
-    GS_UserData* StoreHeld(const GS_UserFields& fields, GS_UserData* known);
+    // A record for a user arriving in a message, for a caller that holds
+    // Lock, has looked the id up (FindHeld: not in the table) and fills every
+    // plain field before it lets the lock go (UnpackUserRecord clears and
+    // fills them): linked at the end of the list and found by `id`, holding
+    // no props. Null when the table is full (IsFull) or memory runs out.
+    GS_UserData* NewHeld(uint32 id);
     // True when a new user is refused: the table holds MAX_USERS users, or
     // a new record would pass MAX_RECORDS (NoRecordLeft).
     bool IsFull();
     bool NoRecordLeft();
+    // IsFull for a caller that holds Lock.
+    bool IsFullHeld() const { return m_index.Size() >= MAX_USERS || !m_pool.CanTake(); }
     // Makes room for `count` new records in one step (a user list).
     void Reserve(size_t count);
     // The live record of that id, or null.
@@ -93,6 +95,8 @@ public:
     }
     // Retires the record of that id (its data stays readable).
     void DelUser(const DWORD& id);
+    // The same for a caller that holds Lock.
+    void DelHeld(uint32 id);
     // One step of a walk in arrival order. A null iterator starts at the
     // first record; each call gives the record at the iterator and the
     // iterator after it, null after the last record (which is still given).
@@ -124,17 +128,15 @@ private:
     struct Node {
         Node() = default;
         explicit Node(const GS_UserData& d) : data(d) {}
-        // A user arriving in a message: the fields, no props.
-        explicit Node(const GS_UserFields& f) : data(f) {}
+        // A user arriving in a message, whose fields the caller fills.
+        explicit Node(GS_UserData::Unfilled u) : data(u) {}
         Node& operator=(const GS_UserData& d) {
             data = d;
             return *this;
         }
-        // Reuse of a retired record, whose props were dropped when it left.
-        Node& operator=(const GS_UserFields& f) {
-            static_cast<GS_UserFields&>(data) = f;
-            return *this;
-        }
+        // Reuse of a retired record (its props were dropped when it left)
+        // for a user arriving in a message: the caller fills the fields.
+        Node& operator=(GS_UserData::Unfilled) { return *this; }
         GS_UserData data;
         Node* prev = nullptr;
         Node* next = nullptr;
@@ -145,7 +147,7 @@ private:
     // A new record for `data` linked at the end of the list, or null (caps,
     // memory).
     template <class Data>
-    GS_UserData* AddNew(const Data& data);
+    GS_UserData* AddNew(uint32 id, const Data& data);
     // Unlinks the record and retires it: as a departure, or quietly.
     void Retire(Node* node, bool departure);
 

@@ -3,6 +3,8 @@
 #include "platform/Clock.h"
 #include "platform/Kernel.h"
 
+#include <time.h>
+
 #include <cstring>
 
 namespace NetCore2 {
@@ -65,13 +67,37 @@ static_assert(sizeof(GS_UserFields::szNickName) == sizeof(GS_BaseImage::szNickNa
                   sizeof(GS_UserFields::szText3) == sizeof(GS_BaseImage::szText3),
               "the base image's arrays and the record's match");
 
+// One store of zeros, kept out of line of the caller's loop so that the
+// compiler does not fold the loop back into a string instruction.
+template <class Chunk>
+inline void ZeroChunk(Chunk& chunk) {
+    chunk = Chunk{};
+    __asm__ volatile("" : : "m"(chunk));
+}
+
 }  // namespace
 
-void GS_UserData::Clear() { ClearAt(GetTickCount() / 1000); }
+uint32 TickSeconds() {
+    if (platform::IsClockManual()) return GetTickCount() / 1000;
+    // The tick count as of the system's last timer tick: a few milliseconds
+    // behind the exact reading at most, and read without the time-stamp
+    // counter (a user arriving costs far less than the exact clock).
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    const uint64 ms = static_cast<uint64>(ts.tv_sec) * 1000u + static_cast<uint64>(ts.tv_nsec) / 1000000u;
+    return static_cast<DWORD>(ms) / 1000;
+}
+
+void GS_UserData::Clear() { ClearAt(TickSeconds()); }
 
 void GS_UserFields::ClearAt(uint32 seconds) {
     // Every plain field zero, then the few that clear to something else.
-    *this = GS_UserFields{};
+    // The block is zeroed in 16-byte stores: the string instruction a
+    // compiler picks for a block of this size is several times slower.
+    typedef long long Chunk __attribute__((vector_size(16), may_alias));
+    static_assert(sizeof(GS_UserFields) % sizeof(Chunk) == 0, "the block is whole chunks");
+    Chunk* chunks = reinterpret_cast<Chunk*>(this);
+    for (size_t i = 0; i < sizeof(GS_UserFields) / sizeof(Chunk); ++i) ZeroChunk(chunks[i]);
     byFlags = GSU_FLAG_ALWAYS;
     dwSeconds = seconds;
 }

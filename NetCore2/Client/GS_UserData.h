@@ -71,6 +71,11 @@ enum : uint8 {
     GSU_FLAG_READY = 0x80,
 };
 
+// The tick count in seconds as the records keep it (dwSeconds): the process
+// clock's, read coarsely (to the system's last timer tick) unless a test
+// clock is in force.
+VARNICK25_API uint32 TickSeconds();
+
 // The plain fields of a user record, copied and cleared as one block.
 struct alignas(64) GS_UserFields {
     // ---- the first line: what every update and lookup touches ----
@@ -197,6 +202,14 @@ struct VARNICK25_API GS_UserData : GS_UserFields {
     bool DelFriend(uint32 id);
     bool AddEnemy(uint32 id);
     bool DelEnemy(uint32 id);
+
+private:
+    friend class GSC_UserDataManage;
+    struct Unfilled {};
+    // A record whose plain fields keep what the memory held, for the user
+    // table: its caller fills every field before the table's lock lets
+    // anyone else see the record (a user arriving in a message).
+    explicit GS_UserData(Unfilled) {}
 };
 
 static_assert(alignof(GS_UserData) == 64, "a record starts on a line boundary");

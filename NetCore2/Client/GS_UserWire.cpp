@@ -12,7 +12,7 @@ namespace {
 // size - 1 (the rest of the field stays zero).
 void TakeText(const uint8* src, int len, char* dst, size_t size) {
     const size_t n = static_cast<size_t>(len) < size - 1 ? static_cast<size_t>(len) : size - 1;
-    std::memcpy(dst, src, n);
+    if (n > 0) std::memcpy(dst, src, n);  // most records carry one text of three
 }
 
 uint16 Le16(const uint8* p) { return static_cast<uint16>(p[0] | (p[1] << 8)); }
@@ -43,10 +43,31 @@ struct Fields {
     int32 i32(int off) const { return static_cast<int32>(u32(off)); }
 };
 
+// The three text lengths packed at offset 41 of a record; all 0 when their
+// sum passes USERREC_MAX_TEXTS (the texts are absent then).
+struct TextLengths {
+    int nick, second, third;
+    explicit TextLengths(const uint8* record) {
+        const uint16 lengths = Le16(record + 41);
+        nick = lengths & 0x3F;
+        second = (lengths >> 6) & 0x1F;
+        third = (lengths >> 11) & 0x1F;
+        if (nick + second + third > USERREC_MAX_TEXTS) nick = second = third = 0;
+    }
+    int Sum() const { return nick + second + third; }
+};
+
 }  // namespace
 
+int UserRecordSize(const MsgReader& msg, int offset, UserForm form) {
+    const int fixed = UserRecordFixed(form);
+    if (!msg.Has(offset, fixed)) return -1;
+    const int size = fixed + TextLengths(msg.Data() + offset).Sum();
+    return msg.Has(offset, size) ? size : -1;
+}
+
 int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserData& out) {
-    return UnpackUserRecord(msg, offset, form, out, GetTickCount() / 1000);
+    return UnpackUserRecord(msg, offset, form, out, TickSeconds());
 }
 
 int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserData& out, uint32 seconds) {
@@ -56,18 +77,16 @@ int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserDat
 }
 
 int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserFields& out) {
-    return UnpackUserRecord(msg, offset, form, out, GetTickCount() / 1000);
+    return UnpackUserRecord(msg, offset, form, out, TickSeconds());
 }
 
 int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserFields& out, uint32 seconds) {
+    const int size = UserRecordSize(msg, offset, form);
+    if (size < 0) return -1;
     const int fixed = UserRecordFixed(form);
-    if (!msg.Has(offset, fixed)) return -1;
-    const uint8* r = msg.Data() + offset;  // the fixed part lies inside the message
-    const uint16 lengths = Le16(r + 41);
-    int l1 = lengths & 0x3F, l2 = (lengths >> 6) & 0x1F, l3 = (lengths >> 11) & 0x1F;
-    if (l1 + l2 + l3 > USERREC_MAX_TEXTS) l1 = l2 = l3 = 0;
-    const int size = fixed + l1 + l2 + l3;
-    if (!msg.Has(offset, size)) return -1;
+    const uint8* r = msg.Data() + offset;  // the record lies inside the message
+    const TextLengths texts(r);
+    const int l1 = texts.nick, l2 = texts.second, l3 = texts.third;
 
     out.ClearAt(seconds);
     out.dwUserID = Le32(r + 0);

@@ -25,6 +25,10 @@ constexpr int USERREC_MAX_TEXTS = 67;
 
 inline int UserRecordFixed(UserForm form) { return form == UserForm::V21 ? USERREC21_FIXED : USERREC20_FIXED; }
 
+// The bytes the record at `offset` occupies, or -1 when it does not lie
+// whole inside the message (what UnpackUserRecord would return).
+VARNICK25_API int UserRecordSize(const MsgReader& msg, int offset, UserForm form);
+
 // Unpacks the record at `offset` of the message into `out` (cleared first,
 // with `seconds` as the tick count in seconds; the overload without reads
 // the clock). Returns the bytes the record occupies, or -1 when it does not

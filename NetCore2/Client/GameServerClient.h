@@ -261,8 +261,10 @@ private:
     }
 
     // With the table lock held.
-    // `known`: the user's live record (FindHeld), or null for a newcomer.
-    GS_UserData* AddUserRecord(GS_UserFields& rec, GS_UserData* known);
+    // The user record at `at` (lying whole inside the message:
+    // UserRecordSize) stored for `known`, the user's live record (FindHeld),
+    // or for a newcomer; null when no record is left (caps, memory).
+    GS_UserData* StoreUserRecord(const MsgReader& in, int at, UserForm form, uint32 seconds, GS_UserData* known);
     GS_UserData* Who(uint32 id);  // my record or a table record, or null
     void RemoveFromRoom(GS_UserData* user);
     // Keeps a departed user for GetUserLeftData (the oldest goes when full).
@@ -278,9 +280,6 @@ private:
     GSC_RoomManager* m_pRooms = nullptr;  // the current table (one of m_roomTables)
     std::vector<std::unique_ptr<GSC_RoomManager>> m_roomTables;
     GSC_ChatQueue m_chat;
-    // A user record being unpacked from a message (under the table lock),
-    // kept so that no message constructs and clears one of its own.
-    GS_UserFields m_incoming{};
     // Departed users for GetUserLeftData: a ring, oldest at m_leftHead.
     std::vector<GS_LeftUser> m_leftUsers;
     size_t m_leftHead = 0;

@@ -154,17 +154,26 @@ void GameServerClient::RemoveFromRoom(GS_UserData* user) {
     m_pRooms->GetRoomData(user->wRoomID)->RemoveMember(user, runAway);
 }
 
-GS_UserData* GameServerClient::AddUserRecord(GS_UserFields& rec, GS_UserData* known) {
+GS_UserData* GameServerClient::StoreUserRecord(const MsgReader& in, int at, UserForm form, uint32 seconds,
+                                               GS_UserData* known) {
+    // The record is unpacked straight into the table's: no copy of a whole
+    // record on the way, and a newcomer's record is written once.
+    GS_UserData* stored = known;
+    if (known) {
+        RemoveFromRoom(known);
+        known->props.Init();
+    } else if (!(stored = m_users.NewHeld(in.Get32(at)))) {
+        return nullptr;
+    }
+    UnpackUserRecord(in, at, form, static_cast<GS_UserFields&>(*stored), seconds);
     if (!m_bClient20.load()) {
         // Before the server information only one balance means anything.
         if (m_wServerFlags.load() & GameServerInfo::FLAG_MONEY_GAME)
-            rec.nScore = 0;
+            stored->nScore = 0;
         else
-            rec.nMoney = 0;
+            stored->nMoney = 0;
     }
-    if (known) RemoveFromRoom(known);
-    GS_UserData* stored = m_users.StoreHeld(rec, known);
-    if (stored && stored->dwUserID != m_users.GetMyData().dwUserID && RoomValid(stored->wRoomID)) {
+    if (stored->dwUserID != m_users.GetMyData().dwUserID && RoomValid(stored->wRoomID)) {
         int32 join;
         {
             ZAutoLock g(m_lock);
@@ -175,7 +184,7 @@ GS_UserData* GameServerClient::AddUserRecord(GS_UserFields& rec, GS_UserData* kn
     return stored;
 }
 
-bool GameServerClient::RefusedByCap(const GS_UserData* known) { return !known && m_users.IsFull(); }
+bool GameServerClient::RefusedByCap(const GS_UserData* known) { return !known && m_users.IsFullHeld(); }
 
 int32 GameServerClient::UserCapError(void* peer, const char* name) {
     if (m_users.NoRecordLeft())
@@ -196,20 +205,19 @@ int32 GameServerClient::OnUserList(const MsgReader& in, UserForm form, void* pee
         ZAutoLock table(m_users.GetLock());
         int at = 4;
         int index = 0;
-        GS_UserFields& rec = m_incoming;  // cleared by each unpacking
-        const uint32 seconds = GetTickCount() / 1000;
+        const uint32 seconds = TickSeconds();
         while (at < in.Size()) {
-            int used = UnpackUserRecord(in, at, form, rec, seconds);
+            const int used = UserRecordSize(in, at, form);
             if (used < 0) {
                 Debug("GameServerClient::OnUserList() record %d runs past the message; rest ignored", index);
                 break;
             }
-            GS_UserData* known = m_users.FindHeld(rec.dwUserID);
+            GS_UserData* known = m_users.FindHeld(in.Get32(at));
             if (RefusedByCap(known)) {
                 full = true;
                 break;
             }
-            AddUserRecord(rec, known);
+            StoreUserRecord(in, at, form, seconds, known);
             at += used;
             ++index;
         }
@@ -223,14 +231,13 @@ int32 GameServerClient::OnUserComeIn(const MsgReader& in, UserForm form, void* p
     GS_UserData* stored = nullptr;
     {
         ZAutoLock table(m_users.GetLock());
-        GS_UserFields& rec = m_incoming;
-        if (UnpackUserRecord(in, 4, form, rec) < 0) {
+        if (UserRecordSize(in, 4, form) < 0) {
             Debug("GameServerClient::OnUserComeIn() the record runs past the message");
             return ZOK;
         }
-        GS_UserData* known = m_users.FindHeld(rec.dwUserID);
+        GS_UserData* known = m_users.FindHeld(in.Get32(4));
         if (RefusedByCap(known)) return UserCapError(peer, name);
-        stored = AddUserRecord(rec, known);
+        stored = StoreUserRecord(in, 4, form, TickSeconds(), known);
     }
     Notify(EV_GS_USERCOMEIN, reinterpret_cast<LPARAM>(stored));
     return ZOK;
@@ -397,7 +404,7 @@ void GameServerClient::OnUserLeft(const MsgReader& in) {
             // Nothing to tell first: out of the room and the table at once.
             // The record keeps its data and address (the room fields now read 0).
             RemoveFromRoom(rec);
-            m_users.DelUser(user);
+            m_users.DelHeld(user);
         }
     }
     if (inMyRoom) {
@@ -405,7 +412,7 @@ void GameServerClient::OnUserLeft(const MsgReader& in) {
         Notify(EV_GS_USER_LEFT_MYROOM, reinterpret_cast<LPARAM>(rec));
         ZAutoLock table(m_users.GetLock());
         RemoveFromRoom(rec);
-        m_users.DelUser(user);
+        m_users.DelHeld(user);
     }
     Notify(EV_GS_USER_LEFT_SERVER, reinterpret_cast<LPARAM>(rec));
     Notify(EV_GS_ROOM_CHANGED, room);

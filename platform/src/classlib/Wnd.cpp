@@ -132,9 +132,22 @@ struct CWndDispatchScope {
         if (message == WM_NCDESTROY) self->OnWindowGone();
         return AfxFastDispatch::Leave(self, result);
     }
+    // A message of no entry runs none of the object's code (its class
+    // keeps CWnd's dispatch): its dispatch ends before the window layer's
+    // default procedure takes the message, as for a window of no object,
+    // and a window that procedure destroys gets its last call once its own
+    // WM_NCDESTROY's dispatch returns. Subclassed windows and WM_NCDESTROY
+    // itself keep the dispatch open around the default procedure.
     static LRESULT DefaultFast(CWnd* self, UINT message, WPARAM wParam, LPARAM lParam) {
+        HWND hwnd = self->m_hWnd;
+        if (__builtin_expect(message == WM_NCDESTROY || self->m_pfnSuper || !hwnd, 0))
+            return DefaultKept(self, message, wParam, lParam);
+        self->m_dispatchState = 0;  // as the window procedure opened it: no handler has run
+        return platform::window::Window_DefProc(hwnd, message, wParam, lParam, platform::window::CharSet::Wide);
+    }
+    __attribute__((noinline)) static LRESULT DefaultKept(CWnd* self, UINT message, WPARAM wParam, LPARAM lParam) {
         LRESULT result = DefaultOf(self, message, wParam, lParam);
-        if (__builtin_expect(message == WM_NCDESTROY, 0)) self->OnWindowGone();
+        if (message == WM_NCDESTROY) self->OnWindowGone();
         return AfxFastDispatch::Leave(self, result);
     }
 };

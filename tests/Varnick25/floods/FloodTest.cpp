@@ -9,6 +9,7 @@
 #include "TestDir.h"
 #include "Wire.h"
 
+#include "GS_UserWire.h"
 #include "GameServerClient.h"
 #include "NetCoreDefs.h"
 #include "ServerListService.h"
@@ -23,6 +24,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -337,6 +339,40 @@ TEST_F(Floods, PostedUserRecordsStayReadableAcrossChurn) {
     // Older ones were reused by later users: the table did not grow.
     EXPECT_EQ(sink.posted[0], sink.posted[static_cast<size_t>(grace + 1)]);
     EXPECT_LE(game.GetUserDataManage()->ReservedCount(), grace + GSC_UserDataManage::BlockRecords());
+}
+
+// A newcomer is unpacked straight into a reused record: it holds nothing of
+// the user who had the record before, whatever updates or a window wrote
+// there (every field the message does not carry reads as cleared, props
+// included), exactly as a record unpacked on its own.
+TEST_F(Floods, AReusedRecordHoldsNothingOfItsEarlierUser) {
+    platform::ScopedManualClock clock;  // both unpackings read the same seconds
+    DepartureClient client;
+    auto& game = client.game;
+    auto feed = [&](const Bytes& m) { return client.Feed(m); };
+    ASSERT_EQ(0, feed(Msg(4, 16)));
+    ASSERT_EQ(0, feed(UserComeIn(8000000)));
+    GS_UserData* first = game.FindUser(8000000);
+    ASSERT_NE(nullptr, first);
+    std::memset(static_cast<void*>(static_cast<GS_UserFields*>(first)), 0xA5, sizeof(GS_UserFields));
+    ASSERT_EQ(PropCore::PROP_RESULT_OK, first->props.InitProp(3, 2, 0));
+    ASSERT_EQ(0, feed(UserLeft(8000000)));  // found by the id it arrived with
+    const int grace = static_cast<int>(GSC_UserDataManage::RETIRE_GRACE);
+    for (int i = 1; i <= grace; ++i) {
+        ASSERT_EQ(0, feed(UserComeIn(8000000u + static_cast<uint32_t>(i))));
+        ASSERT_EQ(0, feed(UserLeft(8000000u + static_cast<uint32_t>(i))));
+    }
+    const Bytes joining = UserComeIn(8100000);
+    ASSERT_EQ(0, feed(joining));
+    ASSERT_EQ(first, game.FindUser(8100000));  // the record was reused
+
+    GS_UserData alone;
+    ASSERT_LT(0, UnpackUserRecord(MsgReader(joining.data(), static_cast<int>(joining.size())), 4, UserForm::V21, alone));
+    EXPECT_EQ(0, std::memcmp(static_cast<const GS_UserFields*>(first), static_cast<const GS_UserFields*>(&alone),
+                             sizeof(GS_UserFields)));
+    EXPECT_EQ(8100000u, first->dwUserID);
+    EXPECT_STREQ("joiner", first->szNickName);
+    EXPECT_EQ(0u, first->props.Size());
 }
 
 // A server information that clears the table retires its users without an

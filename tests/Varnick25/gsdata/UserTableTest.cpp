@@ -4,6 +4,7 @@
 #include "GS_UserWire.h"
 #include "GameWire.h"
 #include "TestDir.h"
+#include "platform/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,10 @@ BaseUserData MakeBase(uint32_t id, const char* nick) {
 int Unpack(const vpeer::Bytes& rec, bool v21, GS_UserData& out) {
     return UnpackUserRecord(MsgReader(rec.data(), static_cast<int>(rec.size())), 0,
                             v21 ? UserForm::V21 : UserForm::V20, out);
+}
+
+int Size(const vpeer::Bytes& rec, bool v21) {
+    return UserRecordSize(MsgReader(rec.data(), static_cast<int>(rec.size())), 0, v21 ? UserForm::V21 : UserForm::V20);
 }
 
 TEST(UserWire, FieldsOfBothForms) {
@@ -113,6 +118,7 @@ TEST(UserWire, TextLengthsAtTheirBounds) {
             GS_UserData u;
             int fixed = v21 ? 57 : 49;
             EXPECT_EQ(Unpack(b, v21, u), fixed + c.consumed) << c.name;
+            EXPECT_EQ(Size(b, v21), fixed + c.consumed) << c.name;
             EXPECT_EQ(std::strlen(u.szNickName), c.nick) << c.name;
             EXPECT_EQ(std::strlen(u.szText2), c.t2) << c.name;
             EXPECT_EQ(std::strlen(u.szText3), c.t3) << c.name;
@@ -127,9 +133,12 @@ TEST(UserWire, RecordsThatRunPastTheMessageAreRefused) {
     GS_UserData u;
     b.pop_back();  // one text byte short
     EXPECT_EQ(Unpack(b, false, u), -1);
+    EXPECT_EQ(Size(b, false), -1);
     b.resize(48);  // fixed part short
     EXPECT_EQ(Unpack(b, false, u), -1);
+    EXPECT_EQ(Size(b, false), -1);
     EXPECT_EQ(Unpack(vpeer::UserRec().Pack(false), true, u), -1);  // a 2.0 record read as 2.1
+    EXPECT_EQ(Size(vpeer::UserRec().Pack(false), true), -1);
     // A refused record leaves the target as it was.
     u.dwUserID = 5;
     std::strcpy(u.szNickName, "kept");
@@ -274,6 +283,24 @@ TEST(UserRecord, FriendsStopAtFiftyAndRemovalClosesTheGap) {
     EXPECT_FALSE(me.AddEnemy(9));
     EXPECT_TRUE(me.DelEnemy(9));
     EXPECT_EQ(me.nEnemyCount, 0);
+}
+
+// Records keep the tick count in seconds when cleared: the test clock's when
+// one is in force, else the system's read to its last timer tick, never
+// ahead of the exact reading and never a second behind it.
+TEST(UserRecord, ClearedSecondsFollowTheProcessClock) {
+    {
+        platform::ScopedManualClock clock;
+        clock->Advance(7654321);
+        EXPECT_EQ(GetTickCount() / 1000, TickSeconds());
+        GS_UserData u;
+        EXPECT_EQ(GetTickCount() / 1000, u.dwSeconds);
+    }
+    const uint32 before = GetTickCount() / 1000;
+    const uint32 coarse = TickSeconds();
+    const uint32 after = GetTickCount() / 1000;
+    EXPECT_LE(before - 1, coarse);
+    EXPECT_LE(coarse, after);
 }
 
 TEST(UserRecord, ClearAndCopies) {

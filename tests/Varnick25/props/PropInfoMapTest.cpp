@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -199,6 +200,53 @@ TEST_F(PropInfoMapTest, WalkChangedSubMapAndCopies) {
     EXPECT_EQ(copy.GetPropNum(30), 1);
     EXPECT_EQ(map.Size(), 0u);
     EXPECT_FALSE(copy.hasExpireTimeProp());
+}
+
+// Init skips its lock when the map is already empty: whatever way a map came
+// to hold something (or to be in a walk), Init still empties it, and a map
+// emptied once takes new holdings again.
+TEST_F(PropInfoMapTest, InitEmptiesWhateverFilledTheMap) {
+    CPropInfoMap held;
+    held.InitProp(7, 2, 0);
+    CPropInfoMap changedSource;
+    changedSource.BuyProp(6, 1, 0, 0);
+    struct Case {
+        const char* name;
+        std::function<void(CPropInfoMap&)> fill;
+    } cases[] = {
+        {"InitProp", [](CPropInfoMap& m) { m.InitProp(3, 1, 0); }},
+        {"BuyProp", [](CPropInfoMap& m) { m.BuyProp(3, 4, kHour, 0); }},
+        {"PresentProp", [](CPropInfoMap& m) { m.PresentProp(5, 2, 0, 0); }},
+        {"AddIt", [](CPropInfoMap& m) { m.AddIt(11, PropNumRecord{}); }},
+        {"assigned from a holding map", [&](CPropInfoMap& m) { m = held; }},
+        {"changed records of another map", [&](CPropInfoMap& m) { changedSource.GetChangedSubMap(m); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPropInfoMap m;
+        for (int round = 0; round < 2; ++round) {
+            m.Init();  // empty already: nothing to do
+            c.fill(m);
+            ASSERT_GT(m.Size(), 0u);
+            m.Init();
+            EXPECT_EQ(m.Size(), 0u);
+            uint16 id;
+            PropNumRecord r;
+            EXPECT_FALSE(m.GetFirstRec(id, r));
+        }
+    }
+    CPropInfoMap copy(held);
+    copy.Init();
+    EXPECT_EQ(copy.Size(), 0u);
+    // A walk in progress ends with Init: the next step finds nothing.
+    map.InitProp(1, 1, 0);
+    map.InitProp(2, 1, 0);
+    uint16 id;
+    PropNumRecord r;
+    ASSERT_TRUE(map.GetFirstRec(id, r));
+    map.Init();
+    map.AddIt(3, PropNumRecord{});
+    EXPECT_FALSE(map.GetNextRec(id, r));
 }
 
 // The receive thread copies records while a window copies them the other

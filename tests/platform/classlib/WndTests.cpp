@@ -251,15 +251,10 @@ TEST_F(ClassLibWndTest, NotificationsReachTheControlUnderAParentThatMapsNone) {
 
 // Heap windows that delete themselves in PostNcDestroy, destroyed from
 // inside their own handler: AddressSanitizer reports any use after free.
-class SelfDeleting : public CWnd {
+class SelfDeletingOnClose : public CWnd {
 public:
-    explicit SelfDeleting(std::vector<std::string>* log) : m_log(log) {}
-    ~SelfDeleting() override { m_log->push_back("deleted"); }
-    void OnClose() {
-        m_log->push_back("close");
-        DestroyWindow();
-        m_log->push_back(m_hWnd ? "still attached" : "detached, alive");
-    }
+    explicit SelfDeletingOnClose(std::vector<std::string>* log) : m_log(log) {}
+    ~SelfDeletingOnClose() override { m_log->push_back("deleted"); }
     void OnDestroy() { m_log->push_back("destroy"); }
     void OnNcDestroy() { m_log->push_back("ncdestroy"); CWnd::OnNcDestroy(); }
 
@@ -270,13 +265,25 @@ protected:
     }
     DECLARE_MESSAGE_MAP()
 
-private:
     std::vector<std::string>* m_log;
 };
-BEGIN_MESSAGE_MAP(SelfDeleting, CWnd)
-    ON_WM_CLOSE()
+BEGIN_MESSAGE_MAP(SelfDeletingOnClose, CWnd)
     ON_WM_DESTROY()
     ON_WM_NCDESTROY()
+END_MESSAGE_MAP()
+
+class SelfDeleting : public SelfDeletingOnClose {
+public:
+    using SelfDeletingOnClose::SelfDeletingOnClose;
+    void OnClose() {
+        m_log->push_back("close");
+        DestroyWindow();
+        m_log->push_back(m_hWnd ? "still attached" : "detached, alive");
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(SelfDeleting, SelfDeletingOnClose)
+    ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 TEST_F(ClassLibWndTest, AWindowDestroyedByItsOwnHandlerLivesUntilDispatchReturns) {
@@ -296,6 +303,23 @@ TEST_F(ClassLibWndTest, AWindowDestroyedByItsOwnHandlerLivesUntilDispatchReturns
     ASSERT_TRUE(wnd->CreateEx(0, nullptr, u"self", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
     DestroyWindow(wnd->m_hWnd);
     EXPECT_EQ(log, (std::vector<std::string>{"destroy", "ncdestroy", "post", "deleted"}));
+
+    // Closed by the default procedure (no entry for WM_CLOSE), sent and
+    // posted: the object goes once, after its last message.
+    for (bool posted : {false, true}) {
+        log.clear();
+        auto* closing = new SelfDeletingOnClose(&log);
+        ASSERT_TRUE(closing->CreateEx(0, nullptr, u"self", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+        hwnd = closing->m_hWnd;
+        if (posted) {
+            PostMessageW(hwnd, WM_CLOSE, 0, 0);
+            Pump();
+        } else {
+            EXPECT_EQ(SendMessageW(hwnd, WM_CLOSE, 0, 0), 0);
+        }
+        EXPECT_EQ(log, (std::vector<std::string>{"destroy", "ncdestroy", "post", "deleted"})) << posted;
+        EXPECT_FALSE(IsWindow(hwnd));
+    }
 }
 
 TEST_F(ClassLibWndTest, FromHandleWrapsForeignWindowsTemporarily) {
