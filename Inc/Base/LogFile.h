@@ -8,13 +8,15 @@
 // interleave lines or lose one to a sharing refusal.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 
 #include <string>
 
 namespace Ostrel3 {
 
-class LogFile {
+class OSTREL_API LogFile {
 public:
     // Kept for callers that size their own name buffers; names of any
     // length are accepted.
@@ -51,8 +53,8 @@ struct AppData {
     void* myData = nullptr;
 };
 
-AppData* GetAppData();
-void SetMyAppData(void* data);
-void* GetMyAppData();
+OSTREL_API AppData* GetAppData();
+OSTREL_API void SetMyAppData(void* data);
+OSTREL_API void* GetMyAppData();
 
 }  // namespace Ostrel3

@@ -8,13 +8,15 @@
 // any length, or an `MD5` object fed piece by piece.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 
 #include <cstddef>
 
 namespace Ostrel3 {
 
-class MD5 {
+class OSTREL_API MD5 {
 public:
     static constexpr size_t DIGEST_SIZE = 16;
 

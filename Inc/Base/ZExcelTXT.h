@@ -6,12 +6,14 @@
 // that ends the text, whatever the file holds.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 
 #include <cstddef>
 #include <memory>
 
-class ZExcelTXT {
+class OSTREL_API ZExcelTXT {
 public:
     // Kinds of Read.
     static constexpr unsigned long CELL_END = 0;  // no more cells

@@ -9,17 +9,20 @@
 // empty table (0 rows) after the logged failure.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZExcelTXT.h"
 #include "Base/ZTable.h"
 #include "Base/ZType.h"
 
 #include <string>
 
-class ZExcelTable : public ZTable<char*> {
+class OSTREL_API ZExcelTable : public ZTable<char*> {
 public:
     ZExcelTable() = default;
     explicit ZExcelTable(const char* name) { Load(name); }
-    ~ZExcelTable() override = default;
+    // Defined in the engine, which holds the class's type information once.
+    ~ZExcelTable() override;
 
     // Loads `name` and builds the table, dropping any previous one.
     int32 Load(const char* name);

@@ -6,6 +6,8 @@
 // the process fails until the first is closed.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 
 #include <cstddef>
@@ -20,9 +22,10 @@ enum ZFILE_SEEKFROM {
 };
 
 // What a file implementation offers; ZFile forwards to it.
-class ZFileImp {
+class OSTREL_API ZFileImp {
 public:
-    virtual ~ZFileImp() = default;
+    // Defined in the engine, which holds the class's type information once.
+    virtual ~ZFileImp();
     // 0, or non-zero with the platform's last error describing the failure.
     virtual int32 Open(const char* name, DWORD mode) = 0;
     virtual void Close() = 0;
@@ -37,7 +40,7 @@ public:
     virtual bool IsOpen() = 0;
 };
 
-class ZFile {
+class OSTREL_API ZFile {
 public:
     ZFile() = default;
     ~ZFile() { Close(); }

@@ -3,12 +3,14 @@
 // reader/writer lock with one exclusive "leader".
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 #include "platform/Kernel.h"
 
 // One operating-system critical section, recursive. Not copyable: a copy
 // would share (and later delete twice) a live section.
-class ZCriticalSection {
+class OSTREL_API ZCriticalSection {
 public:
     ZCriticalSection() { InitializeCriticalSection(&m_cs); }
     ~ZCriticalSection() { DeleteCriticalSection(&m_cs); }
@@ -34,7 +36,7 @@ private:
 };
 
 // Holds a ZCriticalSection for the life of the object.
-class ZAutoLock {
+class OSTREL_API ZAutoLock {
 public:
     explicit ZAutoLock(ZCriticalSection& cs) : m_cs(cs) { m_cs.Lock(); }
     ~ZAutoLock() { m_cs.Unlock(); }
@@ -47,7 +49,7 @@ private:
 
 // A signed 32-bit value changed only with interlocked operations. Waits spin
 // with Sleep(0) between tries and never block in the kernel.
-class ZInterlockedVol {
+class OSTREL_API ZInterlockedVol {
 public:
     explicit ZInterlockedVol(int32 v = 0) : m_vol(v) {}
     ~ZInterlockedVol();
@@ -73,7 +75,7 @@ private:
 // compare-exchange, so joining the shared lock and the last holder's
 // release cannot interleave with a leader's entry. A waiting leader does not
 // block new normal holders (the lock favours readers, as the engine's did).
-class ZLock_Leader {
+class OSTREL_API ZLock_Leader {
 public:
     ZLock_Leader() = default;
     ~ZLock_Leader() = default;

@@ -6,9 +6,11 @@
 // use getrandom() there.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 
-class ZRandom {
+class OSTREL_API ZRandom {
 public:
     // The process-wide feedback mask.
     static constexpr uint32 MASK = 0xE7BD2160u;

@@ -2,9 +2,11 @@
 // distinct values drawn from 0 .. n-1 (deals, seat orders).
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 
-class ZRandom_List {
+class OSTREL_API ZRandom_List {
 public:
     ZRandom_List() = default;
     ~ZRandom_List();

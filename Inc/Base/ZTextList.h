@@ -5,12 +5,14 @@
 // cut to slot size - 1 bytes. Indexes outside the list are ignored.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 
 #include <memory>
 #include <vector>
 
-class ZTextList {
+class OSTREL_API ZTextList {
 public:
     // `count` slots of `length` bytes. A count or length below 1 (or a block
     // too large) is refused with a log line and gives a list of capacity 0.

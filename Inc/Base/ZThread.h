@@ -17,6 +17,8 @@
 // own destructor (WaitForExitThread), since those members go first.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZThreadSystem.h"
 #include "platform/Handles.h"
 #include "Base/ZType.h"
@@ -25,7 +27,7 @@
 #include <atomic>
 #include <memory>
 
-class ZThread {
+class OSTREL_API ZThread {
 public:
     // How long WaitForExitThread waits for the thread to end (platform clock).
     static constexpr DWORD EXIT_WAIT_MS = 180000;
@@ -131,4 +133,4 @@ private:
 // The entry of every engine thread: runs the ZThread's Run with its argument
 // and returns the result as the thread's exit code. A null argument returns
 // ZRet(0x80004005, "_zthreadfunc return fail").
-DWORD _zthreadfunc(void* thread);
+OSTREL_API DWORD _zthreadfunc(void* thread);

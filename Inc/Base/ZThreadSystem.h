@@ -15,6 +15,8 @@
 // first. The events are closed when the last holder lets go.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 #include "platform/Kernel.h"
 
@@ -27,7 +29,7 @@ using ZThreadRoutine = DWORD (*)(void* arg);
 
 // One registry entry: the thread's id and handle and the thread system's
 // exit event. Equality compares the thread id only.
-struct ZThreadData {
+struct OSTREL_API ZThreadData {
     DWORD dwThreadId = 0;
     HANDLE hThread = nullptr;
     HANDLE hExitEvent = nullptr;
@@ -38,7 +40,7 @@ struct ZThreadData {
 
 class ZThreadSystemCore;
 
-class ZThreadSystem {
+class OSTREL_API ZThreadSystem {
 public:
     // Waits of Release for the registered threads to end.
     static constexpr DWORD RELEASE_WAIT_MS = 10000;

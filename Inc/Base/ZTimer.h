@@ -11,11 +11,13 @@
 // ticks through; without it the timer falls silent after two ticks.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZThread.h"
 #include "Base/ZType.h"
 #include "platform/Types.h"
 
-class ZTimer : public ZThread {
+class OSTREL_API ZTimer : public ZThread {
 public:
     ZTimer() = default;
     ~ZTimer() override;
@@ -50,17 +52,17 @@ struct _zwndTimer {
 // period. When the start fails it logs "ZTimer::SetTimer CreateThread fail!"
 // and still returns the record (which then never ticks); null only when the
 // record cannot be allocated.
-_zwndTimer* _zwndtimer_set(ZThreadSystem* system, HWND window, DWORD id, DWORD periodMs);
+OSTREL_API _zwndTimer* _zwndtimer_set(ZThreadSystem* system, HWND window, DWORD id, DWORD periodMs);
 
 // The timer routine (argument: the record): posts one tick unless
 // ZWNDTIMER_MAX_PENDING are unhandled. Returns 0.
-DWORD _zwndtimer_func(void* record);
+OSTREL_API DWORD _zwndtimer_func(void* record);
 
 // The window calls this once for each WM_USER+13 it handles. The count never
 // goes below 0, so a stray acknowledge is harmless.
-void _zwndtimer_ack(_zwndTimer* record);
+OSTREL_API void _zwndtimer_ack(_zwndTimer* record);
 
 // Ends the record's timer, waits for its thread, deletes the timer and the
 // record and nulls `record`. When the thread does not end in time, timer and
 // record are kept (leaked, logged) because the thread still uses them.
-void _zwndtimer_kill(_zwndTimer*& record);
+OSTREL_API void _zwndtimer_kill(_zwndTimer*& record);

@@ -14,6 +14,8 @@
 // a field as a number only for ZPARSE_UINT.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 
 #include <memory>
@@ -27,7 +29,7 @@ constexpr uint32 ZPARSE_NONE = 0;
 constexpr uint32 ZPARSE_UINT = 2;
 constexpr uint32 ZPARSE_INT = 18;
 
-class ZWordParser {
+class OSTREL_API ZWordParser {
 public:
     ZWordParser() = default;
     explicit ZWordParser(const char* text);

@@ -14,6 +14,8 @@
 // measured on the platform clock.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZLock.h"
 #include "Base/ZThread.h"
 #include "Download/DownloadTypes.h"
@@ -29,7 +31,7 @@ namespace Ostrel3 {
 
 class DownloadTempFile;
 
-class DownloadFile : public ZThread {
+class OSTREL_API DownloadFile : public ZThread {
 public:
     enum : unsigned {
         DOWNLOAD_FILESIZE = ::DOWNLOAD_FILESIZE,

@@ -9,6 +9,8 @@
 // DOWNLOAD_REPLACEFAIL tells that the local file is in use and kept.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZThread.h"
 #include "Download/DownloadTypes.h"
 #include "platform/WinInet.h"
@@ -18,7 +20,7 @@
 
 namespace Ostrel3 {
 
-class DownloadFile_Old {
+class OSTREL_API DownloadFile_Old {
 public:
     // Receive time-out of the transfer, in platform-clock milliseconds.
     static constexpr DWORD RECEIVE_TIMEOUT_MS = 10000;

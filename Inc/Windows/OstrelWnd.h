@@ -23,6 +23,8 @@
 // widgets never end the lobby's message loop. Objects are not copyable.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZLink.h"
 #include "Base/ZTimer.h"
 #include "Base/ZType.h"
@@ -76,7 +78,7 @@ struct ZMessageFunc {
 #define ZWND_MSG_END \
     { nullptr, 0, nullptr }
 
-class OstrelWnd {
+class OSTREL_API OstrelWnd {
 public:
     OstrelWnd();
     virtual ~OstrelWnd();
@@ -233,7 +235,7 @@ protected:
 
 // The top-level window of a game screen: draws its tree each idle turn and
 // presents the graph's back screen in its window.
-class OstrelMainWnd : public OstrelWnd {
+class OSTREL_API OstrelMainWnd : public OstrelWnd {
 public:
     OstrelMainWnd() = default;
     ~OstrelMainWnd() override = default;
@@ -262,7 +264,7 @@ protected:
 };
 
 // A tree root attached to a window someone else owns.
-class VirtualOstrelWnd : public OstrelWnd {
+class OSTREL_API VirtualOstrelWnd : public OstrelWnd {
 public:
     VirtualOstrelWnd() = default;
     ~VirtualOstrelWnd() override;
@@ -273,7 +275,7 @@ public:
 
 // The interface an outside class-library bridge implements. The five
 // operations have no names in the library.
-class OstrelFrame {
+class OSTREL_API OstrelFrame {
 public:
     OstrelFrame() = default;
     OstrelFrame(const OstrelFrame&) = default;
@@ -296,5 +298,5 @@ protected:
 
 namespace Ostrel3 {
 // Sends WM_CLOSE to every child window of `parent`.
-void DestroyChildWindow(HWND parent);
+OSTREL_API void DestroyChildWindow(HWND parent);
 }  // namespace Ostrel3

@@ -4,13 +4,15 @@
 // bottom.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 #include "graphics/SpriteData.h"
 
 class ZGraph;
 class ZSprite;
 
-class ZWndBack {
+class OSTREL_API ZWndBack {
 public:
     explicit ZWndBack(ZGraph* graph) : m_pGraph(graph) {}
     virtual ~ZWndBack();
@@ -36,7 +38,7 @@ protected:
     ZGraph* m_pGraph = nullptr;
 };
 
-class ZWndBack_Ex : public ZWndBack {
+class OSTREL_API ZWndBack_Ex : public ZWndBack {
 public:
     // Pieces in table order: 0 top-left, 1 top, 2 top-right, 3 left border,
     // 4 middle, 5 right border, 6 bottom-left, 7 bottom, 8 bottom-right.
@@ -59,7 +61,7 @@ private:
     ZSprite* m_pPieces[9] = {};
 };
 
-class ZWndBack_Ex2 : public ZWndBack {
+class OSTREL_API ZWndBack_Ex2 : public ZWndBack {
 public:
     ZWndBack_Ex2(ZGraph* graph, const char* file);
     ~ZWndBack_Ex2() override;

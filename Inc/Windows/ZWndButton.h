@@ -9,6 +9,8 @@
 // Ostrel3::LoadButton builds one from an image strip or a state table.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Windows/OstrelWnd.h"
 
 class VirtualOstrelWnd;
@@ -22,7 +24,7 @@ constexpr DWORD ZWNDBTN_OVER = 0x800;
 constexpr DWORD ZWNDBTN_LDOWN = 0x1000;
 constexpr DWORD ZWNDBTN_RDOWN = 0x2000;
 
-class ZWndButton : public OstrelWnd {
+class OSTREL_API ZWndButton : public OstrelWnd {
 public:
     ZWndButton() = default;
     ~ZWndButton() override;
@@ -83,7 +85,7 @@ namespace Ostrel3 {
 // `parent` and sets its rect at pos's corner with the size of its normal
 // image. 0, or 0x80004005 (logged; no window) when an image, a table row or
 // a rectangle cell is missing or bad.
-LONG LoadButton(ZWndButton& button, const char* file, ZGraph* graph, DWORD loadFlags, bool key, const char* name,
+OSTREL_API LONG LoadButton(ZWndButton& button, const char* file, ZGraph* graph, DWORD loadFlags, bool key, const char* name,
                 DWORD style, const RECT& pos, HWND parentWindow, VirtualOstrelWnd& parent, DWORD id,
                 DWORD message);
 }  // namespace Ostrel3

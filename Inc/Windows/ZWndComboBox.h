@@ -3,9 +3,11 @@
 // hides the list.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Windows/ZWndListBox.h"
 
-class ZWndComboBox : public OstrelWnd {
+class OSTREL_API ZWndComboBox : public OstrelWnd {
 public:
     ZWndComboBox() = default;
     ~ZWndComboBox() override;

@@ -2,13 +2,15 @@
 // with the left button (bit 7) together with all its children.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Windows/OstrelWnd.h"
 
 constexpr DWORD ZWNDDLG_KEYED = 0x1;
 constexpr DWORD ZWNDDLG_DRAGGABLE = 0x80;
 constexpr DWORD ZWNDDLG_DRAGGING = 0x400;
 
-class ZWndDlg : public OstrelWnd {
+class OSTREL_API ZWndDlg : public OstrelWnd {
 public:
     ZWndDlg() = default;
     ~ZWndDlg() override = default;

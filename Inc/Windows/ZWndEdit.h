@@ -11,6 +11,8 @@
 // Enter WM_COMMAND (destination id, 0) to the parent window.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Windows/OstrelWnd.h"
 
 #ifndef EM_GETSEL
@@ -24,7 +26,7 @@ constexpr DWORD ZWNDEDIT_IMAGE = 0x8;
 constexpr DWORD ZWNDEDIT_READONLY = 0x400;
 constexpr DWORD ZWNDEDIT_PASSWORD = 0x800;
 
-class ZWndEdit : public OstrelWnd {
+class OSTREL_API ZWndEdit : public OstrelWnd {
 public:
     ZWndEdit() = default;
     ~ZWndEdit() override;

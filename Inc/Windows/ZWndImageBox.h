@@ -3,6 +3,8 @@
 // ZWndAniImageBox: the same place showing an animation.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Windows/OstrelWnd.h"
 
 class ZAni;
@@ -12,7 +14,7 @@ constexpr DWORD ZWNDIMG_KEYED = 0x1;
 constexpr DWORD ZWNDIMG_STRETCH = 0x2;
 constexpr DWORD ZWNDIMG_CLICK = 0x4;
 
-class ZWndImageBox : public OstrelWnd {
+class OSTREL_API ZWndImageBox : public OstrelWnd {
 public:
     ZWndImageBox() = default;
     ~ZWndImageBox() override;
@@ -45,7 +47,7 @@ protected:
     char m_szURL[256] = {};
 };
 
-class ZWndAniImageBox : public ZWndImageBox {
+class OSTREL_API ZWndAniImageBox : public ZWndImageBox {
 public:
     ZWndAniImageBox() = default;
     ~ZWndAniImageBox() override;
@@ -72,5 +74,5 @@ private:
 // The opener can be replaced (tests record instead of launching); null
 // restores the default. Returns whether the address was handed on.
 using ZWndUrlOpener = bool (*)(const char* url);
-void ZWndSetUrlOpener(ZWndUrlOpener opener);
-bool ZWndOpenUrl(const char* url);
+OSTREL_API void ZWndSetUrlOpener(ZWndUrlOpener opener);
+OSTREL_API bool ZWndOpenUrl(const char* url);

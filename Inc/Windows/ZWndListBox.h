@@ -8,6 +8,8 @@
 // when full. A list box without a font ignores presses.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Windows/OstrelWnd.h"
 
 #include <memory>
@@ -24,7 +26,7 @@ constexpr DWORD ZWNDLIST_VBAR = 0x800;
 constexpr DWORD ZWNDLIST_CHOOSE = 0x1000;
 constexpr DWORD ZWNDLIST_OWNS = 0x4000;
 
-class _ZWndListBox : public OstrelWnd {
+class OSTREL_API _ZWndListBox : public OstrelWnd {
 public:
     _ZWndListBox() = default;
     ~_ZWndListBox() override;
@@ -79,7 +81,7 @@ protected:
     int m_nCur = -1;
 };
 
-class ZWndListBox_Simple : public _ZWndListBox {
+class OSTREL_API ZWndListBox_Simple : public _ZWndListBox {
 public:
     ZWndListBox_Simple() = default;
     ~ZWndListBox_Simple() override;
@@ -105,7 +107,7 @@ private:
     std::vector<char*> m_slots;
 };
 
-class ZWndListBox : public _ZWndListBox {
+class OSTREL_API ZWndListBox : public _ZWndListBox {
 public:
     ZWndListBox() = default;
     ~ZWndListBox() override;

@@ -5,6 +5,8 @@
 // position / maximum. A bar whose track has no length ignores presses.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Windows/OstrelWnd.h"
 
 #ifndef SB_LINEUP
@@ -29,7 +31,7 @@ constexpr DWORD ZWNDSCR_SECOND_HELD = 0x80;
 constexpr DWORD ZWNDSCR_VERTICAL = 0x800;
 constexpr DWORD ZWNDSCR_OWNS = 0x8000;
 
-class ZWndScroll : public OstrelWnd {
+class OSTREL_API ZWndScroll : public OstrelWnd {
 public:
     ZWndScroll() = default;
     ~ZWndScroll() override;

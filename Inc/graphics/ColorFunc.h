@@ -8,23 +8,25 @@
 // R5G6B5 pair as well. The pointers are used from the drawing thread only.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 #include "graphics/SpriteData.h"
 
 // Packs 8-bit red, green, blue into a stored pixel of the registered mode.
-extern DWORD (*rgb)(BYTE r, BYTE g, BYTE b);
+extern OSTREL_API DWORD (*rgb)(BYTE r, BYTE g, BYTE b);
 // Packs into the registered 16-bit layout (565 or 555).
-extern WORD (*color16b)(int r, int g, int b);
+extern OSTREL_API WORD (*color16b)(int r, int g, int b);
 // Unpacks a 16-bit pixel of the registered layout into r << 16 | g << 8 | b;
 // the bits below each channel's width come out 0.
-extern DWORD (*color24b)(WORD c);
+extern OSTREL_API DWORD (*color24b)(WORD c);
 
 // Modes 1-3: `rgb` becomes the 32-bit packer (the 16-bit pair stays).
 // Mode 4: `rgb` and the 16-bit pair pack R5G6B5. Modes 5 and 6: X1R5G5B5
 // (the packer does not set bit 15). Any other mode changes nothing.
-void RegisterColorFunc(OSTREL_COLOR_MODE mode);
+OSTREL_API void RegisterColorFunc(OSTREL_COLOR_MODE mode);
 // Selects the 16-bit pair only: true 555, false 565.
-void RegisterColorFunc(bool is555);
+OSTREL_API void RegisterColorFunc(bool is555);
 // A plain number means a colour mode, never the bool form.
 inline void RegisterColorFunc(int mode) { RegisterColorFunc(static_cast<OSTREL_COLOR_MODE>(mode)); }
 

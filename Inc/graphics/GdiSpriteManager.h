@@ -19,6 +19,8 @@
 // were still in use); the device detaches its handles first.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 #include "graphics/SpriteData.h"
 
@@ -33,7 +35,7 @@ class ZGraph;
 
 enum class ZImageReader { Bmp, Jpg, Zpc, Tga, Png, Gif };
 
-class GdiSpriteManager {
+class OSTREL_API GdiSpriteManager {
 public:
     explicit GdiSpriteManager(ZGraph* graph);
     ~GdiSpriteManager();

@@ -1,9 +1,11 @@
 // OstrelFPS: paces a render loop to a frame rate, on the platform clock.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 
-class OstrelFPS {
+class OSTREL_API OstrelFPS {
 public:
     // period = 1000 / fps for fps > 0; otherwise the period stays.
     void SetFPS(int fps);

@@ -21,6 +21,8 @@
 // while it is pending is freed only when that frame has been rendered.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 
 #include <cstddef>
@@ -79,9 +81,9 @@ inline LONG SpritePitchFor(LONG width) { return (width + 3) & ~3; }
 // below 1 or above SPRITE_MAX_DIMENSION, or a block above SPRITE_MAX_BLOCK
 // gives null). The header is filled (use count 1, pending 0, a new serial);
 // the pixels are not cleared. Free it with SpriteData_Free.
-SPRITE_DATA* SpriteData_Create(LONG width, LONG height, OSTREL_COLOR_MODE mode, DWORD flags);
+OSTREL_API SPRITE_DATA* SpriteData_Create(LONG width, LONG height, OSTREL_COLOR_MODE mode, DWORD flags);
 // Frees a block made by SpriteData_Create (null does nothing).
-void SpriteData_Free(SPRITE_DATA* p);
+OSTREL_API void SpriteData_Free(SPRITE_DATA* p);
 // Bytes of the block SpriteData_Create makes for these sizes, or 0 when it
 // would refuse them.
-uint64 SpriteData_BlockSize(LONG width, LONG height, OSTREL_COLOR_MODE mode);
+OSTREL_API uint64 SpriteData_BlockSize(LONG width, LONG height, OSTREL_COLOR_MODE mode);

@@ -22,25 +22,27 @@
 // alpha plane and the mask 8-bit ones). The colour-keyed copy is silent.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 #include "graphics/SpriteData.h"
 
 namespace SpriteOps {
 
 // Fills {l, t, r, b} (clamped to the buffer) with colour's low 16 bits.
-LONG Clear(SPRITE_DATA* dst, LONG l, LONG t, LONG r, LONG b, DWORD colour);
+OSTREL_API LONG Clear(SPRITE_DATA* dst, LONG l, LONG t, LONG r, LONG b, DWORD colour);
 
 // Opaque copy.
-LONG Blt(SPRITE_DATA* dst, LONG x, LONG y, const SPRITE_DATA* src, LONG l, LONG t, LONG r, LONG b);
+OSTREL_API LONG Blt(SPRITE_DATA* dst, LONG x, LONG y, const SPRITE_DATA* src, LONG l, LONG t, LONG r, LONG b);
 // Colour-keyed copy: source pixels of value 0 keep the destination.
-LONG BltCk(SPRITE_DATA* dst, LONG x, LONG y, const SPRITE_DATA* src, LONG l, LONG t, LONG r, LONG b);
+OSTREL_API LONG BltCk(SPRITE_DATA* dst, LONG x, LONG y, const SPRITE_DATA* src, LONG l, LONG t, LONG r, LONG b);
 
 // Nearest-neighbour scaled copy of the source rectangle {sx, sy, sw, sh}
 // (origin and size) onto {x, y, w, h}: destination pixel (x + i, y + j)
 // takes source pixel (sx + i * sw / w, sy + j * sh / h) (integer division),
 // which is what stepping with an error accumulator gives. A size below 1
 // draws nothing. With `clip`, only destination pixels inside it are drawn.
-LONG BltZoom(SPRITE_DATA* dst, LONG x, LONG y, LONG w, LONG h, const SPRITE_DATA* src, LONG sx, LONG sy,
+OSTREL_API LONG BltZoom(SPRITE_DATA* dst, LONG x, LONG y, LONG w, LONG h, const SPRITE_DATA* src, LONG sx, LONG sy,
              LONG sw, LONG sh, const RECT* clip = nullptr);
 
 // Blend of one R5G6B5 pixel: the engine's exact formula.
@@ -75,20 +77,20 @@ inline WORD AdditivePixel(WORD src, WORD dst, WORD grey) {
 }
 
 // Constant alpha.
-LONG BltAlpha(SPRITE_DATA* dst, LONG x, LONG y, const SPRITE_DATA* src, LONG l, LONG t, LONG r, LONG b,
+OSTREL_API LONG BltAlpha(SPRITE_DATA* dst, LONG x, LONG y, const SPRITE_DATA* src, LONG l, LONG t, LONG r, LONG b,
               BYTE alpha);
 // Alpha per pixel from an 8-bit plane at (ax + i, ay + j).
-LONG BltAlphaPlane(SPRITE_DATA* dst, LONG x, LONG y, const SPRITE_DATA* src, LONG l, LONG t, LONG r, LONG b,
+OSTREL_API LONG BltAlphaPlane(SPRITE_DATA* dst, LONG x, LONG y, const SPRITE_DATA* src, LONG l, LONG t, LONG r, LONG b,
                    const SPRITE_DATA* alpha, LONG ax, LONG ay);
 // One colour (low 16 bits) through an 8-bit mask at (ax + i, ay + j);
 // {l, t, r, b} gives the size and is clipped against the mask.
-LONG BltAlphaColour(SPRITE_DATA* dst, LONG x, LONG y, DWORD colour, LONG l, LONG t, LONG r, LONG b,
+OSTREL_API LONG BltAlphaColour(SPRITE_DATA* dst, LONG x, LONG y, DWORD colour, LONG l, LONG t, LONG r, LONG b,
                     const SPRITE_DATA* mask, LONG ax, LONG ay);
 // Constant alpha where the source is not 0; 0 pixels keep the destination.
-LONG BltAlphaCk(SPRITE_DATA* dst, LONG x, LONG y, const SPRITE_DATA* src, LONG l, LONG t, LONG r, LONG b,
+OSTREL_API LONG BltAlphaCk(SPRITE_DATA* dst, LONG x, LONG y, const SPRITE_DATA* src, LONG l, LONG t, LONG r, LONG b,
                 BYTE alpha);
 // Saturating add of the source dimmed by `level`.
-LONG BltAdditive(SPRITE_DATA* dst, LONG x, LONG y, const SPRITE_DATA* src, LONG l, LONG t, LONG r, LONG b,
+OSTREL_API LONG BltAdditive(SPRITE_DATA* dst, LONG x, LONG y, const SPRITE_DATA* src, LONG l, LONG t, LONG r, LONG b,
                  BYTE level);
 
 // Line between two inclusive endpoints, drawn with the engine's stepping:
@@ -96,6 +98,6 @@ LONG BltAdditive(SPRITE_DATA* dst, LONG x, LONG y, const SPRITE_DATA* src, LONG 
 // and n + 1 pixels are plotted, x stepping whenever its error reaches n.
 // Only the pixels of that line inside the buffer (and inside `clip` when
 // given) are plotted, so a line leaving the buffer keeps its slope.
-void Line(SPRITE_DATA* dst, LONG x1, LONG y1, LONG x2, LONG y2, DWORD colour, const RECT* clip = nullptr);
+OSTREL_API void Line(SPRITE_DATA* dst, LONG x1, LONG y1, LONG x2, LONG y2, DWORD colour, const RECT* clip = nullptr);
 
 }  // namespace SpriteOps

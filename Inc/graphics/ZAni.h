@@ -17,12 +17,14 @@
 // animation with a manual clock.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 
 class ZGraph;
 class ZSprite;
 
-class ZAni {
+class OSTREL_API ZAni {
 public:
     struct Frame {
         DWORD dwImage;
@@ -81,7 +83,7 @@ private:
     bool m_bColorKey = false;
 };
 
-class ZAniPlayer {
+class OSTREL_API ZAniPlayer {
 public:
     ZAniPlayer() = default;
     ~ZAniPlayer() { Release(); }

@@ -16,12 +16,14 @@
 // set).
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZLink.h"
 #include "Base/ZType.h"
 
 #include <cstdint>
 
-class ZAreaData {
+class OSTREL_API ZAreaData {
 public:
     ZAreaData() = default;
     ~ZAreaData() { m_state = 0; }
@@ -55,7 +57,7 @@ private:
     BYTE m_state = 0;
 };
 
-class ZArea {
+class OSTREL_API ZArea {
 public:
     ZArea() = default;
     ~ZArea();

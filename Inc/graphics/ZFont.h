@@ -19,11 +19,13 @@
 // that needs the device.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 
 class ZGraph;
 
-class ZFont {
+class OSTREL_API ZFont {
 public:
     ZFont();
     virtual ~ZFont();

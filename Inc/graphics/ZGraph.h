@@ -15,6 +15,8 @@
 // presentation, bad fill rectangle or wrong buffer kind; -1 a failed Init.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 #include "graphics/SpriteData.h"
 #include "graphics/ZSprite.h"
@@ -38,7 +40,7 @@ enum OSTREL_RENDER_MODE : int32 {
 // Device state flag: initialised.
 constexpr DWORD ZGRAPH_STATE_INITED = 1;
 
-class ZGraph {
+class OSTREL_API ZGraph {
 public:
     ZGraph();
     ZGraph(HWND window, HINSTANCE instance);
@@ -226,7 +228,7 @@ protected:
 // Makes a device of the render mode (1: GDI; no other mode has a back end)
 // and initialises it; with `fallback` a mode that fails steps down to 1.
 // Null when no device initialises.
-ZGraph* CreateZGraph(OSTREL_RENDER_MODE mode, bool, DWORD w, DWORD h, OSTREL_COLOR_MODE colourMode, bool,
+OSTREL_API ZGraph* CreateZGraph(OSTREL_RENDER_MODE mode, bool, DWORD w, DWORD h, OSTREL_COLOR_MODE colourMode, bool,
                      bool fallback);
 // Deletes the device; the caller's pointer is left as it is.
-void ReleaseZGraph(ZGraph*& graph);
+OSTREL_API void ReleaseZGraph(ZGraph*& graph);

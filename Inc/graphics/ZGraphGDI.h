@@ -3,12 +3,14 @@
 // is shown through the window presenter.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "graphics/ZGraph.h"
 #include "graphics/ZGraphPresenter.h"
 
 #include <memory>
 
-class ZGraphGDI : public ZGraph {
+class OSTREL_API ZGraphGDI : public ZGraph {
 public:
     ZGraphGDI();
     ZGraphGDI(HWND window, HINSTANCE instance);

@@ -5,12 +5,14 @@
 // ReleaseDC); tests install their own to see what a device presents.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 #include "graphics/SpriteData.h"
 
 #include <memory>
 
-class ZGraphPresenter {
+class OSTREL_API ZGraphPresenter {
 public:
     virtual ~ZGraphPresenter() = default;
     virtual bool GetWindowRect(HWND window, RECT& rect) = 0;
@@ -23,4 +25,4 @@ public:
 };
 
 // The presenter over the platform's window drawing.
-std::unique_ptr<ZGraphPresenter> CreateWindowPresenter();
+OSTREL_API std::unique_ptr<ZGraphPresenter> CreateWindowPresenter();

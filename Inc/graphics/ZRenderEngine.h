@@ -44,6 +44,8 @@
 // One drawing thread; nothing is locked.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 #include "graphics/SpriteData.h"
 
@@ -59,8 +61,9 @@ constexpr DWORD ZRE_STATE_NOTDRAW = 1;
 constexpr DWORD ZRE_STATE_NOTPROCESS = 2;
 
 // Thrown by a host that turns processor faults into exceptions; Render,
-// RenderCut and BuildingFrame catch it, log it and clean up.
-struct SE_Exception {
+// RenderCut and BuildingFrame catch it, log it and clean up. Exported, so
+// the host's throw and the engine's catch share one type identity.
+struct OSTREL_API SE_Exception {
     unsigned int code = 0;
     void* pExceptionRecord = nullptr;
     void* pContext = nullptr;
@@ -84,7 +87,7 @@ struct ZRE_PLANEPARAM {
     LONG y;
 };
 
-struct rectlist_node {
+struct OSTREL_API rectlist_node {
     // Left unset: the engine writes every field of a node it records.
     rectlist_node() {}
     RECT rc;                // destination rectangle (lines: normalised box)
@@ -102,7 +105,7 @@ struct rectlist_node {
     uint64 hash;            // 0: the engine hashes nodes only when a frame needs it
 };
 
-class ZRenderEngine {
+class OSTREL_API ZRenderEngine {
 public:
     ZRenderEngine();
     ~ZRenderEngine();

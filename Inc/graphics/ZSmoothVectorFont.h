@@ -6,11 +6,13 @@
 // value. A glyph larger than its cell is cut to the cell.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "graphics/ZVectorFont.h"
 
 class ZSprite;
 
-class ZSmoothVectorFont : public ZVectorFont {
+class OSTREL_API ZSmoothVectorFont : public ZVectorFont {
 public:
     ZSmoothVectorFont(ZGraph* graph, HFONT font, LONG atlasWidth, LONG atlasHeight);
     ZSmoothVectorFont(ZGraph* graph, std::unique_ptr<ZGlyphSource> source, LONG atlasWidth, LONG atlasHeight);

@@ -21,6 +21,8 @@
 // colour mode and coordinates.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 #include "graphics/SpriteData.h"
 
@@ -28,7 +30,7 @@ class ZFont;
 class ZGraph;
 class ZRenderEngine;
 
-class ZSprite {
+class OSTREL_API ZSprite {
 public:
     ZSprite() = default;
     // A sub-sprite: shares the parent's buffers, with `rect` (in the parent

@@ -10,6 +10,8 @@
 // font object stays the caller's).
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "graphics/ZFont.h"
 #include "platform/Gdi.h"
 
@@ -18,7 +20,7 @@
 #include <vector>
 
 // Where glyph bitmaps come from.
-class ZGlyphSource {
+class OSTREL_API ZGlyphSource {
 public:
     virtual ~ZGlyphSource() = default;
     // Height and ascent of the font; false when they cannot be read.
@@ -30,9 +32,9 @@ public:
 };
 
 // The platform's rasteriser: a memory DC with the font selected.
-std::unique_ptr<ZGlyphSource> CreateGdiGlyphSource(HFONT font);
+OSTREL_API std::unique_ptr<ZGlyphSource> CreateGdiGlyphSource(HFONT font);
 
-class ZVectorFont : public ZFont {
+class OSTREL_API ZVectorFont : public ZFont {
 public:
     struct _node {
         BYTE* pData = nullptr;  // the glyph bitmap (owned)

@@ -23,6 +23,8 @@
 // inside the library.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "platform/Dib.h"
 #include "platform/Types.h"
 
@@ -65,7 +67,7 @@ struct rgb_color {
     BYTE b;
 };
 
-class ZImage {
+class OSTREL_API ZImage {
 public:
     // A value written by one thread (a progress owner) while a codec or a
     // transformation reads it on another. Copies take a snapshot.

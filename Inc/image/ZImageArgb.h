@@ -3,6 +3,8 @@
 // draws pictures in. Transparent pixels of keyed formats get alpha 0.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "platform/Types.h"
 
 #include <cstddef>
@@ -10,4 +12,4 @@
 #include <vector>
 
 // False when the bytes are no picture the library reads.
-bool ZImageDecodeArgb(const BYTE* data, size_t size, int& width, int& height, std::vector<uint32_t>& pixels);
+OSTREL_API bool ZImageDecodeArgb(const BYTE* data, size_t size, int& width, int& height, std::vector<uint32_t>& pixels);

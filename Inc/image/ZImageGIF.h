@@ -21,9 +21,11 @@
 // table before use and string unwinding is bounded by the table size.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "image/ZImage.h"
 
-class ZImageGIF : public ZImage {
+class OSTREL_API ZImageGIF : public ZImage {
 public:
     ZImageGIF();
     ZImageGIF(const ZImageGIF& src);

@@ -2,9 +2,11 @@
 // are counted from the bottom, as the image stores them.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "image/ZImage.h"
 
-class ZImageIterator {
+class OSTREL_API ZImageIterator {
 public:
     // Points at row 0 (the bottom row); a null image leaves no row.
     explicit ZImageIterator(ZImage* image);

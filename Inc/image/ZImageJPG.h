@@ -17,6 +17,8 @@
 // written; the image is never changed by saving.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "image/ZImage.h"
 
 #include <vector>
@@ -24,7 +26,7 @@
 // Facts read from the JPEG frame header, the first comment and the EXIF
 // segment. Strings are NUL-terminated. The thumbnail bytes are copied out of
 // the segment, so the block stays valid after the reader is gone.
-struct ExifInfoBlock {
+struct OSTREL_API ExifInfoBlock {
     char exif_version[5];
     char make[32];
     char model[40];
@@ -63,7 +65,7 @@ struct ExifInfoBlock {
     void Clear();
 };
 
-class ZImageJPG : public ZImage {
+class OSTREL_API ZImageJPG : public ZImage {
 public:
     ZImageJPG();
     ZImageJPG(const ZImageJPG& src);

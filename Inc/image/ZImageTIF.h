@@ -31,13 +31,15 @@
 // (a memory stream, or a file opened "w+b").
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "image/ZImage.h"
 
 #include <cstdio>
 
 struct tiff;
 
-class ZImageTIF : public ZImage {
+class OSTREL_API ZImageTIF : public ZImage {
 public:
     ZImageTIF();
     // Copies the image; an open multi-page file stays with the original.

@@ -7,11 +7,13 @@
 // close or free the same handle or block.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "platform/Types.h"
 
 #include <cstddef>
 
-class ZImgFile {
+class OSTREL_API ZImgFile {
 public:
     ZImgFile() = default;
     ZImgFile(const ZImgFile&) = delete;

@@ -3,11 +3,13 @@
 // Open() is owned and closed by Close() or the destructor.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "image/ZImgFile.h"
 
 #include <cstdio>
 
-class ZImgIOFile : public ZImgFile {
+class OSTREL_API ZImgIOFile : public ZImgFile {
 public:
     explicit ZImgIOFile(FILE* stream = nullptr);
     ~ZImgIOFile() override;

@@ -8,11 +8,13 @@
 // nothing and returns 0 (PutC: false); the old block stays intact.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "image/ZImgFile.h"
 
 #include <cstdint>
 
-class ZImgMemFile : public ZImgFile {
+class OSTREL_API ZImgMemFile : public ZImgFile {
 public:
     // With a buffer: a stream over the caller's `size` bytes, not owned.
     // Without: no buffer until Open().

@@ -23,6 +23,8 @@
 // records a window of a layer onto a sprite through the render engine.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 
 #include <cstddef>
@@ -36,7 +38,7 @@ class ZSprite;
 constexpr DWORD ZGAMEMAP_STATE_MIN = 1;
 constexpr DWORD ZGAMEMAP_STATE_EDGE = 7;
 
-class ZGameMapLayer {
+class OSTREL_API ZGameMapLayer {
 public:
     // Size 0 x 0, shown. The name is cut to 31 bytes.
     ZGameMapLayer(const char* name, DWORD state);
@@ -76,7 +78,7 @@ protected:
     DWORD m_dwState = 0;
 };
 
-class ZGameMap {
+class OSTREL_API ZGameMap {
 public:
     ZGameMap() = default;
     // LoadMap(file) when `map` is true, else LoadLayer(file).
@@ -126,7 +128,7 @@ private:
     int m_nTileSize = 16;
 };
 
-class ZGameMapView_Tile {
+class OSTREL_API ZGameMapView_Tile {
 public:
     ZGameMapView_Tile() = default;
     ~ZGameMapView_Tile() { Release(); }

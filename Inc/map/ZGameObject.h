@@ -17,6 +17,8 @@
 // that draws nothing.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 
 #include <cstddef>
@@ -43,7 +45,7 @@ struct ZGameObjectRecord_Ani {
     char szName[32];
 };
 
-class ZGameObject {
+class OSTREL_API ZGameObject {
 public:
     // Flag bits.
     static constexpr DWORD kAni = 1;
@@ -81,7 +83,7 @@ protected:
     DWORD m_dwFlags = 0;
 };
 
-class ZGameObject_Spr : public ZGameObject {
+class OSTREL_API ZGameObject_Spr : public ZGameObject {
 public:
     // From an open "obj." file positioned after the type field.
     ZGameObject_Spr(ZFile& file, ZGraph* graph);
@@ -113,7 +115,7 @@ protected:
     LONG m_nResult = 0;
 };
 
-class ZGameObject_Ani : public ZGameObject {
+class OSTREL_API ZGameObject_Ani : public ZGameObject {
 public:
     ZGameObject_Ani(ZFile& file, ZGraph* graph);
     ZGameObject_Ani(const char* animation, ZGraph* graph, bool);
@@ -141,7 +143,7 @@ protected:
     LONG m_nResult = 0;
 };
 
-class ZGameObjecManager {
+class OSTREL_API ZGameObjecManager {
 public:
     explicit ZGameObjecManager(ZGraph* graph) : m_pGraph(graph) {}
 

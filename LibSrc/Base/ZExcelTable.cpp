@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+ZExcelTable::~ZExcelTable() = default;
+
 int32 ZExcelTable::Load(const char* name) {
     Free();
     m_name = name ? name : "";

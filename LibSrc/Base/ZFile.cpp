@@ -6,6 +6,8 @@
 #include "Base/ZFileImpWin32.h"
 #include "platform/Kernel.h"
 
+ZFileImp::~ZFileImp() = default;
+
 int32 ZFile::Open(const char* name, DWORD mode) {
     Close();
     auto imp = std::make_unique<ZFileImpWin32>();

@@ -2,6 +2,8 @@
 // and putting it in place of the target.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Base/ZType.h"
 #include "platform/Types.h"
 
@@ -17,10 +19,12 @@ bool DownloadTextFits(const char* text, size_t max);
 
 // A local file name the downloader may write: relative, without ".."
 // components, without control bytes.
-bool DownloadLocalNameIsSafe(const char* name);
+// This and DownloadParseSize are exported for the download tests and the
+// response fuzzer only; not part of the engine's interface.
+OSTREL_API bool DownloadLocalNameIsSafe(const char* name);
 
 // The decimal size of a header (digits only, at most 4 GiB - 1).
-bool DownloadParseSize(const char* text, uint32* size);
+OSTREL_API bool DownloadParseSize(const char* text, uint32* size);
 
 // The temporary file a download is written to before it replaces the target.
 std::string DownloadTempName(const char* target);

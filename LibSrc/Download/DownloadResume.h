@@ -8,6 +8,8 @@
 // for another target is never applied: a wrong Range would corrupt the file.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "Download/DownloadTypes.h"
 
 namespace Ostrel3 {
@@ -17,15 +19,17 @@ constexpr const char* DOWNLOAD_RESUME_FILE = "resume_pirsk.dat";
 constexpr size_t DOWNLOAD_RESUME_LASTMODIFIED_MAX = 47;
 
 // The record of `task` (its URL, last-modified, size and bytes done).
-DownloadResume MakeResumeRecord(const DownloadTask& task);
+// The record codec is exported for the resume-record tests and the
+// response fuzzer only; not part of the engine's interface.
+OSTREL_API DownloadResume MakeResumeRecord(const DownloadTask& task);
 // When `record` belongs to `task` (same URL, host and target, a size and a
 // position that make sense), copies its last-modified text, size and bytes
 // done into the task and returns true.
-bool MatchResumeRecord(const DownloadResume& record, DownloadTask* task);
+OSTREL_API bool MatchResumeRecord(const DownloadResume& record, DownloadTask* task);
 
 // The record as stored (200 bytes, little-endian) and back.
-void EncodeResumeRecord(const DownloadResume& record, unsigned char out[sizeof(DownloadResume)]);
-DownloadResume DecodeResumeRecord(const unsigned char in[sizeof(DownloadResume)]);
+OSTREL_API void EncodeResumeRecord(const DownloadResume& record, unsigned char out[sizeof(DownloadResume)]);
+OSTREL_API DownloadResume DecodeResumeRecord(const unsigned char in[sizeof(DownloadResume)]);
 
 // Writes the task's record at offset 0 of the resume file; false on failure.
 bool WriteResumeFile(const DownloadTask& task);

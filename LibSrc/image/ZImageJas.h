@@ -22,6 +22,7 @@
 // 100 / JPEG quality, and lossless at quality 100 or more.
 #pragma once
 
+#include "Base/OstrelApi.h"
 #include "image/ZImage.h"
 
 struct ComponentImage;
@@ -34,8 +35,9 @@ public:
     bool Encode(ZImgFile* hFile, DWORD imagetype);
 
     // The compression ratio for a JPEG quality: 0 (lossless) at 100 and
-    // above, else 100 / quality (quality 0 counts as 1).
-    static float RatioForQuality(BYTE quality);
+    // above, else 100 / quality (quality 0 counts as 1). Exported for the
+    // codec tests only; not part of the engine's interface.
+    OSTREL_API static float RatioForQuality(BYTE quality);
 
 private:
     bool FromComponents(ComponentImage& img, DWORD imagetype);

@@ -12,11 +12,15 @@
 // it is used.
 #pragma once
 
+#include "Base/OstrelApi.h"
+
 #include "image/ZImage.h"
 
 #include "platform/Metafile.h"
 
-class WmfCodec : public ZImage {
+// Exported for the codec tests, which decode through it directly; not part
+// of the engine's interface.
+class OSTREL_API WmfCodec : public ZImage {
 public:
     WmfCodec() : ZImage(ZIMAGE_FORMAT_WMF) {}
 

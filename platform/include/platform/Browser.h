@@ -22,6 +22,8 @@
 // browser its own keys (Ctrl+C copies the selection).
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Message.h"
 #include "platform/Types.h"
 #include "platform/User.h"
@@ -55,30 +57,30 @@ enum class BrowserCallResult {
 };
 
 // Creates a browser child window (WS_CHILD is added to `style`).
-HWND CreateBrowserWindow(HWND parent, UINT id, const RECT& rect, DWORD style);
+PLATFORM_API HWND CreateBrowserWindow(HWND parent, UINT id, const RECT& rect, DWORD style);
 
 // Starts loading `url` (http, https, file:/// or about:blank). FALSE for
 // a window that is no browser or an empty address.
-BOOL BrowserNavigate(HWND browser, const std::u16string& url);
+PLATFORM_API BOOL BrowserNavigate(HWND browser, const std::u16string& url);
 // Calls the loaded page's function `name` with `args` (args[0] first).
-BrowserCallResult BrowserCall(HWND browser, const std::u16string& name,
+PLATFORM_API BrowserCallResult BrowserCall(HWND browser, const std::u16string& name,
                               const std::vector<std::u16string>& args, std::u16string* result);
 // Scrolls the page to its end.
-BOOL BrowserScrollToEnd(HWND browser);
+PLATFORM_API BOOL BrowserScrollToEnd(HWND browser);
 // Gives the browser a message aimed at it before it is dispatched; TRUE when
 // the browser handled it (Ctrl+C with a selection).
-BOOL BrowserTranslateAccelerator(HWND browser, const MSG* msg);
+PLATFORM_API BOOL BrowserTranslateAccelerator(HWND browser, const MSG* msg);
 // The address of the page shown (empty before the first navigation).
-std::u16string BrowserLocation(HWND browser);
+PLATFORM_API std::u16string BrowserLocation(HWND browser);
 
 // ---- Back ends ------------------------------------------------------------
 enum class BrowserBackend { Litehtml, Recording };
 // The back end of browser windows created from now on (process-wide).
-void SetBrowserBackend(BrowserBackend backend);
-BrowserBackend CurrentBrowserBackend();
+PLATFORM_API void SetBrowserBackend(BrowserBackend backend);
+PLATFORM_API BrowserBackend CurrentBrowserBackend();
 
 // A recording back end's view for tests. Valid while its window lives.
-class RecordingBrowser {
+class PLATFORM_API RecordingBrowser {
 public:
     struct Call {
         std::u16string name;
@@ -99,7 +101,7 @@ public:
     virtual void ClearRecord() = 0;
 };
 // The recording back end of `browser`, or null when it has another.
-RecordingBrowser* RecordingBrowserOf(HWND browser);
+PLATFORM_API RecordingBrowser* RecordingBrowserOf(HWND browser);
 
 // ---- Settings the lobby installs -----------------------------------------
 // A decoded picture: 0xAARRGGBB pixels (straight alpha), top row first.
@@ -111,26 +113,26 @@ struct BrowserImage {
 // Decodes a picture file's bytes; false when it cannot. Without a decoder
 // pages show no pictures.
 using BrowserImageDecoder = std::function<bool(const uint8_t* data, size_t size, BrowserImage* out)>;
-void SetBrowserImageDecoder(BrowserImageDecoder decoder);
+PLATFORM_API void SetBrowserImageDecoder(BrowserImageDecoder decoder);
 
 // The folder local pages, their pictures and openable folders must lie in
 // (default: the current directory when a page is loaded).
-void SetBrowserInstallationDirectory(const std::string& hostPath);
+PLATFORM_API void SetBrowserInstallationDirectory(const std::string& hostPath);
 
 // The largest remote page or picture fetched (default 4 MiB); bigger ones
 // are refused.
-void SetBrowserFetchLimit(size_t bytes);
+PLATFORM_API void SetBrowserFetchLimit(size_t bytes);
 // Redirects followed for one fetch.
 constexpr int kBrowserMaxRedirects = 5;
 
 // What the browser refused or could not load, newest last (at most 200
 // lines; also written to stderr).
-std::vector<std::string> BrowserLog();
-void ClearBrowserLog();
+PLATFORM_API std::vector<std::string> BrowserLog();
+PLATFORM_API void ClearBrowserLog();
 
 // Waits (pumping this thread's messages) until the remote fetches of
 // `browser` are done and their results handled; false when they do not end
 // within `watchdogMs` of real time (a guard against a hung test only).
-bool BrowserWaitIdle(HWND browser, int watchdogMs = 30000);
+PLATFORM_API bool BrowserWaitIdle(HWND browser, int watchdogMs = 30000);
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 // a 6-second retry or a 180-second wait then takes milliseconds.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Types.h"
 
 #include <atomic>
@@ -10,7 +12,7 @@
 
 namespace platform {
 
-class Clock {
+class PLATFORM_API Clock {
 public:
     virtual ~Clock() = default;
     // Monotonic milliseconds since an arbitrary start; never goes back.
@@ -22,11 +24,11 @@ public:
 };
 
 // The operating system's clocks (CLOCK_MONOTONIC, CLOCK_REALTIME, localtime_r).
-Clock& SystemClock();
+PLATFORM_API Clock& SystemClock();
 
 // A clock that only moves when told to (thread-safe). Waits and timers whose deadline is
 // measured on it end when Advance reaches the deadline, never by real time.
-class ManualClock final : public Clock {
+class PLATFORM_API ManualClock final : public Clock {
 public:
     explicit ManualClock(uint64_t startMonotonicMs = 1000, int64_t startUtcMs = 1767225600000,
                          int32_t localOffsetSeconds = 0);
@@ -46,15 +48,15 @@ private:
 };
 
 // The clock in force; the system clock unless a test installed another.
-Clock& CurrentClock();
+PLATFORM_API Clock& CurrentClock();
 // Installs `clock` (null restores the system clock). The caller keeps it
 // alive until it is replaced. Blocked waits re-read their deadline.
-void SetClock(Clock* clock);
+PLATFORM_API void SetClock(Clock* clock);
 // True while a clock other than the system clock is installed.
-bool IsClockManual();
+PLATFORM_API bool IsClockManual();
 
 // Installs a ManualClock for the life of the object (tests).
-class ScopedManualClock {
+class PLATFORM_API ScopedManualClock {
 public:
     ScopedManualClock() { SetClock(&m_clock); }
     ~ScopedManualClock() { SetClock(nullptr); }
@@ -70,10 +72,10 @@ private:
 }  // namespace platform
 
 // Win32 names over the clock in force.
-DWORD timeGetTime();
-DWORD GetTickCount();
-ULONGLONG GetTickCount64();
-void GetSystemTime(SYSTEMTIME* st);
-void GetLocalTime(SYSTEMTIME* st);
+PLATFORM_API DWORD timeGetTime();
+PLATFORM_API DWORD GetTickCount();
+PLATFORM_API ULONGLONG GetTickCount64();
+PLATFORM_API void GetSystemTime(SYSTEMTIME* st);
+PLATFORM_API void GetLocalTime(SYSTEMTIME* st);
 // Blocks for `ms` milliseconds of the current clock; Sleep(0) yields.
-void Sleep(DWORD ms);
+PLATFORM_API void Sleep(DWORD ms);

@@ -11,6 +11,8 @@
 // caller asks for an error with MB_ERR_INVALID_CHARS / WC_ERR_INVALID_CHARS.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Kernel.h"
 #include "platform/Types.h"
 
@@ -36,35 +38,35 @@
 #endif
 
 // The ANSI and OEM code page of the process: 936.
-UINT GetACP();
-UINT GetOEMCP();
+PLATFORM_API UINT GetACP();
+PLATFORM_API UINT GetOEMCP();
 
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWSTR dst, int dstLen);
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst, int dstLen,
+PLATFORM_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWSTR dst, int dstLen);
+PLATFORM_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst, int dstLen,
                         LPCSTR defaultChar, LPBOOL usedDefaultChar);
 
 namespace platform {
 
 // Whole-string conversions. Invalid input is replaced (U+FFFD, or '?' in
 // GBK), so they never fail; use the Win32 calls to detect bad input.
-std::string Utf8ToGbk(std::string_view utf8);
-std::string GbkToUtf8(std::string_view gbk);
-std::u16string GbkToUtf16(std::string_view gbk);
-std::string Utf16ToGbk(std::u16string_view utf16);
-std::u16string Utf8ToUtf16(std::string_view utf8);
-std::string Utf16ToUtf8(std::u16string_view utf16);
+PLATFORM_API std::string Utf8ToGbk(std::string_view utf8);
+PLATFORM_API std::string GbkToUtf8(std::string_view gbk);
+PLATFORM_API std::u16string GbkToUtf16(std::string_view gbk);
+PLATFORM_API std::string Utf16ToGbk(std::u16string_view utf16);
+PLATFORM_API std::u16string Utf8ToUtf16(std::string_view utf8);
+PLATFORM_API std::string Utf16ToUtf8(std::u16string_view utf16);
 
 // Strict forms: false (and `out` unspecified) when the input holds a byte
 // sequence or character the target cannot represent. Paths use these so an
 // unconvertible name is kept as raw bytes instead of being altered.
-bool TryGbkToUtf8(std::string_view gbk, std::string& out);
-bool TryUtf8ToGbk(std::string_view utf8, std::string& out);
+PLATFORM_API bool TryGbkToUtf8(std::string_view gbk, std::string& out);
+PLATFORM_API bool TryUtf8ToGbk(std::string_view utf8, std::string& out);
 
 // Case folding for 8-bit texts compared case-insensitively (profile
 // sections and keys, registry names): ASCII letters are folded, while both
 // bytes of a GBK double-byte character are kept, since a trail byte may
 // look like an ASCII letter.
-std::string FoldCaseAnsi(std::string_view text);
-bool EqualsNoCaseAnsi(std::string_view a, std::string_view b);
+PLATFORM_API std::string FoldCaseAnsi(std::string_view text);
+PLATFORM_API bool EqualsNoCaseAnsi(std::string_view a, std::string_view b);
 
 }  // namespace platform

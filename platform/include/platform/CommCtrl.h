@@ -3,6 +3,8 @@
 // One section per control family.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Gdi.h"
 #include "platform/Message.h"
 #include "platform/Types.h"
@@ -16,8 +18,8 @@ struct INITCOMMONCONTROLSEX {
     DWORD dwICC;
 };
 // The classes are registered when the layer loads; these only confirm it.
-void InitCommonControls();
-BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
+PLATFORM_API void InitCommonControls();
+PLATFORM_API BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
 
 // NM_CLICK, NM_DBLCLK, NM_RCLICK and NM_CUSTOMDRAW are in WindowRecords.h.
 #ifndef NM_RETURN
@@ -85,27 +87,27 @@ using HIMAGELIST = ImageListRecord*;
 
 // Images are kept as 32-bit pixels with a transparency mask: from a mask
 // bitmap (white = transparent) or from a colour key (ImageList_AddMasked).
-HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
-BOOL ImageList_Destroy(HIMAGELIST list);
+PLATFORM_API HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
+PLATFORM_API BOOL ImageList_Destroy(HIMAGELIST list);
 // Adds one image per cx-wide slice of the bitmap; returns the first index or -1.
-int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
-int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF key);
-int ImageList_GetImageCount(HIMAGELIST list);
-BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
-BOOL ImageList_Remove(HIMAGELIST list, int index);  // -1 removes all
+PLATFORM_API int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
+PLATFORM_API int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF key);
+PLATFORM_API int ImageList_GetImageCount(HIMAGELIST list);
+PLATFORM_API BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
+PLATFORM_API BOOL ImageList_Remove(HIMAGELIST list, int index);  // -1 removes all
 // ILD_NORMAL draws the transparent pixels of an image in the list's
 // background colour, or leaves them when that is CLR_NONE (the default);
 // ILD_TRANSPARENT always leaves them.
-BOOL ImageList_Draw(HIMAGELIST list, int index, HDC hdc, int x, int y, UINT style);
+PLATFORM_API BOOL ImageList_Draw(HIMAGELIST list, int index, HDC hdc, int x, int y, UINT style);
 // Replaces image `index` with the bitmap's first slice (mask as for Add).
-BOOL ImageList_Replace(HIMAGELIST list, int index, HBITMAP image, HBITMAP mask);
+PLATFORM_API BOOL ImageList_Replace(HIMAGELIST list, int index, HBITMAP image, HBITMAP mask);
 // Replaces image `index` with the icon (scaled to the list's size); -1
 // appends. Answers the image's index, or -1.
-int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon);
+PLATFORM_API int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon);
 inline int ImageList_AddIcon(HIMAGELIST list, HICON icon) { return ImageList_ReplaceIcon(list, -1, icon); }
 // Answers the previous background colour (CLR_NONE on failure).
-COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF colour);
-COLORREF ImageList_GetBkColor(HIMAGELIST list);
+PLATFORM_API COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF colour);
+PLATFORM_API COLORREF ImageList_GetBkColor(HIMAGELIST list);
 
 // ---- Header ("SysHeader32") --------------------------------------------------
 
@@ -812,10 +814,10 @@ using TOOLINFO = TTTOOLINFOW;
 #define IMAGE_ICON 1
 #endif
 
-BOOL CheckDlgButton(HWND dialog, int id, UINT check);
-UINT IsDlgButtonChecked(HWND dialog, int id);
+PLATFORM_API BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+PLATFORM_API UINT IsDlgButtonChecked(HWND dialog, int id);
 // Checks `check` and clears the other buttons whose ids lie in first..last.
-BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
+PLATFORM_API BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
 
 // ---- Static ("Static") -----------------------------------------------------------
 // Text (left, centred or right, wrapped at words; SS_LEFTNOWORDWRAP and

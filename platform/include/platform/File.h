@@ -21,6 +21,8 @@
 // closes a file, FindClose a search.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Kernel.h"
 #include "platform/Types.h"
 
@@ -30,16 +32,16 @@ namespace platform {
 
 // The host (Linux) path for a system path (8-bit GBK, '\' or '/'). Never
 // fails: a name that exists in no spelling is returned as written.
-std::string MapPath(const char* systemPath);
-std::string MapPath(const WCHAR* systemPath);
+PLATFORM_API std::string MapPath(const char* systemPath);
+PLATFORM_API std::string MapPath(const WCHAR* systemPath);
 // The system spelling of a host path: GBK (raw bytes when the name is not
 // UTF-8) with '\' separators.
-std::string HostPathToSystem(const std::string& hostPath);
+PLATFORM_API std::string HostPathToSystem(const std::string& hostPath);
 
 // Tests: makes GetDiskFreeSpaceExA report `bytes` free to the caller on
 // every file system (a full disk cannot be made on demand); a negative
 // value restores the real figures.
-void SetDiskFreeSpaceForTests(int64_t bytes);
+PLATFORM_API void SetDiskFreeSpaceForTests(int64_t bytes);
 
 }  // namespace platform
 
@@ -121,50 +123,50 @@ using LPWIN32_FIND_DATAW = WIN32_FIND_DATAW*;
 // Returns INVALID_HANDLE_VALUE on failure. CREATE_ALWAYS and OPEN_ALWAYS set
 // the last error to ERROR_ALREADY_EXISTS when the file existed, else 0. A
 // directory cannot be opened (ERROR_ACCESS_DENIED).
-HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition,
+PLATFORM_API HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
-HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition,
+PLATFORM_API HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
 // Reads until `count` bytes or the end of the file; 0 bytes read at the end
 // is success, as on Windows.
-BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped);
-BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped);
+PLATFORM_API BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped);
+PLATFORM_API BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped);
 // Without `distanceHigh` the distance is a signed 32-bit value; with it the
 // two form a signed 64-bit value and the new high part is stored back. A
 // position before the start fails with ERROR_NEGATIVE_SEEK and leaves the
 // position. On success the last error is set to 0, so a low part equal to
 // INVALID_SET_FILE_POINTER can be told apart.
-DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
-DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
-BOOL SetEndOfFile(HANDLE file);
-BOOL FlushFileBuffers(HANDLE file);
+PLATFORM_API DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
+PLATFORM_API DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
+PLATFORM_API BOOL SetEndOfFile(HANDLE file);
+PLATFORM_API BOOL FlushFileBuffers(HANDLE file);
 
 // ---- Directory searches --------------------------------------------------
 // '*' and '?' match case-insensitively; "x.*" also matches "x" and "*.*"
 // matches every name, as on Windows. Directories are found too, "." and ".."
 // included. The entries are read when the search starts.
-HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
-BOOL FindNextFileA(HANDLE search, LPWIN32_FIND_DATAA data);
-HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data);
-BOOL FindNextFileW(HANDLE search, LPWIN32_FIND_DATAW data);
-BOOL FindClose(HANDLE search);
+PLATFORM_API HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
+PLATFORM_API BOOL FindNextFileA(HANDLE search, LPWIN32_FIND_DATAA data);
+PLATFORM_API HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data);
+PLATFORM_API BOOL FindNextFileW(HANDLE search, LPWIN32_FIND_DATAW data);
+PLATFORM_API BOOL FindClose(HANDLE search);
 
 // ---- Names ---------------------------------------------------------------
-BOOL DeleteFileA(LPCSTR name);
-BOOL DeleteFileW(LPCWSTR name);
+PLATFORM_API BOOL DeleteFileA(LPCSTR name);
+PLATFORM_API BOOL DeleteFileW(LPCWSTR name);
 // Never replaces an existing target (ERROR_ALREADY_EXISTS).
-BOOL MoveFileA(LPCSTR from, LPCSTR to);
-BOOL MoveFileW(LPCWSTR from, LPCWSTR to);
-BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
-BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
-BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists);
-BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists);
-BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES sa);
-BOOL CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES sa);
-BOOL RemoveDirectoryA(LPCSTR name);
-BOOL RemoveDirectoryW(LPCWSTR name);
-DWORD GetFileAttributesA(LPCSTR name);
-DWORD GetFileAttributesW(LPCWSTR name);
+PLATFORM_API BOOL MoveFileA(LPCSTR from, LPCSTR to);
+PLATFORM_API BOOL MoveFileW(LPCWSTR from, LPCWSTR to);
+PLATFORM_API BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
+PLATFORM_API BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
+PLATFORM_API BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists);
+PLATFORM_API BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists);
+PLATFORM_API BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES sa);
+PLATFORM_API BOOL CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES sa);
+PLATFORM_API BOOL RemoveDirectoryA(LPCSTR name);
+PLATFORM_API BOOL RemoveDirectoryW(LPCWSTR name);
+PLATFORM_API DWORD GetFileAttributesA(LPCSTR name);
+PLATFORM_API DWORD GetFileAttributesW(LPCWSTR name);
 
 // The space of the file system holding the directory `name` (null: the
 // current directory): free to this user, total, and free in all. Any
@@ -173,18 +175,18 @@ struct ULARGE_INTEGER {
     ULONGLONG QuadPart;
 };
 using PULARGE_INTEGER = ULARGE_INTEGER*;
-BOOL GetDiskFreeSpaceExA(LPCSTR name, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
+PLATFORM_API BOOL GetDiskFreeSpaceExA(LPCSTR name, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
                          PULARGE_INTEGER totalFree);
 
 // ---- Current directory and program path ----------------------------------
 // Returns the length without the NUL, or, when the buffer is too small, the
 // size needed including the NUL.
-DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
-DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
-BOOL SetCurrentDirectoryA(LPCSTR name);
-BOOL SetCurrentDirectoryW(LPCWSTR name);
+PLATFORM_API DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
+PLATFORM_API DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
+PLATFORM_API BOOL SetCurrentDirectoryA(LPCSTR name);
+PLATFORM_API BOOL SetCurrentDirectoryW(LPCWSTR name);
 // Only the running program (module null) is known. A short buffer gets the
 // truncated, terminated path, the return value `size` and
 // ERROR_INSUFFICIENT_BUFFER.
-DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
-DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
+PLATFORM_API DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+PLATFORM_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);

@@ -27,6 +27,8 @@
 // a time, as on Windows.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Dib.h"
 #include "platform/Types.h"
 
@@ -500,135 +502,135 @@ struct ICONINFO {
 #define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
 
 // ---- Objects ----------------------------------------------------------------
-HGDIOBJ GetStockObject(int index);
+PLATFORM_API HGDIOBJ GetStockObject(int index);
 // Stock objects are never deleted (DeleteObject returns TRUE and does
 // nothing). A bitmap selected into a DC cannot be deleted (FALSE); a pen,
 // brush or font still selected loses its handle but stays in use by the DC.
-BOOL DeleteObject(HGDIOBJ object);
-DWORD GetObjectType(HGDIOBJ object);
+PLATFORM_API BOOL DeleteObject(HGDIOBJ object);
+PLATFORM_API DWORD GetObjectType(HGDIOBJ object);
 // BITMAP (or DIBSECTION for a DIB section given that size), LOGPEN,
 // LOGBRUSH, LOGFONTA/W, or a WORD entry count for a palette. A null buffer
 // asks for the size.
-int GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
-int GetObjectW(HGDIOBJ object, int size, LPVOID buffer);
+PLATFORM_API int GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
+PLATFORM_API int GetObjectW(HGDIOBJ object, int size, LPVOID buffer);
 
 // ---- Device contexts ----------------------------------------------------------
 // A memory DC starts with a 1x1 monochrome bitmap selected: a bitmap made
 // compatible with it is monochrome, as on Windows.
-HDC CreateCompatibleDC(HDC hdc);
-BOOL DeleteDC(HDC hdc);
+PLATFORM_API HDC CreateCompatibleDC(HDC hdc);
+PLATFORM_API BOOL DeleteDC(HDC hdc);
 // Returns the previous object of that kind, or null on failure. A region
 // selects a copy as the clip region and returns its complexity.
-HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
-HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
-int SaveDC(HDC hdc);
-BOOL RestoreDC(HDC hdc, int saved);
-int GetDeviceCaps(HDC hdc, int index);
+PLATFORM_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
+PLATFORM_API HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
+PLATFORM_API int SaveDC(HDC hdc);
+PLATFORM_API BOOL RestoreDC(HDC hdc, int saved);
+PLATFORM_API int GetDeviceCaps(HDC hdc, int index);
 
-COLORREF SetTextColor(HDC hdc, COLORREF color);
-COLORREF GetTextColor(HDC hdc);
-COLORREF SetBkColor(HDC hdc, COLORREF color);
-COLORREF GetBkColor(HDC hdc);
-int SetBkMode(HDC hdc, int mode);
-int GetBkMode(HDC hdc);
-UINT SetTextAlign(HDC hdc, UINT align);
-UINT GetTextAlign(HDC hdc);
-int SetStretchBltMode(HDC hdc, int mode);
-int GetStretchBltMode(HDC hdc);
-int SetROP2(HDC hdc, int rop2);
-int GetROP2(HDC hdc);
-COLORREF SetDCBrushColor(HDC hdc, COLORREF color);
-COLORREF SetDCPenColor(HDC hdc, COLORREF color);
-BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT previous);
-BOOL GetViewportOrgEx(HDC hdc, LPPOINT origin);
-BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT previous);
-BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT previous);
-BOOL GetWindowOrgEx(HDC hdc, LPPOINT origin);
-BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT previous);
-BOOL GetCurrentPositionEx(HDC hdc, LPPOINT position);
+PLATFORM_API COLORREF SetTextColor(HDC hdc, COLORREF color);
+PLATFORM_API COLORREF GetTextColor(HDC hdc);
+PLATFORM_API COLORREF SetBkColor(HDC hdc, COLORREF color);
+PLATFORM_API COLORREF GetBkColor(HDC hdc);
+PLATFORM_API int SetBkMode(HDC hdc, int mode);
+PLATFORM_API int GetBkMode(HDC hdc);
+PLATFORM_API UINT SetTextAlign(HDC hdc, UINT align);
+PLATFORM_API UINT GetTextAlign(HDC hdc);
+PLATFORM_API int SetStretchBltMode(HDC hdc, int mode);
+PLATFORM_API int GetStretchBltMode(HDC hdc);
+PLATFORM_API int SetROP2(HDC hdc, int rop2);
+PLATFORM_API int GetROP2(HDC hdc);
+PLATFORM_API COLORREF SetDCBrushColor(HDC hdc, COLORREF color);
+PLATFORM_API COLORREF SetDCPenColor(HDC hdc, COLORREF color);
+PLATFORM_API BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT previous);
+PLATFORM_API BOOL GetViewportOrgEx(HDC hdc, LPPOINT origin);
+PLATFORM_API BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT previous);
+PLATFORM_API BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT previous);
+PLATFORM_API BOOL GetWindowOrgEx(HDC hdc, LPPOINT origin);
+PLATFORM_API BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT previous);
+PLATFORM_API BOOL GetCurrentPositionEx(HDC hdc, LPPOINT position);
 
 // ---- Bitmaps ----------------------------------------------------------------
 // `bits` (may be null) holds rows of `bpp` bits, each padded to 2 bytes, top
 // row first. 1 bpp makes a monochrome bitmap; other depths are kept as given.
-HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* bits);
-HBITMAP CreateBitmapIndirect(const BITMAP* bm);
+PLATFORM_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* bits);
+PLATFORM_API HBITMAP CreateBitmapIndirect(const BITMAP* bm);
 // Monochrome when the DC's selected bitmap is; a zero size gives the stock
 // 1x1 monochrome bitmap.
-HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
+PLATFORM_API HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 // Bits are laid out as the header says (bottom-up unless the height is
 // negative, rows padded to 4 bytes) and may be written directly. Section
 // handles (file mappings) are not supported.
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+PLATFORM_API HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                          DWORD offset);
 // A 32-bit device bitmap the size of `header`, filled from `bits` when
 // `init` is CBM_INIT.
-HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+PLATFORM_API HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);
-LONG GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits);
-LONG SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits);
+PLATFORM_API LONG GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits);
+PLATFORM_API LONG SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits);
 // With null `bits`, fills the header (and colour table) and returns non-zero.
 // Otherwise converts scan lines [start, start+lines) (numbered as the DIB
 // numbers them: from the bottom unless top-down) and returns how many.
-int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info,
+PLATFORM_API int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info,
               UINT usage);
-int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
+PLATFORM_API int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
               const BITMAPINFO* info, UINT usage);
 // The source origin of a bottom-up DIB is its lower-left corner; `bits`
 // holds scan lines [startScan, startScan+lines). Returns the lines given.
-int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,
+PLATFORM_API int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,
                       UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info,
                       UINT usage);
-int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+PLATFORM_API int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                   int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
                   DWORD rop);
-COLORREF GetPixel(HDC hdc, int x, int y);
-COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
-BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color);
+PLATFORM_API COLORREF GetPixel(HDC hdc, int x, int y);
+PLATFORM_API COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
+PLATFORM_API BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color);
 
 // ---- Blits ------------------------------------------------------------------
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop);
+PLATFORM_API BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop);
 // A negative extent mirrors: the rectangle then covers x+width+1 .. x.
-BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
+PLATFORM_API BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
                 int srcWidth, int srcHeight, DWORD rop);
-BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
+PLATFORM_API BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
 // Copies, stretching, every source pixel whose colour is not `transparent`.
-BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
+PLATFORM_API BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
                     int srcWidth, int srcHeight, UINT transparent);
 // Constant alpha:  D = S*a + D*(1-a) with a = SourceConstantAlpha/255.
 // AC_SRC_ALPHA (premultiplied source): S' = S*SCA/255, D = S' + D*(1-S'.alpha/255).
 // Fails when the source rectangle leaves the source surface.
-BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
+PLATFORM_API BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
                 int srcWidth, int srcHeight, BLENDFUNCTION blend);
 
 // ---- Brushes, pens, shapes ----------------------------------------------------
-HBRUSH CreateSolidBrush(COLORREF color);
-HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
+PLATFORM_API HBRUSH CreateSolidBrush(COLORREF color);
+PLATFORM_API HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 // A monochrome pattern takes the DC's text colour for 0 and background for 1.
-HBRUSH CreatePatternBrush(HBITMAP bitmap);
-HPEN CreatePen(int style, int width, COLORREF color);
-HPEN CreatePenIndirect(const LOGPEN* pen);
-DWORD GetSysColor(int index);
+PLATFORM_API HBRUSH CreatePatternBrush(HBITMAP bitmap);
+PLATFORM_API HPEN CreatePen(int style, int width, COLORREF color);
+PLATFORM_API HPEN CreatePenIndirect(const LOGPEN* pen);
+PLATFORM_API DWORD GetSysColor(int index);
 // A stock brush of the system colour (not to be deleted).
-HBRUSH GetSysColorBrush(int index);
+PLATFORM_API HBRUSH GetSysColorBrush(int index);
 
 // `brush` may also be a system colour index plus one, as in class backgrounds.
-int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
-int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush);
-BOOL InvertRect(HDC hdc, const RECT* rect);
+PLATFORM_API int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
+PLATFORM_API int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush);
+PLATFORM_API BOOL InvertRect(HDC hdc, const RECT* rect);
 // Outline with the pen (right and bottom edges excluded), inside with the brush.
-BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
-BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT previous);
+PLATFORM_API BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
+PLATFORM_API BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT previous);
 // Draws from the current position up to, not including, (x, y).
-BOOL LineTo(HDC hdc, int x, int y);
-BOOL Polyline(HDC hdc, const POINT* points, int count);
-BOOL DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags);
-BOOL DrawFocusRect(HDC hdc, const RECT* rect);
+PLATFORM_API BOOL LineTo(HDC hdc, int x, int y);
+PLATFORM_API BOOL Polyline(HDC hdc, const POINT* points, int count);
+PLATFORM_API BOOL DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags);
+PLATFORM_API BOOL DrawFocusRect(HDC hdc, const RECT* rect);
 
 // ---- Regions and clipping ------------------------------------------------------
-HRGN CreateRectRgn(int left, int top, int right, int bottom);
-HRGN CreateRectRgnIndirect(const RECT* rect);
-HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
-HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
+PLATFORM_API HRGN CreateRectRgn(int left, int top, int right, int bottom);
+PLATFORM_API HRGN CreateRectRgnIndirect(const RECT* rect);
+PLATFORM_API HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
+PLATFORM_API HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
 #define RDH_RECTANGLES 1
 struct RGNDATAHEADER {
     DWORD dwSize;  // 32
@@ -645,83 +647,83 @@ static_assert(sizeof(RGNDATAHEADER) == 32, "RGNDATAHEADER is 32 bytes");
 struct XFORM;
 // The union of the rectangles of `data` (`size` bytes in all; the header,
 // then nCount RECTs in any order). Transforms are not supported (null only).
-HRGN ExtCreateRegion(const XFORM* transform, DWORD size, const RGNDATA* data);
+PLATFORM_API HRGN ExtCreateRegion(const XFORM* transform, DWORD size, const RGNDATA* data);
 // `dest` must exist; returns the result's complexity or ERROR.
-int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
-BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom);
-int OffsetRgn(HRGN region, int dx, int dy);
-int GetRgnBox(HRGN region, LPRECT rect);
-BOOL PtInRegion(HRGN region, int x, int y);
-BOOL RectInRegion(HRGN region, const RECT* rect);
-BOOL EqualRgn(HRGN a, HRGN b);
-BOOL FillRgn(HDC hdc, HRGN region, HBRUSH brush);
-BOOL PaintRgn(HDC hdc, HRGN region);
+PLATFORM_API int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
+PLATFORM_API BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom);
+PLATFORM_API int OffsetRgn(HRGN region, int dx, int dy);
+PLATFORM_API int GetRgnBox(HRGN region, LPRECT rect);
+PLATFORM_API BOOL PtInRegion(HRGN region, int x, int y);
+PLATFORM_API BOOL RectInRegion(HRGN region, const RECT* rect);
+PLATFORM_API BOOL EqualRgn(HRGN a, HRGN b);
+PLATFORM_API BOOL FillRgn(HDC hdc, HRGN region, HBRUSH brush);
+PLATFORM_API BOOL PaintRgn(HDC hdc, HRGN region);
 // Clip regions are in device units. A null region with RGN_COPY removes it.
-int SelectClipRgn(HDC hdc, HRGN region);
-int ExtSelectClipRgn(HDC hdc, HRGN region, int mode);
-int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom);
-int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
-int OffsetClipRgn(HDC hdc, int dx, int dy);
+PLATFORM_API int SelectClipRgn(HDC hdc, HRGN region);
+PLATFORM_API int ExtSelectClipRgn(HDC hdc, HRGN region, int mode);
+PLATFORM_API int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom);
+PLATFORM_API int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
+PLATFORM_API int OffsetClipRgn(HDC hdc, int dx, int dy);
 // 1 with a copy in `region` when the DC has a clip region, 0 when not, -1 on error.
-int GetClipRgn(HDC hdc, HRGN region);
-int GetClipBox(HDC hdc, LPRECT rect);
-BOOL RectVisible(HDC hdc, const RECT* rect);
-BOOL PtVisible(HDC hdc, int x, int y);
+PLATFORM_API int GetClipRgn(HDC hdc, HRGN region);
+PLATFORM_API int GetClipBox(HDC hdc, LPRECT rect);
+PLATFORM_API BOOL RectVisible(HDC hdc, const RECT* rect);
+PLATFORM_API BOOL PtVisible(HDC hdc, int x, int y);
 
 // ---- Fonts and text ----------------------------------------------------------
-HFONT CreateFontIndirectA(const LOGFONTA* font);
-HFONT CreateFontIndirectW(const LOGFONTW* font);
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+PLATFORM_API HFONT CreateFontIndirectA(const LOGFONTA* font);
+PLATFORM_API HFONT CreateFontIndirectW(const LOGFONTW* font);
+PLATFORM_API HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                   DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
                   DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR face);
-HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+PLATFORM_API HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                   DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
                   DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCWSTR face);
-BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* metrics);
-BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics);
-int GetTextFaceA(HDC hdc, int size, LPSTR face);
-int GetTextFaceW(HDC hdc, int size, LPWSTR face);
-BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE* size);
-BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, SIZE* size);
-BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length);
-BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length);
+PLATFORM_API BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* metrics);
+PLATFORM_API BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics);
+PLATFORM_API int GetTextFaceA(HDC hdc, int size, LPSTR face);
+PLATFORM_API int GetTextFaceW(HDC hdc, int size, LPWSTR face);
+PLATFORM_API BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE* size);
+PLATFORM_API BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, SIZE* size);
+PLATFORM_API BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length);
+PLATFORM_API BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length);
 // `dx` (may be null) gives each character's advance.
-BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length,
+PLATFORM_API BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length,
                  const INT* dx);
-BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length,
+PLATFORM_API BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length,
                  const INT* dx);
 // Returns the height of the text (with DT_VCENTER or DT_BOTTOM, the offset
 // from rect->top to the bottom of the text), 0 on failure. A length of -1
 // means a NUL-terminated text.
-int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format);
-int DrawTextW(HDC hdc, LPCWSTR text, int length, LPRECT rect, UINT format);
+PLATFORM_API int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format);
+PLATFORM_API int DrawTextW(HDC hdc, LPCWSTR text, int length, LPRECT rect, UINT format);
 // `ch` is a code point (W) or a code page 936 character, two-byte ones as
 // (lead << 8) | trail (A). Only the identity transform is supported. Bitmap
 // rows are padded to 4 bytes; GGO_GRAY8_BITMAP levels run 0..64. Returns the
 // buffer size needed (0 for a blank glyph), GDI_ERROR on failure.
-DWORD GetGlyphOutlineA(HDC hdc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWORD size,
+PLATFORM_API DWORD GetGlyphOutlineA(HDC hdc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWORD size,
                        LPVOID buffer, const MAT2* matrix);
-DWORD GetGlyphOutlineW(HDC hdc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWORD size,
+PLATFORM_API DWORD GetGlyphOutlineW(HDC hdc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWORD size,
                        LPVOID buffer, const MAT2* matrix);
 
 
 // ---- Palettes -------------------------------------------------------------------
 // Kept and returned, but drawing is 32-bit: realizing maps nothing.
-HPALETTE CreatePalette(const LOGPALETTE* palette);
-HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL forceBackground);
-UINT RealizePalette(HDC hdc);
-UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
-UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color);
+PLATFORM_API HPALETTE CreatePalette(const LOGPALETTE* palette);
+PLATFORM_API HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL forceBackground);
+PLATFORM_API UINT RealizePalette(HDC hdc);
+PLATFORM_API UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
+PLATFORM_API UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color);
 
 // ---- Global memory ------------------------------------------------------------
 // Blocks for packed DIBs and the clipboard. A fixed block's handle is its
 // address; a moveable block's handle is not, and GlobalLock gives the address.
-HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
-LPVOID GlobalLock(HGLOBAL memory);
-BOOL GlobalUnlock(HGLOBAL memory);
-SIZE_T GlobalSize(HGLOBAL memory);
+PLATFORM_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+PLATFORM_API LPVOID GlobalLock(HGLOBAL memory);
+PLATFORM_API BOOL GlobalUnlock(HGLOBAL memory);
+PLATFORM_API SIZE_T GlobalSize(HGLOBAL memory);
 // Returns null on success, the handle on failure.
-HGLOBAL GlobalFree(HGLOBAL memory);
+PLATFORM_API HGLOBAL GlobalFree(HGLOBAL memory);
 
 // ---- Icons ------------------------------------------------------------------
 // An icon holds its own copies of the mask and colour bitmaps it was made
@@ -733,21 +735,21 @@ HGLOBAL GlobalFree(HGLOBAL memory);
 // Null (ERROR_INVALID_PARAMETER) without a mask bitmap. A null colour
 // bitmap makes a monochrome icon whose mask holds AND over XOR halves.
 // With fIcon set the hot spot is the centre, as Windows reports it.
-HICON CreateIconIndirect(const ICONINFO* info);
+PLATFORM_API HICON CreateIconIndirect(const ICONINFO* info);
 // Fills `info` with new copies of the icon's bitmaps; the caller deletes
 // them with DeleteObject. FALSE with ERROR_INVALID_CURSOR_HANDLE for a
 // handle that names no live icon.
-BOOL GetIconInfo(HICON icon, ICONINFO* info);
-BOOL DestroyIcon(HICON icon);
+PLATFORM_API BOOL GetIconInfo(HICON icon, ICONINFO* info);
+PLATFORM_API BOOL DestroyIcon(HICON icon);
 
 // ---- Snapshots ----------------------------------------------------------------
 namespace platform {
 
 // Writes the bitmap (any depth) as an 8-bit RGB PNG. False with the last
 // error set when the handle is bad or the file cannot be written.
-bool SaveBitmapPng(HBITMAP bitmap, const std::string& path);
+PLATFORM_API bool SaveBitmapPng(HBITMAP bitmap, const std::string& path);
 // Writes what the DC's surface shows (for a window DC, the window's area).
-bool SaveDcPng(HDC hdc, const std::string& path);
+PLATFORM_API bool SaveDcPng(HDC hdc, const std::string& path);
 
 }  // namespace platform
 

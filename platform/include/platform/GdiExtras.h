@@ -3,6 +3,8 @@
 // brush), icons on a DC, DrawState, and FlashWindow (recorded: there is no task bar).
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Gdi.h"
 #include "platform/Types.h"
 
@@ -15,13 +17,13 @@
 #define DI_DEFAULTSIZE 0x0008
 #endif
 
-BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
-BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
+PLATFORM_API BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
+PLATFORM_API BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
 // Draws the icon at its own size (DrawIcon) or stretched to cx x cy (0: its
 // own size): the mask clears, the image inverts in, as the system draws
 // icons; an image with an alpha channel is blended instead.
-BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker, UINT flags);
-BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
+PLATFORM_API BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker, UINT flags);
+PLATFORM_API BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 // DrawState: text (with '&' prefixes for DST_PREFIXTEXT), a bitmap, an
 // icon or what a callback draws, as is (DSS_NORMAL), embossed as a disabled
 // item (DSS_DISABLED: the shape in the 3-D highlight one pixel right and
@@ -44,13 +46,13 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 #define DSS_RIGHT 0x8000
 #endif
 using DRAWSTATEPROC = BOOL (*)(HDC hdc, LPARAM lData, WPARAM wData, int cx, int cy);
-BOOL DrawStateA(HDC hdc, HBRUSH fore, DRAWSTATEPROC proc, LPARAM lData, WPARAM wData, int x, int y, int cx, int cy,
+PLATFORM_API BOOL DrawStateA(HDC hdc, HBRUSH fore, DRAWSTATEPROC proc, LPARAM lData, WPARAM wData, int x, int y, int cx, int cy,
                 UINT flags);
-BOOL DrawStateW(HDC hdc, HBRUSH fore, DRAWSTATEPROC proc, LPARAM lData, WPARAM wData, int x, int y, int cx, int cy,
+PLATFORM_API BOOL DrawStateW(HDC hdc, HBRUSH fore, DRAWSTATEPROC proc, LPARAM lData, WPARAM wData, int x, int y, int cx, int cy,
                 UINT flags);
 
 // Answers whether the window was active before; each call is recorded.
-BOOL FlashWindow(HWND hwnd, BOOL invert);
+PLATFORM_API BOOL FlashWindow(HWND hwnd, BOOL invert);
 
 namespace platform {
 struct FlashRecord {
@@ -58,6 +60,6 @@ struct FlashRecord {
     BOOL invert;
 };
 // The FlashWindow calls so far, oldest first.
-std::vector<FlashRecord> FlashWindowLog();
-void ClearFlashWindowLog();
+PLATFORM_API std::vector<FlashRecord> FlashWindowLog();
+PLATFORM_API void ClearFlashWindowLog();
 }  // namespace platform

@@ -16,6 +16,8 @@
 // state and restores exactly that level.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/File.h"
 #include "platform/Gdi.h"
 #include "platform/Kernel.h"
@@ -64,17 +66,17 @@ private:
     Handle m_handle{};
 };
 
-struct KernelHandleTraits {
+struct PLATFORM_API KernelHandleTraits {
     using Handle = HANDLE;
     static bool IsSet(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
     static void Close(HANDLE h) { CloseHandle(h); }
 };
-struct FindHandleTraits {
+struct PLATFORM_API FindHandleTraits {
     using Handle = HANDLE;
     static bool IsSet(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
     static void Close(HANDLE h) { FindClose(h); }
 };
-struct InternetHandleTraits {
+struct PLATFORM_API InternetHandleTraits {
     using Handle = HINTERNET;
     static bool IsSet(HINTERNET h) { return h != nullptr; }
     static void Close(HINTERNET h) { InternetCloseHandle(h); }
@@ -85,17 +87,17 @@ struct GdiObjectTraits {
     static bool IsSet(T h) { return h != nullptr; }
     static void Close(T h) { DeleteObject(h); }
 };
-struct MemoryDcTraits {
+struct PLATFORM_API MemoryDcTraits {
     using Handle = HDC;
     static bool IsSet(HDC h) { return h != nullptr; }
     static void Close(HDC h) { DeleteDC(h); }
 };
-struct IconTraits {
+struct PLATFORM_API IconTraits {
     using Handle = HICON;
     static bool IsSet(HICON h) { return h != nullptr; }
     static void Close(HICON h) { DestroyIcon(h); }
 };
-struct RegistryKeyTraits {
+struct PLATFORM_API RegistryKeyTraits {
     using Handle = HKEY;
     static bool IsSet(HKEY h) { return h != nullptr; }
     static void Close(HKEY h) { RegCloseKey(h); }
@@ -119,7 +121,7 @@ using UniqueRegistryKey = UniqueOwner<RegistryKeyTraits>;
 
 // A window's DC (GetDC, or GetWindowDC with `Area::Window`), released with
 // ReleaseDC. GetDC(nullptr) is the virtual screen.
-class WindowDc {
+class PLATFORM_API WindowDc {
 public:
     enum class Area { Client, Window };
     explicit WindowDc(HWND hwnd, Area area = Area::Client)
@@ -143,7 +145,7 @@ private:
 };
 
 // BeginPaint in the constructor, EndPaint in the destructor.
-class PaintDc {
+class PLATFORM_API PaintDc {
 public:
     explicit PaintDc(HWND hwnd) : m_hwnd(hwnd), m_dc(BeginPaint(hwnd, &m_paint)) {}
     ~PaintDc() {
@@ -166,7 +168,7 @@ private:
 // scope ends. A failed selection restores nothing. Not for regions: selecting
 // one sets a copy as the clip region and has no previous object (a SavedDc
 // restores the clip region).
-class SelectedObject {
+class PLATFORM_API SelectedObject {
 public:
     SelectedObject(HDC dc, HGDIOBJ object) : m_dc(dc), m_previous(SelectObject(dc, object)) {}
     ~SelectedObject() {
@@ -186,7 +188,7 @@ private:
 
 // SaveDC now, RestoreDC to this very level when the scope ends, so states
 // saved inside the scope and not restored are dropped with it.
-class SavedDc {
+class PLATFORM_API SavedDc {
 public:
     explicit SavedDc(HDC dc) : m_dc(dc), m_level(SaveDC(dc)) {}
     ~SavedDc() {

@@ -5,6 +5,8 @@
 // machine to the lobby's servers.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Types.h"
 
 #include <string>
@@ -13,22 +15,22 @@
 namespace platform {
 
 // The folder that stands for "/" when reading (empty or "/" for the real one).
-void SetSystemRoot(const std::string& hostPath);
+PLATFORM_API void SetSystemRoot(const std::string& hostPath);
 
 // The first PCI network adapter's address (adapters in name order) as 12
 // upper-case hex digits, or empty.
-std::string PciAdapterAddress();
+PLATFORM_API std::string PciAdapterAddress();
 // The first adapter by name that is not a loopback and has a non-zero
 // address, or empty.
-std::string AnyAdapterAddress();
+PLATFORM_API std::string AnyAdapterAddress();
 // The first disk's serial number (sysfs, else the udev database), blanks
 // trimmed, at most 20 characters, or empty. Disks are whole block devices
 // backed by a device, in name order; loop, RAM and mapper devices are not.
-std::string FirstDiskSerial();
+PLATFORM_API std::string FirstDiskSerial();
 // The name of video-capture device `index` ("/sys/class/video4linux/video<index>/name").
-bool CaptureDeviceName(int index, std::string& name);
+PLATFORM_API bool CaptureDeviceName(int index, std::string& name);
 
 }  // namespace platform
 
 // The capture driver's name and version ("" when unknown) for index 0-9.
-BOOL capGetDriverDescriptionW(WORD index, LPWSTR name, int nameLength, LPWSTR version, int versionLength);
+PLATFORM_API BOOL capGetDriverDescriptionW(WORD index, LPWSTR name, int nameLength, LPWSTR version, int versionLength);

@@ -3,6 +3,8 @@
 // Every timed wait measures its time-out on the clock in force (Clock.h).
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Clock.h"
 #include "platform/Types.h"
 
@@ -11,8 +13,8 @@
 
 // ---- Last error -----------------------------------------------------------
 // Per thread, as on Windows. Winsock's WSAGetLastError reads the same slot.
-DWORD GetLastError();
-void SetLastError(DWORD code);
+PLATFORM_API DWORD GetLastError();
+PLATFORM_API void SetLastError(DWORD code);
 
 #define ERROR_SUCCESS 0L
 #define ERROR_FILE_NOT_FOUND 2L
@@ -53,7 +55,7 @@ void SetLastError(DWORD code);
 
 // Maps an errno value to the Win32 error code it stands for (0 gives
 // ERROR_SUCCESS; a value without a counterpart gives ERROR_GEN_FAILURE).
-DWORD PlatformErrnoToWin32(int err);
+PLATFORM_API DWORD PlatformErrnoToWin32(int err);
 
 // ---- Handles --------------------------------------------------------------
 // Every kernel handle (event, thread, file, find search, process) is closed
@@ -63,17 +65,17 @@ DWORD PlatformErrnoToWin32(int err);
 // nothing, as on Windows. DuplicateHandle works within this process only
 // (both process arguments GetCurrentProcess()); each duplicate refers to the
 // same object and must be closed on its own.
-BOOL CloseHandle(HANDLE h);
-BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target,
+PLATFORM_API BOOL CloseHandle(HANDLE h);
+PLATFORM_API BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target,
                      DWORD access, BOOL inherit, DWORD options);
 #define DUPLICATE_CLOSE_SOURCE 0x00000001
 #define DUPLICATE_SAME_ACCESS 0x00000002
 
 // ---- Events and waits -----------------------------------------------------
-HANDLE CreateEventA(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCSTR name);
-HANDLE CreateEventW(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCWSTR name);
-BOOL SetEvent(HANDLE h);
-BOOL ResetEvent(HANDLE h);
+PLATFORM_API HANDLE CreateEventA(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCSTR name);
+PLATFORM_API HANDLE CreateEventW(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCWSTR name);
+PLATFORM_API BOOL SetEvent(HANDLE h);
+PLATFORM_API BOOL ResetEvent(HANDLE h);
 
 #define INFINITE 0xFFFFFFFFu
 #define WAIT_OBJECT_0 0u
@@ -85,13 +87,13 @@ BOOL ResetEvent(HANDLE h);
 // event wakes one waiter and resets itself; a manual-reset event stays set.
 // Returns WAIT_OBJECT_0, WAIT_TIMEOUT, or WAIT_FAILED with the last error
 // set (ERROR_INVALID_HANDLE for an unknown or non-waitable handle).
-DWORD WaitForSingleObject(HANDLE h, DWORD ms);
+PLATFORM_API DWORD WaitForSingleObject(HANDLE h, DWORD ms);
 // waitAll FALSE: returns WAIT_OBJECT_0 + the lowest signalled index, and only
 // that object is consumed. waitAll TRUE: returns WAIT_OBJECT_0 once all are
 // signalled at the same moment, consuming every auto-reset event among them.
 // count must be 1..MAXIMUM_WAIT_OBJECTS and, for waitAll, name each object
 // once; otherwise WAIT_FAILED with ERROR_INVALID_PARAMETER.
-DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms);
+PLATFORM_API DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms);
 
 // ---- Threads --------------------------------------------------------------
 using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
@@ -103,19 +105,19 @@ using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
 // running thread does not stop it. A non-zero stackSize is honoured, rounded
 // up to at least 64 KiB and to whole pages. CREATE_SUSPENDED holds the thread
 // before its routine until ResumeThread; threadId is written before return.
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
+PLATFORM_API HANDLE CreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
                     LPVOID param, DWORD flags, LPDWORD threadId);
 // Returns the previous suspend count, or (DWORD)-1 on failure.
-DWORD ResumeThread(HANDLE thread);
+PLATFORM_API DWORD ResumeThread(HANDLE thread);
 // STILL_ACTIVE while the thread runs, then the value its routine returned.
-BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
-DWORD GetThreadId(HANDLE thread);
+PLATFORM_API BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
+PLATFORM_API DWORD GetThreadId(HANDLE thread);
 // The kernel thread id (gettid), as 32 bits.
-DWORD GetCurrentThreadId();
-DWORD GetCurrentProcessId();
+PLATFORM_API DWORD GetCurrentThreadId();
+PLATFORM_API DWORD GetCurrentProcessId();
 // Pseudo-handles, as on Windows: DuplicateHandle turns them into real ones.
-HANDLE GetCurrentThread();
-HANDLE GetCurrentProcess();
+PLATFORM_API HANDLE GetCurrentThread();
+PLATFORM_API HANDLE GetCurrentProcess();
 
 // ---- Critical sections ----------------------------------------------------
 // Recursive. LockCount is encoded as on current Windows, because the engine
@@ -131,21 +133,21 @@ struct CRITICAL_SECTION {
     DWORD OwningThread;
 };
 using LPCRITICAL_SECTION = CRITICAL_SECTION*;
-void InitializeCriticalSection(LPCRITICAL_SECTION cs);
-void EnterCriticalSection(LPCRITICAL_SECTION cs);
-BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs);
-void LeaveCriticalSection(LPCRITICAL_SECTION cs);
-void DeleteCriticalSection(LPCRITICAL_SECTION cs);
+PLATFORM_API void InitializeCriticalSection(LPCRITICAL_SECTION cs);
+PLATFORM_API void EnterCriticalSection(LPCRITICAL_SECTION cs);
+PLATFORM_API BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs);
+PLATFORM_API void LeaveCriticalSection(LPCRITICAL_SECTION cs);
+PLATFORM_API void DeleteCriticalSection(LPCRITICAL_SECTION cs);
 
 // ---- Interlocked operations -----------------------------------------------
 // Sequentially consistent, return values as on Windows.
-LONG InterlockedIncrement(volatile LONG* target);
-LONG InterlockedDecrement(volatile LONG* target);
-LONG InterlockedExchange(volatile LONG* target, LONG value);
-LONG InterlockedExchangeAdd(volatile LONG* target, LONG value);
-LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG comparand);
-PVOID InterlockedExchangePointer(PVOID volatile* target, PVOID value);
-PVOID InterlockedCompareExchangePointer(PVOID volatile* target, PVOID exchange, PVOID comparand);
+PLATFORM_API LONG InterlockedIncrement(volatile LONG* target);
+PLATFORM_API LONG InterlockedDecrement(volatile LONG* target);
+PLATFORM_API LONG InterlockedExchange(volatile LONG* target, LONG value);
+PLATFORM_API LONG InterlockedExchangeAdd(volatile LONG* target, LONG value);
+PLATFORM_API LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG comparand);
+PLATFORM_API PVOID InterlockedExchangePointer(PVOID volatile* target, PVOID value);
+PLATFORM_API PVOID InterlockedCompareExchangePointer(PVOID volatile* target, PVOID exchange, PVOID comparand);
 
 // ---- System version and debugger output -----------------------------------
 #define VER_PLATFORM_WIN32s 0
@@ -163,13 +165,13 @@ static_assert(sizeof(OSVERSIONINFOW) == 276, "OSVERSIONINFOW is 276 bytes");
 using LPOSVERSIONINFOW = OSVERSIONINFOW*;
 // Reports an NT-family system (5.1, platform id 2). Fails with
 // ERROR_INVALID_PARAMETER unless dwOSVersionInfoSize is 276.
-BOOL GetVersionExW(LPOSVERSIONINFOW info);
+PLATFORM_API BOOL GetVersionExW(LPOSVERSIONINFOW info);
 // Writes the text to standard error and keeps it in a log tests read.
-void OutputDebugStringA(LPCSTR text);
+PLATFORM_API void OutputDebugStringA(LPCSTR text);
 
 namespace platform {
 // The texts given to OutputDebugStringA so far (oldest first, the last
 // 1,000 kept), and forgetting them.
-std::vector<std::string> DebugOutputLog();
-void ClearDebugOutputLog();
+PLATFORM_API std::vector<std::string> DebugOutputLog();
+PLATFORM_API void ClearDebugOutputLog();
 }  // namespace platform

@@ -4,6 +4,8 @@
 // passes unchanged (logged once).
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include <string>
 
 namespace Lexmund {
@@ -14,10 +16,10 @@ namespace Lexmund {
 // case-insensitively and only from the start of a character, never from the
 // trail byte of a double-byte one. A null `in` gives an empty text; size 0
 // writes nothing.
-void Filtrate(char* out, unsigned size, const char* in);
+PLATFORM_API void Filtrate(char* out, unsigned size, const char* in);
 
 // Chooses the word list (a host path; empty restores the default) and drops
 // the loaded one, so the next Filtrate reads it again.
-void SetWordListFile(const std::string& hostPath);
+PLATFORM_API void SetWordListFile(const std::string& hostPath);
 
 }  // namespace Lexmund

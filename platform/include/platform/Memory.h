@@ -1,6 +1,8 @@
 // Hints about how large memory blocks will be used.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include <cstddef>
 
 namespace platform {
@@ -11,6 +13,6 @@ namespace platform {
 // page faults. Contents and ownership do not change (the block is still
 // freed with free); small blocks and systems without large pages are left
 // as they are.
-void AdviseWholeWrite(void* block, std::size_t bytes);
+PLATFORM_API void AdviseWholeWrite(void* block, std::size_t bytes);
 
 }  // namespace platform

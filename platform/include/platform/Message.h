@@ -16,6 +16,8 @@
 // still waiting on it return 0.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Kernel.h"
 #include "platform/Types.h"
 
@@ -300,22 +302,22 @@ struct CREATESTRUCTW {
 // Class names are one process-wide namespace for A and W names, compared
 // without regard to ASCII case; the instance argument does not scope them.
 // A class with windows left cannot be unregistered (ERROR_CLASS_HAS_WINDOWS).
-ATOM RegisterClassA(const WNDCLASSA* wc);
-ATOM RegisterClassW(const WNDCLASSW* wc);
-BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
-BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
-int GetClassNameA(HWND hwnd, LPSTR buffer, int size);
-int GetClassNameW(HWND hwnd, LPWSTR buffer, int size);
+PLATFORM_API ATOM RegisterClassA(const WNDCLASSA* wc);
+PLATFORM_API ATOM RegisterClassW(const WNDCLASSW* wc);
+PLATFORM_API BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
+PLATFORM_API BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
+PLATFORM_API int GetClassNameA(HWND hwnd, LPSTR buffer, int size);
+PLATFORM_API int GetClassNameW(HWND hwnd, LPWSTR buffer, int size);
 
 // Sends WM_NCCREATE, WM_CREATE (with a CREATESTRUCT in the procedure's
 // character form), then WM_SIZE and WM_MOVE. Returns null, with the window
 // destroyed, when WM_NCCREATE returns FALSE or WM_CREATE returns -1.
 // WS_CHILD needs a parent; a parent without WS_CHILD becomes the owner.
 // HWND_MESSAGE as parent makes a message-only window that FindWindow skips.
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+PLATFORM_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param);
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
+PLATFORM_API HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param);
 // Destroys the windows this one owns, then sends WM_DESTROY to the window
@@ -323,29 +325,29 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
 // handle after its WM_NCDESTROY. Only the owning thread may destroy a window
 // (ERROR_ACCESS_DENIED otherwise). A procedure may destroy its own window;
 // the handle is dead when DestroyWindow returns but the procedure finishes.
-BOOL DestroyWindow(HWND hwnd);
-BOOL IsWindow(HWND hwnd);
+PLATFORM_API BOOL DestroyWindow(HWND hwnd);
+PLATFORM_API BOOL IsWindow(HWND hwnd);
 // The parent of a child window, the owner of a WS_POPUP window, else null.
-HWND GetParent(HWND hwnd);
+PLATFORM_API HWND GetParent(HWND hwnd);
 // For a window of another process (found by title) the process id is the
 // one its owner's socket credentials gave, and is also returned.
-DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
-BOOL IsChild(HWND parent, HWND hwnd);
+PLATFORM_API DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
+PLATFORM_API BOOL IsChild(HWND parent, HWND hwnd);
 // Children are kept in z-order, topmost first; a new child goes to the
 // bottom (creation order is tab order), a new top-level window to the top.
-HWND GetWindow(HWND hwnd, UINT command);
+PLATFORM_API HWND GetWindow(HWND hwnd, UINT command);
 
 // Window properties: named handles kept with a window until removed or
 // the window is destroyed. Names compare without regard to ASCII case; an
 // A name is code page 936. SetProp replaces the value of an existing name;
 // a null value is stored like any other. GetProp of an unknown name, and
 // RemoveProp (which returns the value it took away), give null.
-BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data);
-BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data);
-HANDLE GetPropA(HWND hwnd, LPCSTR name);
-HANDLE GetPropW(HWND hwnd, LPCWSTR name);
-HANDLE RemovePropA(HWND hwnd, LPCSTR name);
-HANDLE RemovePropW(HWND hwnd, LPCWSTR name);
+PLATFORM_API BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data);
+PLATFORM_API BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data);
+PLATFORM_API HANDLE GetPropA(HWND hwnd, LPCSTR name);
+PLATFORM_API HANDLE GetPropW(HWND hwnd, LPCWSTR name);
+PLATFORM_API HANDLE RemovePropA(HWND hwnd, LPCSTR name);
+PLATFORM_API HANDLE RemovePropW(HWND hwnd, LPCWSTR name);
 #define SetProp SetPropA
 #define GetProp GetPropA
 #define RemoveProp RemovePropA
@@ -357,49 +359,49 @@ HANDLE RemovePropW(HWND hwnd, LPCWSTR name);
 // inside the window itself. A window without WS_CHILD stays top-level and
 // takes the new parent's root as its owner (null or the desktop clears it).
 // Both the old and the new place are repainted.
-HWND SetParent(HWND hwnd, HWND newParent);
+PLATFORM_API HWND SetParent(HWND hwnd, HWND newParent);
 
-LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+PLATFORM_API LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+PLATFORM_API LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+PLATFORM_API LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+PLATFORM_API LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // GWLP_WNDPROC, GWLP_USERDATA, GWLP_ID, GWL_STYLE, GWL_EXSTYLE,
 // GWLP_HINSTANCE, GWLP_HWNDPARENT (the owner of a top-level window; refused
 // for a child) and byte offsets into the class's cbWndExtra. Setting
 // GWLP_WNDPROC through the A or W entry makes the procedure receive texts in
 // that form. A bad index fails with ERROR_INVALID_INDEX.
-LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
-LONG_PTR GetWindowLongPtrW(HWND hwnd, int index);
-LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
-LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
+PLATFORM_API LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
+PLATFORM_API LONG_PTR GetWindowLongPtrW(HWND hwnd, int index);
+PLATFORM_API LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
+PLATFORM_API LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
 // 32-bit forms for 32-bit values only: the pointer-sized indices
 // (procedure, instance, owner, user data) fail with ERROR_INVALID_INDEX
 // rather than truncate.
-LONG GetWindowLongA(HWND hwnd, int index);
-LONG GetWindowLongW(HWND hwnd, int index);
-LONG SetWindowLongA(HWND hwnd, int index, LONG value);
-LONG SetWindowLongW(HWND hwnd, int index, LONG value);
+PLATFORM_API LONG GetWindowLongA(HWND hwnd, int index);
+PLATFORM_API LONG GetWindowLongW(HWND hwnd, int index);
+PLATFORM_API LONG SetWindowLongA(HWND hwnd, int index, LONG value);
+PLATFORM_API LONG SetWindowLongW(HWND hwnd, int index, LONG value);
 
 // 8-bit texts are code page 936; wide texts UTF-16. The text is stored once
 // (UTF-16). On the owning thread these go through WM_SETTEXT/WM_GETTEXT
 // (DefWindowProc keeps the text); GetWindowText of another thread's window
 // reads the stored text without waiting for that thread.
-BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
-BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
-int GetWindowTextA(HWND hwnd, LPSTR buffer, int size);
-int GetWindowTextW(HWND hwnd, LPWSTR buffer, int size);
-int GetWindowTextLengthA(HWND hwnd);
-int GetWindowTextLengthW(HWND hwnd);
+PLATFORM_API BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
+PLATFORM_API BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
+PLATFORM_API int GetWindowTextA(HWND hwnd, LPSTR buffer, int size);
+PLATFORM_API int GetWindowTextW(HWND hwnd, LPWSTR buffer, int size);
+PLATFORM_API int GetWindowTextLengthA(HWND hwnd);
+PLATFORM_API int GetWindowTextLengthW(HWND hwnd);
 
 // Top-level windows of this process, by class and/or title (null matches
 // any), topmost first. Titles match exactly.
-HWND FindWindowA(LPCSTR className, LPCSTR windowName);
-HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
+PLATFORM_API HWND FindWindowA(LPCSTR className, LPCSTR windowName);
+PLATFORM_API HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 // The direct children of `parent` (the top-level windows when null) after
 // `childAfter` (from the first when null), in z-order, by class and/or title.
-HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName);
-HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName);
+PLATFORM_API HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName);
+PLATFORM_API HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName);
 #define FindWindowEx FindWindowExA
 
 // Class values through one of the class's windows: GCL_HCURSOR (the cursor
@@ -407,41 +409,41 @@ HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR wind
 // Returns the previous value.
 #define GCL_HCURSOR (-12)
 #define GCLP_HCURSOR (-12)
-ULONG_PTR SetClassLongPtrA(HWND hwnd, int index, LONG_PTR value);
-ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value);
-ULONG_PTR GetClassLongPtrA(HWND hwnd, int index);
-ULONG_PTR GetClassLongPtrW(HWND hwnd, int index);
+PLATFORM_API ULONG_PTR SetClassLongPtrA(HWND hwnd, int index, LONG_PTR value);
+PLATFORM_API ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value);
+PLATFORM_API ULONG_PTR GetClassLongPtrA(HWND hwnd, int index);
+PLATFORM_API ULONG_PTR GetClassLongPtrW(HWND hwnd, int index);
 
 // ---- Messages and queues --------------------------------------------------
 // hwnd null posts a thread message to the calling thread.
-BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+PLATFORM_API BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+PLATFORM_API BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Fails with ERROR_INVALID_THREAD_ID unless the thread already has a queue
 // (or is the calling thread, whose queue is then created).
-BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
-BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
+PLATFORM_API BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
+PLATFORM_API BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
 // Across threads the caller waits until the owner's loop runs the message,
 // running messages sent to its own thread meanwhile; it gets 0 if the window
 // is destroyed or its thread ends first.
-LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+PLATFORM_API LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+PLATFORM_API LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Returns 0 for WM_QUIT, -1 on a bad argument, otherwise non-zero. hwnd
 // null takes any message of the thread, (HWND)-1 thread messages only;
 // filterMin = filterMax = 0 takes every message. WM_QUIT passes any filter.
 // A window filter that is destroyed while waiting makes GetMessage return -1.
-BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
-BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
-BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
-BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
-BOOL TranslateMessage(const MSG* msg);
+PLATFORM_API BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
+PLATFORM_API BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
+PLATFORM_API BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
+PLATFORM_API BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
+PLATFORM_API BOOL TranslateMessage(const MSG* msg);
 // A WM_TIMER carrying a TIMERPROC calls that procedure, but only if a live
 // timer of that window and id was set with it.
-LRESULT DispatchMessageA(const MSG* msg);
-LRESULT DispatchMessageW(const MSG* msg);
-void PostQuitMessage(int exitCode);
+PLATFORM_API LRESULT DispatchMessageA(const MSG* msg);
+PLATFORM_API LRESULT DispatchMessageW(const MSG* msg);
+PLATFORM_API void PostQuitMessage(int exitCode);
 // Waits until the calling thread's queue has something to retrieve, or a
 // message sent from another thread has run.
-BOOL WaitMessage();
+PLATFORM_API BOOL WaitMessage();
 
 
 // Window timers: WM_TIMER (or the TIMERPROC) on the owning thread, measured
@@ -449,5 +451,5 @@ BOOL WaitMessage();
 // and only when the queue has nothing else to retrieve. Periods are clamped
 // to [USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM]. hwnd null sets a thread
 // timer and returns its id (a new one unless `id` names an existing one).
-UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
-BOOL KillTimer(HWND hwnd, UINT_PTR id);
+PLATFORM_API UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
+PLATFORM_API BOOL KillTimer(HWND hwnd, UINT_PTR id);

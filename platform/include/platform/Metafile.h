@@ -16,6 +16,8 @@
 // ERROR_INVALID_HANDLE. Playing restores the DC's state afterwards.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Gdi.h"
 
 DECLARE_PLATFORM_HANDLE(HENHMETAFILE);
@@ -91,15 +93,15 @@ static_assert(sizeof(ENHMETAHEADER) == 108, "ENHMETAHEADER is 108 bytes");
 // be null: the screen) the device it was meant for. Null with the last
 // error set for records that are not a Windows metafile, or extents that
 // are zero, negative or too large.
-HENHMETAFILE SetWinMetaFileBits(UINT size, const BYTE* data, HDC ref, const METAFILEPICT* picture);
+PLATFORM_API HENHMETAFILE SetWinMetaFileBits(UINT size, const BYTE* data, HDC ref, const METAFILEPICT* picture);
 // A metafile from the bytes of an enhanced metafile; null for anything else.
-HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data);
+PLATFORM_API HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data);
 // With a null buffer, the header's size; otherwise copies up to `size`
 // bytes of the header and returns how many. 0 on failure.
-UINT GetEnhMetaFileHeader(HENHMETAFILE metafile, UINT size, ENHMETAHEADER* header);
+PLATFORM_API UINT GetEnhMetaFileHeader(HENHMETAFILE metafile, UINT size, ENHMETAHEADER* header);
 // With a null buffer, the number of palette entries; otherwise copies up to
 // `count` of them and returns how many. GDI_ERROR for a bad handle.
-UINT GetEnhMetaFilePaletteEntries(HENHMETAFILE metafile, UINT count, PALETTEENTRY* entries);
+PLATFORM_API UINT GetEnhMetaFilePaletteEntries(HENHMETAFILE metafile, UINT count, PALETTEENTRY* entries);
 // Plays the records into `rect` (device units of `hdc`).
-BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE metafile, const RECT* rect);
-BOOL DeleteEnhMetaFile(HENHMETAFILE metafile);
+PLATFORM_API BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE metafile, const RECT* rect);
+PLATFORM_API BOOL DeleteEnhMetaFile(HENHMETAFILE metafile);

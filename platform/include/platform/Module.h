@@ -18,6 +18,8 @@
 // loader's own text (dlerror) to the module log below.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Types.h"
 
 #include <string>
@@ -28,20 +30,20 @@
 
 using FARPROC = void (*)();
 
-HMODULE LoadLibraryA(LPCSTR name);
-HMODULE LoadLibraryW(LPCWSTR name);
+PLATFORM_API HMODULE LoadLibraryA(LPCSTR name);
+PLATFORM_API HMODULE LoadLibraryW(LPCWSTR name);
 // Null when the export is missing; cast to the export's own type.
-FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 // Drops one load of the module; the library is unloaded with its last.
-BOOL FreeLibrary(HMODULE module);
+PLATFORM_API BOOL FreeLibrary(HMODULE module);
 
 namespace platform {
 
 // What the loader refused or could not do, newest last (at most 200 lines;
 // also written to stderr).
-std::vector<std::string> ModuleLog();
-void ClearModuleLog();
+PLATFORM_API std::vector<std::string> ModuleLog();
+PLATFORM_API void ClearModuleLog();
 // Libraries loaded now through LoadLibrary, counting repeated loads once.
-size_t LoadedModuleCount();
+PLATFORM_API size_t LoadedModuleCount();
 
 }  // namespace platform

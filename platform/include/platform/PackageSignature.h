@@ -11,6 +11,8 @@
 // is a failed check, never a pass.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include <cstddef>
 #include <string>
 
@@ -24,15 +26,15 @@ enum class SignatureCheck {
     Invalid,       // the signature does not match the file
 };
 
-const char* SignatureCheckText(SignatureCheck result);
+PLATFORM_API const char* SignatureCheckText(SignatureCheck result);
 
 // Verifies `signature` (64 bytes) over `data` with the PEM public key text.
-SignatureCheck VerifyEd25519(const void* data, size_t size, const std::string& signature,
+PLATFORM_API SignatureCheck VerifyEd25519(const void* data, size_t size, const std::string& signature,
                              const std::string& publicKeyPem);
 
 // Verifies the file at `path` (host path) with the signature file and the
 // public key file (host paths). The file is mapped, not copied.
-SignatureCheck VerifyFileSignature(const std::string& path, const std::string& signaturePath,
+PLATFORM_API SignatureCheck VerifyFileSignature(const std::string& path, const std::string& signaturePath,
                                    const std::string& publicKeyPath);
 
 }  // namespace platform

@@ -22,6 +22,8 @@
 // headless.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Types.h"
 
 #include <cstddef>
@@ -47,7 +49,7 @@ struct PresentedPixels {
     size_t rowBytes = 0;
 };
 
-struct Presenter {
+struct PLATFORM_API Presenter {
     const char* name = nullptr;
     void* data = nullptr;  // the back end's own
 
@@ -81,17 +83,17 @@ struct Presenter {
 
 // The name of the presenter in force ("headless" unless one was chosen and
 // started).
-const char* PresenterName();
+PLATFORM_API const char* PresenterName();
 
 // For tests of the presenter machinery: puts `presenter` in force in place
 // of the current one (null: headless again). The windows the old one showed
 // are destroyed on it; the new one learns of every top-level window at the
 // next turn of each UI thread's message loop. `presenter` must outlive its
 // time in force; open and close are not called.
-void UsePresenterForTest(Presenter* presenter);
+PLATFORM_API void UsePresenterForTest(Presenter* presenter);
 
 // Back ends linked into the layer register here (before the first window
 // is made, e.g. from a static object) under the name OSTREL_PRESENTER gives.
-void RegisterPresenter(const char* name, Presenter* (*make)());
+PLATFORM_API void RegisterPresenter(const char* name, Presenter* (*make)());
 
 }  // namespace platform

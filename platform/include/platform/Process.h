@@ -10,6 +10,8 @@
 // passed to exit, or 128 + the signal number when a signal ended it.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Types.h"
 
 #include <string>
@@ -55,18 +57,18 @@ using LPPROCESS_INFORMATION = PROCESS_INFORMATION*;
 // line; otherwise the first word of `commandLine` is the program. The
 // window mode, environment and inheritance arguments are not used; hThread
 // is null. The caller closes hProcess.
-BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+PLATFORM_API BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags, LPVOID environment,
                     LPCSTR currentDirectory, LPSTARTUPINFOA startup, LPPROCESS_INFORMATION info);
-BOOL CreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+PLATFORM_API BOOL CreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags, LPVOID environment,
                     LPCWSTR currentDirectory, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION info);
 // Above 31 on success; 0, ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND or
 // ERROR_BAD_FORMAT otherwise. Nobody waits for the program; it is reaped.
-UINT WinExec(LPCSTR commandLine, UINT show);
+PLATFORM_API UINT WinExec(LPCSTR commandLine, UINT show);
 // STILL_ACTIVE while the process runs.
-BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
-DWORD GetProcessId(HANDLE process);
+PLATFORM_API BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
+PLATFORM_API DWORD GetProcessId(HANDLE process);
 
 namespace platform {
 
@@ -78,20 +80,20 @@ struct ProcessEntry {
 };
 
 // The processes of the calling user (real uid), this one included.
-std::vector<ProcessEntry> ListUserProcesses();
+PLATFORM_API std::vector<ProcessEntry> ListUserProcesses();
 
 // Ends every process of the user (other than this one) that runs
 // `executable` (a host path; compared after resolving links): SIGTERM,
 // then SIGKILL to those still running 3 seconds later on the platform
 // clock. Processes of others and of other programs are never touched.
 // Returns how many were ended.
-int EndUserProcessesRunning(const std::string& executable);
+PLATFORM_API int EndUserProcessesRunning(const std::string& executable);
 
 // Starts the program at the host path `program` (absolute, not searched)
 // with exactly these arguments, in `directory` (the current one when
 // empty); nobody waits for it and it is reaped. Its process id, or 0 with
 // the last error set as CreateProcess sets it.
-DWORD StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+PLATFORM_API DWORD StartProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& directory);
 
 // The system's command line split as the launcher splits it: the program as
@@ -101,10 +103,10 @@ struct CommandLine {
     std::string program;
     std::string argument;
 };
-CommandLine SplitCommandLine(const std::string& line);
+PLATFORM_API CommandLine SplitCommandLine(const std::string& line);
 
 // The host path a program name of the system stands for ("X.exe" -> `x`
 // beside it), resolved against `directory` (the current one when empty).
-std::string ProgramHostPath(const std::string& program, const std::string& directory);
+PLATFORM_API std::string ProgramHostPath(const std::string& program, const std::string& directory);
 
 }  // namespace platform

@@ -13,6 +13,8 @@
 // Names map like every other path (platform/File.h).
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Types.h"
 
 // The value of `key` in `section`, or `defaultValue` (null: "") with its
@@ -22,21 +24,21 @@
 // and the list in one more; a list too long for the buffer is cut and ends
 // in two NULs, and the result is size - 2. A cut value or list sets
 // ERROR_MORE_DATA; a missing file sets ERROR_FILE_NOT_FOUND.
-DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
+PLATFORM_API DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
                                LPCSTR fileName);
-DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer, DWORD size,
+PLATFORM_API DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer, DWORD size,
                                LPCWSTR fileName);
 
 // The leading decimal digits of the value (an optional '-' first), 0 when
 // the value starts with something else; `defaultValue` when the key is
 // missing or its value empty.
-UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
-UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR fileName);
+PLATFORM_API UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
+PLATFORM_API UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR fileName);
 
 // Sets `key` in `section` to `value`, creating the file, the section and the
 // key as needed. A null `value` deletes the key, a null `key` the whole
 // section (its header and every line up to the next section). Names and
 // values holding a line break, a key holding '=' and a section holding ']'
 // are refused (ERROR_INVALID_PARAMETER), so no caller can inject lines.
-BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
-BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName);
+PLATFORM_API BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+PLATFORM_API BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName);

@@ -16,6 +16,8 @@
 // Calls return the Win32 error code and leave the last error alone.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Kernel.h"
 #include "platform/Types.h"
 
@@ -58,27 +60,27 @@ using PHKEY = HKEY*;
 
 // Opens an existing key (ERROR_FILE_NOT_FOUND when it does not exist). A
 // null or empty `subKey` opens `key` itself again.
-LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
-LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY result);
+PLATFORM_API LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
+PLATFORM_API LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY result);
 // Opens or creates the key and every missing key above it.
-LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM access,
+PLATFORM_API LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM access,
                         LPSECURITY_ATTRIBUTES sa, PHKEY result, LPDWORD disposition);
-LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options, REGSAM access,
+PLATFORM_API LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options, REGSAM access,
                         LPSECURITY_ATTRIBUTES sa, PHKEY result, LPDWORD disposition);
-LSTATUS RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result);
-LSTATUS RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result);
+PLATFORM_API LSTATUS RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result);
+PLATFORM_API LSTATUS RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result);
 
 // A null `data` asks only for the type and size. A buffer smaller than the
 // value gives ERROR_MORE_DATA with the size needed in *dataSize. A string
 // value stored without its NUL is returned with one (and counted).
-LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize);
-LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize);
+PLATFORM_API LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize);
+PLATFORM_API LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize);
 // A REG_DWORD must be 4 bytes, a REG_QWORD 8.
-LSTATUS RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
-LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
-LSTATUS RegDeleteValueA(HKEY key, LPCSTR name);
-LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name);
+PLATFORM_API LSTATUS RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
+PLATFORM_API LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
+PLATFORM_API LSTATUS RegDeleteValueA(HKEY key, LPCSTR name);
+PLATFORM_API LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name);
 // Deletes a key without subkeys (ERROR_ACCESS_DENIED when it has some).
-LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey);
-LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey);
-LSTATUS RegCloseKey(HKEY key);
+PLATFORM_API LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey);
+PLATFORM_API LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey);
+PLATFORM_API LSTATUS RegCloseKey(HKEY key);

@@ -19,6 +19,8 @@
 // answers the message with SetScrollPos / SetScrollInfo.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Gdi.h"
 #include "platform/Message.h"
 
@@ -103,23 +105,23 @@ constexpr UINT kScrollRepeatPeriodMs = 50;
 }  // namespace platform
 
 // The bar's new position.
-int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw);
-BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info);
+PLATFORM_API int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw);
+PLATFORM_API BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info);
 // The previous position.
-int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
-int GetScrollPos(HWND hwnd, int bar);
-BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
-BOOL GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos);
-BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
+PLATFORM_API int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
+PLATFORM_API int GetScrollPos(HWND hwnd, int bar);
+PLATFORM_API BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
+PLATFORM_API BOOL GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos);
+PLATFORM_API BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
 // FALSE when the arrows already were as asked.
-BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
+PLATFORM_API BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
 
 // Moves the client area's pixels (within `clip`, of `scroll` or the whole
 // client area) by (dx, dy) and invalidates what the move uncovered.
-BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
+PLATFORM_API BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
 // The same with the uncovered part given back in `updateRgn` / `updateRect`;
 // it is invalidated only with SW_INVALIDATE (erased with SW_ERASE), and
 // SW_SCROLLCHILDREN moves the child windows along. Answers the region's
 // complexity (NULLREGION, SIMPLEREGION, COMPLEXREGION) or ERROR.
-int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRgn,
+PLATFORM_API int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRgn,
                    LPRECT updateRect, UINT flags);

@@ -19,6 +19,8 @@
 // combination (WM_HOTKEY is posted). A combination already registered fails.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Types.h"
 
 #include <string>
@@ -32,16 +34,16 @@
 #define SE_ERR_NOASSOC 31
 
 // Above 32 on success, else one of the SE_ERR_ codes.
-HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, int show);
-HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
+PLATFORM_API HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, int show);
+PLATFORM_API HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
                         int show);
 
 // ---- Mutexes -------------------------------------------------------------------
 // Waitable within the process (owned by a thread, recursive); across
 // processes a name only tells whether it exists.
-HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCSTR name);
-HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCWSTR name);
-BOOL ReleaseMutex(HANDLE mutex);
+PLATFORM_API HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCSTR name);
+PLATFORM_API HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCWSTR name);
+PLATFORM_API BOOL ReleaseMutex(HANDLE mutex);
 
 // ---- Tray icon -------------------------------------------------------------------
 #define NIM_ADD 0x00000000
@@ -61,7 +63,7 @@ struct NOTIFYICONDATAW {
     WCHAR szTip[128];
 };
 using PNOTIFYICONDATAW = NOTIFYICONDATAW*;
-BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data);
+PLATFORM_API BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data);
 
 // ---- Hot keys --------------------------------------------------------------------
 #define MOD_ALT 0x0001
@@ -70,24 +72,24 @@ BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data);
 #define MOD_WIN 0x0008
 #define ERROR_HOTKEY_ALREADY_REGISTERED 1409L
 #define ERROR_HOTKEY_NOT_REGISTERED 1419L
-BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey);
-BOOL UnregisterHotKey(HWND hwnd, int id);
+PLATFORM_API BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey);
+PLATFORM_API BOOL UnregisterHotKey(HWND hwnd, int id);
 
 namespace platform {
 
 // The user's runtime folder (created 0700 when needed; refused when another
 // user owns it or others may enter it). Empty when none can be had.
-std::string RuntimeDirectory();
+PLATFORM_API std::string RuntimeDirectory();
 
 // The program that opens web addresses (default: xdg-open from /usr/bin,
 // /usr/local/bin or /bin); tests point it at a recording script. An empty
 // path restores the default.
-void SetUrlOpenerProgram(const std::string& hostPath);
+PLATFORM_API void SetUrlOpenerProgram(const std::string& hostPath);
 
 // What the shell services refused or could not do, newest last (at most
 // 200 lines; also written to stderr).
-std::vector<std::string> ShellLog();
-void ClearShellLog();
+PLATFORM_API std::vector<std::string> ShellLog();
+PLATFORM_API void ClearShellLog();
 
 // Tray icons present now.
 struct TrayIconRecord {
@@ -97,11 +99,11 @@ struct TrayIconRecord {
     HICON icon;
     std::u16string tip;
 };
-std::vector<TrayIconRecord> TrayIcons();
+PLATFORM_API std::vector<TrayIconRecord> TrayIcons();
 // Posts the icon's callback message (wParam the icon id, lParam
 // `mouseMessage`) to its window; FALSE when there is no such icon.
-BOOL InjectTrayMouse(HWND hwnd, UINT id, UINT mouseMessage);
+PLATFORM_API BOOL InjectTrayMouse(HWND hwnd, UINT id, UINT mouseMessage);
 // Posts WM_HOTKEY for a registered combination; FALSE when none is.
-BOOL InjectHotKey(UINT modifiers, UINT virtualKey);
+PLATFORM_API BOOL InjectHotKey(UINT modifiers, UINT virtualKey);
 
 }  // namespace platform

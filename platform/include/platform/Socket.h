@@ -3,6 +3,8 @@
 // Windows; PlatformErrnoToWsa maps an errno value once, at the socket call.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Kernel.h"
 #include "platform/Types.h"
 
@@ -56,14 +58,14 @@
 #define WSANOTINITIALISED 10093
 #define WSASYSCALLFAILURE 10107
 
-int WSAGetLastError();
-void WSASetLastError(int code);
+PLATFORM_API int WSAGetLastError();
+PLATFORM_API void WSASetLastError(int code);
 
 // Maps an errno value to the Winsock code it stands for: 0 gives 0; a value
 // without a counterpart gives WSASYSCALLFAILURE. EAGAIN and EWOULDBLOCK give
 // WSAEWOULDBLOCK, EPIPE gives WSAECONNRESET (the peer is gone), EBADF gives
 // WSAENOTSOCK (a closed socket).
-int PlatformErrnoToWsa(int err);
+PLATFORM_API int PlatformErrnoToWsa(int err);
 
 // ---- Sockets ------------------------------------------------------------------
 // Winsock calls over BSD sockets. A SOCKET is a descriptor widened to the
@@ -109,32 +111,32 @@ using LPWSADATA = WSADATA*;
 // Version 2.2 is the highest granted; asking for 2.0 grants exactly 2.0.
 // Sockets also work without it (nothing needs starting on this system), but
 // the calls are counted as Windows counts them.
-int WSAStartup(WORD versionRequested, LPWSADATA data);
-int WSACleanup();
+PLATFORM_API int WSAStartup(WORD versionRequested, LPWSADATA data);
+PLATFORM_API int WSACleanup();
 
 // flags: 0, or WSA_FLAG_OVERLAPPED (accepted and ignored). protocolInfo must
 // be null.
 #define WSA_FLAG_OVERLAPPED 0x01
 struct WSAPROTOCOL_INFOA;
 using GROUP = unsigned int;
-SOCKET WSASocketA(int af, int type, int protocol, WSAPROTOCOL_INFOA* protocolInfo, GROUP group,
+PLATFORM_API SOCKET WSASocketA(int af, int type, int protocol, WSAPROTOCOL_INFOA* protocolInfo, GROUP group,
                   DWORD flags);
 
 // Shuts the socket down (waking any thread blocked on it), then closes it;
 // with SO_LINGER {on, 0} it resets the connection instead.
-int closesocket(SOCKET s);
-int shutdown(SOCKET s, int how);
+PLATFORM_API int closesocket(SOCKET s);
+PLATFORM_API int shutdown(SOCKET s, int how);
 
 // A non-blocking connect that has not finished fails with WSAEWOULDBLOCK, as
 // on Windows; its outcome is read with getsockopt(SO_ERROR), which answers a
 // Winsock code.
-int connect(SOCKET s, const sockaddr* name, int nameLength);
-int bind(SOCKET s, const sockaddr* name, int nameLength);
-int listen(SOCKET s, int backlog);
-SOCKET accept(SOCKET s, sockaddr* address, int* addressLength);
+PLATFORM_API int connect(SOCKET s, const sockaddr* name, int nameLength);
+PLATFORM_API int bind(SOCKET s, const sockaddr* name, int nameLength);
+PLATFORM_API int listen(SOCKET s, int backlog);
+PLATFORM_API SOCKET accept(SOCKET s, sockaddr* address, int* addressLength);
 
-int send(SOCKET s, const void* buffer, int length, int flags);
-int recv(SOCKET s, void* buffer, int length, int flags);
+PLATFORM_API int send(SOCKET s, const void* buffer, int length, int flags);
+PLATFORM_API int recv(SOCKET s, void* buffer, int length, int flags);
 // The same with a size_t length (sizeof), cut to what an int counts.
 inline int send(SOCKET s, const void* buffer, size_t length, int flags) {
     return send(s, buffer, static_cast<int>(length > 0x7FFFFFFF ? 0x7FFFFFFF : length), flags);
@@ -145,14 +147,14 @@ inline int recv(SOCKET s, void* buffer, size_t length, int flags) {
 
 // SO_RCVTIMEO and SO_SNDTIMEO take a DWORD of milliseconds, as on Windows
 // (a blocking call that times out fails with WSAEWOULDBLOCK here).
-int setsockopt(SOCKET s, int level, int name, const void* value, int length);
-int getsockopt(SOCKET s, int level, int name, void* value, int* length);
-int getsockname(SOCKET s, sockaddr* name, int* nameLength);
-int getpeername(SOCKET s, sockaddr* name, int* nameLength);
+PLATFORM_API int setsockopt(SOCKET s, int level, int name, const void* value, int length);
+PLATFORM_API int getsockopt(SOCKET s, int level, int name, void* value, int* length);
+PLATFORM_API int getsockname(SOCKET s, sockaddr* name, int* nameLength);
+PLATFORM_API int getpeername(SOCKET s, sockaddr* name, int* nameLength);
 
 // FIONBIO (this system's value, or Windows' 0x8004667E) with *arg non-zero
 // makes the socket non-blocking, zero blocking.
-int ioctlsocket(SOCKET s, long command, u_long* arg);
+PLATFORM_API int ioctlsocket(SOCKET s, long command, u_long* arg);
 
 // Keep-alive in milliseconds: SIO_KEEPALIVE_VALS turns keep-alive on or off
 // with the idle time before the first probe and the interval between probes.
@@ -165,7 +167,7 @@ struct tcp_keepalive {
 struct WSAOVERLAPPED;
 using LPWSAOVERLAPPED = WSAOVERLAPPED*;
 using LPWSAOVERLAPPED_COMPLETION_ROUTINE = void (*)(DWORD, DWORD, LPWSAOVERLAPPED, DWORD);
-int WSAIoctl(SOCKET s, DWORD code, LPVOID in, DWORD inLength, LPVOID out, DWORD outLength,
+PLATFORM_API int WSAIoctl(SOCKET s, DWORD code, LPVOID in, DWORD inLength, LPVOID out, DWORD outLength,
              LPDWORD bytesReturned, LPWSAOVERLAPPED overlapped,
              LPWSAOVERLAPPED_COMPLETION_ROUTINE completion);
 
@@ -177,4 +179,4 @@ struct WSAPOLLFD {
 // events: POLLIN, POLLOUT (from <poll.h>); timeout in milliseconds, -1
 // without limit. Returns the number of ready sockets, 0 on time-out,
 // SOCKET_ERROR on failure.
-int WSAPoll(WSAPOLLFD* fds, ULONG count, INT timeout);
+PLATFORM_API int WSAPoll(WSAPOLLFD* fds, ULONG count, INT timeout);

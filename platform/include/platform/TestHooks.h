@@ -4,6 +4,8 @@
 // family headers.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Types.h"
 
 #include <string>
@@ -14,46 +16,46 @@ namespace platform {
 // The virtual screen's size and work area (the whole screen when `workArea` is null),
 // and the depth it reports (8, 16, 24 or 32 bits per pixel; device bitmaps made
 // for it, such as pictures loaded without LR_CREATEDIBSECTION, take that depth).
-void SetVirtualScreen(int width, int height, const RECT* workArea = nullptr, int bitsPerPixel = 32);
+PLATFORM_API void SetVirtualScreen(int width, int height, const RECT* workArea = nullptr, int bitsPerPixel = 32);
 
 enum class MouseAction { Move, LeftDown, LeftUp, RightDown, RightUp, MiddleDown, MiddleUp, Wheel };
 // Moves the cursor to `screen` and posts what that does: WM_MOUSEMOVE (and
 // WM_MOUSELEAVE for a tracked window left), button messages (double clicks
 // on the clock in force), or WM_MOUSEWHEEL (`wheelDelta`, to the focus
 // window as on Windows). Returns the window that got the message, or null.
-HWND InjectMouse(MouseAction action, POINT screen, int wheelDelta = 0);
+PLATFORM_API HWND InjectMouse(MouseAction action, POINT screen, int wheelDelta = 0);
 // Left button down and up at `screen`.
-HWND InjectClick(POINT screen);
+PLATFORM_API HWND InjectClick(POINT screen);
 // WM_KEYDOWN or WM_KEYUP to the focus window; TranslateMessage then makes
 // WM_CHAR of character keys.
-HWND InjectKey(UINT virtualKey, bool down);
+PLATFORM_API HWND InjectKey(UINT virtualKey, bool down);
 // WM_CHAR per character to the focus window: UTF-16 units for a wide
 // window, code page 936 bytes (lead byte first) for an 8-bit window.
-HWND InjectText(const std::u16string& text);
+PLATFORM_API HWND InjectText(const std::u16string& text);
 
 // Runs every message of the calling thread's queue, paints included, until
 // none is left (at most `limit` messages, so a window that never validates
 // cannot hang a test). Returns how many ran.
-int PumpMessages(int limit = 10000);
+PLATFORM_API int PumpMessages(int limit = 10000);
 
 // Answers for the next message boxes, in order.
-void SetMessageBoxAnswers(const std::vector<int>& answers);
+PLATFORM_API void SetMessageBoxAnswers(const std::vector<int>& answers);
 struct MessageBoxRecord {
     std::u16string caption;
     std::u16string text;
     UINT type;
     int answer;
 };
-std::vector<MessageBoxRecord> MessageBoxLog();
-void ClearMessageBoxLog();
+PLATFORM_API std::vector<MessageBoxRecord> MessageBoxLog();
+PLATFORM_API void ClearMessageBoxLog();
 
 // The cursor last set with SetCursor (or by a class cursor over a window).
-HCURSOR CurrentCursor();
+PLATFORM_API HCURSOR CurrentCursor();
 
 // Paints what is pending in the window's tree (on its own thread) and
 // writes the window with its children as a PNG.
-bool SnapshotWindowPng(HWND hwnd, const std::string& path);
+PLATFORM_API bool SnapshotWindowPng(HWND hwnd, const std::string& path);
 // The whole virtual screen: desktop and visible top-level windows.
-bool SnapshotScreenPng(const std::string& path);
+PLATFORM_API bool SnapshotScreenPng(const std::string& path);
 
 }  // namespace platform

@@ -22,6 +22,8 @@
 // window of another thread by the default rules instead of asking it.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Gdi.h"
 #include "platform/Message.h"
 
@@ -258,134 +260,134 @@ using LPPAINTSTRUCT = PAINTSTRUCT*;
 using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 
 // ---- Rectangles -----------------------------------------------------------------
-BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom);
-BOOL SetRectEmpty(LPRECT rect);
-BOOL CopyRect(LPRECT dest, const RECT* src);
-BOOL InflateRect(LPRECT rect, int dx, int dy);
-BOOL OffsetRect(LPRECT rect, int dx, int dy);
+PLATFORM_API BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom);
+PLATFORM_API BOOL SetRectEmpty(LPRECT rect);
+PLATFORM_API BOOL CopyRect(LPRECT dest, const RECT* src);
+PLATFORM_API BOOL InflateRect(LPRECT rect, int dx, int dy);
+PLATFORM_API BOOL OffsetRect(LPRECT rect, int dx, int dy);
 // FALSE (and an empty `dest`) when they do not overlap.
-BOOL IntersectRect(LPRECT dest, const RECT* a, const RECT* b);
-BOOL UnionRect(LPRECT dest, const RECT* a, const RECT* b);
-BOOL IsRectEmpty(const RECT* rect);
-BOOL EqualRect(const RECT* a, const RECT* b);
-BOOL PtInRect(const RECT* rect, POINT point);
+PLATFORM_API BOOL IntersectRect(LPRECT dest, const RECT* a, const RECT* b);
+PLATFORM_API BOOL UnionRect(LPRECT dest, const RECT* a, const RECT* b);
+PLATFORM_API BOOL IsRectEmpty(const RECT* rect);
+PLATFORM_API BOOL EqualRect(const RECT* a, const RECT* b);
+PLATFORM_API BOOL PtInRect(const RECT* rect, POINT point);
 
 // ---- Geometry and state --------------------------------------------------------
 // Window rectangles in screen coordinates; client rectangles from (0, 0).
-BOOL GetWindowRect(HWND hwnd, LPRECT rect);
-BOOL GetClientRect(HWND hwnd, LPRECT rect);
-BOOL ScreenToClient(HWND hwnd, LPPOINT point);
-BOOL ClientToScreen(HWND hwnd, LPPOINT point);
+PLATFORM_API BOOL GetWindowRect(HWND hwnd, LPRECT rect);
+PLATFORM_API BOOL GetClientRect(HWND hwnd, LPRECT rect);
+PLATFORM_API BOOL ScreenToClient(HWND hwnd, LPPOINT point);
+PLATFORM_API BOOL ClientToScreen(HWND hwnd, LPPOINT point);
 // Returns the offset applied (low word x, high word y), 0 on failure.
-int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count);
-BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
+PLATFORM_API int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count);
+PLATFORM_API BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 // x, y in the parent's client coordinates for a child, screen coordinates
 // otherwise. Sends WM_MOVE and WM_SIZE when they change and repaints.
-BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
-BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags);
-BOOL BringWindowToTop(HWND hwnd);
+PLATFORM_API BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+PLATFORM_API BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+PLATFORM_API BOOL BringWindowToTop(HWND hwnd);
 // Returns whether the window was visible before.
-BOOL ShowWindow(HWND hwnd, int command);
-BOOL IsWindowVisible(HWND hwnd);
-BOOL IsIconic(HWND hwnd);
-BOOL IsZoomed(HWND hwnd);
+PLATFORM_API BOOL ShowWindow(HWND hwnd, int command);
+PLATFORM_API BOOL IsWindowVisible(HWND hwnd);
+PLATFORM_API BOOL IsIconic(HWND hwnd);
+PLATFORM_API BOOL IsZoomed(HWND hwnd);
 // Returns whether the window was disabled before. Sends WM_ENABLE.
-BOOL EnableWindow(HWND hwnd, BOOL enable);
-BOOL IsWindowEnabled(HWND hwnd);
+PLATFORM_API BOOL EnableWindow(HWND hwnd, BOOL enable);
+PLATFORM_API BOOL IsWindowEnabled(HWND hwnd);
 // Every descendant, depth first, in z-order; stops when `proc` returns FALSE.
-BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam);
-HWND WindowFromPoint(POINT point);
+PLATFORM_API BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam);
+PLATFORM_API HWND WindowFromPoint(POINT point);
 // `point` in the parent's client coordinates; the parent itself when no child is there.
-HWND ChildWindowFromPoint(HWND parent, POINT point);
-HWND GetDesktopWindow();
+PLATFORM_API HWND ChildWindowFromPoint(HWND parent, POINT point);
+PLATFORM_API HWND GetDesktopWindow();
 // The system owns `region` afterwards (in window coordinates); null removes it.
-int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
-int GetWindowRgn(HWND hwnd, HRGN region);
-HWND GetForegroundWindow();
-BOOL SetForegroundWindow(HWND hwnd);
-HWND GetActiveWindow();
-HWND SetActiveWindow(HWND hwnd);
+PLATFORM_API int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
+PLATFORM_API int GetWindowRgn(HWND hwnd, HRGN region);
+PLATFORM_API HWND GetForegroundWindow();
+PLATFORM_API BOOL SetForegroundWindow(HWND hwnd);
+PLATFORM_API HWND GetActiveWindow();
+PLATFORM_API HWND SetActiveWindow(HWND hwnd);
 
-int GetSystemMetrics(int index);
-BOOL SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT winIni);
-BOOL SystemParametersInfoW(UINT action, UINT uiParam, PVOID pvParam, UINT winIni);
-UINT GetDoubleClickTime();
+PLATFORM_API int GetSystemMetrics(int index);
+PLATFORM_API BOOL SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT winIni);
+PLATFORM_API BOOL SystemParametersInfoW(UINT action, UINT uiParam, PVOID pvParam, UINT winIni);
+PLATFORM_API UINT GetDoubleClickTime();
 
 // ---- Window DCs and painting -----------------------------------------------------
 // GetDC(NULL) is the virtual screen. A window DC draws into the top-level
 // window's surface, clipped to the window's visible area.
-HDC GetDC(HWND hwnd);
-HDC GetWindowDC(HWND hwnd);
-int ReleaseDC(HWND hwnd, HDC hdc);
-HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint);
-BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
+PLATFORM_API HDC GetDC(HWND hwnd);
+PLATFORM_API HDC GetWindowDC(HWND hwnd);
+PLATFORM_API int ReleaseDC(HWND hwnd, HDC hdc);
+PLATFORM_API HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint);
+PLATFORM_API BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 // A null hwnd means every top-level window. Rectangles in client coordinates.
-BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
-BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase);
-BOOL ValidateRect(HWND hwnd, const RECT* rect);
-BOOL ValidateRgn(HWND hwnd, HRGN region);
-BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
-int GetUpdateRgn(HWND hwnd, HRGN region, BOOL erase);
+PLATFORM_API BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+PLATFORM_API BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase);
+PLATFORM_API BOOL ValidateRect(HWND hwnd, const RECT* rect);
+PLATFORM_API BOOL ValidateRgn(HWND hwnd, HRGN region);
+PLATFORM_API BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
+PLATFORM_API int GetUpdateRgn(HWND hwnd, HRGN region, BOOL erase);
 // Sends WM_PAINT now when the window (or a child) has something to paint.
-BOOL UpdateWindow(HWND hwnd);
-BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);
+PLATFORM_API BOOL UpdateWindow(HWND hwnd);
+PLATFORM_API BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);
 
 // ---- Input state, focus, capture, cursors -------------------------------------------
-HWND SetFocus(HWND hwnd);
-HWND GetFocus();
-HWND SetCapture(HWND hwnd);
-BOOL ReleaseCapture();
-HWND GetCapture();
-BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
-SHORT GetKeyState(int key);
-SHORT GetAsyncKeyState(int key);
-HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
-HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
-HICON LoadIconA(HINSTANCE instance, LPCSTR name);
-HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
+PLATFORM_API HWND SetFocus(HWND hwnd);
+PLATFORM_API HWND GetFocus();
+PLATFORM_API HWND SetCapture(HWND hwnd);
+PLATFORM_API BOOL ReleaseCapture();
+PLATFORM_API HWND GetCapture();
+PLATFORM_API BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
+PLATFORM_API SHORT GetKeyState(int key);
+PLATFORM_API SHORT GetAsyncKeyState(int key);
+PLATFORM_API HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
+PLATFORM_API HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
+PLATFORM_API HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+PLATFORM_API HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 // Recorded only; there is nothing to show.
-HCURSOR SetCursor(HCURSOR cursor);
-HCURSOR GetCursor();
-BOOL GetCursorPos(LPPOINT point);
-BOOL SetCursorPos(int x, int y);
-int ShowCursor(BOOL show);
+PLATFORM_API HCURSOR SetCursor(HCURSOR cursor);
+PLATFORM_API HCURSOR GetCursor();
+PLATFORM_API BOOL GetCursorPos(LPPOINT point);
+PLATFORM_API BOOL SetCursorPos(int x, int y);
+PLATFORM_API int ShowCursor(BOOL show);
 
 // ---- Message boxes and clipboard ------------------------------------------------
 // Logged and answered from the script (platform::SetMessageBoxAnswers);
 // without one the first button answers.
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
-void MessageBeep(UINT type);
+PLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+PLATFORM_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+PLATFORM_API void MessageBeep(UINT type);
 
 // In-process clipboard. CF_TEXT (code page 936) and CF_UNICODETEXT are
 // converted into each other on request. SetClipboardData takes ownership of
 // the block; GetClipboardData's block stays the clipboard's.
-BOOL OpenClipboard(HWND owner);
-BOOL CloseClipboard();
-BOOL EmptyClipboard();
-HANDLE SetClipboardData(UINT format, HANDLE data);
-HANDLE GetClipboardData(UINT format);
-BOOL IsClipboardFormatAvailable(UINT format);
+PLATFORM_API BOOL OpenClipboard(HWND owner);
+PLATFORM_API BOOL CloseClipboard();
+PLATFORM_API BOOL EmptyClipboard();
+PLATFORM_API HANDLE SetClipboardData(UINT format, HANDLE data);
+PLATFORM_API HANDLE GetClipboardData(UINT format);
+PLATFORM_API BOOL IsClipboardFormatAvailable(UINT format);
 
 // ---- Caret ---------------------------------------------------------------------
 // One caret per process, owned by the window that created it; it starts
 // hidden (ShowCaret shows it) and blinks every GetCaretBlinkTime ms on the
 // clock in force. A null bitmap makes a solid caret.
-BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
-BOOL DestroyCaret();
+PLATFORM_API BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
+PLATFORM_API BOOL DestroyCaret();
 // Client coordinates of the owner.
-BOOL SetCaretPos(int x, int y);
-BOOL GetCaretPos(LPPOINT point);
+PLATFORM_API BOOL SetCaretPos(int x, int y);
+PLATFORM_API BOOL GetCaretPos(LPPOINT point);
 // Counted: as many ShowCaret as HideCaret before it shows again.
-BOOL ShowCaret(HWND hwnd);
-BOOL HideCaret(HWND hwnd);
-UINT GetCaretBlinkTime();
+PLATFORM_API BOOL ShowCaret(HWND hwnd);
+PLATFORM_API BOOL HideCaret(HWND hwnd);
+PLATFORM_API UINT GetCaretBlinkTime();
 
 namespace platform {
 
 // Where the owner draws the caret now (inverted): false when `hwnd` does
 // not own it, or it is hidden or between blinks.
-bool CaretShape(HWND hwnd, RECT* rect);
+PLATFORM_API bool CaretShape(HWND hwnd, RECT* rect);
 
 }  // namespace platform
 

@@ -33,6 +33,8 @@
 // for names without a dot). Environment proxy variables are never used.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Kernel.h"
 #include "platform/Types.h"
 
@@ -174,47 +176,47 @@ using LPINTERNET_BUFFERSA = INTERNET_BUFFERSA*;
 #define ERROR_HTTP_REDIRECT_FAILED 12156L
 
 // ---- Calls -----------------------------------------------------------------------
-HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR proxyBypass,
+PLATFORM_API HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR proxyBypass,
                         DWORD flags);
 // Sets the callback of a handle; handles created under it later inherit it.
 // Returns the previous callback (null when none), or
 // INTERNET_INVALID_STATUS_CALLBACK for a bad handle.
-INTERNET_STATUS_CALLBACK InternetSetStatusCallback(HINTERNET handle,
+PLATFORM_API INTERNET_STATUS_CALLBACK InternetSetStatusCallback(HINTERNET handle,
                                                    INTERNET_STATUS_CALLBACK callback);
 // No network traffic: the server is contacted when a request is sent.
-HINTERNET InternetConnectA(HINTERNET session, LPCSTR serverName, INTERNET_PORT port,
+PLATFORM_API HINTERNET InternetConnectA(HINTERNET session, LPCSTR serverName, INTERNET_PORT port,
                            LPCSTR userName, LPCSTR password, DWORD service, DWORD flags,
                            DWORD_PTR context);
-HINTERNET HttpOpenRequestA(HINTERNET connect, LPCSTR verb, LPCSTR objectName, LPCSTR version,
+PLATFORM_API HINTERNET HttpOpenRequestA(HINTERNET connect, LPCSTR verb, LPCSTR objectName, LPCSTR version,
                            LPCSTR referrer, LPCSTR* acceptTypes, DWORD flags, DWORD_PTR context);
 // `headers` holds "Name: value" lines separated by CR LF; length -1 means
 // terminated text. A line whose name or value holds a control byte fails
 // with ERROR_HTTP_INVALID_HEADER.
-BOOL HttpAddRequestHeadersA(HINTERNET request, LPCSTR headers, DWORD headersLength,
+PLATFORM_API BOOL HttpAddRequestHeadersA(HINTERNET request, LPCSTR headers, DWORD headersLength,
                             DWORD modifiers);
 // Sending again on the same request starts a new transfer. Optional data is
 // not supported (the system sends none) and fails with ERROR_INVALID_PARAMETER.
-BOOL HttpSendRequestA(HINTERNET request, LPCSTR headers, DWORD headersLength, LPVOID optional,
+PLATFORM_API BOOL HttpSendRequestA(HINTERNET request, LPCSTR headers, DWORD headersLength, LPVOID optional,
                       DWORD optionalLength);
-BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, LPVOID buffer, LPDWORD bufferLength,
+PLATFORM_API BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, LPVOID buffer, LPDWORD bufferLength,
                     LPDWORD index);
 // A read of 0 bytes that succeeds means the end of the body. A body that
 // ends before its Content-Length fails with ERROR_INTERNET_CONNECTION_ABORTED.
-BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead);
-BOOL InternetReadFileExA(HINTERNET file, LPINTERNET_BUFFERSA buffersOut, DWORD flags,
+PLATFORM_API BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead);
+PLATFORM_API BOOL InternetReadFileExA(HINTERNET file, LPINTERNET_BUFFERSA buffersOut, DWORD flags,
                          DWORD_PTR context);
 // http://, https:// and ftp:// addresses; the transfer is started and the
 // call returns (synchronous sessions only) once the response has begun.
 // With a callback and a non-zero context, INTERNET_STATUS_HANDLE_CREATED
 // gives the new handle before the call waits for the response, so another
 // thread can close it to end the wait.
-HINTERNET InternetOpenUrlA(HINTERNET session, LPCSTR url, LPCSTR headers, DWORD headersLength,
+PLATFORM_API HINTERNET InternetOpenUrlA(HINTERNET session, LPCSTR url, LPCSTR headers, DWORD headersLength,
                            DWORD flags, DWORD_PTR context);
 // The size of a file opened with an ftp:// address (the high half in *high).
-DWORD FtpGetFileSize(HINTERNET file, LPDWORD high);
-BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength);
+PLATFORM_API DWORD FtpGetFileSize(HINTERNET file, LPDWORD high);
+PLATFORM_API BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength);
 // INTERNET_OPTION_PROXY with a null handle reads the system proxy; with a
 // session handle, that session's setting. Time-outs read as DWORD.
-BOOL InternetQueryOptionA(HINTERNET handle, DWORD option, LPVOID buffer, LPDWORD bufferLength);
-BOOL InternetCloseHandle(HINTERNET handle);
+PLATFORM_API BOOL InternetQueryOptionA(HINTERNET handle, DWORD option, LPVOID buffer, LPDWORD bufferLength);
+PLATFORM_API BOOL InternetCloseHandle(HINTERNET handle);
 

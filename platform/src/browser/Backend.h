@@ -3,6 +3,8 @@
 // and hands it painting, sizing, input and its own private messages.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Browser.h"
 
 #include <memory>
@@ -40,7 +42,8 @@ std::unique_ptr<Backend> CreateLitehtmlBackend(HWND hwnd);
 // The text the page of `browser` shows, a line each: the chat page's lines,
 // oldest first (other pages give none). Any thread: the browser's own
 // thread answers. What the input-script player reads of a chat page.
-std::vector<std::u16string> PageText(HWND browser);
+// Exported for the browser's page tests only; not part of the layer's interface.
+PLATFORM_API std::vector<std::u16string> PageText(HWND browser);
 std::unique_ptr<Backend> CreateRecordingBackend(HWND hwnd);
 
 // Queues an event for the parent; it is sent from the message loop.

@@ -2,20 +2,23 @@
 // against a base, and the host path of a file: address.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include <string>
 
 namespace platform::browser {
 
 // The scheme in lower case ("http", "file", ...), empty when there is none.
-std::string UrlScheme(const std::string& url);
+// Exported for the browser's URL tests only; not part of the layer's interface.
+PLATFORM_API std::string UrlScheme(const std::string& url);
 bool IsWebUrl(const std::string& url);  // http or https
 // `ref` resolved against `base` (an absolute address); dot segments removed.
-std::string ResolveUrl(const std::string& base, const std::string& ref);
+PLATFORM_API std::string ResolveUrl(const std::string& base, const std::string& ref);
 // The path of a file: address with %XX decoded and backslashes as slashes;
 // empty when `url` is no local file address.
-std::string FileUrlPath(const std::string& url);
+PLATFORM_API std::string FileUrlPath(const std::string& url);
 // The canonical path of an existing file or folder that lies inside `dir`
 // (itself included), else empty.
-std::string PathInside(const std::string& path, const std::string& dir);
+PLATFORM_API std::string PathInside(const std::string& path, const std::string& dir);
 
 }  // namespace platform::browser

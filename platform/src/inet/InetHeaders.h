@@ -3,6 +3,8 @@
 // so each is tested on its own.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Types.h"
 
 #include <string>
@@ -13,7 +15,8 @@
 namespace platform::inet {
 
 // The extra request headers of one request, as "Name: value" lines.
-class RequestHeaders {
+// Exported for the header tests and the response fuzzer only; not part of the layer's interface.
+class PLATFORM_API RequestHeaders {
 public:
     // Applies the CR LF separated lines of `text` with the HttpAddRequestHeaders
     // modifiers. Returns 0 or the Win32 error (ERROR_HTTP_INVALID_HEADER for a
@@ -31,7 +34,7 @@ private:
 };
 
 // The headers of the final response, fed line by line as they arrive.
-class ResponseHeaders {
+class PLATFORM_API ResponseHeaders {
 public:
     // One header line with or without its CR LF. A status line starts a new
     // response (earlier ones were interim or redirects). Returns true when the
@@ -56,7 +59,7 @@ private:
 
 // True when `status` of a response with `hasLocation` is one the transfer
 // follows by itself (so its headers are not the final ones).
-bool IsFollowedRedirect(DWORD status, bool hasLocation);
+PLATFORM_API bool IsFollowedRedirect(DWORD status, bool hasLocation);
 
 bool EqualsNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
@@ -64,25 +67,25 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 // A server name usable in an address: letters, digits, '.', '-', '_', or an
 // IPv6 literal in brackets. Anything that could change the address's meaning
 // ('/', '@', '?', '#', ':', blanks, control bytes) is refused.
-bool IsValidHostName(std::string_view host);
+PLATFORM_API bool IsValidHostName(std::string_view host);
 
 // The object path as sent: a leading '/' is added when missing, blanks and
 // bytes from 0x80 are percent-encoded. False for control bytes or when the
 // result would exceed `limit` bytes.
-bool NormalizeObjectPath(std::string_view path, std::string* out, size_t limit = 8192);
+PLATFORM_API bool NormalizeObjectPath(std::string_view path, std::string* out, size_t limit = 8192);
 
 // A whole address for InternetOpenUrl: http, https or ftp (any case), no
 // control bytes, blanks or bytes from 0x80 (those are percent-encoded).
 // Returns 0 or ERROR_INTERNET_INVALID_URL / ERROR_INTERNET_UNRECOGNIZED_SCHEME.
-DWORD NormalizeUrl(std::string_view url, std::string* out, bool* isHttp);
+PLATFORM_API DWORD NormalizeUrl(std::string_view url, std::string* out, bool* isHttp);
 
 // The proxy for `scheme` ("http", "https", "ftp") from a WinInet proxy list:
 // "host:port", "scheme=host:port;...", or "http://host:port". A "socks="
 // entry is used when no entry fits the scheme. Empty when none applies.
-std::string ProxyFor(std::string_view scheme, std::string_view proxyList);
+PLATFORM_API std::string ProxyFor(std::string_view scheme, std::string_view proxyList);
 
 // True when `host` matches the bypass list (entries separated by ';', ',' or
 // blanks; '*' wildcards; "<local>" matches names without a dot).
-bool ProxyBypassed(std::string_view host, std::string_view bypassList);
+PLATFORM_API bool ProxyBypassed(std::string_view host, std::string_view bypassList);
 
 }  // namespace platform::inet

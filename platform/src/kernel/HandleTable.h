@@ -10,6 +10,8 @@
 // handle is closed and no resolved reference is held any more.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "kernel/KernelObject.h"
 #include "platform/Types.h"
 
@@ -26,12 +28,13 @@ inline bool IsPseudoHandle(HANDLE h) {
 
 // Adds a handle for `object`. Returns null with the last error set when the
 // table is full (ERROR_NOT_ENOUGH_MEMORY) or `object` is null.
-HANDLE RegisterHandle(std::shared_ptr<KernelObject> object);
+// Exported for the handle tests only; not part of the layer's interface.
+PLATFORM_API HANDLE RegisterHandle(std::shared_ptr<KernelObject> object);
 
 // The object a handle names, or null. The current-thread pseudo-handle
 // resolves to the calling thread's object, the current-process one to the
 // process object. Does not set the last error.
-std::shared_ptr<KernelObject> ResolveHandle(HANDLE h);
+PLATFORM_API std::shared_ptr<KernelObject> ResolveHandle(HANDLE h);
 
 template <class T>
 std::shared_ptr<T> ResolveHandleAs(HANDLE h) {

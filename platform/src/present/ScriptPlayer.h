@@ -38,6 +38,8 @@
 // thread to handle it and go idle. A step that fails ends the script.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -62,7 +64,8 @@ struct ScriptResult {
 
 // Plays `script` on the calling thread, which must not be a thread whose
 // windows the script drives.
-ScriptResult Script_Play(const std::string& script, const ScriptOptions& options);
+// Exported for the script player's tests only; not part of the layer's interface.
+PLATFORM_API ScriptResult Script_Play(const std::string& script, const ScriptOptions& options);
 
 // With OSTREL_INPUT_SCRIPT naming a script file, plays it on a thread of its
 // own (snapshots into OSTREL_SNAPSHOT_DIR, else the current directory; two

@@ -17,6 +17,8 @@
 // i64 value (the window id for Find, the result for Send).
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,11 +51,12 @@ enum class ParseResult { NeedMore, Ok, Bad };
 // (`needed` says how many in all); Bad: not a request of ours (wrong magic,
 // version, operation, reserved bits or payload size) - the connection is
 // dropped.
-ParseResult ParseRequest(const uint8_t* data, size_t size, RemoteRequest& out, size_t& needed);
+// Exported for the remote-window tests and the request fuzzer only; not part of the layer's interface.
+PLATFORM_API ParseResult ParseRequest(const uint8_t* data, size_t size, RemoteRequest& out, size_t& needed);
 
-std::string EncodeRequest(const RemoteRequest& request);
+PLATFORM_API std::string EncodeRequest(const RemoteRequest& request);
 std::string EncodeAnswer(RemoteStatus status, int64_t value);
 // False when the 16 bytes are not an answer.
-bool ParseAnswer(const uint8_t* data, size_t size, RemoteStatus& status, int64_t& value);
+PLATFORM_API bool ParseAnswer(const uint8_t* data, size_t size, RemoteStatus& status, int64_t& value);
 
 }  // namespace platform::shell

@@ -13,6 +13,8 @@
 // side must not find each other's windows by title.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Message.h"
 
 #include <string>
@@ -36,6 +38,7 @@ BOOL Remote_IsWindow(HWND proxy);
 DWORD Remote_ProcessId(HWND proxy);
 
 // Calls now waiting for an answer (tests step the clock once one waits).
-int Remote_CallsWaiting();
+// Exported for the remote-window tests only; not part of the layer's interface.
+PLATFORM_API int Remote_CallsWaiting();
 
 }  // namespace platform::shell

@@ -3,12 +3,14 @@
 // and then the message loop until WM_QUIT.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/classlib/String.h"
 #include "platform/classlib/Wnd.h"
 
-int AfxWinMain(int argc, char** argv);
+PLATFORM_API int AfxWinMain(int argc, char** argv);
 
-class CWinApp : public CCmdTarget {
+class PLATFORM_API CWinApp : public CCmdTarget {
     DECLARE_DYNAMIC(CWinApp)
 public:
     // The application object registers itself; one per process.
@@ -53,13 +55,13 @@ private:
     int m_exitCode = 0;
 };
 
-CWinApp* AfxGetApp();
-CWnd* AfxGetMainWnd();
-HINSTANCE AfxGetInstanceHandle();
-HINSTANCE AfxGetResourceHandle();
+PLATFORM_API CWinApp* AfxGetApp();
+PLATFORM_API CWnd* AfxGetMainWnd();
+PLATFORM_API HINSTANCE AfxGetInstanceHandle();
+PLATFORM_API HINSTANCE AfxGetResourceHandle();
 // Runs the application object: command line from argv, InitInstance, Run.
 // Answers the process exit code (-1 with no application object).
-int AfxWinMain(int argc, char** argv);
+PLATFORM_API int AfxWinMain(int argc, char** argv);
 
 // Start-up calls that need nothing on this platform.
 inline BOOL AfxSocketInit() { return TRUE; }

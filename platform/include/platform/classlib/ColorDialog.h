@@ -3,6 +3,8 @@
 // dialog; arrows move the selection, Enter is OK, Esc is Cancel.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/classlib/Wnd.h"
 
 #ifndef CC_RGBINIT
@@ -12,7 +14,7 @@
 #define CC_ANYCOLOR 0x00000100
 #endif
 
-class CColorDialog : public CWnd {
+class PLATFORM_API CColorDialog : public CWnd {
 public:
     explicit CColorDialog(COLORREF initial = 0, DWORD flags = 0, CWnd* parent = nullptr);
 

@@ -3,6 +3,8 @@
 // members over the controls' messages.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/CommCtrl.h"
 #include "platform/classlib/ImageList.h"
 #include "platform/classlib/Wnd.h"
@@ -13,8 +15,12 @@
 // An owner-drawn button whose class overrides DrawItem draws itself: the
 // parent's WM_DRAWITEM comes back to the button first. A button without its
 // own DrawItem leaves the drawing to the parent.
-class CButton : public CWnd {
+class PLATFORM_API CButton : public CWnd {
 public:
+    // Each control class here has its destructor defined in the library: its
+    // virtual table and type information live there once instead of in every
+    // program and module that uses the class.
+    ~CButton() override;
     using CWnd::Create;
     BOOL Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_BUTTONW, caption, style, rect, parent, id);
@@ -50,7 +56,7 @@ private:
     bool m_drawItemDeclined = false;
 };
 
-class CStatic : public CWnd {
+class PLATFORM_API CStatic : public CWnd {
 public:
     using CWnd::Create;
     BOOL Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF) {
@@ -66,8 +72,9 @@ public:
 
 // Positions and limits count bytes in an edit made through CreateWindowExA
 // (code page 936) and UTF-16 units in one made through CreateWindowExW.
-class CEdit : public CWnd {
+class PLATFORM_API CEdit : public CWnd {
 public:
+    ~CEdit() override;
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_EDITW, u"", style, rect, parent, id);
@@ -117,8 +124,9 @@ public:
     void Paste() { SendMessage(WM_PASTE); }
 };
 
-class CComboBox : public CWnd {
+class PLATFORM_API CComboBox : public CWnd {
 public:
+    ~CComboBox() override;
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_COMBOBOXW, u"", style, rect, parent, id);
@@ -173,8 +181,9 @@ public:
     int SetDroppedWidth(UINT width) { return static_cast<int>(SendMessage(CB_SETDROPPEDWIDTH, width)); }
 };
 
-class CIPAddressCtrl : public CWnd {
+class PLATFORM_API CIPAddressCtrl : public CWnd {
 public:
+    ~CIPAddressCtrl() override;
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_IPADDRESSW, u"", style, rect, parent, id);
@@ -200,8 +209,9 @@ public:
     void SetFieldRange(int field, BYTE low, BYTE high) { SendMessage(IPM_SETRANGE, static_cast<WPARAM>(field), MAKEIPRANGE(low, high)); }
 };
 
-class CHeaderCtrl : public CWnd {
+class PLATFORM_API CHeaderCtrl : public CWnd {
 public:
+    ~CHeaderCtrl() override;
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_HEADERW, u"", style, rect, parent, id);
@@ -216,8 +226,9 @@ public:
     BOOL SetOrderArray(int count, int* order) { return static_cast<BOOL>(SendMessage(HDM_SETORDERARRAY, count, reinterpret_cast<LPARAM>(order))); }
 };
 
-class CListCtrl : public CWnd {
+class PLATFORM_API CListCtrl : public CWnd {
 public:
+    ~CListCtrl() override;
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_LISTVIEWW, u"", style, rect, parent, id);
@@ -319,8 +330,9 @@ public:
     HWND GetHeaderCtrl() const { return reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER)); }
 };
 
-class CTreeCtrl : public CWnd {
+class PLATFORM_API CTreeCtrl : public CWnd {
 public:
+    ~CTreeCtrl() override;
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(WC_TREEVIEWW, u"", style, rect, parent, id);
@@ -404,8 +416,9 @@ public:
     BOOL EnsureVisible(HTREEITEM item) { return static_cast<BOOL>(SendMessage(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item))); }
 };
 
-class CSliderCtrl : public CWnd {
+class PLATFORM_API CSliderCtrl : public CWnd {
 public:
+    ~CSliderCtrl() override;
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(TRACKBAR_CLASSW, u"", style, rect, parent, id);
@@ -424,8 +437,9 @@ public:
     void GetThumbRect(RECT* rect) const { SendMessage(TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(rect)); }
 };
 
-class CProgressCtrl : public CWnd {
+class PLATFORM_API CProgressCtrl : public CWnd {
 public:
+    ~CProgressCtrl() override;
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create(PROGRESS_CLASSW, u"", style, rect, parent, id);
@@ -439,8 +453,9 @@ public:
     int StepIt() { return static_cast<int>(SendMessage(PBM_STEPIT)); }
 };
 
-class CToolTipCtrl : public CWnd {
+class PLATFORM_API CToolTipCtrl : public CWnd {
 public:
+    ~CToolTipCtrl() override;
     using CWnd::Create;
     BOOL Create(CWnd* parent, DWORD style = 0) {
         return CWnd::CreateEx(0, TOOLTIPS_CLASSW, u"", WS_POPUP | style, 0, 0, 0, 0,

@@ -5,6 +5,8 @@
 // the calling thread, freed with AfxDeleteTempMaps.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Gdi.h"
 #include "platform/GdiExtras.h"
 #include "platform/User.h"
@@ -18,7 +20,7 @@ class CGdiObject;
 namespace platform::classlib {
 // The calling thread's temporary wrapper of `object` as the wrapper type
 // `kind` (made by `make` the first time).
-CGdiObject* TempGdiObject(HGDIOBJ object, int kind, CGdiObject* (*make)());
+PLATFORM_API CGdiObject* TempGdiObject(HGDIOBJ object, int kind, CGdiObject* (*make)());
 template <typename T>
 T* TempGdiObjectAs(HGDIOBJ object, int kind) {
     return static_cast<T*>(TempGdiObject(object, kind, []() -> CGdiObject* { return new T; }));
@@ -26,12 +28,14 @@ T* TempGdiObjectAs(HGDIOBJ object, int kind) {
 }  // namespace platform::classlib
 
 // ---- GDI objects ---------------------------------------------------------------------
-class CGdiObject : public CObject {
+class PLATFORM_API CGdiObject : public CObject {
 public:
     HGDIOBJ m_hObject = nullptr;
 
     CGdiObject() = default;
-    ~CGdiObject() override { DeleteObject(); }
+    // Defined in the library: its virtual table and type information live
+    // there once instead of in every program and module that uses the class.
+    ~CGdiObject() override;
     CGdiObject(const CGdiObject&) = delete;
     CGdiObject& operator=(const CGdiObject&) = delete;
 
@@ -45,18 +49,20 @@ public:
     static CGdiObject* FromHandle(HGDIOBJ object);
 };
 
-class CPen : public CGdiObject {
+class PLATFORM_API CPen : public CGdiObject {
 public:
     CPen() = default;
+    ~CPen() override;
     CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
     BOOL CreatePen(int style, int width, COLORREF color) { return Attach(::CreatePen(style, width, color)); }
     operator HPEN() const { return static_cast<HPEN>(m_hObject); }
     static CPen* FromHandle(HPEN pen) { return platform::classlib::TempGdiObjectAs<CPen>(pen, 1); }
 };
 
-class CBrush : public CGdiObject {
+class PLATFORM_API CBrush : public CGdiObject {
 public:
     CBrush() = default;
+    ~CBrush() override;
     explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
     BOOL CreateSolidBrush(COLORREF color) { return Attach(::CreateSolidBrush(color)); }
     BOOL CreateSysColorBrush(int index) { return Attach(::CreateSolidBrush(::GetSysColor(index))); }
@@ -64,8 +70,9 @@ public:
     static CBrush* FromHandle(HBRUSH brush) { return platform::classlib::TempGdiObjectAs<CBrush>(brush, 2); }
 };
 
-class CFont : public CGdiObject {
+class PLATFORM_API CFont : public CGdiObject {
 public:
+    ~CFont() override;
     BOOL CreateFontIndirect(const LOGFONTW* font) { return Attach(::CreateFontIndirectW(font)); }
     BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
                     BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
@@ -80,8 +87,9 @@ public:
     static CFont* FromHandle(HFONT font) { return platform::classlib::TempGdiObjectAs<CFont>(font, 3); }
 };
 
-class CBitmap : public CGdiObject {
+class PLATFORM_API CBitmap : public CGdiObject {
 public:
+    ~CBitmap() override;
     BOOL CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
         return Attach(::CreateBitmap(width, height, planes, bitsPerPixel, bits));
     }
@@ -93,8 +101,9 @@ public:
     static CBitmap* FromHandle(HBITMAP bitmap) { return platform::classlib::TempGdiObjectAs<CBitmap>(bitmap, 4); }
 };
 
-class CRgn : public CGdiObject {
+class PLATFORM_API CRgn : public CGdiObject {
 public:
+    ~CRgn() override;
     BOOL CreateRectRgn(int l, int t, int r, int b) { return Attach(::CreateRectRgn(l, t, r, b)); }
     BOOL CreateRectRgnIndirect(LPCRECT rect) { return Attach(::CreateRectRgnIndirect(rect)); }
     BOOL CreateRoundRectRgn(int l, int t, int r, int b, int w, int h) { return Attach(::CreateRoundRectRgn(l, t, r, b, w, h)); }
@@ -108,7 +117,7 @@ public:
     operator HRGN() const { return static_cast<HRGN>(m_hObject); }
 };
 
-class CPalette : public CGdiObject {
+class PLATFORM_API CPalette : public CGdiObject {
 public:
     BOOL CreatePalette(const LOGPALETTE* palette) { return Attach(::CreatePalette(palette)); }
     operator HPALETTE() const { return static_cast<HPALETTE>(m_hObject); }
@@ -116,7 +125,7 @@ public:
 };
 
 // ---- Device contexts -----------------------------------------------------------------
-class CDC : public CObject {
+class PLATFORM_API CDC : public CObject {
 public:
     HDC m_hDC = nullptr;
 
@@ -259,7 +268,7 @@ protected:
 };
 
 // The DC of a WM_PAINT: BeginPaint on construction, EndPaint on destruction.
-class CPaintDC : public CDC {
+class PLATFORM_API CPaintDC : public CDC {
 public:
     explicit CPaintDC(CWnd* wnd);
     ~CPaintDC() override;
@@ -270,7 +279,7 @@ protected:
 };
 
 // The client area's DC (GetDC), released on destruction.
-class CClientDC : public CDC {
+class PLATFORM_API CClientDC : public CDC {
 public:
     explicit CClientDC(CWnd* wnd);
     ~CClientDC() override;
@@ -280,7 +289,7 @@ protected:
 };
 
 // The whole window's DC (GetWindowDC), released on destruction.
-class CWindowDC : public CDC {
+class PLATFORM_API CWindowDC : public CDC {
 public:
     explicit CWindowDC(CWnd* wnd);
     ~CWindowDC() override;
@@ -290,4 +299,4 @@ protected:
 };
 
 // Frees the calling thread's temporary DC and GDI object wrappers.
-void AfxDeleteTempDCMap();
+PLATFORM_API void AfxDeleteTempDCMap();

@@ -9,6 +9,8 @@
 // before the dialog goes, and WM_QUIT ends the loop and is posted again.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/classlib/Resource.h"
 #include "platform/classlib/String.h"
 #include "platform/classlib/Wnd.h"
@@ -27,8 +29,8 @@
 #endif
 
 // The child of `dialog` with control id `id`; null when none.
-HWND GetDlgItem(HWND dialog, int id);
-int GetDlgCtrlID(HWND control);
+PLATFORM_API HWND GetDlgItem(HWND dialog, int id);
+PLATFORM_API int GetDlgCtrlID(HWND control);
 
 namespace platform {
 
@@ -38,18 +40,18 @@ namespace platform {
 // for messages. A loop whose hook leaves it idle 10,000 times in a row ends
 // with -1, so a broken test fails instead of hanging.
 using ModalHook = std::function<void(HWND modal)>;
-void SetModalHook(ModalHook hook);
+PLATFORM_API void SetModalHook(ModalHook hook);
 
 // Runs a modal loop for `modal` until `done` answers true. Used by the
 // class library's own modal windows. `filter`, when given, sees each
 // message first and answers true for one it consumed.
 enum class ModalEnd { Done, Quit, Abandoned };
 using ModalFilter = std::function<bool(MSG&)>;
-ModalEnd RunModalLoop(HWND modal, const std::function<bool()>& done, const ModalFilter& filter = nullptr);
+PLATFORM_API ModalEnd RunModalLoop(HWND modal, const std::function<bool()>& done, const ModalFilter& filter = nullptr);
 
 }  // namespace platform
 
-class CDataExchange {
+class PLATFORM_API CDataExchange {
 public:
     CDataExchange(CWnd* dialog, BOOL saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
     BOOL m_bSaveAndValidate;
@@ -59,13 +61,13 @@ public:
     bool m_failed = false;
 };
 
-void DDX_Text(CDataExchange* dx, int id, CString& value);
-void DDX_Text(CDataExchange* dx, int id, int& value);
-void DDX_Text(CDataExchange* dx, int id, UINT& value);
+PLATFORM_API void DDX_Text(CDataExchange* dx, int id, CString& value);
+PLATFORM_API void DDX_Text(CDataExchange* dx, int id, int& value);
+PLATFORM_API void DDX_Text(CDataExchange* dx, int id, UINT& value);
 // Attaches a control of the dialog to `control` (once).
-void DDX_Control(CDataExchange* dx, int id, CWnd& control);
+PLATFORM_API void DDX_Control(CDataExchange* dx, int id, CWnd& control);
 
-class CDialog : public CWnd {
+class PLATFORM_API CDialog : public CWnd {
     DECLARE_DYNAMIC(CDialog)
 public:
     CDialog() = default;

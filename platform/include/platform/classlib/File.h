@@ -3,11 +3,13 @@
 // the last error; nothing throws.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/File.h"
 #include "platform/classlib/Object.h"
 #include "platform/classlib/String.h"
 
-class CFile : public CObject {
+class PLATFORM_API CFile : public CObject {
 public:
     enum OpenFlags : UINT {
         modeRead = 0x0000,

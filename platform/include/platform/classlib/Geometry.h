@@ -2,11 +2,13 @@
 // A CRect is a RECT (same layout), so it passes wherever an LPRECT goes.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Types.h"
 
 #include <algorithm>
 
-class CSize : public SIZE {
+class PLATFORM_API CSize : public SIZE {
 public:
     CSize() : SIZE{0, 0} {}
     CSize(int x, int y) : SIZE{x, y} {}
@@ -20,7 +22,7 @@ public:
     CSize operator-() const { return CSize(-cx, -cy); }
 };
 
-class CPoint : public POINT {
+class PLATFORM_API CPoint : public POINT {
 public:
     CPoint() : POINT{0, 0} {}
     CPoint(int x0, int y0) : POINT{x0, y0} {}
@@ -46,7 +48,7 @@ public:
     CPoint operator-() const { return CPoint(-x, -y); }
 };
 
-class CRect : public RECT {
+class PLATFORM_API CRect : public RECT {
 public:
     CRect() : RECT{0, 0, 0, 0} {}
     CRect(int l, int t, int r, int b) : RECT{l, t, r, b} {}

@@ -8,6 +8,8 @@
 // before anything is allocated, and a bad file gives null, never a crash.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Types.h"
 
 #include <cstddef>
@@ -29,23 +31,23 @@
 #define LR_SHARED 0x00008000
 #endif
 
-HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
-HANDLE LoadImageA(HINSTANCE module, LPCSTR name, UINT type, int cx, int cy, UINT flags);
-HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name);
-HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name);
-HCURSOR LoadCursorFromFileW(LPCWSTR path);
-HCURSOR LoadCursorFromFileA(LPCSTR path);
+PLATFORM_API HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
+PLATFORM_API HANDLE LoadImageA(HINSTANCE module, LPCSTR name, UINT type, int cx, int cy, UINT flags);
+PLATFORM_API HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name);
+PLATFORM_API HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name);
+PLATFORM_API HCURSOR LoadCursorFromFileW(LPCWSTR path);
+PLATFORM_API HCURSOR LoadCursorFromFileA(LPCSTR path);
 
 namespace platform::classlib {
 
 // Decodes a picture held in memory (the bytes of a .bmp, .ico or .cur
 // file) as LoadImage(LR_LOADFROMFILE) does; null when the bytes are bad.
-HANDLE LoadImageFromMemory(const void* data, size_t size, UINT type, int cx, int cy, UINT flags);
+PLATFORM_API HANDLE LoadImageFromMemory(const void* data, size_t size, UINT type, int cx, int cy, UINT flags);
 
 // The folder (system spelling, relative to the installation directory) a
 // module's pictures are read from; "res" when the module registers none.
-void RegisterResourceFolder(HINSTANCE module, const std::string& folder);
+PLATFORM_API void RegisterResourceFolder(HINSTANCE module, const std::string& folder);
 // A module's icon or cursor by id; null when it has none.
-HICON LoadModuleIcon(HINSTANCE module, UINT id, bool cursor);
+PLATFORM_API HICON LoadModuleIcon(HINSTANCE module, UINT id, bool cursor);
 
 }  // namespace platform::classlib

@@ -3,11 +3,13 @@
 // Controls given the list (SetImageList) only borrow it.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/CommCtrl.h"
 #include "platform/classlib/DC.h"
 #include "platform/classlib/Object.h"
 
-class CImageList : public CObject {
+class PLATFORM_API CImageList : public CObject {
 public:
     HIMAGELIST m_hImageList = nullptr;
 

@@ -5,6 +5,8 @@
 // with Delete()); queries answer FALSE.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/User.h"
 #include "platform/WinInet.h"
 #include "platform/classlib/Object.h"
@@ -28,9 +30,9 @@
 // (the service's own when none is given). FALSE, with the service
 // AFX_INET_SERVICE_UNK, for a text that is no such address or whose port is
 // not a number from 1 to 65535.
-BOOL AfxParseURL(LPCWSTR url, DWORD& serviceType, CString& server, CString& object, INTERNET_PORT& port);
+PLATFORM_API BOOL AfxParseURL(LPCWSTR url, DWORD& serviceType, CString& server, CString& object, INTERNET_PORT& port);
 
-class CInternetException : public CObject {
+class PLATFORM_API CInternetException : public CObject {
 public:
     explicit CInternetException(DWORD error, DWORD_PTR context = 0) : m_dwError(error), m_dwContext(context) {}
     DWORD m_dwError;
@@ -46,7 +48,7 @@ public:
 class CInternetSession;
 class CHttpFile;
 
-class CInternetConnection : public CObject {
+class PLATFORM_API CInternetConnection : public CObject {
 public:
     ~CInternetConnection() override { Close(); }
     CInternetConnection(const CInternetConnection&) = delete;
@@ -68,7 +70,7 @@ protected:
     friend class CInternetSession;
 };
 
-class CHttpConnection : public CInternetConnection {
+class PLATFORM_API CHttpConnection : public CInternetConnection {
 public:
     enum { HTTP_VERB_MIN = 0, HTTP_VERB_POST = 0, HTTP_VERB_GET = 1, HTTP_VERB_HEAD = 2, HTTP_VERB_PUT = 3,
            HTTP_VERB_LINK = 4, HTTP_VERB_DELETE = 5, HTTP_VERB_UNLINK = 6, HTTP_VERB_MAX = 6 };
@@ -85,7 +87,7 @@ private:
     friend class CInternetSession;
 };
 
-class CHttpFile : public CObject {
+class PLATFORM_API CHttpFile : public CObject {
 public:
     ~CHttpFile() override { Close(); }
     CHttpFile(const CHttpFile&) = delete;
@@ -116,7 +118,7 @@ private:
     friend class CHttpConnection;
 };
 
-class CInternetSession : public CObject {
+class PLATFORM_API CInternetSession : public CObject {
 public:
     explicit CInternetSession(LPCWSTR agent = nullptr, DWORD_PTR context = 1,
                               DWORD accessType = PRE_CONFIG_INTERNET_ACCESS, LPCWSTR proxy = nullptr,

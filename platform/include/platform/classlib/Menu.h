@@ -5,6 +5,8 @@
 // to its owner once closed (or answers the id with TPM_RETURNCMD).
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Types.h"
 #include "platform/classlib/Object.h"
 #include "platform/classlib/String.h"
@@ -43,26 +45,26 @@
 #define TPM_RETURNCMD 0x0100
 #endif
 
-HMENU CreateMenu();
-HMENU CreatePopupMenu();
+PLATFORM_API HMENU CreateMenu();
+PLATFORM_API HMENU CreatePopupMenu();
 // Destroys the menu and its pop-ups.
-BOOL DestroyMenu(HMENU menu);
-BOOL IsMenu(HMENU menu);
-BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCWSTR text);
-BOOL InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCWSTR text);
-BOOL ModifyMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCWSTR text);
+PLATFORM_API BOOL DestroyMenu(HMENU menu);
+PLATFORM_API BOOL IsMenu(HMENU menu);
+PLATFORM_API BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCWSTR text);
+PLATFORM_API BOOL InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCWSTR text);
+PLATFORM_API BOOL ModifyMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCWSTR text);
 // DeleteMenu destroys a pop-up it removes; RemoveMenu hands it back alive.
-BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);
-BOOL RemoveMenu(HMENU menu, UINT position, UINT flags);
-int GetMenuItemCount(HMENU menu);
-UINT GetMenuItemID(HMENU menu, int position);
-HMENU GetSubMenu(HMENU menu, int position);
-UINT GetMenuState(HMENU menu, UINT item, UINT flags);
-int GetMenuStringW(HMENU menu, UINT item, LPWSTR buffer, int size, UINT flags);
-UINT EnableMenuItem(HMENU menu, UINT item, UINT enable);
-DWORD CheckMenuItem(HMENU menu, UINT item, UINT check);
-HMENU LoadMenuW(HINSTANCE module, UINT id);
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
+PLATFORM_API BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);
+PLATFORM_API BOOL RemoveMenu(HMENU menu, UINT position, UINT flags);
+PLATFORM_API int GetMenuItemCount(HMENU menu);
+PLATFORM_API UINT GetMenuItemID(HMENU menu, int position);
+PLATFORM_API HMENU GetSubMenu(HMENU menu, int position);
+PLATFORM_API UINT GetMenuState(HMENU menu, UINT item, UINT flags);
+PLATFORM_API int GetMenuStringW(HMENU menu, UINT item, LPWSTR buffer, int size, UINT flags);
+PLATFORM_API UINT EnableMenuItem(HMENU menu, UINT item, UINT enable);
+PLATFORM_API DWORD CheckMenuItem(HMENU menu, UINT item, UINT check);
+PLATFORM_API HMENU LoadMenuW(HINSTANCE module, UINT id);
+PLATFORM_API BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
 
 namespace platform::classlib {
 
@@ -74,7 +76,7 @@ struct MenuItem {
     UINT flags = 0;
     std::vector<MenuItem> popup;
 };
-void RegisterMenu(HINSTANCE module, UINT id, std::vector<MenuItem> items);
+PLATFORM_API void RegisterMenu(HINSTANCE module, UINT id, std::vector<MenuItem> items);
 
 }  // namespace platform::classlib
 
@@ -82,18 +84,20 @@ namespace platform {
 
 // Answers for TrackPopupMenu, taken one per call instead of showing the
 // menu (0 = dismissed), as MessageBox answers from its script.
-void SetTrackPopupMenuAnswers(const std::vector<UINT>& answers);
+PLATFORM_API void SetTrackPopupMenuAnswers(const std::vector<UINT>& answers);
 // The menu windows open now, outermost first (for tests and snapshots).
-std::vector<HWND> OpenMenuWindows();
+PLATFORM_API std::vector<HWND> OpenMenuWindows();
 
 }  // namespace platform
 
-class CMenu : public CObject {
+class PLATFORM_API CMenu : public CObject {
 public:
     HMENU m_hMenu = nullptr;
 
     CMenu() = default;
-    ~CMenu() override { DestroyMenu(); }
+    // Defined in the library: its virtual table and type information live
+    // there once instead of in every program and module that uses the class.
+    ~CMenu() override;
     CMenu(const CMenu&) = delete;
     CMenu& operator=(const CMenu&) = delete;
 
@@ -131,4 +135,4 @@ private:
 };
 
 // Frees the calling thread's temporary CMenu wrappers.
-void AfxDeleteTempMenuMap();
+PLATFORM_API void AfxDeleteTempMenuMap();

@@ -6,13 +6,15 @@
 // same way. Included by Wnd.h once CWnd is complete.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/classlib/Wnd.h"
 
 #include <cstdint>
 #include <type_traits>
 
 // CDC::FromHandle of a message's device context (DC.h needs Wnd.h first).
-CDC* AfxDCArg(WPARAM handle);
+PLATFORM_API CDC* AfxDCArg(WPARAM handle);
 
 namespace platform::classlib {
 

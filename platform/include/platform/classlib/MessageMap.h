@@ -5,6 +5,8 @@
 // written, so a handler with the wrong arguments does not compile.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Types.h"
 
 #include <atomic>
@@ -87,7 +89,7 @@ struct AFX_MSGMAP_ENTRY {
 // A lookup table over a map's whole chain, keyed by message (Wnd.cpp).
 struct AfxMsgIndex;
 
-struct AFX_MSGMAP {
+struct PLATFORM_API AFX_MSGMAP {
     const AFX_MSGMAP* (*pfnGetBaseMap)();
     const AFX_MSGMAP_ENTRY* lpEntries;
     // Built on the first lookup through this map and kept: maps are static

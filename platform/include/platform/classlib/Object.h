@@ -4,11 +4,13 @@
 // CRuntimeClass::FromName.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Types.h"
 
 class CObject;
 
-struct CRuntimeClass {
+struct PLATFORM_API CRuntimeClass {
     const char* m_lpszClassName;
     int m_nObjectSize;
     CObject* (*m_pfnCreateObject)();
@@ -24,12 +26,12 @@ struct CRuntimeClass {
 };
 
 namespace platform::classlib {
-struct RuntimeClassRegistrar {
+struct PLATFORM_API RuntimeClassRegistrar {
     explicit RuntimeClassRegistrar(const CRuntimeClass* cls) { CRuntimeClass::Register(cls); }
 };
 }  // namespace platform::classlib
 
-class CObject {
+class PLATFORM_API CObject {
 public:
     virtual ~CObject() = default;
     virtual const CRuntimeClass* GetRuntimeClass() const;

@@ -4,6 +4,8 @@
 // installation directory (see LoadBitmap and friends).
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Types.h"
 
 #include <string>
@@ -34,10 +36,10 @@ struct DialogTemplate {
     std::vector<DialogItem> items;
 };
 
-void RegisterDialogTemplate(HINSTANCE module, UINT id, DialogTemplate dialog);
+PLATFORM_API void RegisterDialogTemplate(HINSTANCE module, UINT id, DialogTemplate dialog);
 // Null when the module has no such template.
-const DialogTemplate* FindDialogTemplate(HINSTANCE module, UINT id);
+PLATFORM_API const DialogTemplate* FindDialogTemplate(HINSTANCE module, UINT id);
 // Drops a module's templates (a game module being unloaded).
-void ForgetModuleResources(HINSTANCE module);
+PLATFORM_API void ForgetModuleResources(HINSTANCE module);
 
 }  // namespace platform::classlib

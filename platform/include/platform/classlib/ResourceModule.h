@@ -1,6 +1,8 @@
 // Modules that are only a folder of pictures.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Types.h"
 
 #include <string>
@@ -13,6 +15,6 @@ namespace platform::classlib {
 // LoadBitmap, LoadIcon and LoadImage on this handle. The same folder always
 // gives the same handle, different folders different ones. The handle is no
 // library: FreeLibrary refuses it.
-HINSTANCE ResourceModule(const std::string& folder);
+PLATFORM_API HINSTANCE ResourceModule(const std::string& folder);
 
 }  // namespace platform::classlib

@@ -7,6 +7,8 @@
 // shorter result and never touches memory outside the string.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/Types.h"
 
 #include <cstdint>
@@ -51,12 +53,12 @@ inline size_t TextLength(const WCHAR* text) { return std::char_traits<WCHAR>::le
 
 // Where `needle` (`needleLength` units) first occurs in `text` at or after
 // `from` (<= textLength), or npos. Reads nothing outside either text.
-size_t FindText(const WCHAR* text, size_t textLength, size_t from, const WCHAR* needle, size_t needleLength);
+PLATFORM_API size_t FindText(const WCHAR* text, size_t textLength, size_t from, const WCHAR* needle, size_t needleLength);
 
 // One argument of CString::Format, captured by type, so a conversion that
 // does not match its argument prints a placeholder instead of reading
 // whatever lies on the stack.
-struct FormatArg {
+struct PLATFORM_API FormatArg {
     enum class Kind { Signed, Unsigned, Wide, Narrow, Pointer };
     Kind kind;
     int64_t i = 0;
@@ -95,11 +97,11 @@ struct FormatArg {
 // left, or with an argument of the wrong kind, prints nothing for the
 // argument. Width and precision are capped at kMaxFormatField.
 constexpr int kMaxFormatField = 4096;
-void FormatInto(std::u16string& out, std::u16string_view format, const FormatArg* args, size_t count);
+PLATFORM_API void FormatInto(std::u16string& out, std::u16string_view format, const FormatArg* args, size_t count);
 
 }  // namespace platform::classlib
 
-class CString {
+class PLATFORM_API CString {
 public:
     using XCHAR = WCHAR;
 

@@ -3,11 +3,13 @@
 // instead of the class library's assertion.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/classlib/String.h"
 
 #include <vector>
 
-class CStringArray {
+class PLATFORM_API CStringArray {
 public:
     int GetSize() const { return static_cast<int>(m_items.size()); }
     int GetCount() const { return GetSize(); }

@@ -2,12 +2,14 @@
 // DC. Printing is not part of this system (IsPrinting is always false).
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/classlib/DC.h"
 #include "platform/classlib/Wnd.h"
 
 struct CPrintInfo {};
 
-class CView : public CWnd {
+class PLATFORM_API CView : public CWnd {
     DECLARE_DYNAMIC(CView)
 public:
     virtual void OnDraw(CDC* dc) = 0;

@@ -17,6 +17,8 @@
 // heap windows delete themselves) runs after everything else.
 #pragma once
 
+#include "platform/PlatformApi.h"
+
 #include "platform/GdiExtras.h"
 #include "platform/Message.h"
 #include "platform/User.h"
@@ -35,7 +37,7 @@ class CMenu;
 class CScrollBar;
 class CRgn;
 
-class CCmdTarget : public CObject {
+class PLATFORM_API CCmdTarget : public CObject {
     DECLARE_DYNAMIC(CCmdTarget)
 public:
     // Routes a command (menu item, button) through this object's map;
@@ -50,7 +52,7 @@ protected:
     static const AFX_MSGMAP_ENTRY* FindEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id);
 };
 
-class CWnd : public CCmdTarget {
+class PLATFORM_API CWnd : public CCmdTarget {
     DECLARE_DYNCREATE(CWnd)
 public:
     CWnd() = default;
@@ -298,11 +300,11 @@ private:
 
 // The procedure of windows created through CWnd (class "AfxWnd" and those
 // registered with AfxRegisterWndClass).
-LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+PLATFORM_API LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Frees the calling thread's temporary wrappers (FromHandle results).
-void AfxDeleteTempMaps();
+PLATFORM_API void AfxDeleteTempMaps();
 // Registers (once) a window class with these attributes and answers its name.
-LPCWSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
+PLATFORM_API LPCWSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
                             HICON icon = nullptr);
 
 class CScrollBar : public CWnd {};

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/Browser.h"
+#include "platform/PlatformApi.h"
 #include "platform/Gdi.h"
 
 #include <litehtml.h>
@@ -65,7 +66,8 @@ struct Canvas {
     int ordinal = 0;
 };
 
-class Container final : public litehtml::document_container {
+// Exported for the chat-page benchmark only; not part of the layer's interface.
+class PLATFORM_API Container final : public litehtml::document_container {
 public:
     using ClickHandler = std::function<void(const std::string& url)>;
     Container(PictureSource* pictures, ClickHandler onClick);
@@ -138,6 +140,6 @@ private:
 COLORREF CanvasColor(const litehtml::document::ptr& doc);
 
 // The default look of HTML elements, shared by every document.
-const char* MasterStylesheet();
+PLATFORM_API const char* MasterStylesheet();
 
 }  // namespace platform::browser
