@@ -105,11 +105,11 @@ public:
 
     // Intersection of two rectangles; an empty result is set to all zeros
     // and answers false, as the window system's IntersectRect does.
-    bool IntersectRect(const RECT* a, const RECT* b);
+    inline bool IntersectRect(const RECT* a, const RECT* b);
     // Smallest rectangle holding both; an empty operand is ignored.
-    bool UnionRect(const RECT* a, const RECT* b);
+    inline bool UnionRect(const RECT* a, const RECT* b);
     // a minus b, when b covers a whole side of a; otherwise a.
-    bool SubtractRect(const RECT* a, const RECT* b);
+    inline bool SubtractRect(const RECT* a, const RECT* b);
 
     bool operator==(const RECT& r) const { return EqualRect(&r); }
     bool operator!=(const RECT& r) const { return !EqualRect(&r); }
