@@ -50,8 +50,16 @@ protected:
         return *this;
     }
 
-    // Posts one event under the rules above.
-    void Notify(WPARAM wParam, LPARAM lParam = 0);
+    // Posts one event under the rules above. Inline: a busy server's
+    // messages post one to three events each.
+    void Notify(WPARAM wParam, LPARAM lParam = 0) {
+        if (!m_hWnd) return;
+        if (EventSink* sink = m_sink.load(std::memory_order_acquire)) {
+            sink->OnEvent(m_hWnd, m_msgNo, wParam, lParam);
+            return;
+        }
+        PostMsg(wParam, lParam);
+    }
 
 private:
     std::atomic<EventSink*> m_sink{nullptr};

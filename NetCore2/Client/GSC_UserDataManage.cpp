@@ -75,6 +75,7 @@ GS_UserData* GSC_UserDataManage::AddNew(uint32 id, const Data& data) {
 }
 
 GS_UserData* GSC_UserDataManage::FindUser(const DWORD& id) {
+    if (HeldByMe()) return FindHeld(id);
     ZAutoLock g(m_lock);
     Node* node = m_index.Find(id);
     return node ? &node->data : nullptr;

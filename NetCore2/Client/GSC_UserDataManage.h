@@ -42,6 +42,8 @@
 #include "IdIndex.h"
 #include "RecordPool.h"
 
+#include <atomic>
+
 namespace NetCore2 {
 
 class VARNICK25_API GSC_UserDataManage {
@@ -85,7 +87,9 @@ public:
     bool IsFullHeld() const { return m_index.Size() >= MAX_USERS || !m_pool.CanTake(); }
     // Makes room for `count` new records in one step (a user list).
     void Reserve(size_t count);
-    // The live record of that id, or null.
+    // The live record of that id, or null. A caller that holds the table
+    // through Lock (a window reading fields) is not made to take the lock
+    // again.
     GS_UserData* FindUser(const DWORD& id);
     // The same for a caller that holds Lock already (the receive thread's
     // handlers): no second take of the lock on every message.
@@ -115,8 +119,16 @@ public:
     // is cleared.
     size_t ReservedCount();
 
-    void Lock() { m_lock.Lock(); }
-    void Unlock() { m_lock.Unlock(); }
+    // Lock notes which thread holds the table through it, so that a lookup
+    // (FindUser) by that thread skips taking the lock a second time.
+    void Lock() {
+        m_lock.Lock();
+        if (m_lockDepth++ == 0) m_lockHolder.store(ThisThread(), std::memory_order_relaxed);
+    }
+    void Unlock() {
+        if (--m_lockDepth == 0) m_lockHolder.store(nullptr, std::memory_order_relaxed);
+        m_lock.Unlock();
+    }
     ZCriticalSection& GetLock() { return m_lock; }
 
 private:
@@ -151,8 +163,17 @@ private:
     // Unlinks the record and retires it: as a departure, or quietly.
     void Retire(Node* node, bool departure);
 
+    // A value unique to each running thread, read without a call.
+    static const void* ThisThread() { return __builtin_thread_pointer(); }
+    // True when this thread holds the table through Lock. Only the holder
+    // writes its own mark, and clears it before it lets the lock go, so a
+    // thread that reads its own mark holds the lock.
+    bool HeldByMe() const { return m_lockHolder.load(std::memory_order_relaxed) == ThisThread(); }
+
     GS_UserData m_me;
     ZCriticalSection m_lock;
+    std::atomic<const void*> m_lockHolder{nullptr};
+    uint32 m_lockDepth = 0;  // nested Lock calls; changed only under the lock
     RecordPool<Node> m_pool{RETIRE_GRACE, BlockRecords(), MAX_RECORDS};
     Node* m_head = nullptr;
     Node* m_tail = nullptr;

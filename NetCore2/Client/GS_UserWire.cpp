@@ -82,7 +82,11 @@ int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserFie
 
 int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserFields& out, uint32 seconds) {
     const int size = UserRecordSize(msg, offset, form);
-    if (size < 0) return -1;
+    if (size >= 0) UnpackMeasuredUserRecord(msg, offset, form, out, seconds);
+    return size;
+}
+
+void UnpackMeasuredUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserFields& out, uint32 seconds) {
     const int fixed = UserRecordFixed(form);
     const uint8* r = msg.Data() + offset;  // the record lies inside the message
     const TextLengths texts(r);
@@ -121,7 +125,6 @@ int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserFie
     TakeText(t, l1, out.szNickName, sizeof out.szNickName);
     TakeText(t + l1, l2, out.szText2, sizeof out.szText2);
     TakeText(t + l1 + l2, l3, out.szText3, sizeof out.szText3);
-    return size;
 }
 
 bool ApplyMyGameData(const MsgReader& msg, UserForm form, GS_UserData& me) {

@@ -39,6 +39,10 @@ VARNICK25_API int UnpackUserRecord(const MsgReader& msg, int offset, UserForm fo
 // which keeps no props from the message).
 VARNICK25_API int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserFields& out, uint32 seconds);
 VARNICK25_API int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserFields& out);
+// The same for a record UserRecordSize has measured already (it lies whole
+// inside the message): the receive thread measures each record once.
+VARNICK25_API void UnpackMeasuredUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserFields& out,
+                                            uint32 seconds);
 
 // Sizes of my game data messages (head included).
 constexpr int YOURGAMEDATA20_SIZE = 48;

@@ -228,6 +228,10 @@ private:
     int32 SendConfig(bool form29);
     int32 ReportError(void* peer, int32 code, const char* text);
     int32 SizeError(void* peer, const char* name);
+    // The size error of a message whose size its id's rule refuses.
+    int32 RefuseSize(void* peer, uint8 id);
+    // A message for the room session (null: none to take it).
+    int32 ToSession(void* msg, int len, void* peer, void* kernel);
 
     // Handlers; each called with the message checked against its size.
     // A record that would pass the user table's cap ends the connection as
@@ -247,6 +251,9 @@ private:
     void OnGameEnd(WORD room);
     void OnServerInfo(const MsgReader& in, bool form21);
     void OnSysMsg(const MsgReader& in);
+    void OnChat(const MsgReader& in, bool privately);
+    void OnHint(const MsgReader& in);
+    void AnswerKeepAlive();
 
     // Which records an update by id may reach: mine too, or only the table's.
     enum class UserScope { MeOrTable, Table };

@@ -104,20 +104,33 @@ constexpr bool RulesAreUnique() {
 }
 static_assert(RulesAreUnique(), "one size rule per message");
 
-// The rules by message id, so every message finds its rule in one read.
-struct SizeRuleTable {
-    const MsgSizeRule* byId[256];
+// The sizes allowed by message id, so every message finds its range in one
+// read (an id without a rule allows every size a head can give); the rule
+// itself, for its name, only when a message is refused.
+struct SizeRange {
+    uint16 min;
+    uint16 max;
+};
+struct SizeRangeTable {
+    SizeRange byId[256];
 };
 
-constexpr SizeRuleTable MakeSizeRuleTable() {
-    SizeRuleTable t{};
-    for (const MsgSizeRule& rule : kSizeRules) t.byId[rule.id] = &rule;
+constexpr SizeRangeTable MakeSizeRangeTable() {
+    SizeRangeTable t{};
+    for (SizeRange& r : t.byId) r = SizeRange{0, 0xFFFF};
+    for (const MsgSizeRule& rule : kSizeRules)
+        t.byId[rule.id] = SizeRange{static_cast<uint16>(rule.min), static_cast<uint16>(rule.max)};
     return t;
 }
 
-constexpr SizeRuleTable kSizeRuleTable = MakeSizeRuleTable();
+constexpr bool RulesFitRanges() {
+    for (const MsgSizeRule& rule : kSizeRules)
+        if (rule.min < 0 || rule.max > 0xFFFF || rule.min > rule.max) return false;
+    return true;
+}
+static_assert(RulesFitRanges(), "every size rule is a range of 16-bit sizes");
 
-const MsgSizeRule* FindSizeRule(uint8 id) { return kSizeRuleTable.byId[id]; }
+constexpr SizeRangeTable kSizeRanges = MakeSizeRangeTable();
 
 }  // namespace
 
@@ -165,7 +178,7 @@ GS_UserData* GameServerClient::StoreUserRecord(const MsgReader& in, int at, User
     } else if (!(stored = m_users.NewHeld(in.Get32(at)))) {
         return nullptr;
     }
-    UnpackUserRecord(in, at, form, static_cast<GS_UserFields&>(*stored), seconds);
+    UnpackMeasuredUserRecord(in, at, form, static_cast<GS_UserFields&>(*stored), seconds);
     if (!m_bClient20.load()) {
         // Before the server information only one balance means anything.
         if (m_wServerFlags.load() & GameServerInfo::FLAG_MONEY_GAME)
@@ -593,25 +606,63 @@ void GameServerClient::OnSysMsg(const MsgReader& in) {
     if (GetMyRoomID() != 0 && m_pGameModule) m_pGameModule->AddRoomChat(rec);
 }
 
+void GameServerClient::OnChat(const MsgReader& in, bool privately) {
+    const int size = in.Size();
+    if (privately) {
+        _GS_Private_Chat rec;
+        ChatRecordFromBody(rec, in.Data() + 4, size - 4 - 1);
+        if (m_chat.Add(rec) == 0) Notify(EV_GS_PRIVATECHAT, 0);
+    } else {
+        _GS_Hall_UserChat rec;
+        ChatRecordFromBody(rec, in.Data() + 4, size - 4 - 1);
+        if (m_chat.Add(rec) == 0) Notify(EV_GS_HALLCHAT, 0);
+    }
+}
+
+void GameServerClient::OnHint(const MsgReader& in) {
+    GS_HintText hint{};
+    in.Text(4, in.Size() - 4, hint.szText, sizeof hint.szText);
+    GS_HintText* kept;
+    {
+        ZAutoLock g(m_lock);
+        kept = m_hints.Append(hint);
+    }
+    Notify(EV_GS_HINT, reinterpret_cast<LPARAM>(kept->szText));
+}
+
+void GameServerClient::AnswerKeepAlive() {
+    MsgBuilder m(MAINID_GAMESERVER, GS_REQ_KEEPALIVE);
+    Send(m);  // nothing before the login is accepted
+}
+
+int32 GameServerClient::ToSession(void* msg, int len, void* peer, void* kernel) {
+    return m_pGameModule ? m_pGameModule->HandleMessage(msg, len, peer, kernel)
+                         : ZRet(ZMSG_NOHANDLER, "GameServerClient::HandleMessage() no room session!");
+}
+
+int32 GameServerClient::RefuseSize(void* peer, uint8 id) {
+    const MsgSizeRule* rule = SearchSizeRule(id);
+    return SizeError(peer, rule ? rule->name : "?");
+}
+
 int32 GameServerClient::HandleMessage(void* msg, int len, void* peer, void* kernel) {
+    // The hot part of every message stays small: large locals and rare
+    // work live in functions of their own (OnChat, OnHint, ...).
     MsgView view(msg, len);
     if (!view.IsValid()) return ZRet(ZFAIL, "GameServerClient::HandleMessage() Invalid data size(head)!");
-    EnsureGameModule();
+    if (!m_pGameModule) EnsureGameModule();
+    EventSink* const sink = GetEventSink();
     if (view.MainID() == MAINID_PROP) {
-        if (m_prop.GetEventSink() != GetEventSink()) m_prop.SetEventSink(GetEventSink());
+        if (m_prop.GetEventSink() != sink) m_prop.SetEventSink(sink);
         return m_prop.HandleMessage(msg, len, peer, kernel);
     }
-    if (m_pGameModule && m_pGameModule->GetEventSink() != GetEventSink()) m_pGameModule->SetEventSink(GetEventSink());
-    auto toSession = [&]() -> int32 {
-        return m_pGameModule ? m_pGameModule->HandleMessage(msg, len, peer, kernel)
-                             : ZRet(ZMSG_NOHANDLER, "GameServerClient::HandleMessage() no room session!");
-    };
-    if (view.MainID() != MAINID_GAMESERVER) return toSession();
+    if (m_pGameModule && m_pGameModule->GetEventSink() != sink) m_pGameModule->SetEventSink(sink);
+    if (view.MainID() != MAINID_GAMESERVER) return ToSession(msg, len, peer, kernel);
 
     const MsgReader& in = view.Reader();
     const int size = view.GetSize();
-    if (const MsgSizeRule* rule = FindSizeRule(view.AssistantID()))
-        if (size < rule->min || size > rule->max) return SizeError(peer, rule->name);
+    const SizeRange range = kSizeRanges.byId[view.AssistantID()];
+    if (size < range.min || size > range.max) return RefuseSize(peer, view.AssistantID());
 
     switch (view.AssistantID()) {
     case GS_HALL_LOGIN_OK:
@@ -653,12 +704,9 @@ int32 GameServerClient::HandleMessage(void* msg, int len, void* peer, void* kern
     case GS_HALL_USERLEFTROOM:
         OnUserLeftRoom(in);
         return ZOK;
-    case GS_HALL_USERCHAT: {
-        _GS_Hall_UserChat rec;
-        ChatRecordFromBody(rec, in.Data() + 4, size - 4 - 1);
-        if (m_chat.Add(rec) == 0) Notify(EV_GS_HALLCHAT, 0);
+    case GS_HALL_USERCHAT:
+        OnChat(in, false);
         return ZOK;
-    }
     case GS_HALL_USERLEFT:
         OnUserLeft(in);
         return ZOK;
@@ -811,11 +859,9 @@ int32 GameServerClient::HandleMessage(void* msg, int len, void* peer, void* kern
     case GS_HALL_NEWFRIENDROOM_F:
         Notify(EV_GS_NEWFRIENDROOM_FAIL, 0);
         return ZOK;
-    case GS_HALL_REQUEST_NULL: {
-        MsgBuilder m(MAINID_GAMESERVER, GS_REQ_KEEPALIVE);
-        Send(m);  // nothing before the login is accepted
+    case GS_HALL_REQUEST_NULL:
+        AnswerKeepAlive();
         return ZOK;
-    }
     case GS_HALL_ROOMMASTER:
     case GS_HALL_YOUAREROOMMASTER: {
         const bool told = view.AssistantID() == GS_HALL_ROOMMASTER;
@@ -845,17 +891,9 @@ int32 GameServerClient::HandleMessage(void* msg, int len, void* peer, void* kern
         m_bLoginStatus = true;
         Notify(EV_GS_LOGININFO, 0);
         return ZOK;
-    case GS_HINT_MSG: {
-        GS_HintText hint{};
-        in.Text(4, size - 4, hint.szText, sizeof hint.szText);
-        GS_HintText* kept;
-        {
-            ZAutoLock g(m_lock);
-            kept = m_hints.Append(hint);
-        }
-        Notify(EV_GS_HINT, reinterpret_cast<LPARAM>(kept->szText));
+    case GS_HINT_MSG:
+        OnHint(in);
         return ZOK;
-    }
     case GS_Hall_QueneResult:
         m_bQueueing = in.Get8(4) < 3;
         Notify(EV_GS_QUEUE_RESULT, 0);
@@ -901,14 +939,11 @@ int32 GameServerClient::HandleMessage(void* msg, int len, void* peer, void* kern
         Notify(EV_GS_NETSPEED, 0);
         return ZOK;
     }
-    case GS_PRIVATE_CHAT: {
-        _GS_Private_Chat rec;
-        ChatRecordFromBody(rec, in.Data() + 4, size - 4 - 1);
-        if (m_chat.Add(rec) == 0) Notify(EV_GS_PRIVATECHAT, 0);
+    case GS_PRIVATE_CHAT:
+        OnChat(in, true);
         return ZOK;
-    }
     default:
-        return toSession();
+        return ToSession(msg, len, peer, kernel);
     }
 }
 

@@ -7,7 +7,12 @@
 // at most three quarters full and doubles when it would pass that (linear
 // probing still ends within a line or two there, and a smaller table keeps
 // more of itself and of the records it names in the cache). Not locked: the
-// owner guards it.
+// owner guards it (Find included: it notes where it ended).
+//
+// The receive thread looks an id up and then adds or removes it: a user
+// arriving is looked up, then inserted when new; a user leaving is looked
+// up, then erased. Find notes the slot where it ended, so the Insert or
+// Erase of the same id that follows starts there instead of probing again.
 #pragma once
 
 #include "Base/ZType.h"
@@ -29,11 +34,11 @@ public:
     // The value stored for id, or null.
     T* Find(uint32 id) const {
         if (m_slots.empty()) return nullptr;
-        for (size_t i = Home(id);; i = (i + 1) & Mask()) {
-            const Slot& s = m_slots[i];
-            if (!s.value) return nullptr;
-            if (s.id == id) return s.value;
-        }
+        const size_t i = Probe(id);
+        m_last = i;
+        m_lastId = id;
+        m_lastValid = true;
+        return m_slots[i].value;
     }
 
     // Stores value (not null) for id, replacing an earlier one. False when
@@ -41,20 +46,20 @@ public:
     bool Insert(uint32 id, T* value) {
         if (!value) return false;
         if ((m_count + 1) * 4 > m_slots.size() * 3 && !Grow()) return false;
-        size_t i = Home(id);
-        while (m_slots[i].value && m_slots[i].id != id) i = (i + 1) & Mask();
+        const size_t i = Where(id);
         if (!m_slots[i].value) ++m_count;
         m_slots[i] = Slot{id, value};
+        m_lastValid = false;
         return true;
     }
 
     // Removes id and returns the value it had; null when it is absent.
     T* Erase(uint32 id) {
         if (m_slots.empty()) return nullptr;
-        size_t i = Home(id);
-        while (m_slots[i].value && m_slots[i].id != id) i = (i + 1) & Mask();
+        size_t i = Where(id);
         T* const removed = m_slots[i].value;
         if (!removed) return nullptr;
+        m_lastValid = false;
         --m_count;
         // Shift later members of the probe run back so no lookup stops early
         // at the gap: a slot moves into the gap unless its home lies
@@ -79,6 +84,7 @@ public:
         m_slots.shrink_to_fit();
         m_count = 0;
         m_shift = 32;
+        m_lastValid = false;
     }
 
     size_t Size() const { return m_count; }
@@ -93,6 +99,17 @@ private:
     // Fibonacci hashing: the top bits of id times 2^32 / golden ratio.
     size_t Home(uint32 id) const { return static_cast<uint32>(id * 2654435769u) >> m_shift; }
 
+    // The slot that holds id, or the empty slot where its probe run ends
+    // (the table is not empty).
+    size_t Probe(uint32 id) const {
+        size_t i = Home(id);
+        while (m_slots[i].value && m_slots[i].id != id) i = (i + 1) & Mask();
+        return i;
+    }
+    // The same, from the note of the last Find when it was of this id and
+    // nothing has moved since.
+    size_t Where(uint32 id) const { return m_lastValid && m_lastId == id ? m_last : Probe(id); }
+
     bool Grow() {
         const size_t capacity = m_slots.empty() ? 16 : m_slots.size() * 2;
         std::vector<Slot> old;
@@ -103,6 +120,7 @@ private:
             m_slots.swap(old);
             return false;
         }
+        m_lastValid = false;
         unsigned bits = 0;
         while ((size_t{1} << bits) < capacity) ++bits;
         m_shift = 32 - bits;
@@ -118,6 +136,11 @@ private:
     std::vector<Slot> m_slots;
     size_t m_count = 0;
     unsigned m_shift = 32;
+    // Where the last Find ended (the slot of its id, or the empty slot its
+    // probe run stopped at); any change to the slots drops the note.
+    mutable size_t m_last = 0;
+    mutable uint32 m_lastId = 0;
+    mutable bool m_lastValid = false;
 };
 
 }  // namespace NetCore2

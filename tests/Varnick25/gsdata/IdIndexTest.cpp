@@ -58,3 +58,79 @@ TEST(IdIndex, AgreesWithAMapThroughAddsAndRemovals) {
     EXPECT_EQ(0u, index.Size());
     EXPECT_EQ(nullptr, index.Find(5));
 }
+
+// The receive thread's pattern: an id looked up, then inserted or erased,
+// with the index's note of where the lookup ended. Each case puts another
+// change between the lookup and the operation (or none), so a note that
+// should have been dropped would put an id in a wrong slot or erase the
+// wrong one.
+TEST(IdIndex, LookupThenChangeAgreesWithAMap) {
+    enum Between { Nothing, InsertOther, EraseOther, LookupOther, Growth };
+    struct Case {
+        const char* name;
+        Between between;
+        size_t ids;  // pool size: few ids collide in a small table
+    } cases[] = {
+        {"straight after the lookup", Nothing, 7},
+        {"another id inserted in between", InsertOther, 7},
+        {"another id erased in between", EraseOther, 7},
+        {"another id looked up in between", LookupOther, 7},
+        {"the table grew in between", Growth, 7},
+        {"many ids, straight", Nothing, 400},
+        {"many ids, another erased in between", EraseOther, 400},
+    };
+    std::vector<int> values(64);
+    for (const Case& c : cases) {
+        uint32_t x = 99;
+        auto next = [&] { return x = x * 1103515245u + 12345u; };
+        std::vector<uint32_t> pool(c.ids);
+        for (uint32_t& id : pool) id = (next() ^ (next() >> 16)) & 0x7FFFFFFFu;  // apart from the fresh ids
+        IdIndex<int> index;
+        std::unordered_map<uint32_t, int*> model;
+        uint32_t freshId = 0;
+        auto insert = [&](uint32_t id, int* v) {
+            ASSERT_TRUE(index.Insert(id, v));
+            model[id] = v;
+        };
+        auto erase = [&](uint32_t id) {
+            auto it = model.find(id);
+            ASSERT_EQ(it == model.end() ? nullptr : it->second, index.Erase(id)) << c.name;
+            model.erase(id);
+        };
+        for (int step = 0; step < 3000; ++step) {
+            const uint32_t id = pool[(next() >> 8) % pool.size()];
+            const uint32_t other = pool[(next() >> 8) % pool.size()];
+            auto it = model.find(id);
+            ASSERT_EQ(it == model.end() ? nullptr : it->second, index.Find(id)) << c.name << " step " << step;
+            switch (c.between) {
+            case Nothing:
+                break;
+            case InsertOther:
+                insert(other, &values[(next() >> 10) % values.size()]);
+                break;
+            case EraseOther:
+                erase(other);
+                break;
+            case LookupOther:
+                index.Find(other);
+                break;
+            case Growth:
+                // As many fresh ids as the table holds, and one more: the
+                // table passes three quarters full and doubles (for the
+                // first dozen steps, up to some 16,000 ids).
+                if (step < 12)
+                    for (size_t n = index.Size() + 1; n > 0; --n) insert(0x80000000u + freshId++, &values[0]);
+                break;
+            }
+            if ((next() >> 12) % 3 == 0)
+                erase(id);
+            else
+                insert(id, &values[(next() >> 10) % values.size()]);
+            ASSERT_EQ(model.size(), index.Size()) << c.name << " step " << step;
+            for (uint32_t probe : pool) {
+                auto m = model.find(probe);
+                ASSERT_EQ(m == model.end() ? nullptr : m->second, index.Find(probe)) << c.name << " step " << step;
+            }
+        }
+    }
+}

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 
 using namespace NetCore2;
 
@@ -454,6 +457,87 @@ TEST_F(UserTableTest, AddingAKnownUserUpdatesItsRecord) {
     EXPECT_EQ(a->nMoney, 77);
     EXPECT_EQ(table.Count(), 1u);
     EXPECT_EQ(table.FindUser(5), a);
+}
+
+// A window that holds the table through Lock looks users up without taking
+// the lock again; every other lookup still waits for whoever holds it. Each
+// case leaves this thread's use of the lock in some state, then another
+// thread holds the table while this thread looks a user up: the lookup
+// must wait (it shows as a waiter on the lock) and then see what the holder
+// left, never skip the lock because of an earlier hold of its own.
+TEST_F(UserTableTest, LookupsWaitForAnotherHolderWhateverThisThreadDidBefore) {
+    struct Case {
+        const char* name;
+        std::function<void(GSC_UserDataManage&)> before;
+        bool holderUsesLock;  // Lock, or the section itself
+    } cases[] = {
+        {"never held", [](GSC_UserDataManage&) {}, true},
+        {"held and let go",
+         [](GSC_UserDataManage& t) {
+             t.Lock();
+             t.Unlock();
+         },
+         true},
+        {"held twice, let go twice",
+         [](GSC_UserDataManage& t) {
+             t.Lock();
+             t.Lock();
+             t.Unlock();
+             t.Unlock();
+         },
+         true},
+        {"held through Lock inside a hold of the section",
+         [](GSC_UserDataManage& t) {
+             t.GetLock().Lock();
+             t.Lock();
+             t.Unlock();
+             t.GetLock().Unlock();
+         },
+         false},
+        {"found while held, then let go",
+         [](GSC_UserDataManage& t) {
+             t.Lock();
+             EXPECT_NE(t.FindUser(7), nullptr);
+             t.Unlock();
+         },
+         true},
+    };
+    Add(7);
+    for (const Case& c : cases) {
+        c.before(table);
+        std::atomic<bool> held{false}, looked{false};
+        bool sawWaiter = false;
+        std::thread holder([&] {
+            if (c.holderUsesLock)
+                table.Lock();
+            else
+                table.GetLock().Lock();
+            table.DelUser(7);  // under the hold: the lookup must see it gone
+            held = true;
+            // Until the lookup is seen waiting, or has (wrongly) ended.
+            while (table.GetLock().GetLockedThreadCount() == 0 && !looked) std::this_thread::yield();
+            sawWaiter = !looked;
+            if (c.holderUsesLock)
+                table.Unlock();
+            else
+                table.GetLock().Unlock();
+        });
+        while (!held) std::this_thread::yield();
+        GS_UserData* found = table.FindUser(7);
+        looked = true;
+        holder.join();
+        EXPECT_TRUE(sawWaiter) << c.name;
+        EXPECT_EQ(found, nullptr) << c.name;
+        // Back for the next case; a lookup under this thread's own hold
+        // finds it without waiting.
+        Add(7);
+        table.Lock();
+        table.Lock();
+        EXPECT_NE(table.FindUser(7), nullptr) << c.name;
+        table.Unlock();
+        EXPECT_NE(table.FindUser(7), nullptr) << c.name;
+        table.Unlock();
+    }
 }
 
 }  // namespace
