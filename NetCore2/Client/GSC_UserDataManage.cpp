@@ -70,7 +70,6 @@ GS_UserData* GSC_UserDataManage::AddNew(uint32 id, const Data& data) {
     else
         m_head = node;
     m_tail = node;
-    m_pool.PrefetchNext();
     return &node->data;
 }
 

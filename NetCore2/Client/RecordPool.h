@@ -43,8 +43,6 @@
 
 #include "Varnick25Api.h"
 
-#include "Prefetch.h"
-
 #include <sys/mman.h>
 
 #include <cstddef>
@@ -140,25 +138,6 @@ public:
     // The records retired so far may be handed out at once (an owner that
     // knows no pointer to them is held anywhere).
     void EndGrace() { m_readyNow = m_retired.size(); }
-
-    // Brings the record the next Take hands out into the cache, ready to be
-    // written. A table that sees ids come and go reuses its retired records
-    // in turn, each one only `grace` departures after it left, long after it
-    // left the cache too; asked right after a Take, this has the next one
-    // there by the time the next newcomer arrives. Right after a Take the
-    // next departure usually comes first (a user joins, then leaves), so the
-    // oldest retired record counts as ready when one more departure ends
-    // its grace. Fetching a record that is not taken next costs nothing but
-    // the fetch.
-    void PrefetchNext() const {
-        const T* next = nullptr;
-        if (m_retired.size() > 0 && (m_readyNow > 0 || m_departures + 1 - m_retired.stamp(0) >= m_grace))
-            next = m_retired.front();
-        else if (m_spare > 0 && m_blocks[m_fill].used < m_blocks[m_fill].size)
-            next = &m_blocks[m_fill].items[m_blocks[m_fill].used];
-        if (!next) return;
-        PrefetchLines(next, sizeof(T));
-    }
 
     // Records reserved so far (handed out, retired or not yet used).
     size_t Reserved() const { return m_made; }
