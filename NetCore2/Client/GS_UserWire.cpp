@@ -124,7 +124,7 @@ int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserFie
     return size;
 }
 
-bool ApplyMyGameData(const MsgReader& msg, UserForm form, GS_UserData& me) {
+bool ApplyMyGameData(const MsgReader& msg, UserForm form, GS_MyData& me) {
     const bool v21 = form == UserForm::V21;
     if (msg.Size() != (v21 ? YOURGAMEDATA21_SIZE : YOURGAMEDATA20_SIZE)) return false;
     const Fields f{msg};
