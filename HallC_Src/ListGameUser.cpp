@@ -14,6 +14,7 @@
 
 using NetCore2::GameServerClient;
 using NetCore2::GS_UserData;
+using NetCore2::GS_MyData;
 
 namespace {
 
@@ -67,7 +68,7 @@ long long WinRateKey(const GS_UserData& u) { return u.nGames > 0 ? (long long)u.
 long long RankValue(const GS_UserData& u, bool moneyGame) { return moneyGame ? u.nMoney : u.nScore; }
 
 // Friends first (0), then others (1), black-listed users last (2).
-int Standing(const GS_UserData& own, const GS_UserData& user) {
+int Standing(const GS_MyData& own, const GS_UserData& user) {
     if (ListGameUser::IsInFriendList(own, user)) return 0;
     if (ListGameUser::IsInEnemyList(own, user)) return 2;
     return 1;
@@ -121,12 +122,12 @@ bool ListGameUser::IAmGM() const {
     return client && client->GetMyData().IsGM();
 }
 
-bool ListGameUser::IsInFriendList(const GS_UserData& own, const GS_UserData& user) {
+bool ListGameUser::IsInFriendList(const GS_MyData& own, const GS_UserData& user) {
     const int count = std::clamp<int>(own.nFriendCount, 0, NetCore2::MAX_FRIENDS);
     return std::find(own.dwFriends, own.dwFriends + count, user.dwUserID) != own.dwFriends + count;
 }
 
-bool ListGameUser::IsInEnemyList(const GS_UserData& own, const GS_UserData& user) {
+bool ListGameUser::IsInEnemyList(const GS_MyData& own, const GS_UserData& user) {
     const int count = std::clamp<int>(own.nEnemyCount, 0, NetCore2::MAX_ENEMIES);
     return std::find(own.dwEnemies, own.dwEnemies + count, user.dwUserID) != own.dwEnemies + count;
 }
@@ -364,7 +365,7 @@ LRESULT ListGameUser::OnNMCustomdraw(NMLVCUSTOMDRAW* draw, LRESULT kitAnswer) {
         // The kit colours a selected row itself.
         if (user && client && !(kitAnswer & CDRF_NOTIFYPOSTPAINT)) {
             UserTableLock lock(client);
-            const GS_UserData& own = client->GetMyData();
+            const GS_MyData& own = client->GetMyData();
             if (IsInFriendList(own, *user))
                 draw->clrText = FRIEND_COLOUR;
             else if (IsInEnemyList(own, *user))

@@ -140,7 +140,7 @@ public:
 
     // What the order depends on besides the two records.
     struct SortContext {
-        const NetCore2::GS_UserData* own = nullptr;  // friend and black lists, own id
+        const NetCore2::GS_MyData* own = nullptr;  // friend and black lists, own id
         bool moneyGame = false;
         int column = LIST_COLUMN_NICKNAME;
         bool ascending = true;
@@ -164,8 +164,8 @@ public:
     // True when the own record carries the game-master right.
     bool IAmGM() const;
     // Friend and black lists of the own record.
-    static bool IsInFriendList(const NetCore2::GS_UserData& own, const NetCore2::GS_UserData& user);
-    static bool IsInEnemyList(const NetCore2::GS_UserData& own, const NetCore2::GS_UserData& user);
+    static bool IsInFriendList(const NetCore2::GS_MyData& own, const NetCore2::GS_UserData& user);
+    static bool IsInEnemyList(const NetCore2::GS_MyData& own, const NetCore2::GS_UserData& user);
 
     // The row of a record, or -1.
     int FindUser(const NetCore2::GS_UserData* user) const;

@@ -7,6 +7,7 @@
 #include <iterator>
 
 using NetCore2::GS_UserData;
+using NetCore2::GS_MyData;
 
 namespace {
 
@@ -28,7 +29,7 @@ void ListGameUserForGameWnd::OnNMRclick() {
         CompleteMenu(menu, kLayout, int(std::size(kLayout)));
         NetCore2::GameServerClient* client = GetClient();
         client->LockUserList();
-        const GS_UserData& own = client->GetMyData();
+        const GS_MyData& own = client->GetMyData();
         const GS_UserData& user = *GetMenuUser();
         SetItemTextAt(menu, 0, HallGbk(IsInFriendList(own, user) ? "√ 我的好友" : "我的好友"));
         SetItemTextAt(menu, 1, HallGbk(IsInEnemyList(own, user) ? "√ 我的黑名单" : "我的黑名单"));

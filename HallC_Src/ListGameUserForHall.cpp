@@ -67,7 +67,7 @@ void ListGameUserForHall::RewriteItems(HMENU menu, const GS_UserData& user) {
     SetItemTextAt(menu, ITEM_RATES, Labelled("胜率:", rate) + "%" + Labelled("   掉线率:", user.byCutRate) + "%");
     const char* state = !user.wRoomID ? "空闲中" : user.IsPlaying() ? "游戏中" : user.IsWatcher() ? "旁观中" : "等待中";
     SetItemTextAt(menu, ITEM_STATE, HallGbk(state));
-    const GS_UserData& own = client->GetMyData();
+    const NetCore2::GS_MyData& own = client->GetMyData();
     SetItemTextAt(menu, ITEM_FRIEND, HallGbk(IsInFriendList(own, user) ? "√ 我的好友" : "我的好友"));
     SetItemTextAt(menu, ITEM_ENEMY, HallGbk(IsInEnemyList(own, user) ? "√ 我的黑名单" : "我的黑名单"));
 }

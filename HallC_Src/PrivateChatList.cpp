@@ -19,7 +19,7 @@ namespace {
 
 constexpr size_t kFilterBuffer = 1024;
 
-bool IsEnemy(const NetCore2::GS_UserData& me, uint32 id) {
+bool IsEnemy(const NetCore2::GS_MyData& me, uint32 id) {
     const int count = me.nEnemyCount < 0 ? 0 : std::min(me.nEnemyCount, NetCore2::MAX_ENEMIES);
     for (int i = 0; i < count; ++i)
         if (me.dwEnemies[i] == id) return true;

@@ -37,6 +37,7 @@ class WndGameHall;
 namespace NetCore2 {
 class GameServerClient;
 struct GS_UserData;
+struct GS_MyData;
 }  // namespace NetCore2
 namespace PropCore {
 class CPropManager;
@@ -314,7 +315,7 @@ private:
     void LoadUserLevel();
     void ShowAdLines();
     void OnReconnectTimer();
-    void FillLevelRecord(const NetCore2::GS_UserData& me);
+    void FillLevelRecord(const NetCore2::GS_MyData& me);
     bool PlainMoneyRoom();  // money, neither match nor practice
     void PostBankState();   // 129 with money in the bank, else 128
     void Box(const char* text, int seconds = 0);

@@ -16,6 +16,7 @@
 
 using NetCore2::GameServerClient;
 using NetCore2::GS_UserData;
+using NetCore2::GS_MyData;
 using NetCore2::GSC_RoomData;
 
 namespace {
@@ -221,7 +222,7 @@ void WndGameHallView::ApplyConfig(const DlgConfig::_PARAM_CONFIG& param) {
     GameServerClient* client = GetClient();
     if (!client) return;
     client->LockUserList();
-    GS_UserData& me = client->GetMyData();
+    GS_MyData& me = client->GetMyData();
     me.bySetByte1 = uint8(std::min<uint32>(param.dwRunAway, DlgConfig::MAX_PERCENT));
     me.bySetByte2 = uint8(std::min<uint32>(param.dwCutRate, DlgConfig::MAX_PERCENT));
     me.dwSetValue = std::min<uint32>(param.dwMinScore, DlgConfig::MAX_SCORE);

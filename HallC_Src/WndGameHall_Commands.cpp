@@ -46,7 +46,7 @@ struct Me {
 Me ReadMe(GameServerClient& client) {
     Me me;
     client.LockUserList();
-    const GS_UserData& d = client.GetMyData();
+    const GS_MyData& d = client.GetMyData();
     me.id = d.dwUserID;
     me.table = d.wRoomID;
     me.seat = d.byStation;
@@ -105,7 +105,7 @@ bool WndGameHall::IsEnemySeat(uint16 table) {
     if (!room) return true;
     std::string enemy;
     client->LockUserList();
-    const GS_UserData& me = client->GetMyData();
+    const GS_MyData& me = client->GetMyData();
     const int count = me.nEnemyCount < 0 ? 0 : (me.nEnemyCount > MAX_ENEMIES ? MAX_ENEMIES : me.nEnemyCount);
     for (BYTE seat = 1; seat <= 8 && enemy.empty(); ++seat) {
         const GS_UserData* seated = room->GetUser(seat);

@@ -54,7 +54,7 @@ void CopyField(char (&field)[N], const char (&text)[M]) {
     std::memset(field + n, 0, N - n);
 }
 
-bool IsFriendOf(const GS_UserData& me, uint32 id) {
+bool IsFriendOf(const GS_MyData& me, uint32 id) {
     const int count = me.nFriendCount < 0 ? 0 : (me.nFriendCount > MAX_FRIENDS ? MAX_FRIENDS : me.nFriendCount);
     for (int i = 0; i < count; ++i)
         if (me.dwFriends[i] == id) return true;
@@ -152,7 +152,7 @@ void WndGameHall::PostBankState() {
     PostStateMsg(bank > 0 ? ROOM_STATE_STRONGBOX : ROOM_STATE_BANK, 0);
 }
 
-void WndGameHall::FillLevelRecord(const GS_UserData& me) {
+void WndGameHall::FillLevelRecord(const GS_MyData& me) {
     GameServerClient* client = GetClient();
     GameServerInfo info;
     if (client) client->CopyGameServerInfo(info);
@@ -510,9 +510,10 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
     case EV_GS_EXPERIENCE: {
         if (!user) return false;
         client->LockUserList();
-        const bool mine = user->dwUserID == client->GetMyData().dwUserID;
+        const GS_MyData& me = client->GetMyData();
+        const bool mine = user->dwUserID == me.dwUserID;
         const int level = user->Level();
-        const int reward = user->nCounterE;
+        const int reward = mine ? me.nCounterE : 0;  // the award is kept in my record alone
         client->UnlockUserList();
         if (mine && reward > 0) {
             ChatLine(RoomText("恭喜您，成功升级到%d级，可领取%d财富升级奖励！", {std::to_string(level), std::to_string(reward)})

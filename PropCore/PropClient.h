@@ -131,7 +131,7 @@ public:
     void SetNetKernel(ZNet2::NetKernel* connection) { m_kernel = connection; }
     void SetPropManager(CPropManager* manager) { m_manager = manager; }
     // My record and the lock that guards it (the user table's).
-    void SetMyData(NetCore2::GS_UserData* me, ZCriticalSection* lock) {
+    void SetMyData(NetCore2::GS_MyData* me, ZCriticalSection* lock) {
         m_me = me;
         m_meLock = lock;
     }
@@ -171,7 +171,7 @@ private:
 
     ZNet2::NetKernel* m_kernel = nullptr;
     CPropManager* m_manager;
-    NetCore2::GS_UserData* m_me = nullptr;
+    NetCore2::GS_MyData* m_me = nullptr;
     ZCriticalSection* m_meLock = nullptr;
     Prop_ChatQueue m_speakers;
     ZCriticalSection m_lock;  // the result records below

@@ -331,7 +331,7 @@ int32 GSC_GameModule::HandleMessage(void* msg, int len, void* peer, void* /*kern
         if (size != 20) return bad("GS_Room_GameFee");
         {
             ZAutoLock table(m_users->GetLock());
-            GS_UserData& me = m_users->GetMyData();
+            GS_MyData& me = m_users->GetMyData();
             me.nFee1 = static_cast<int32>(u32(8));
             me.nFee2 = static_cast<int32>(u32(12));
             me.nFee3 = static_cast<int32>(u32(16));

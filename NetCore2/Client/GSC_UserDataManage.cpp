@@ -18,6 +18,11 @@ void GSC_UserDataManage::SetMyBaseData(const BaseUserData& base) {
     m_me.SetBaseImage(base);
 }
 
+void GSC_UserDataManage::SetMyData(const GS_MyData& data) {
+    ZAutoLock g(m_lock);
+    if (&data != &m_me) m_me = data;
+}
+
 void GSC_UserDataManage::SetMyData(const GS_UserData& data) {
     ZAutoLock g(m_lock);
     if (&data != &m_me) m_me = data;

@@ -1,6 +1,9 @@
 // GSC_UserDataManage: my own record and the records of every other user on
 // one game server.
 //
+// My record (GS_MyData) carries what only I have (lists, room settings,
+// bank); the table's records are plain GS_UserData, a few lines each.
+//
 // The game-server client fills the table on its receive thread; the
 // lobby's windows read records through pointers handed out in events and
 // getters. A record that leaves the table (DelUser, Clear) is retired: it
@@ -19,7 +22,7 @@
 //
 // At most MAX_USERS users are in the table: a real game server holds a few
 // thousand at the very most, and the cap keeps a faulty or hostile server
-// from growing the lobby's memory without bound (about 31 MB at the cap).
+// from growing the lobby's memory without bound (about 10 MB at the cap).
 // The records made are capped too (MAX_RECORDS): the live users, the last
 // RETIRE_GRACE departures and one whole table cleared within their grace. A
 // server that clears full tables again and again without users leaving would
@@ -51,7 +54,7 @@ public:
     static constexpr uint32 MAX_USERS = 32768;
     static constexpr size_t RETIRE_GRACE = 16384;
     static constexpr size_t MAX_RECORDS = 2 * size_t{MAX_USERS} + RETIRE_GRACE;
-    // Records are reserved a large page at a time (about 2,200 records, 2 MB):
+    // Records are reserved a large page at a time (about 6,500 records, 2 MB):
     // the records of a busy table lie in a few large pages.
     static constexpr size_t BlockRecords();
 
@@ -62,9 +65,11 @@ public:
     GSC_UserDataManage& operator=(const GSC_UserDataManage&) = delete;
 
     void SetMyBaseData(const BaseUserData& base);
+    // A whole record into mine; a user record clears what only I carry.
+    void SetMyData(const GS_MyData& data);
     void SetMyData(const GS_UserData& data);
     // My record (the address never changes).
-    GS_UserData& GetMyData() { return m_me; }
+    GS_MyData& GetMyData() { return m_me; }
     GS_BaseImage GetMyBaseData();
     void GetMyBaseData(BaseUserData& out);
     bool IsMe(const DWORD& id);
@@ -133,11 +138,14 @@ public:
 
 private:
     // A record and its place in the arrival list. Records lie back to back
-    // in their blocks, and a table of thousands of users touches the first
-    // line of each: the node spans an odd number of lines so that those
-    // first lines fall on every set of the cache, not on every other one (an
-    // even stride would halve the cache they can use).
-    struct Node {
+    // in their blocks, each starting on a line boundary: the record's first
+    // line (what every update and lookup touches) is one line of the cache,
+    // and the record, its prop map and its links fill four lines, which is
+    // all a newcomer or a departure writes. The node spans an odd number of
+    // lines (five, the last one padding) so that the first lines of a table
+    // of thousands of users fall on every set of the cache, not on every
+    // other one (an even stride would halve the cache they can use).
+    struct alignas(64) Node {
         Node() = default;
         explicit Node(const GS_UserData& d) : data(d) {}
         // A user arriving in a message, whose fields the caller fills.
@@ -155,6 +163,8 @@ private:
         bool live = false;
         char pad[64];
     };
+    static_assert(sizeof(GS_UserData) + 2 * sizeof(Node*) + sizeof(bool) <= 4 * 64,
+                  "a record, its props and its links lie in the node's first four lines");
     static_assert(sizeof(Node) % 64 == 0 && sizeof(Node) / 64 % 2 == 1, "a node spans an odd number of lines");
     // A new record for `data` linked at the end of the list, or null (caps,
     // memory).
@@ -170,7 +180,7 @@ private:
     // thread that reads its own mark holds the lock.
     bool HeldByMe() const { return m_lockHolder.load(std::memory_order_relaxed) == ThisThread(); }
 
-    GS_UserData m_me;
+    alignas(64) GS_MyData m_me;  // its first line on a line boundary too
     ZCriticalSection m_lock;
     std::atomic<const void*> m_lockHolder{nullptr};
     uint32 m_lockDepth = 0;  // nested Lock calls; changed only under the lock

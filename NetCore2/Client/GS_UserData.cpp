@@ -37,8 +37,8 @@ bool DelId(int32& count, uint32* ids, int max, uint32 id) {
     return false;
 }
 
-// The base image's fields, which the image and a record name alike, from one
-// to the other.
+// The base image's fields that every user record carries, which the image
+// and a record name alike, from one to the other.
 template <class To, class From>
 void CopyBaseFields(To& to, const From& from) {
     to.dwUserID = from.dwUserID;
@@ -53,26 +53,41 @@ void CopyBaseFields(To& to, const From& from) {
     std::memcpy(to.pad54, from.pad54, sizeof to.pad54);
     to.nMoney = from.nMoney;
     to.dwBase60 = from.dwBase60;
-    to.nFriendCount = from.nFriendCount;
-    std::memcpy(to.dwFriends, from.dwFriends, sizeof to.dwFriends);
-    to.nEnemyCount = from.nEnemyCount;
-    std::memcpy(to.dwEnemies, from.dwEnemies, sizeof to.dwEnemies);
     std::memcpy(to.szText2, from.szText2, sizeof to.szText2);
     std::memcpy(to.szText3, from.szText3, sizeof to.szText3);
 }
 static_assert(sizeof(GS_UserFields::szNickName) == sizeof(GS_BaseImage::szNickName) &&
-                  sizeof(GS_UserFields::dwFriends) == sizeof(GS_BaseImage::dwFriends) &&
-                  sizeof(GS_UserFields::dwEnemies) == sizeof(GS_BaseImage::dwEnemies) &&
                   sizeof(GS_UserFields::szText2) == sizeof(GS_BaseImage::szText2) &&
                   sizeof(GS_UserFields::szText3) == sizeof(GS_BaseImage::szText3),
-              "the base image's arrays and the record's match");
+              "the base image's texts and the record's match");
 
-// One store of zeros, kept out of line of the caller's loop so that the
-// compiler does not fold the loop back into a string instruction.
-template <class Chunk>
-inline void ZeroChunk(Chunk& chunk) {
-    chunk = Chunk{};
-    __asm__ volatile("" : : "m"(chunk));
+// The friend and enemy lists, which only my record carries.
+template <class To, class From>
+void CopyLists(To& to, const From& from) {
+    to.nFriendCount = from.nFriendCount;
+    std::memcpy(to.dwFriends, from.dwFriends, sizeof to.dwFriends);
+    to.nEnemyCount = from.nEnemyCount;
+    std::memcpy(to.dwEnemies, from.dwEnemies, sizeof to.dwEnemies);
+}
+static_assert(sizeof(GS_MyFields::dwFriends) == sizeof(GS_BaseImage::dwFriends) &&
+                  sizeof(GS_MyFields::dwEnemies) == sizeof(GS_BaseImage::dwEnemies),
+              "the base image's lists and my record's match");
+
+// The image's texts and lists from outside, bounded once.
+void BoundTexts(GS_UserFields& f) {
+    f.szNickName[sizeof f.szNickName - 1] = '\0';
+    f.szText2[sizeof f.szText2 - 1] = '\0';
+    f.szText3[sizeof f.szText3 - 1] = '\0';
+}
+void BoundLists(GS_MyFields& f) {
+    if (f.nFriendCount < 0 || f.nFriendCount > MAX_FRIENDS) f.nFriendCount = f.nFriendCount < 0 ? 0 : MAX_FRIENDS;
+    if (f.nEnemyCount < 0 || f.nEnemyCount > MAX_ENEMIES) f.nEnemyCount = f.nEnemyCount < 0 ? 0 : MAX_ENEMIES;
+}
+
+GS_BaseImage ImageOf(const BaseUserData& base) {
+    GS_BaseImage b;
+    std::memcpy(&b, &base, sizeof b);
+    return b;
 }
 
 }  // namespace
@@ -92,12 +107,21 @@ void GS_UserData::Clear() { ClearAt(TickSeconds()); }
 
 void GS_UserFields::ClearAt(uint32 seconds) {
     // Every plain field zero, then the few that clear to something else.
-    // The block is zeroed in 16-byte stores: the string instruction a
-    // compiler picks for a block of this size is several times slower.
-    typedef long long Chunk __attribute__((vector_size(16), may_alias));
-    static_assert(sizeof(GS_UserFields) % sizeof(Chunk) == 0, "the block is whole chunks");
+    // The fields before the seconds are zeroed in 16-byte stores: the string
+    // instruction a compiler may pick for a block like this is several times
+    // slower. The block is only word-aligned outside the table's records.
+    typedef long long Chunk __attribute__((vector_size(16), may_alias, aligned(4)));
+    static_assert(alignof(GS_UserFields) >= alignof(Chunk), "chunks at the block's alignment");
+    constexpr size_t zeroed = offsetof(GS_UserFields, dwSeconds);
+    static_assert(zeroed % sizeof(Chunk) == 0 && zeroed + sizeof dwSeconds == sizeof(GS_UserFields),
+                  "whole chunks, then the seconds");
     Chunk* chunks = reinterpret_cast<Chunk*>(this);
-    for (size_t i = 0; i < sizeof(GS_UserFields) / sizeof(Chunk); ++i) ZeroChunk(chunks[i]);
+    for (size_t i = 0; i < zeroed / sizeof(Chunk); ++i) {
+        chunks[i] = Chunk{};
+        // One store at a time: the compiler does not fold the loop back into
+        // a string instruction.
+        __asm__ volatile("" : : "m"(chunks[i]));
+    }
     byFlags = GSU_FLAG_ALWAYS;
     dwSeconds = seconds;
 }
@@ -108,24 +132,53 @@ void GS_UserData::ClearAt(uint32 seconds) {
 }
 
 void GS_UserData::SetBaseImage(const BaseUserData& base) {
-    GS_BaseImage b;
-    std::memcpy(&b, &base, sizeof b);
-    CopyBaseFields(static_cast<GS_UserFields&>(*this), b);
-    // Texts and lists from outside are bounded here once.
-    szNickName[sizeof szNickName - 1] = '\0';
-    szText2[sizeof szText2 - 1] = '\0';
-    szText3[sizeof szText3 - 1] = '\0';
-    if (nFriendCount < 0 || nFriendCount > MAX_FRIENDS) nFriendCount = nFriendCount < 0 ? 0 : MAX_FRIENDS;
-    if (nEnemyCount < 0 || nEnemyCount > MAX_ENEMIES) nEnemyCount = nEnemyCount < 0 ? 0 : MAX_ENEMIES;
+    CopyBaseFields(static_cast<GS_UserFields&>(*this), ImageOf(base));
+    BoundTexts(*this);
 }
 
 GS_BaseImage GS_UserData::BaseImage() const {
-    GS_BaseImage b;
+    GS_BaseImage b{};  // the lists read as empty
     CopyBaseFields(b, static_cast<const GS_UserFields&>(*this));
     return b;
 }
 
 void GS_UserData::GetBaseImage(BaseUserData& out) const {
+    const GS_BaseImage b = BaseImage();
+    std::memcpy(&out, &b, sizeof b);
+}
+
+void GS_MyFields::Clear() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
+
+GS_MyData& GS_MyData::operator=(const GS_UserData& user) {
+    if (&user != this) {
+        GS_UserData::operator=(user);
+        GS_MyFields::Clear();
+    }
+    return *this;
+}
+
+void GS_MyData::Clear() { ClearAt(TickSeconds()); }
+
+void GS_MyData::ClearAt(uint32 seconds) {
+    GS_UserData::ClearAt(seconds);
+    GS_MyFields::Clear();
+}
+
+void GS_MyData::SetBaseImage(const BaseUserData& base) {
+    const GS_BaseImage b = ImageOf(base);
+    CopyBaseFields(static_cast<GS_UserFields&>(*this), b);
+    CopyLists(static_cast<GS_MyFields&>(*this), b);
+    BoundTexts(*this);
+    BoundLists(*this);
+}
+
+GS_BaseImage GS_MyData::BaseImage() const {
+    GS_BaseImage b = GS_UserData::BaseImage();
+    CopyLists(b, static_cast<const GS_MyFields&>(*this));
+    return b;
+}
+
+void GS_MyData::GetBaseImage(BaseUserData& out) const {
     const GS_BaseImage b = BaseImage();
     std::memcpy(&out, &b, sizeof b);
 }
@@ -167,10 +220,10 @@ void GS_UserData::ApplyCut() {
     if (nGames > 0) byCutRate = Percent(nCuts, nGames);
 }
 
-bool GS_UserData::AddFriend(uint32 id) { return AddId(nFriendCount, dwFriends, MAX_FRIENDS, id); }
-bool GS_UserData::DelFriend(uint32 id) { return DelId(nFriendCount, dwFriends, MAX_FRIENDS, id); }
-bool GS_UserData::AddEnemy(uint32 id) { return AddId(nEnemyCount, dwEnemies, MAX_ENEMIES, id); }
-bool GS_UserData::DelEnemy(uint32 id) { return DelId(nEnemyCount, dwEnemies, MAX_ENEMIES, id); }
+bool GS_MyData::AddFriend(uint32 id) { return AddId(nFriendCount, dwFriends, MAX_FRIENDS, id); }
+bool GS_MyData::DelFriend(uint32 id) { return DelId(nFriendCount, dwFriends, MAX_FRIENDS, id); }
+bool GS_MyData::AddEnemy(uint32 id) { return AddId(nEnemyCount, dwEnemies, MAX_ENEMIES, id); }
+bool GS_MyData::DelEnemy(uint32 id) { return DelId(nEnemyCount, dwEnemies, MAX_ENEMIES, id); }
 
 void GS_LeftUser::Keep(const GS_UserData& user) {
     const GS_UserFields& fields = user;

@@ -1,20 +1,33 @@
 // GS_UserData: one user of a game server as the game-server client keeps
 // it: the fields of the user's BaseUserData (the main server's 512-byte
-// form) and the game-server fields.
+// form) that a server sends of every user, and the game-server fields.
+// GS_MyData: my own record, which adds what only I carry.
 //
-// The fields are stored in the order the table's traffic reads them: what
-// every user update, lookup and list row touches (id, balances, results,
-// room, seat, flags, rights) shares the record's first 64-byte line, which
-// starts on a line boundary, and the rest (texts, friend and enemy lists,
-// room settings, counters, props) follows. A table of thousands of users
-// that takes a stream of money and seat updates then reads one line per
-// update instead of two or three lines spread over a 900-byte record. The
-// 512-byte base image keeps its byte positions where it crosses the
-// boundary (SetBaseImage/GetBaseImage copy it field by field through
-// GS_BaseImage). The plain fields form one trivially copyable block
-// (GS_UserFields), so a copy or a clear is one block move plus the prop
-// map. A record embeds the user's prop map, so copies of whole records are
-// real copies (never memcpy).
+// A record of the user table holds what the server sends of any user and
+// what the table's traffic changes: the first 64-byte line (id, balances,
+// results, room, seat, flags, rights), which starts on a line boundary in
+// the table and is what every user update, lookup and list row touches;
+// then the rest of the base image that a user record carries (login words,
+// nickname, the two short texts), the seconds of the last clear, and the
+// user's prop map. About 230 bytes in all, so a newcomer clears three lines
+// and a table of thousands of users stays small.
+//
+// What the server and the lobby keep of my own user alone lives in
+// GS_MyData (GSC_UserDataManage::GetMyData): the friend and enemy lists of
+// my base image, my room settings and table password, my login time, the
+// fees of my last game, my bank balance and status text, and the counters
+// and reserved blocks that nobody sets of another user. Another user's
+// record never held anything there (those fields stayed cleared), so its
+// base image reads them as zero: empty lists.
+//
+// The 512-byte base image keeps its byte positions (SetBaseImage,
+// GetBaseImage and BaseImage copy it field by field through GS_BaseImage).
+// The calls are not virtual: my record's image, lists included, is the one
+// reached through GS_MyData (a GS_UserData& that names my record gives the
+// image without the lists). The plain fields form trivially copyable
+// blocks (GS_UserFields, GS_MyFields), so a copy or a clear is a block move
+// plus the prop map. A record embeds the user's prop map, so copies of
+// whole records are real copies (never memcpy).
 #pragma once
 
 #include "Varnick25Api.h"
@@ -77,7 +90,7 @@ enum : uint8 {
 VARNICK25_API uint32 TickSeconds();
 
 // The plain fields of a user record, copied and cleared as one block.
-struct alignas(64) GS_UserFields {
+struct GS_UserFields {
     // ---- the first line: what every update and lookup touches ----
     uint32 dwUserID;        // base 0: the key of the user table
     int32 nMoney;           // base 56: money balance
@@ -103,7 +116,7 @@ struct alignas(64) GS_UserFields {
     uint8 byBase50;         // base 50: kept as 0 or 1
     uint8 byBase51;         // base 51: member code (6..13 are member levels 1..8)
 
-    // ---- the rest of the base image (positions as in BaseUserData) ----
+    // ---- the rest of the base image that every user carries ----
     uint32 dwBaseWord1;     // base 4
     uint32 dwLoginWord8;    // base 8: sent in every game-server login
     uint32 dwLoginWord12;   // base 12: sent in every game-server login
@@ -111,43 +124,10 @@ struct alignas(64) GS_UserFields {
     uint16 wBase52;         // base 52
     uint8 pad54[2];         // base 54
     uint32 dwBase60;        // base 60
-    int32 nFriendCount;     // base 64: 0..50
-    uint32 dwFriends[MAX_FRIENDS];
-    int32 nEnemyCount;      // base 268: 0..50
-    uint32 dwEnemies[MAX_ENEMIES];
     char szText2[17];       // base 472: at most 16 characters
     char szText3[23];       // base 489: at most 22 characters
 
-    // ---- the rest of the game-server fields ----
-    // My room settings (Config / Config29).
-    uint32 dwSetValue;      // 31-bit value
-    uint16 wSetWord;
-    uint8 bySetByte1;       // 7-bit value
-    uint8 bySetByte2;
-    uint16 wSetBits;        // 14-bit value
-    char szTablePassword[17];
-    uint8 blockS[8];
-    uint32 dwLoginTime;     // system timer at login accepted (my record)
-    uint8 byS2;
-    uint8 bySetFlags;       // bit 0 sent by Config29
-    uint8 blockS3[3];
-    volatile LONG lActivity;
-    int32 nTimeValue;
-    int32 nWordG;
     uint32 dwSeconds;       // tick count / 1000 when cleared
-    uint8 blockA[12];
-    int32 nFee2;
-    int32 nWordA2;
-    int32 nFee1;
-    int32 nWordA3;
-    int32 nFee3;
-    int32 nWordB;
-    int32 nCounterC;
-    uint8 blockD[20];
-    int32 nCounterE;
-    uint8 blockF[8];
-    int32 nBankMoney;       // strong-box balance
-    char szStatusText[17];
 
     // Every field to its cleared value (flags 8, seconds as given).
     void ClearAt(uint32 seconds);
@@ -156,6 +136,49 @@ struct alignas(64) GS_UserFields {
     uint8 Level() const { return static_cast<uint8>(dwRights >> 24); }
     void SetRights(uint32 low24) { dwRights = (dwRights & 0xFF000000u) | (low24 & 0x00FFFFFFu); }
     void SetLevel(uint8 level) { dwRights = (dwRights & 0x00FFFFFFu) | (static_cast<uint32>(level) << 24); }
+};
+
+// What only my own record carries: cleared is zero throughout.
+struct GS_MyFields {
+    // ---- the lists of my base image ----
+    int32 nFriendCount;     // base 64: 0..50
+    uint32 dwFriends[MAX_FRIENDS];
+    int32 nEnemyCount;      // base 268: 0..50
+    uint32 dwEnemies[MAX_ENEMIES];
+
+    // ---- my room settings (Config / Config29) ----
+    uint32 dwSetValue;      // 31-bit value
+    uint16 wSetWord;
+    uint8 bySetByte1;       // 7-bit value
+    uint8 bySetByte2;
+    uint16 wSetBits;        // 14-bit value
+    char szTablePassword[17];
+    uint8 blockS[8];
+    uint32 dwLoginTime;     // system timer at login accepted
+    uint8 byS2;
+    uint8 bySetFlags;       // bit 0 sent by Config29
+    uint8 blockS3[3];
+
+    // ---- the rest of my game-server fields ----
+    volatile LONG lActivity;
+    int32 nTimeValue;
+    int32 nWordG;
+    uint8 blockA[12];
+    int32 nFee2;            // the fees of my last game
+    int32 nWordA2;
+    int32 nFee1;
+    int32 nWordA3;
+    int32 nFee3;
+    int32 nWordB;
+    int32 nCounterC;
+    uint8 blockD[20];
+    int32 nCounterE;        // level award pending
+    uint8 blockF[8];
+    int32 nBankMoney;       // strong-box balance
+    char szStatusText[17];
+
+    // Every field zero.
+    void Clear();
 };
 
 struct VARNICK25_API GS_UserData : GS_UserFields {
@@ -172,6 +195,8 @@ struct VARNICK25_API GS_UserData : GS_UserFields {
     // many records at once reads the clock once).
     void ClearAt(uint32 seconds);
 
+    // The base image: a user's record takes and gives every position but the
+    // friend and enemy lists, which read as empty (GS_MyData carries them).
     void SetBaseImage(const BaseUserData& base);
     void GetBaseImage(BaseUserData& out) const;
     GS_BaseImage BaseImage() const;
@@ -196,13 +221,6 @@ struct VARNICK25_API GS_UserData : GS_UserFields {
     // USERCUT: cut flag, one more cut, cut rate recomputed.
     void ApplyCut();
 
-    // Friends and enemies of my record: append when fewer than 50 (false
-    // when full or already there); removal closes the gap.
-    bool AddFriend(uint32 id);
-    bool DelFriend(uint32 id);
-    bool AddEnemy(uint32 id);
-    bool DelEnemy(uint32 id);
-
 private:
     friend class GSC_UserDataManage;
     struct Unfilled {};
@@ -212,12 +230,35 @@ private:
     explicit GS_UserData(Unfilled) {}
 };
 
-static_assert(alignof(GS_UserData) == 64, "a record starts on a line boundary");
+// My own record: a user record and what only I carry. Copies between my
+// record and a user record take the user record's fields; what only I carry
+// is cleared when a user record is copied in (it never held any of it).
+struct VARNICK25_API GS_MyData : GS_UserData, GS_MyFields {
+    GS_MyData() : GS_MyFields() {}
+    explicit GS_MyData(const GS_UserData& user) : GS_UserData(user), GS_MyFields() {}
+    GS_MyData& operator=(const GS_UserData& user);
+
+    // Every field to its cleared value, mine included (see GS_UserData).
+    void Clear();
+    void ClearAt(uint32 seconds);
+
+    // The whole base image, my lists included (counts bounded to 0..50).
+    void SetBaseImage(const BaseUserData& base);
+    void GetBaseImage(BaseUserData& out) const;
+    GS_BaseImage BaseImage() const;
+
+    // Friends and enemies: append when fewer than 50 (false when full or
+    // already there); removal closes the gap.
+    bool AddFriend(uint32 id);
+    bool DelFriend(uint32 id);
+    bool AddEnemy(uint32 id);
+    bool DelEnemy(uint32 id);
+};
 
 // What the departed-users queue keeps of a user who left the server (for
 // GetUserLeftData): the record's first line - id, balances, results, room,
-// seat, flags, rights - and the nickname. About a tenth of a record and no
-// prop map, so a departure copies a hundred bytes, not a whole record.
+// seat, flags, rights - and the nickname. No prop map, so a departure
+// copies a hundred bytes, not a whole record.
 struct GS_LeftUser {
     static constexpr size_t LINE = offsetof(GS_UserFields, dwBaseWord1);
     uint8 line[LINE];
@@ -228,6 +269,7 @@ struct GS_LeftUser {
     void Give(GS_UserData& out) const;
 };
 static_assert(GS_LeftUser::LINE == 64, "the first line ends where the rest of the base image starts");
-static_assert(std::is_trivially_copyable<GS_UserFields>::value, "the plain fields copy as one block");
+static_assert(std::is_trivially_copyable<GS_UserFields>::value && std::is_trivially_copyable<GS_MyFields>::value,
+              "the plain fields copy as one block");
 
 }  // namespace NetCore2

@@ -127,7 +127,7 @@ void UnpackMeasuredUserRecord(const MsgReader& msg, int offset, UserForm form, G
     TakeText(t + l1 + l2, l3, out.szText3, sizeof out.szText3);
 }
 
-bool ApplyMyGameData(const MsgReader& msg, UserForm form, GS_UserData& me) {
+bool ApplyMyGameData(const MsgReader& msg, UserForm form, GS_MyData& me) {
     const bool v21 = form == UserForm::V21;
     if (msg.Size() != (v21 ? YOURGAMEDATA21_SIZE : YOURGAMEDATA20_SIZE)) return false;
     const Fields f{msg};

@@ -50,6 +50,6 @@ constexpr int YOURGAMEDATA21_SIZE = 60;
 
 // Applies my game data (2.0 or 2.1 form, exactly its size) to my record.
 // False (record untouched) on a wrong size.
-VARNICK25_API bool ApplyMyGameData(const MsgReader& msg, UserForm form, GS_UserData& me);
+VARNICK25_API bool ApplyMyGameData(const MsgReader& msg, UserForm form, GS_MyData& me);
 
 }  // namespace NetCore2

@@ -218,7 +218,7 @@ int32 GameServerClient::SendConfig(bool form29) {
     MsgBuilder m(MAINID_GAMESERVER, form29 ? GS_REQ_CONFIG29 : GS_REQ_CONFIG);
     {
         ZAutoLock table(m_users.GetLock());
-        const GS_UserData& me = m_users.GetMyData();
+        const GS_MyData& me = m_users.GetMyData();
         char password[sizeof me.szTablePassword];
         std::memcpy(password, me.szTablePassword, sizeof password);
         password[sizeof password - 1] = '\0';

@@ -200,7 +200,7 @@ public:
     void GetUser(GS_UserData*& out, void*& iterator) { m_users.GetData(out, iterator); }
     GS_UserData* FindUser(const DWORD& id) { return m_users.FindUser(id); }
     GSC_UserDataManage* GetUserDataManage() { return &m_users; }
-    GS_UserData& GetMyData() { return m_users.GetMyData(); }
+    GS_MyData& GetMyData() { return m_users.GetMyData(); }
     GSC_GameModule* GetGameModule() const { return m_pGameModule; }
     bool IAmCutUser();
     bool IAmRoomMaster();

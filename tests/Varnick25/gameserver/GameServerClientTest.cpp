@@ -208,7 +208,7 @@ TEST_F(GameServerClientTest, TextLimitsFitWhatReceiversAccept) {
 
 TEST_F(GameServerClientTest, ConfigPacksSettingsAndThePasswordPlaceholder) {
     LoginOk();
-    GS_UserData& me = client.GetMyData();
+    GS_MyData& me = client.GetMyData();
     me.dwSetValue = 0x12345678;
     me.wSetWord = 0xABCD;
     me.bySetByte1 = 0x55;

@@ -170,7 +170,7 @@ TEST(UserWire, MyGameDataBothForms) {
     vpeer::Bytes m20 = vpeer::Msg(4, 72, b20.get());
     ASSERT_EQ(m20.size(), 48u);
 
-    GS_UserData me;
+    GS_MyData me;
     me.SetLevel(9);
     ASSERT_TRUE(ApplyMyGameData(MsgReader(m20.data(), 48), UserForm::V20, me));
     EXPECT_EQ(me.nScore, 500);
@@ -273,7 +273,7 @@ TEST(UserRecord, ResultArithmetic) {
 }
 
 TEST(UserRecord, FriendsStopAtFiftyAndRemovalClosesTheGap) {
-    GS_UserData me;
+    GS_MyData me;
     for (uint32_t id = 1; id <= 55; ++id) me.AddFriend(id);
     EXPECT_EQ(me.nFriendCount, 50);
     EXPECT_EQ(me.dwFriends[49], 50u);
@@ -333,7 +333,7 @@ TEST(UserRecord, BaseImageKeepsEveryBytePosition) {
     std::memcpy(in.data + 268, &enemies, 4);
     in.data[48] = in.data[488] = 0;  // nickname and second text terminated
     in.zero[3] = 0;                   // the third text, at the image's end
-    GS_UserData u;
+    GS_MyData u;
     u.SetBaseImage(in);
     int32_t money;
     std::memcpy(&money, in.data + 56, 4);
@@ -346,13 +346,129 @@ TEST(UserRecord, BaseImageKeepsEveryBytePosition) {
     EXPECT_EQ(0, std::memcmp(&in, &out, sizeof in));
 }
 
+// Only my record carries the friend and enemy lists (and the rest of what
+// only I have): each way an image or a record reaches my record or a table
+// record keeps my lists whole, and a table record's image reads every other
+// byte back with empty lists, as another user's always did.
+TEST(UserRecord, OnlyMyRecordCarriesTheLists) {
+    BaseUserData in;
+    auto* bytes = reinterpret_cast<uint8_t*>(&in);
+    for (size_t i = 0; i < sizeof in; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 5);
+    const int32_t friends = 2, enemies = 49;
+    std::memcpy(in.data + 64, &friends, 4);
+    std::memcpy(in.data + 268, &enemies, 4);
+    in.data[48] = in.data[488] = 0;
+    in.zero[3] = 0;
+    BaseUserData noLists = in;
+    std::memset(noLists.data + 64, 0, 472 - 64);
+
+    auto image = [](auto& rec) {
+        BaseUserData out;
+        std::memset(&out, 0xEE, sizeof out);
+        rec.GetBaseImage(out);
+        const GS_BaseImage value = rec.BaseImage();
+        EXPECT_EQ(0, std::memcmp(&out, &value, sizeof out));  // both forms agree
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::function<BaseUserData()> run;
+        const BaseUserData& expected;
+    } cases[] = {
+        {"my record from the image", [&] { GS_MyData me; me.SetBaseImage(in); return image(me); }, in},
+        {"my record through the table",
+         [&] {
+             GSC_UserDataManage table(MakeBase(5, "x"));
+             table.SetMyBaseData(in);
+             BaseUserData out;
+             table.GetMyBaseData(out);
+             const GS_BaseImage value = table.GetMyBaseData();
+             EXPECT_EQ(0, std::memcmp(&out, &value, sizeof out));
+             return out;
+         },
+         in},
+        {"a copy of my record",
+         [&] {
+             GS_MyData me;
+             me.SetBaseImage(in);
+             GS_MyData copy;
+             copy = me;
+             return image(copy);
+         },
+         in},
+        {"my record given whole to the table",
+         [&] {
+             GS_MyData me;
+             me.SetBaseImage(in);
+             GSC_UserDataManage table(MakeBase(5, "x"));
+             table.SetMyData(me);
+             return image(table.GetMyData());
+         },
+         in},
+        {"a user record from the image", [&] { GS_UserData u; u.SetBaseImage(in); return image(u); }, noLists},
+        {"my record stored as a table record",
+         [&] {
+             GS_MyData me;
+             me.SetBaseImage(in);
+             GSC_UserDataManage table(MakeBase(5, "x"));
+             return image(*table.AddUser(me));
+         },
+         noLists},
+        {"a user record given whole as mine",
+         [&] {
+             GS_MyData me;
+             me.SetBaseImage(in);
+             GS_UserData other;
+             other.SetBaseImage(in);
+             GSC_UserDataManage table(MakeBase(5, "x"));
+             table.SetMyData(me);
+             table.SetMyData(other);
+             return image(table.GetMyData());
+         },
+         noLists},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BaseUserData out = c.run();
+        EXPECT_EQ(0, std::memcmp(&c.expected, &out, sizeof out));
+    }
+}
+
+// A user record copied into mine leaves nothing of what only I carried;
+// clearing my record clears that too.
+TEST(UserRecord, MyOwnFieldsClearWithMyRecord) {
+    GS_MyData me;
+    me.AddFriend(7);
+    me.AddEnemy(8);
+    me.nBankMoney = 100;
+    me.dwLoginTime = 5;
+    std::strcpy(me.szTablePassword, "pw");
+    me.nFee1 = 3;
+    GS_MyData kept = me;
+    EXPECT_EQ(kept.nFriendCount, 1);
+    EXPECT_EQ(kept.nBankMoney, 100);
+    EXPECT_STREQ(kept.szTablePassword, "pw");
+
+    GS_MyFields cleared;
+    std::memset(&cleared, 0, sizeof cleared);
+    GS_UserData other;
+    other.dwUserID = 9;
+    me = other;
+    EXPECT_EQ(me.dwUserID, 9u);
+    EXPECT_EQ(0, std::memcmp(static_cast<const GS_MyFields*>(&me), &cleared, sizeof cleared));
+
+    kept.Clear();
+    EXPECT_EQ(kept.byFlags, 8);
+    EXPECT_EQ(0, std::memcmp(static_cast<const GS_MyFields*>(&kept), &cleared, sizeof cleared));
+}
+
 // What every update, lookup and list row reads shares a record's first
 // cache line, for my record and for the table's records alike.
 TEST(UserRecord, WhatEveryUpdateTouchesSharesTheFirstLine) {
     GSC_UserDataManage table(MakeBase(1, "me"));
     GS_UserData in;
     in.dwUserID = 2;
-    for (GS_UserData* u : {&table.GetMyData(), table.AddUser(in)}) {
+    for (GS_UserData* u : {static_cast<GS_UserData*>(&table.GetMyData()), table.AddUser(in)}) {
         ASSERT_NE(u, nullptr);
         const auto base = reinterpret_cast<uintptr_t>(u);
         EXPECT_EQ(base % 64, 0u);

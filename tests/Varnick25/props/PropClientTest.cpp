@@ -35,7 +35,7 @@ protected:
     vpeer::FakeConnection conn;
     vpeer::RecordingSink sink;
     CPropManager mgr;
-    NetCore2::GS_UserData me;
+    NetCore2::GS_MyData me;
     ZCriticalSection meLock;
     CPropClient client;
 };

@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         c.IAmReady();
     } else {
         PropCore::CPropManager manager;
-        GS_UserData me;
+        GS_MyData me;
         ZCriticalSection lock;
         PropCore::CPropClient c(vpeer::FakeWindow(), 1, &manager);
         c.SetEventSink(&sink);

@@ -57,7 +57,7 @@ protected:
     // My balances, status flags and member code, as the user table holds them.
     void SetMine(int32_t money, int32_t bank, uint8_t flags = 8, uint8_t member = 0) {
         client.LockUserList();
-        NetCore2::GS_UserData& me = client.GetMyData();
+        NetCore2::GS_MyData& me = client.GetMyData();
         me.nMoney = money;
         me.nBankMoney = bank;
         me.byFlags = flags;

@@ -210,7 +210,7 @@ TEST_F(RoomViewTest, PreferencesReachMyRecordAndTheServer) {
                      [&](HWND d) { ClickChild(d, DlgConfig::kIdOk); }},
                     [&] { Press(WndGameHallView::kIdConfig); });
         m_client->LockUserList();
-        const NetCore2::GS_UserData me = m_client->GetMyData();
+        const NetCore2::GS_MyData me = m_client->GetMyData();
         m_client->UnlockUserList();
         EXPECT_EQ(me.bySetByte1, c.setByte1) << c.what;
         EXPECT_EQ(me.bySetByte2, c.setByte2) << c.what;

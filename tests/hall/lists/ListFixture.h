@@ -65,7 +65,7 @@ protected:
     void SetMe(const UserSpec& me);
     // Adds a user to the client's table; the stored record.
     NetCore2::GS_UserData* AddUser(const UserSpec& spec);
-    NetCore2::GS_UserData& Me() { return m_client->GetMyData(); }
+    NetCore2::GS_MyData& Me() { return m_client->GetMyData(); }
     void SetServerFlags(uint16 flags) { m_client->GetGameServerInfoLP()->wServerFlags = flags; }
     void SetMoneyGame(bool money) { const_cast<GameCreator::_Param&>(m_creator->GetParam()).dwGameKind = money ? 1 : 0; }
     // A visible host of the given client size (made once).

@@ -27,7 +27,7 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 // so ties in every key are common; the own user is one of them.
 struct RandomRoom {
     std::vector<GS_UserData> users;
-    GS_UserData own;
+    NetCore2::GS_MyData own;
 };
 
 RandomRoom MakeRoom(uint32_t seed, int n) {
@@ -112,7 +112,7 @@ TEST(UserListOrder, IsATotalOrderForEveryColumnAndDirection) {
 }
 
 TEST(UserListOrder, PrecedenceComesBeforeTheSortColumn) {
-    GS_UserData own = RoomTest::Record({1});
+    NetCore2::GS_MyData own(RoomTest::Record({1}));
     own.dwFriends[own.nFriendCount++] = 11;
     own.dwEnemies[own.nEnemyCount++] = 12;
     auto user = [](uint32 id, const char* nick, uint8 member = 0, uint32 rights = 0, int32 money = 0) {

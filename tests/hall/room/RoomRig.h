@@ -95,14 +95,14 @@ public:
     }
     void MyEnemies(std::vector<uint32_t> ids) {
         client->LockUserList();
-        NetCore2::GS_UserData& me = client->GetMyData();
+        NetCore2::GS_MyData& me = client->GetMyData();
         me.nEnemyCount = static_cast<int32_t>(ids.size());
         for (size_t i = 0; i < ids.size(); ++i) me.dwEnemies[i] = ids[i];
         client->UnlockUserList();
     }
     void MyFriends(std::vector<uint32_t> ids) {
         client->LockUserList();
-        NetCore2::GS_UserData& me = client->GetMyData();
+        NetCore2::GS_MyData& me = client->GetMyData();
         me.nFriendCount = static_cast<int32_t>(ids.size());
         for (size_t i = 0; i < ids.size(); ++i) me.dwFriends[i] = ids[i];
         client->UnlockUserList();
