@@ -664,7 +664,16 @@ int32 GameServerClient::HandleMessage(void* msg, int len, void* peer, void* kern
     const SizeRange range = kSizeRanges.byId[view.AssistantID()];
     if (size < range.min || size > range.max) return RefuseSize(peer, view.AssistantID());
 
-    switch (view.AssistantID()) {
+    // A busy server's most frequent messages are users arriving and
+    // leaving: tested first, each a branch the processor predicts, before
+    // the jump table of the rest.
+    const uint8 id = view.AssistantID();
+    if (id == GS_HALL_USERCOMEIN21) return OnUserComeIn(in, UserForm::V21, peer, "GS_HALL_USERCOMEIN21");
+    if (id == GS_HALL_USERLEFT) {
+        OnUserLeft(in);
+        return ZOK;
+    }
+    switch (id) {
     case GS_HALL_LOGIN_OK:
         {
             ZAutoLock table(m_users.GetLock());
