@@ -1,7 +1,8 @@
 // GS_UserData: one user of a game server as the game-server client keeps
 // it: the fields of the user's BaseUserData (the main server's 512-byte
-// form) that a server sends of every user, and the game-server fields.
-// GS_MyData: my own record, which adds what only I carry.
+// form) but the friend and enemy lists, and the game-server fields that the
+// server sends or changes of every user. GS_MyData: my own record, which
+// adds what only I carry.
 //
 // A record of the user table holds what the server sends of any user and
 // what the table's traffic changes: the first 64-byte line (id, balances,
@@ -116,7 +117,7 @@ struct GS_UserFields {
     uint8 byBase50;         // base 50: kept as 0 or 1
     uint8 byBase51;         // base 51: member code (6..13 are member levels 1..8)
 
-    // ---- the rest of the base image that every user carries ----
+    // ---- the rest of the base image, lists aside ----
     uint32 dwBaseWord1;     // base 4
     uint32 dwLoginWord8;    // base 8: sent in every game-server login
     uint32 dwLoginWord12;   // base 12: sent in every game-server login
