@@ -43,28 +43,9 @@ struct Fields {
     int32 i32(int off) const { return static_cast<int32>(u32(off)); }
 };
 
-// The three text lengths packed at offset 41 of a record; all 0 when their
-// sum passes USERREC_MAX_TEXTS (the texts are absent then).
-struct TextLengths {
-    int nick, second, third;
-    explicit TextLengths(const uint8* record) {
-        const uint16 lengths = Le16(record + 41);
-        nick = lengths & 0x3F;
-        second = (lengths >> 6) & 0x1F;
-        third = (lengths >> 11) & 0x1F;
-        if (nick + second + third > USERREC_MAX_TEXTS) nick = second = third = 0;
-    }
-    int Sum() const { return nick + second + third; }
-};
-
 }  // namespace
 
-int UserRecordSize(const MsgReader& msg, int offset, UserForm form) {
-    const int fixed = UserRecordFixed(form);
-    if (!msg.Has(offset, fixed)) return -1;
-    const int size = fixed + TextLengths(msg.Data() + offset).Sum();
-    return msg.Has(offset, size) ? size : -1;
-}
+int UserRecordSize(const MsgReader& msg, int offset, UserForm form) { return MeasureUserRecord(msg, offset, form); }
 
 int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserData& out) {
     return UnpackUserRecord(msg, offset, form, out, TickSeconds());
@@ -87,12 +68,13 @@ int UnpackUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserFie
 }
 
 void UnpackMeasuredUserRecord(const MsgReader& msg, int offset, UserForm form, GS_UserFields& out, uint32 seconds) {
+    // Cleared first: little of the message is read before the call, so
+    // little is kept across it.
+    out.ClearAt(seconds);
     const int fixed = UserRecordFixed(form);
     const uint8* r = msg.Data() + offset;  // the record lies inside the message
     const TextLengths texts(r);
     const int l1 = texts.nick, l2 = texts.second, l3 = texts.third;
-
-    out.ClearAt(seconds);
     out.dwUserID = Le32(r + 0);
     out.dwUserValue = Le32(r + 4);
     out.byBase49 = r[8];

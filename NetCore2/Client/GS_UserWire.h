@@ -25,9 +25,30 @@ constexpr int USERREC_MAX_TEXTS = 67;
 
 inline int UserRecordFixed(UserForm form) { return form == UserForm::V21 ? USERREC21_FIXED : USERREC20_FIXED; }
 
+// The three text lengths packed at offset 41 of a record; all 0 when their
+// sum passes USERREC_MAX_TEXTS (the texts are absent then).
+struct TextLengths {
+    int nick, second, third;
+    explicit TextLengths(const uint8* record) {
+        const unsigned lengths = record[41] | (record[42] << 8);
+        nick = lengths & 0x3F;
+        second = (lengths >> 6) & 0x1F;
+        third = (lengths >> 11) & 0x1F;
+        if (nick + second + third > USERREC_MAX_TEXTS) nick = second = third = 0;
+    }
+    int Sum() const { return nick + second + third; }
+};
+
 // The bytes the record at `offset` occupies, or -1 when it does not lie
 // whole inside the message (what UnpackUserRecord would return).
 VARNICK25_API int UserRecordSize(const MsgReader& msg, int offset, UserForm form);
+// The same, inline (the receive thread measures every arriving record).
+inline int MeasureUserRecord(const MsgReader& msg, int offset, UserForm form) {
+    const int fixed = UserRecordFixed(form);
+    if (!msg.Has(offset, fixed)) return -1;
+    const int size = fixed + TextLengths(msg.Data() + offset).Sum();
+    return msg.Has(offset, size) ? size : -1;
+}
 
 // Unpacks the record at `offset` of the message into `out` (cleared first,
 // with `seconds` as the tick count in seconds; the overload without reads

@@ -230,6 +230,8 @@ private:
     int32 SizeError(void* peer, const char* name);
     // The size error of a message whose size its id's rule refuses.
     int32 RefuseSize(void* peer, uint8 id);
+    // A game-server message (main id 4) checked against its size rule.
+    int32 OnServerMessage(const MsgReader& in, uint8 id, void* peer, void* kernel);
     // A message for the room session (null: none to take it).
     int32 ToSession(void* msg, int len, void* peer, void* kernel);
 

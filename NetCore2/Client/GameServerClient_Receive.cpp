@@ -167,7 +167,7 @@ void GameServerClient::RemoveFromRoom(GS_UserData* user) {
     m_pRooms->GetRoomData(user->wRoomID)->RemoveMember(user, runAway);
 }
 
-GS_UserData* GameServerClient::StoreUserRecord(const MsgReader& in, int at, UserForm form, uint32 seconds,
+inline GS_UserData* GameServerClient::StoreUserRecord(const MsgReader& in, int at, UserForm form, uint32 seconds,
                                                GS_UserData* known) {
     // The record is unpacked straight into the table's: no copy of a whole
     // record on the way, and a newcomer's record is written once.
@@ -220,7 +220,7 @@ int32 GameServerClient::OnUserList(const MsgReader& in, UserForm form, void* pee
         int index = 0;
         const uint32 seconds = TickSeconds();
         while (at < in.Size()) {
-            const int used = UserRecordSize(in, at, form);
+            const int used = MeasureUserRecord(in, at, form);
             if (used < 0) {
                 Debug("GameServerClient::OnUserList() record %d runs past the message; rest ignored", index);
                 break;
@@ -244,7 +244,7 @@ int32 GameServerClient::OnUserComeIn(const MsgReader& in, UserForm form, void* p
     GS_UserData* stored = nullptr;
     {
         ZAutoLock table(m_users.GetLock());
-        if (UserRecordSize(in, 4, form) < 0) {
+        if (MeasureUserRecord(in, 4, form) < 0) {
             Debug("GameServerClient::OnUserComeIn() the record runs past the message");
             return ZOK;
         }
@@ -442,16 +442,19 @@ void GameServerClient::KeepLeftUser(const GS_UserData& rec) {
             return;
         }
     }
-    if (m_leftCount == LEFT_USERS_MAX) {
+    size_t at;
+    if (m_leftCount < LEFT_USERS_MAX) {
+        at = (m_leftHead + m_leftCount) % LEFT_USERS_MAX;
+        if (at == m_leftUsers.size()) m_leftUsers.emplace_back();
+        ++m_leftCount;
+    } else {
+        // Full (nobody fetches them): the newest takes the oldest's place.
         if (m_leftDropped++ % LEFT_USERS_MAX == 0)
             Debug("GameServerClient: left-users queue full, oldest dropped");
+        at = m_leftHead;
         m_leftHead = (m_leftHead + 1) % LEFT_USERS_MAX;
-        --m_leftCount;
     }
-    const size_t at = (m_leftHead + m_leftCount) % LEFT_USERS_MAX;
-    if (at == m_leftUsers.size()) m_leftUsers.emplace_back();
     m_leftUsers[at].Keep(rec);
-    ++m_leftCount;
 }
 
 void GameServerClient::OnCutUserReturn(const MsgReader& in) {
@@ -646,33 +649,39 @@ int32 GameServerClient::RefuseSize(void* peer, uint8 id) {
 }
 
 int32 GameServerClient::HandleMessage(void* msg, int len, void* peer, void* kernel) {
-    // The hot part of every message stays small: large locals and rare
-    // work live in functions of their own (OnChat, OnHint, ...).
-    MsgView view(msg, len);
+    // Every message passes here: the hot part stays small, and the rest of
+    // the game server's messages (large locals, rare work) are handled in
+    // OnServerMessage and functions of their own.
+    const MsgView view(msg, len);
     if (!view.IsValid()) return ZRet(ZFAIL, "GameServerClient::HandleMessage() Invalid data size(head)!");
     if (!m_pGameModule) EnsureGameModule();
     EventSink* const sink = GetEventSink();
-    if (view.MainID() == MAINID_PROP) {
+    const uint8 mainId = view.MainID();
+    if (mainId == MAINID_PROP) {
         if (m_prop.GetEventSink() != sink) m_prop.SetEventSink(sink);
         return m_prop.HandleMessage(msg, len, peer, kernel);
     }
     if (m_pGameModule && m_pGameModule->GetEventSink() != sink) m_pGameModule->SetEventSink(sink);
-    if (view.MainID() != MAINID_GAMESERVER) return ToSession(msg, len, peer, kernel);
+    if (mainId != MAINID_GAMESERVER) return ToSession(msg, len, peer, kernel);
 
-    const MsgReader& in = view.Reader();
-    const int size = view.GetSize();
-    const SizeRange range = kSizeRanges.byId[view.AssistantID()];
-    if (size < range.min || size > range.max) return RefuseSize(peer, view.AssistantID());
-
+    const uint8 id = view.AssistantID();
+    const SizeRange range = kSizeRanges.byId[id];
+    if (len < range.min || len > range.max) return RefuseSize(peer, id);
+    const MsgReader in(msg, len);
     // A busy server's most frequent messages are users arriving and
     // leaving: tested first, each a branch the processor predicts, before
     // the jump table of the rest.
-    const uint8 id = view.AssistantID();
     if (id == GS_HALL_USERCOMEIN21) return OnUserComeIn(in, UserForm::V21, peer, "GS_HALL_USERCOMEIN21");
     if (id == GS_HALL_USERLEFT) {
         OnUserLeft(in);
         return ZOK;
     }
+    return OnServerMessage(in, id, peer, kernel);
+}
+
+int32 GameServerClient::OnServerMessage(const MsgReader& in, uint8 id, void* peer, void* kernel) {
+    const int size = in.Size();
+    void* const msg = const_cast<uint8*>(in.Data());
     switch (id) {
     case GS_HALL_LOGIN_OK:
         {
@@ -721,7 +730,7 @@ int32 GameServerClient::HandleMessage(void* msg, int len, void* peer, void* kern
         return ZOK;
     case GS_HALL_UPDATEEMONEY:
     case GS_HALL_UPDATE_SCOREEMONEY: {
-        const bool scoreMoney = view.AssistantID() == GS_HALL_UPDATE_SCOREEMONEY;
+        const bool scoreMoney = id == GS_HALL_UPDATE_SCOREEMONEY;
         const bool moneyGame = (m_wServerFlags.load() & GameServerInfo::FLAG_MONEY_GAME) != 0;
         GS_UserData* rec = UpdateUser(in.Get32(4), UserScope::MeOrTable, [&](GS_UserData& u) {
             if (scoreMoney)
@@ -759,7 +768,7 @@ int32 GameServerClient::HandleMessage(void* msg, int len, void* peer, void* kern
     }
     case GS_HALL_USERCUT:
     case GS_HALL_CUTUSERLOGIN: {
-        const bool cut = view.AssistantID() == GS_HALL_USERCUT;
+        const bool cut = id == GS_HALL_USERCUT;
         GS_UserData* rec = UpdateUser(in.Get32(4), UserScope::MeOrTable, [&](GS_UserData& u) {
             if (cut)
                 u.ApplyCut();
@@ -873,7 +882,7 @@ int32 GameServerClient::HandleMessage(void* msg, int len, void* peer, void* kern
         return ZOK;
     case GS_HALL_ROOMMASTER:
     case GS_HALL_YOUAREROOMMASTER: {
-        const bool told = view.AssistantID() == GS_HALL_ROOMMASTER;
+        const bool told = id == GS_HALL_ROOMMASTER;
         {
             ZAutoLock table(m_users.GetLock());
             const GS_UserData& me = m_users.GetMyData();
@@ -923,7 +932,7 @@ int32 GameServerClient::HandleMessage(void* msg, int len, void* peer, void* kern
         return ZOK;
     case GS_HALL_YOURGAMEDATA20:
     case GS_HALL_YOURGAMEDATA21: {
-        const bool v21 = view.AssistantID() == GS_HALL_YOURGAMEDATA21;
+        const bool v21 = id == GS_HALL_YOURGAMEDATA21;
         {
             ZAutoLock table(m_users.GetLock());
             ApplyMyGameData(in, v21 ? UserForm::V21 : UserForm::V20, m_users.GetMyData());
@@ -952,7 +961,7 @@ int32 GameServerClient::HandleMessage(void* msg, int len, void* peer, void* kern
         OnChat(in, true);
         return ZOK;
     default:
-        return ToSession(msg, len, peer, kernel);
+        return ToSession(msg, size, peer, kernel);
     }
 }
 

@@ -280,14 +280,14 @@ private:
     public:
         size_t size() const { return m_count; }
         T* front() const { return m_slots[m_head].record; }
-        uint64_t stamp(size_t i) const { return m_slots[(m_head + i) & (m_slots.size() - 1)].stamp; }
+        uint64_t stamp(size_t i) const { return m_slots[(m_head + i) & m_mask].stamp; }
         void pop_front() {
-            m_head = (m_head + 1) & (m_slots.size() - 1);
+            m_head = (m_head + 1) & m_mask;
             --m_count;
         }
         bool push_back(T* record, uint64_t stamp) {
             if (m_count == m_slots.size() && !Grow()) return false;
-            m_slots[(m_head + m_count) & (m_slots.size() - 1)] = Slot{record, stamp};
+            m_slots[(m_head + m_count) & m_mask] = Slot{record, stamp};
             ++m_count;
             return true;
         }
@@ -304,13 +304,15 @@ private:
             } catch (const std::bad_alloc&) {
                 return false;
             }
-            for (size_t i = 0; i < m_count; ++i) bigger[i] = m_slots[(m_head + i) & (m_slots.size() - 1)];
+            for (size_t i = 0; i < m_count; ++i) bigger[i] = m_slots[(m_head + i) & m_mask];
             m_slots.swap(bigger);
+            m_mask = m_slots.size() - 1;
             m_head = 0;
             return true;
         }
 
         std::vector<Slot> m_slots;  // a power of two in size
+        size_t m_mask = 0;          // its size less one, once it has slots
         size_t m_head = 0;
         size_t m_count = 0;
     };
