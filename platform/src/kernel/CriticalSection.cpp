@@ -73,10 +73,13 @@ DWORD Owner(LPCRITICAL_SECTION cs) { return __atomic_load_n(&cs->OwningThread, _
 
 // The calling thread's id as GetCurrentThreadId gives it, read here without a
 // call through the library's symbol table (Enter and Leave ask every time).
+thread_local DWORD t_tid __attribute__((tls_model("initial-exec"))) = 0;
+
+__attribute__((noinline, cold)) DWORD FirstMe() { return t_tid = GetCurrentThreadId(); }
+
 DWORD Me() {
-    static thread_local DWORD tid __attribute__((tls_model("initial-exec"))) = 0;
-    if (__builtin_expect(tid == 0, 0)) tid = GetCurrentThreadId();
-    return tid;
+    const DWORD tid = t_tid;
+    return __builtin_expect(tid != 0, 1) ? tid : FirstMe();
 }
 
 bool SingleThreaded() { return __libc_single_threaded != 0; }
@@ -116,6 +119,24 @@ BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
     return FALSE;
 }
 
+// A section held by another thread: wait for it (out of line, so that the
+// common cases below need no saved registers).
+static __attribute__((noinline)) void EnterContended(LPCRITICAL_SECTION cs, DWORD me) {
+    LONG v = Load(&cs->LockCount);
+    for (;;) {
+        if (v & kHeldBit) {
+            if (Cas(&cs->LockCount, v, v & ~kHeldBit)) break;
+            continue;
+        }
+        if (Cas(&cs->LockCount, v, v - kWaiterUnit)) {
+            // Registered while it was held: the Leave that deregisters us wakes us.
+            static_cast<Semaphore*>(cs->Impl)->Take();
+            v = Load(&cs->LockCount);
+        }
+    }
+    TakeOwnership(cs, me);
+}
+
 void EnterCriticalSection(LPCRITICAL_SECTION cs) {
     // A section this thread holds already is taken again without any atomic
     // operation (only this thread ever writes its own id there, and clears
@@ -140,19 +161,22 @@ void EnterCriticalSection(LPCRITICAL_SECTION cs) {
         TakeOwnership(cs, me);
         return;
     }
+    EnterContended(cs, me);
+}
+
+// Waiters are registered: wake one (out of line, as EnterContended).
+static __attribute__((noinline)) void LeaveContended(LPCRITICAL_SECTION cs) {
     LONG v = Load(&cs->LockCount);
     for (;;) {
-        if (v & kHeldBit) {
-            if (Cas(&cs->LockCount, v, v & ~kHeldBit)) break;
-            continue;
-        }
-        if (Cas(&cs->LockCount, v, v - kWaiterUnit)) {
-            // Registered while it was held: the Leave that deregisters us wakes us.
-            static_cast<Semaphore*>(cs->Impl)->Take();
-            v = Load(&cs->LockCount);
+        if (Waiters(v) > 0) {
+            if (Cas(&cs->LockCount, v, (v | kHeldBit) + kWaiterUnit)) {
+                static_cast<Semaphore*>(cs->Impl)->Post();
+                return;
+            }
+        } else if (Cas(&cs->LockCount, v, v | kHeldBit)) {
+            return;
         }
     }
-    TakeOwnership(cs, me);
 }
 
 void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
@@ -169,15 +193,5 @@ void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
     // compare-exchange.
     LONG v = kFree & ~kHeldBit;
     if (__atomic_compare_exchange_n(&cs->LockCount, &v, kFree, false, __ATOMIC_RELEASE, __ATOMIC_RELAXED)) return;
-    v = Load(&cs->LockCount);
-    for (;;) {
-        if (Waiters(v) > 0) {
-            if (Cas(&cs->LockCount, v, (v | kHeldBit) + kWaiterUnit)) {
-                static_cast<Semaphore*>(cs->Impl)->Post();
-                return;
-            }
-        } else if (Cas(&cs->LockCount, v, v | kHeldBit)) {
-            return;
-        }
-    }
+    LeaveContended(cs);
 }
