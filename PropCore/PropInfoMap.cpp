@@ -54,10 +54,7 @@ CPropInfoMap& CPropInfoMap::operator=(const CPropInfoMap& other) {
     return *this;
 }
 
-void CPropInfoMap::Init() {
-    // Most user records never hold a prop: a map already as Init leaves it
-    // takes no lock (an operation changing it meanwhile counts as after).
-    if (m_cleared.load(std::memory_order_acquire)) return;
+void CPropInfoMap::Empty() {
     std::lock_guard<MapLock> g(m_lock);
     if (!m_map.empty()) m_map.clear();
     m_hasExpireTimeProp = false;

@@ -102,8 +102,13 @@ public:
     CPropInfoMap(const CPropInfoMap& other);
     CPropInfoMap& operator=(const CPropInfoMap& other);
 
-    // Empties the map and clears the time-prop flag.
-    void Init();
+    // Empties the map and clears the time-prop flag. Most user records
+    // never hold a prop: a map already as Init leaves it is seen inline,
+    // without a call or the lock (an operation changing it meanwhile counts
+    // as after).
+    void Init() {
+        if (!m_cleared.load(std::memory_order_acquire)) Empty();
+    }
     // Sets count and expiry and clears the change counters (creating the
     // entry when absent): 1; 14 when count < 1.
     uint8 InitProp(uint16 id, int16 count, DATE expiry);
@@ -164,6 +169,8 @@ private:
     };
 
     bool WalkFrom(bool first, uint16& id, PropNumRecord& out);
+    // Init's work on a map that holds something.
+    void Empty();
     // No holding and no walk (the lock held).
     bool IsCleared() const { return m_map.empty() && !m_hasExpireTimeProp && !m_walking; }
 

@@ -54,6 +54,12 @@ GS_UserData* GSC_UserDataManage::AddUser(const GS_UserData& data) {
 
 GS_UserData* GSC_UserDataManage::NewHeld(uint32 id) { return AddNew(id, GS_UserData::Unfilled{}); }
 
+GS_UserData* GSC_UserDataManage::NotIndexed(Node* node) {
+    m_pool.RetireQuietly(node);
+    ZRet(-1, "GSC_UserDataManage::AddUser() out of memory");
+    return nullptr;
+}
+
 template <class Data>
 GS_UserData* GSC_UserDataManage::AddNew(uint32 id, const Data& data) {
     if (m_index.Size() >= MAX_USERS) return nullptr;
@@ -62,19 +68,8 @@ GS_UserData* GSC_UserDataManage::AddNew(uint32 id, const Data& data) {
         ZRet(-1, "GSC_UserDataManage::AddUser() out of memory");
         return nullptr;
     }
-    if (!m_index.Insert(id, node)) {
-        // Back to the pool, never linked nor named: no departure.
-        m_pool.RetireQuietly(node);
-        ZRet(-1, "GSC_UserDataManage::AddUser() out of memory");
-        return nullptr;
-    }
-    node->live = true;
-    node->prev = m_tail;
-    if (m_tail)
-        m_tail->next = node;
-    else
-        m_head = node;
-    m_tail = node;
+    if (!m_index.Insert(id, node)) return NotIndexed(node);
+    Link(node);
     return &node->data;
 }
 
@@ -85,34 +80,9 @@ GS_UserData* GSC_UserDataManage::FindUser(const DWORD& id) {
     return node ? &node->data : nullptr;
 }
 
-void GSC_UserDataManage::Retire(Node* node, bool departure) {
-    if (node->prev)
-        node->prev->next = node->next;
-    else
-        m_head = node->next;
-    if (node->next)
-        node->next->prev = node->prev;
-    else
-        m_tail = node->prev;
-    node->prev = node->next = nullptr;
-    node->live = false;
-    // The data stays as it was for readers of old pointers; the props are
-    // dropped, which nobody reads of a departed user.
-    node->data.props.Init();
-    if (departure)
-        m_pool.Retire(node);
-    else
-        m_pool.RetireQuietly(node);
-    ++m_retired;
-}
-
 void GSC_UserDataManage::DelUser(const DWORD& id) {
     ZAutoLock g(m_lock);
     DelHeld(id);
-}
-
-void GSC_UserDataManage::DelHeld(uint32 id) {
-    if (Node* node = m_index.Erase(id)) Retire(node, true);
 }
 
 void GSC_UserDataManage::GetData(GS_UserData*& out, void*& iterator) {

@@ -105,7 +105,9 @@ public:
     // Retires the record of that id (its data stays readable).
     void DelUser(const DWORD& id);
     // The same for a caller that holds Lock.
-    void DelHeld(uint32 id);
+    void DelHeld(uint32 id) {
+        if (Node* node = m_index.Erase(id)) Retire(node, true);
+    }
     // One step of a walk in arrival order. A null iterator starts at the
     // first record; each call gives the record at the iterator and the
     // iterator after it, null after the last record (which is still given).
@@ -170,8 +172,40 @@ private:
     // memory).
     template <class Data>
     GS_UserData* AddNew(uint32 id, const Data& data);
+    // A record taken for a user the index could not hold: back to the pool,
+    // never linked nor named (no departure); null for the caller.
+    GS_UserData* NotIndexed(Node* node);
+    // Links a new live record at the end of the list.
+    void Link(Node* node) {
+        node->live = true;
+        node->prev = m_tail;
+        if (m_tail)
+            m_tail->next = node;
+        else
+            m_head = node;
+        m_tail = node;
+    }
     // Unlinks the record and retires it: as a departure, or quietly.
-    void Retire(Node* node, bool departure);
+    void Retire(Node* node, bool departure) {
+        if (node->prev)
+            node->prev->next = node->next;
+        else
+            m_head = node->next;
+        if (node->next)
+            node->next->prev = node->prev;
+        else
+            m_tail = node->prev;
+        node->prev = node->next = nullptr;
+        node->live = false;
+        // The data stays as it was for readers of old pointers; the props are
+        // dropped, which nobody reads of a departed user.
+        node->data.props.Init();
+        if (departure)
+            m_pool.Retire(node);
+        else
+            m_pool.RetireQuietly(node);
+        ++m_retired;
+    }
 
     // A value unique to each running thread, read without a call.
     static const void* ThisThread() { return __builtin_thread_pointer(); }
