@@ -110,7 +110,8 @@ private:
     // nothing has moved since.
     size_t Where(uint32 id) const { return m_lastValid && m_lastId == id ? m_last : Probe(id); }
 
-    bool Grow() {
+    // Rare (the table doubles), kept out of the inserts' code.
+    __attribute__((noinline)) bool Grow() {
         const size_t capacity = m_slots.empty() ? 16 : m_slots.size() * 2;
         std::vector<Slot> old;
         try {

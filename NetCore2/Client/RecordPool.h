@@ -244,7 +244,8 @@ private:
 
     // Reserves a block of `size` records, fewer when the limit leaves less
     // room: the records added, 0 when none could be (limit or memory).
-    size_t AddBlock(size_t size) {
+    // Rare (a block at a time), kept out of the takes' code.
+    __attribute__((noinline)) size_t AddBlock(size_t size) {
         if (m_made >= m_limit) return 0;
         if (size > m_limit - m_made) size = m_limit - m_made;
         Block b;
