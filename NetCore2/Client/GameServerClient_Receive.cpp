@@ -667,7 +667,7 @@ int32 GameServerClient::HandleMessage(void* msg, int len, void* peer, void* kern
     const uint8 id = view.AssistantID();
     const SizeRange range = kSizeRanges.byId[id];
     if (len < range.min || len > range.max) return RefuseSize(peer, id);
-    const MsgReader in(msg, len);
+    const MsgReader& in = view.Reader();
     // A busy server's most frequent messages are users arriving and
     // leaving: tested first, each a branch the processor predicts, before
     // the jump table of the rest.
