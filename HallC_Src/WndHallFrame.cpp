@@ -11,6 +11,7 @@
 #include "HallServiceDialogs.h"
 #include "WndInfoPopup.h"
 #include "UrlParamCodec.h"
+#include "WndGameFrame.h"
 #include "WndMain.h"
 #include "WndWebExplorer.h"
 
@@ -21,6 +22,7 @@
 #include "platform/Process.h"
 #include "platform/Shell.h"
 #include "platform/User.h"
+#include "platform/classlib/Image.h"
 
 #include <cstring>
 #include <unistd.h>
@@ -28,6 +30,8 @@
 namespace {
 
 constexpr DWORD kKey = 0xFF00FF;
+// The program's own icon resource, used when the installation has no "hall.ico".
+constexpr UINT kFrameIconResource = 133;
 
 struct CaptionButtonRes {
     UINT id;
@@ -232,6 +236,8 @@ void HallFrameDefaults::UpdateOneGameNode(int gameId) {
 void HallFrameDefaults::RefreshGameList() {
     if (m_main) m_main->GetTreeCtrl()->UpdateGameList();
 }
+
+uint32 HallFrameDefaults::GetGameTreeState() { return m_main ? m_main->GetTreeCtrl()->GetStateWord() : 0; }
 
 void HallFrameDefaults::RunColorPicker(WndHallFrame& frame, POINT at, DWORD theme) {
     ColorPickerPopup::Open(at.x, at.y, theme, &frame);
@@ -441,6 +447,7 @@ void WndHallFrame::OnEraseBkgnd(CDC* dc) {
 // ---- creation and shut-down ---------------------------------------------------------------------
 
 int WndHallFrame::OnCreate() {
+    LoadFrameIcon();
     if (!LoadMainRes(GetThemeColor())) {
         Box("加载大厅皮肤文件失败，请重新安装游戏大厅！");
         return -1;
@@ -467,6 +474,27 @@ int WndHallFrame::OnCreate() {
     return 0;
 }
 
+void WndHallFrame::LoadFrameIcon() {
+    m_icon.reset(static_cast<HICON>(::LoadImageA(nullptr, "hall.ico", IMAGE_ICON, 32, 32, LR_LOADFROMFILE)));
+    if (!m_icon)
+        m_icon.reset(platform::classlib::LoadModuleIcon(AfxGetResourceHandle(), kFrameIconResource, false));
+    if (!m_icon) {
+        OutputLog("WndHallFrame: no window icon (hall.ico, icon %u)", kFrameIconResource);
+        return;
+    }
+    SetIcon(m_icon.get(), TRUE);
+    SetIcon(m_icon.get(), FALSE);
+}
+
+template <class F>
+void WndHallFrame::ForEachGameFrame(F&& f) {
+    for (int i = 0; i < m_modules->GetCount(); ++i) {
+        GameCreator* creator = m_modules->GetModule(i).pCreator;
+        WndGameFrame* game = creator ? creator->GetWndGameFrame() : nullptr;
+        if (game && game->GetSafeHwnd()) f(*game);
+    }
+}
+
 void WndHallFrame::SendToTray() {
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof data;
@@ -474,7 +502,8 @@ void WndHallFrame::SendToTray() {
     data.uID = HALL_TRAY_ID;
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = WM_HALL_TRAYMSG;
-    data.hIcon = m_hIcon;
+    // The frame's own icon; the skin's, when the program has none.
+    data.hIcon = m_icon ? m_icon.get() : m_hIcon;
     std::u16string tip = platform::GbkToUtf16(GetHallConfig()->szHallRootName);
     tip = tip.substr(0, 127);
     std::memcpy(data.szTip, tip.c_str(), tip.size() * sizeof(char16_t));
@@ -902,8 +931,12 @@ void WndHallFrame::OnTrayMsg(WPARAM id, LPARAM mouse) {
 
 void WndHallFrame::OnHotKey(WPARAM id) {
     if (static_cast<int>(id) != HALL_HOTKEY_ID) return;
+    // A game frame is a top-level window of its own: hiding the lobby does
+    // not hide it, so the boss key reaches each one.
     const bool hide = IsWindowVisible() != FALSE;
-    ShowWindow(hide ? SW_HIDE : SW_SHOW);
+    const int show = hide ? SW_HIDE : SW_SHOW;
+    ShowWindow(show);
+    ForEachGameFrame([show](WndGameFrame& game) { game.ShowWindow(show); });
     m_hidden = hide;
 }
 
@@ -923,8 +956,19 @@ void WndHallFrame::OnColorPicker(WPARAM id, LPARAM colour) {
         },
         static_cast<LPARAM>(theme));
     ShowWindow(SW_SHOW);
+    // The game frames are top-level windows, out of reach of the walk over
+    // the children above; each re-tints itself and its children.
+    ForEachGameFrame([theme](WndGameFrame& game) { game.PostMessage(WM_RENDERTHEME, theme, 0); });
     GetHallConfig()->SetThemeColor(theme);
     Invalidate();
+}
+
+void WndHallFrame::OnPaint() {
+    // The advertisement pane is redrawn with the frame at once, children and
+    // all, rather than waiting for a paint of its own.
+    if (m_adPane && m_adPane->GetSafeHwnd())
+        ::RedrawWindow(m_adPane->GetSafeHwnd(), nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 // A page asked the web control to log in while the lobby runs. The lobby
@@ -1034,6 +1078,11 @@ LRESULT WndHallFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         OnDestroy();
         break;
+    case WM_PAINT: {
+        const LRESULT result = CODWndFrame::WindowProc(message, wParam, lParam);
+        OnPaint();
+        return result;
+    }
     case WM_TIMER:
         if (wParam == HALL_TIMER_RELEASE) {
             OnTimer(wParam);
@@ -1072,8 +1121,10 @@ LRESULT WndHallFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return OnAutoLogin(wParam);
     case WM_HALL_INSTALLMSG:
         // From the web control after it installed a game: one game or the whole list.
+        // One game is refreshed only while the tree's state word is 0 (the game
+        // list shows, so its node is there); otherwise the list is rebuilt.
         if (wParam == 0) {
-            if (lParam > 0)
+            if (lParam > 0 && m_parts->GetGameTreeState() == 0)
                 m_parts->UpdateOneGameNode(static_cast<int>(lParam));
             else
                 m_parts->RefreshGameList();

@@ -19,6 +19,7 @@
 #include "Base/ZThreadSystem.h"
 #include "controls/CODButton.h"
 #include "controls/CODWndFrame.h"
+#include "platform/Handles.h"
 
 #include <memory>
 #include <string>
@@ -111,6 +112,9 @@ public:
     // The game tree after an installation (WM_USER+17): one game, or the whole list.
     virtual void UpdateOneGameNode(int gameId) = 0;
     virtual void RefreshGameList() = 0;
+    // The game tree's state word (WndMain_TreeCtrl::GetStateWord); only at 0
+    // does an installation refresh one game instead of the whole list.
+    virtual uint32 GetGameTreeState() = 0;
     // The three web dialogs (`DlgWebInside`), created on first use.
     virtual void ShowWebDialog(HallWebDialog which, const std::string& url) = 0;
     // The colour picker at a screen point with the current colour; it posts
@@ -160,6 +164,7 @@ public:
     void NavigateMainWeb(const std::string& url) override;
     void UpdateOneGameNode(int gameId) override;
     void RefreshGameList() override;
+    uint32 GetGameTreeState() override;
     void ShowWebDialog(HallWebDialog which, const std::string& url) override;
     void RunColorPicker(WndHallFrame& frame, POINT at, DWORD theme) override;
     void RunAbout(WndHallFrame& frame, DWORD theme) override;
@@ -271,6 +276,7 @@ private:
     void OnStateMsg(WPARAM code, LPARAM value);
     void OnWndMainMsg(WPARAM request, LPARAM value);
     void OnGameModuleMsg(WPARAM notice, LPARAM value);
+    void OnPaint();
     void OnTrayMsg(WPARAM id, LPARAM mouse);
     void OnHotKey(WPARAM id);
     void OnColorPicker(WPARAM id, LPARAM colour);
@@ -281,6 +287,12 @@ private:
     void DownloadAD();
     // Releases the module of `creator` now, or retries on the timer while its room is busy.
     bool ReleaseWhenIdle(GameCreator* creator);
+    // The window icons and the tray's: "hall.ico" of the installation, else
+    // the program's icon 133.
+    void LoadFrameIcon();
+    // Calls `f` with the game frame window of every running module that has one.
+    template <class F>
+    void ForEachGameFrame(F&& f);
     void SendToTray();
     void DelFromTray();
     void ResizeGameModuleButton();
@@ -306,6 +318,7 @@ private:
     bool m_trayAdded = false;
     bool m_hotKey = false;
     CMenu m_trayMenu;
+    platform::UniqueIcon m_icon;
     wchar_t m_bossKey = L'G';
     int m_shownModule = -1;
     bool m_wideAd = false;

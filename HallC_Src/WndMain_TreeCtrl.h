@@ -45,7 +45,8 @@ public:
     static constexpr int kIconCount = 24;
     static const UINT kIconResources[kIconCount];
 
-    enum class ShownList { Game, Service };
+    // Which list the tree shows; its value is the tree's state word.
+    enum class ShownList : uint32 { Game = 0, Service = 1 };
 
     WndMain_TreeCtrl();
     ~WndMain_TreeCtrl() override;
@@ -66,6 +67,10 @@ public:
     // when the tree shows no such game. A room's record names only the room.
     std::string GetGameName(uint32 gameId) const;
     ShownList GetShownList() const { return m_shown; }
+    // The state word the frame reads before refreshing one game after an
+    // installation: 0 while the game list shows, so the game's node is
+    // there to refresh.
+    uint32 GetStateWord() const { return static_cast<uint32>(m_shown); }
 
     // Rebuild the tree; 1 when built from a list, 0 without one (the tree is emptied).
     int UpdateGameList();

@@ -1,11 +1,11 @@
 // Draws the lobby shell's own skin pictures into the installation folder at
 // build time: the experience bar and its level strip (levelprocess.bmp and
 // levelchar.bmp of the folder WinMain), the member badges (bitmap resource
-// 142), and the main frame's skin ("WinMain\WndMain.ini": title bar, status
+// 142), the main frame's skin ("WinMain\WndMain.ini": title bar, status
 // bar, site logo, caption buttons and tabs, drawn from the table of button
-// rows below); PaneSkins.cpp draws the main pane's pictures and
-// DialogSkins.cpp the login and service dialogs'. Magenta
-// 0xFF00FF is the colour key.
+// rows below) and the program's icon (icon resource 133); PaneSkins.cpp
+// draws the main pane's pictures and DialogSkins.cpp the login and service
+// dialogs'. Magenta 0xFF00FF is the colour key.
 //
 // Usage: hall_skins <installation folder>
 #include "GameFrameSkins.h"
@@ -162,6 +162,32 @@ Picture SiteLogo() {
     return p;
 }
 
+// The program's icon (icon resource 133, the frame's and the tray's): the
+// site logo's gold disc and dark spade at 32 x 32, the corners clear.
+Picture AppIcon() {
+    Picture p(32, 32, kKey);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const int dx = 2 * x - 31, dy = 2 * y - 31;  // half pixels from the centre
+            const int d2 = dx * dx + dy * dy;
+            if (d2 > 31 * 31) continue;
+            p.Set(x, y, d2 > 28 * 28 ? Rgb(176, 96, 10) : Mix(Rgb(255, 214, 90), Rgb(232, 140, 20), y * 255 / 31));
+        }
+    const uint32_t ink = Rgb(40, 40, 60);
+    for (int y = 6; y < 27; ++y)
+        for (int x = 6; x < 26; ++x) {
+            const int dx = std::abs(2 * x - 31), dy = y - 6;  // dx in half pixels
+            const bool top = dy < 11 && dx <= dy * 3 / 2 + 2;
+            const bool lobes = dy >= 8 && dy < 16 &&
+                               ((2 * x - 24) * (2 * x - 24) + (2 * y - 33) * (2 * y - 33) <= 64 ||
+                                (2 * x - 38) * (2 * x - 38) + (2 * y - 33) * (2 * y - 33) <= 64);
+            const bool stem = dx <= 1 && dy >= 12 && dy < 18;
+            const bool foot = dy >= 17 && dy < 20 && dx <= 7;
+            if (top || lobes || stem || foot) p.Set(x, y, ink);
+        }
+    return p;
+}
+
 // 9 x 9 pictograms of the caption buttons, '#' set.
 const char* const kHome[9] = {"    #    ", "   ###   ", "  #####  ", " ####### ", "#########",
                               " ##   ## ", " ## # ## ", " ## # ## ", " ####### "};
@@ -240,7 +266,8 @@ const char kWndMainIni[] =
 bool WriteFrameSkin(const std::filesystem::path& root) {
     const std::filesystem::path dir = root / "WinMain";
     bool ok = WriteBmp(dir / "title.bmp", FrameTitle()) && WriteBmp(dir / "statusbar.bmp", StatusBar()) &&
-              WriteBmp(dir / "sitelogo.bmp", SiteLogo());
+              WriteBmp(dir / "sitelogo.bmp", SiteLogo()) &&
+              hallskins::WriteIcon(root / "res" / "icon" / "133.ico", AppIcon());
     for (const ButtonRow& row : kFrameButtons) ok = ok && WriteBmp(dir / row.file, ButtonStrip(row));
     if (!ok) return false;
     FILE* f = std::fopen((dir / "WndMain.ini").string().c_str(), "wb");

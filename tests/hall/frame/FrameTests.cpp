@@ -1,13 +1,25 @@
 // The main frame in a scratch copy of the installation: creation and its
 // first states, a skin that fails to load, module notices, the server
-// notice's address, tray icon and boss key, the close request, the layout,
-// and a snapshot of the frame.
+// notice's address, tray icon and boss key, the window and tray icons, the
+// close request, the layout, painting the advertisement pane, install
+// notices and the game tree's state, a running game's frame under the boss
+// key and a colour change, and snapshots of the frame.
+#include "CWndGame.h"
+#include "GameCreator.h"
 #include "HallText.h"
+#include "WndGameFrame.h"
 #include "WndHallFrame.h"
+#include "WndMain.h"
+#include "WndMain_TreeCtrl.h"
 
+#include "controls/CODBitmap.h"
 #include "platform/CodePage.h"
+#include "platform/GdiExtras.h"
+#include "platform/Handles.h"
 #include "platform/Shell.h"
 #include "platform/User.h"
+#include "platform/classlib/Image.h"
+#include "support/ImageCompare.h"
 #include "support/Scratch.h"
 #include "support/TestWindow.h"
 #if __has_include("platform/TestHooks.h")
@@ -102,8 +114,132 @@ protected:
         return ss.str();
     }
 
+    // The test game "cards" (the fake module, its configuration and files)
+    // and the in-game frame's skin.
+    void InstallGame() {
+        namespace fs = std::filesystem;
+        for (const char* item : {"Hall", "chat"})
+            fs::copy(fs::path(HALL_INSTALL_DIR) / item, fs::path(m_dir.Path()) / item, fs::copy_options::recursive);
+        fs::create_directories(m_dir.Path("cards"));
+        fs::copy_file(FAKE_MODULE, m_dir.Path("cards/cards.dll"));
+        for (const char* f : {"cards.ico", "level.txt", "table.txt", "playing.txt"})
+            ASSERT_TRUE(testsupport::WriteFile(m_dir.Path(std::string("cards/") + f), "x"));
+        ASSERT_TRUE(testsupport::WriteFile(m_dir.Path("cards/config.txt"),
+                                           "icon\tcards\\cards.ico\r\nSoftVer\t7\r\nmain\tcards\\cards.dll\r\n"
+                                           "level\tcards\\level.txt\r\ntable_data\tcards\\table.txt\r\n"
+                                           "playing\tcards\\playing.txt\r\n"));
+    }
+    static GameListData Game() {
+        GameListData game{};
+        std::strcpy(game.szGameDir, "cards");
+        std::strcpy(game.szName, "Cards");
+        game.dwGameID = 12;
+        game.dwServerIP = 0x7F000001;
+        game.wServerPort = 6000;
+        game.dwType = 5;
+        return game;
+    }
+    // Starts the game in `frame` and opens its in-game frame as the room does
+    // when the server seats the user (a top-level window, owned by the
+    // desktop), with `theme`; null when either fails.
+    static WndGameFrame* StartGameWithFrame(WndHallFrame& frame, DWORD theme) {
+        frame.StartGame(Game());
+        GameCreator* creator = frame.GetModuleTable().GetRunningCreator();
+        if (!creator) return nullptr;
+        return OpenGameFrame(*creator, theme);
+    }
+    static WndGameFrame* OpenGameFrame(GameCreator& creator, DWORD theme) {
+        WndGameFrame* game = creator.CreateWndGameFrame();
+        if (!game || !game->Create("Cards", CRect(40, 30, 840, 630), nullptr, 0, theme)) return nullptr;
+        game->ShowWindow(SW_SHOW);
+        platform::PumpMessages();
+        return game;
+    }
+    static std::string SnapshotFolder() {
+        const std::string folder = std::string(HALL_INSTALL_DIR) + "/../snapshots";
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+
     ScratchDir m_dir{"hall_frame", ScratchDir::Enter::Yes};
     FakeParts m_parts;
+};
+
+// The icon drawn at 32 x 32 on white.
+testsupport::Image IconPicture(HICON icon) {
+    testsupport::Image image;
+    platform::WindowDc screen(nullptr);
+    platform::UniqueMemoryDc dc(CreateCompatibleDC(screen.get()));
+    platform::UniqueGdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.get(), 32, 32));
+    {
+        platform::SelectedObject keep(dc.get(), bitmap.get());
+        RECT all{0, 0, 32, 32};
+        FillRect(dc.get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        DrawIconEx(dc.get(), 0, 0, icon, 32, 32, 0, nullptr, DI_NORMAL);
+    }
+    EXPECT_TRUE(testsupport::BitmapImage(bitmap.get(), &image));
+    return image;
+}
+
+// The picture of an icon file as the frame would load it.
+testsupport::Image IconFilePicture(const std::string& path) {
+    platform::UniqueIcon icon(static_cast<HICON>(LoadImageA(nullptr, path.c_str(), IMAGE_ICON, 32, 32, LR_LOADFROMFILE)));
+    EXPECT_TRUE(icon) << path;
+    return icon ? IconPicture(icon.get()) : testsupport::Image();
+}
+
+// An advertisement pane that paints itself one colour and holds one child
+// that paints another, counting their paints.
+class PaintCountingPane : public CWnd {
+public:
+    static constexpr COLORREF kPane = RGB(10, 200, 30), kChild = RGB(200, 20, 160);
+    class Child : public CWnd {
+    public:
+        int paints = 0;
+
+    protected:
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            if (message != WM_PAINT) return CWnd::WindowProc(message, wParam, lParam);
+            ++paints;
+            Fill(m_hWnd, kChild);
+            return 0;
+        }
+    };
+    Child child;
+    int paints = 0;
+
+    static void Fill(HWND hwnd, COLORREF colour) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT all{};
+        ::GetClientRect(hwnd, &all);
+        platform::UniqueGdiObject<HBRUSH> brush(CreateSolidBrush(colour));
+        FillRect(dc, &all, brush.get());
+        EndPaint(hwnd, &ps);
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_ERASEBKGND) return 1;
+        if (message != WM_PAINT) return CWnd::WindowProc(message, wParam, lParam);
+        ++paints;
+        Fill(m_hWnd, kPane);
+        return 0;
+    }
+};
+
+class PaintParts : public FakeParts {
+public:
+    CWnd* CreateAdPane(WndHallFrame& frame, const CRect& rect, UINT id) override {
+        if (!pane.Create(nullptr, u"Advertisement", WS_CHILD | WS_VISIBLE, rect, &frame, id)) return nullptr;
+        if (!pane.child.Create(nullptr, u"page", WS_CHILD | WS_VISIBLE, CRect(10, 10, 60, 40), &pane, 1))
+            return nullptr;
+        return &pane;
+    }
+    ~PaintParts() override {
+        if (pane.GetSafeHwnd()) pane.DestroyWindow();
+    }
+    PaintCountingPane pane;
 };
 
 TEST_F(HallFrameTest, FirstStatesWithAndWithoutCommandLineAccount) {
@@ -227,6 +363,188 @@ TEST_F(HallFrameTest, TrayIconAndBossKeyLiveWithTheFrame) {
     frame.DestroyWindow();
     EXPECT_TRUE(platform::TrayIcons().empty());
     EXPECT_FALSE(platform::InjectHotKey(MOD_ALT, 'G'));
+}
+
+// The frame and its tray icon show the installation's "hall.ico" when there
+// is one, else the program's own icon (resource 133), which the build ships.
+TEST_F(HallFrameTest, WindowAndTrayIconsAreTheInstallationsOrTheProgramsOwn) {
+    ASSERT_TRUE(testsupport::FileExists(m_dir.Path("res/icon/133.ico")));
+    struct Case {
+        const char* hallIco;  // copied to "hall.ico", or none
+        const char* shows;    // the file whose picture the icons show
+    } cases[] = {
+        {nullptr, "res/icon/133.ico"},
+        {"res/icon/144.ico", "res/icon/144.ico"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        std::filesystem::remove(m_dir.Path("hall.ico"));
+        if (c.hallIco) std::filesystem::copy_file(m_dir.Path(c.hallIco), m_dir.Path("hall.ico"));
+        RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+        ASSERT_TRUE(Create(frame));
+        platform::PumpMessages();
+        const auto big = reinterpret_cast<HICON>(frame.SendMessage(WM_GETICON, ICON_BIG, 0));
+        const auto small = reinterpret_cast<HICON>(frame.SendMessage(WM_GETICON, ICON_SMALL, 0));
+        ASSERT_NE(nullptr, big);
+        EXPECT_EQ(big, small);
+        auto icons = platform::TrayIcons();
+        ASSERT_EQ(1u, icons.size());
+        EXPECT_EQ(big, icons[0].icon);
+        const testsupport::Image picture = IconPicture(big);
+        EXPECT_TRUE(testsupport::ImagesMatch("hall_icon", picture, IconFilePicture(m_dir.Path(c.shows))));
+        if (!c.hallIco) {
+            // The program's icon, four times over, for a look.
+            testsupport::Image large = testsupport::Image::Solid(128, 128, 0);
+            for (int y = 0; y < 128; ++y)
+                for (int x = 0; x < 128; ++x) large.at(x, y) = picture.at(x / 4, y / 4);
+            EXPECT_TRUE(testsupport::WritePng(SnapshotFolder() + "/hall_icon.png", large));
+        }
+        frame.DestroyWindow();
+    }
+}
+
+// The advertisement pane and its children are painted with the frame, even
+// when only the frame itself was invalidated, so the frame's background never
+// stays over them.
+TEST_F(HallFrameTest, PaintingTheFrameRedrawsTheAdvertisementPaneAndItsChildren) {
+    PaintParts parts;
+    RecordingFrame frame("WinMain\\WndMain.ini", &parts);
+    ASSERT_TRUE(Create(frame));
+    frame.ShowWindow(SW_SHOW);
+    platform::PumpMessages();
+    const int panePaints = parts.pane.paints, childPaints = parts.pane.child.paints;
+
+    ASSERT_TRUE(RedrawWindow(frame.GetSafeHwnd(), nullptr, nullptr,
+                             RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW));
+    EXPECT_EQ(panePaints + 1, parts.pane.paints);
+    EXPECT_EQ(childPaints + 1, parts.pane.child.paints);
+
+    const std::string png = SnapshotFolder() + "/hall_frame_adpane.png";
+    ASSERT_TRUE(platform::SnapshotWindowPng(frame.GetSafeHwnd(), png));
+    testsupport::Image shot;
+    ASSERT_TRUE(testsupport::ReadPng(png, &shot));
+    auto at = [&](CWnd& w, int x, int y) {
+        CRect r;
+        w.GetWindowRect(&r);
+        CRect outer;
+        frame.GetWindowRect(&outer);
+        return shot.at(r.left - outer.left + x, r.top - outer.top + y);
+    };
+    auto rgb = [](COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); };
+    EXPECT_EQ(rgb(PaintCountingPane::kPane), at(parts.pane, 2, 2));
+    EXPECT_EQ(rgb(PaintCountingPane::kChild), at(parts.pane.child, 2, 2));
+    frame.DestroyWindow();
+}
+
+// An installed game's node is refreshed alone only while the tree's state
+// word is 0, that is while the game list shows; otherwise, and for no game,
+// the list is rebuilt. The user switches lists with the main pane's buttons.
+TEST_F(HallFrameTest, InstallNoticeRefreshesOneGameOnlyWhileTheGameListShows) {
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    ASSERT_TRUE(Create(frame));
+    platform::PumpMessages();
+    WndMain* pane = m_parts.GetMainPane();
+    ASSERT_NE(nullptr, pane);
+    struct Case {
+        UINT listButton;
+        LPARAM game;
+        uint32 state;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {WndMain::IDC_GAMELIST, 12, 0, {"node 12"}},
+        {WndMain::IDC_SERVICELIST, 12, 1, {"list"}},
+        {WndMain::IDC_SERVICELIST, 0, 1, {"list"}},
+        {WndMain::IDC_GAMELIST, 0, 0, {"list"}},
+        {WndMain::IDC_GAMELIST, 7, 0, {"node 7"}},
+    };
+    for (const Case& c : cases) {
+        pane->SendMessage(WM_COMMAND, c.listButton, 0);
+        EXPECT_EQ(c.state, pane->GetTreeCtrl()->GetStateWord());
+        m_parts.calls.clear();
+        frame.SendMessage(WM_HALL_INSTALLMSG, 0, c.game);
+        EXPECT_EQ(c.calls, m_parts.calls) << c.listButton << " " << c.game;
+    }
+    frame.DestroyWindow();
+}
+
+// The boss key hides a running game's frame, a top-level window of its own,
+// with the lobby, and shows both again.
+TEST_F(HallFrameTest, BossKeyHidesAndShowsTheRunningGamesFrame) {
+    InstallGame();
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    frame.SetCommandLineAccount("player", "secret");
+    ASSERT_TRUE(Create(frame));
+    frame.ShowWindow(SW_SHOW);
+    platform::PumpMessages();
+    WndGameFrame* game = StartGameWithFrame(frame, frame.GetThemeColor());
+    ASSERT_NE(nullptr, game);
+    ASSERT_EQ(nullptr, ::GetParent(game->GetSafeHwnd()));
+    ASSERT_TRUE(game->IsWindowVisible());
+
+    struct Step {
+        bool visible;
+        const char* snapshot;
+    } steps[] = {{false, "hall_bosskey_hidden.png"}, {true, "hall_bosskey_shown.png"}};
+    for (const Step& s : steps) {
+        ASSERT_TRUE(platform::InjectHotKey(MOD_ALT, 'G'));
+        platform::PumpMessages();
+        EXPECT_EQ(s.visible, frame.IsWindowVisible() != FALSE) << s.snapshot;
+        EXPECT_EQ(s.visible, game->IsWindowVisible() != FALSE) << s.snapshot;
+        EXPECT_TRUE(platform::SnapshotScreenPng(SnapshotFolder() + "/" + s.snapshot));
+    }
+    frame.DestroyWindow();
+}
+
+// A colour chosen in the lobby reaches the running game's frame: it re-tints
+// and repaints as a game frame opened in that colour looks.
+TEST_F(HallFrameTest, ChosenColourRetintsTheRunningGamesFrame) {
+    InstallGame();
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    frame.SetCommandLineAccount("player", "secret");
+    ASSERT_TRUE(Create(frame));
+    frame.ShowWindow(SW_SHOW);
+    platform::PumpMessages();
+    const DWORD before = frame.GetThemeColor(), chosen = 0x2060E0;
+    ASSERT_NE(before, chosen);
+    WndGameFrame* game = StartGameWithFrame(frame, before);
+    ASSERT_NE(nullptr, game);
+    const std::string folder = SnapshotFolder();
+    ASSERT_TRUE(platform::SnapshotWindowPng(game->GetSafeHwnd(), folder + "/hall_gameframe_before.png"));
+
+    frame.SendMessage(WM_HALL_COLORPICKERMSG, HALL_COLORPICKER_ID, static_cast<LPARAM>(chosen));
+    platform::PumpMessages();
+    EXPECT_EQ(chosen, game->GetThemeColor());
+    EXPECT_TRUE(game->IsWindowVisible());
+    const std::string retinted = folder + "/hall_gameframe_retinted.png";
+    ASSERT_TRUE(platform::SnapshotWindowPng(game->GetSafeHwnd(), retinted));
+
+    // The same game frame opened in the chosen colour from the start.
+    GameCreator* creator = frame.GetModuleTable().GetRunningCreator();
+    ASSERT_NE(nullptr, creator);
+    WndGameFrame* fresh = OpenGameFrame(*creator, chosen);
+    ASSERT_NE(nullptr, fresh);
+    const std::string expected = folder + "/hall_gameframe_chosen.png";
+    ASSERT_TRUE(platform::SnapshotWindowPng(fresh->GetSafeHwnd(), expected));
+    testsupport::Image actual, wanted;
+    ASSERT_TRUE(testsupport::ReadPng(retinted, &actual));
+    ASSERT_TRUE(testsupport::ReadPng(expected, &wanted));
+    // Left out of the comparison: the game's own window, which the module
+    // draws in its own time, and the rule button, a keyed picture over the
+    // title bar whose see-through pixels keep what lay behind them when it
+    // re-tinted (it re-tints itself; the frame's part is the message).
+    CRect outer;
+    fresh->GetWindowRect(&outer);
+    for (CWnd* part : {static_cast<CWnd*>(fresh->GetGameWnd()), fresh->GetDlgItem(WndGameFrame::IDC_GAMERULE)}) {
+        ASSERT_NE(nullptr, part);
+        CRect r;
+        part->GetWindowRect(&r);
+        r.OffsetRect(-outer.left, -outer.top);
+        for (int y = std::max(0, int(r.top)); y < std::min(actual.height, int(r.bottom)); ++y)
+            for (int x = std::max(0, int(r.left)); x < std::min(actual.width, int(r.right)); ++x)
+                actual.at(x, y) = wanted.at(x, y) = 0;
+    }
+    EXPECT_TRUE(testsupport::ImagesMatch("hall_gameframe_retinted", actual, wanted));
+    frame.DestroyWindow();
 }
 
 TEST_F(HallFrameTest, CloseRequestWithoutServerOpensTheCloseDialog) {
