@@ -1,11 +1,13 @@
 // Signature check, staging and swap of the patch archive.
 #include "PatchInstaller.h"
 
+#include "UpdateJournal.h"
 #include "ZipFront.h"
 
 #include "platform/PackageSignature.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -57,13 +59,6 @@ bool IsLunthe(const std::string& name) {
     return l == "lunthe" || l == "lunthe.exe";
 }
 
-// One step of the swap, undone in reverse on failure.
-struct SwapStep {
-    enum class Kind { Replaced, Added, MadeFolder } kind;
-    std::string target;
-    std::string backup;
-};
-
 // The names in the installation's folders, read once a folder: what a name
 // is spelt as on disk (exactly, else the first that differs only in case),
 // and which folders are known to be real folders. Kept up to date with what
@@ -109,15 +104,37 @@ private:
     std::unordered_set<std::string> m_folders;
 };
 
-class Swap {
-public:
-    Swap(std::string installDir, std::string backupDir) : m_dir(std::move(installDir)), m_backup(std::move(backupDir)) {}
+std::atomic<InstallHook> g_hook{nullptr};
 
-    // Moves one staged file or folder into place. False with `error` set.
-    bool Place(const std::string& staged, const std::string& relative, bool directory, std::string& error) {
-        // Walk the folders above the target, making missing ones, never
+void Reached(InstallPhase phase, size_t files) {
+    if (InstallHook hook = g_hook.load()) hook(phase, files);
+}
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// A step of the swap with the staged file it moves (none for a folder made).
+struct PlannedStep {
+    SwapStep step;
+    std::string staged;  // host path
+};
+
+// The whole swap worked out before anything moves: which folders are made,
+// which files replace one (and under which backup name) and which are new.
+// A name that cannot take its entry fails the plan, so such an archive
+// changes nothing.
+class SwapPlan {
+public:
+    SwapPlan(std::string installDir, std::string staging) : m_dir(std::move(installDir)), m_staging(std::move(staging)) {}
+
+    // Plans one staged file or folder. False with `error` set.
+    bool Add(const std::string& relative, bool directory, std::string& error) {
+        if (IsWorkFolderName(relative.substr(0, relative.find('/')))) {
+            error = "a name the updater keeps for its own folders: " + relative;
+            return false;
+        }
+        // Walk the folders above the target, planning missing ones, never
         // through a link.
-        std::string current = m_dir;
+        std::string current = m_dir, currentRelative;
         size_t start = 0;
         for (;;) {
             size_t slash = relative.find('/', start);
@@ -125,77 +142,116 @@ public:
             std::string part = relative.substr(start, last ? std::string::npos : slash - start);
             const std::string name = m_names.Resolve(current, part);
             const std::string path = Join(current, name);
-            if (last && !directory) return PlaceFile(staged, current, name, error);
+            const std::string pathRelative = currentRelative.empty() ? name : currentRelative + "/" + name;
+            if (last && !directory) return AddFile(relative, current, name, pathRelative, error);
             if (!m_names.KnownFolder(path)) {
                 struct stat st {};
+                if (m_files.count(path)) {
+                    error = "a file and a folder of the same name: " + path;
+                    return false;
+                }
                 if (lstat(path.c_str(), &st) == 0) {
                     if (!S_ISDIR(st.st_mode)) {
                         error = "not a folder (or a link): " + path;
                         return false;
                     }
                 } else {
-                    if (mkdir(path.c_str(), 0755) != 0) {
-                        error = "cannot make folder " + path + ": " + std::strerror(errno);
-                        return false;
-                    }
-                    m_steps.push_back({SwapStep::Kind::MadeFolder, path, {}});
+                    m_steps.push_back({{SwapStep::Kind::MadeFolder, pathRelative, {}}, {}});
                     m_names.Added(current, name);
                 }
                 m_names.Folder(path);
             }
             if (last) return true;
             current = path;
+            currentRelative = pathRelative;
             start = slash + 1;
         }
     }
 
-    void Commit() { RemoveTree(m_backup); }
-
-    void RollBack() {
-        for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it) {
-            switch (it->kind) {
-            case SwapStep::Kind::Replaced: rename(it->backup.c_str(), it->target.c_str()); break;
-            case SwapStep::Kind::Added: unlink(it->target.c_str()); break;
-            case SwapStep::Kind::MadeFolder: rmdir(it->target.c_str()); break;
-            }
-        }
-        m_steps.clear();
-        RemoveTree(m_backup);
-    }
+    const std::vector<PlannedStep>& Steps() const { return m_steps; }
 
 private:
-    bool PlaceFile(const std::string& staged, const std::string& folder, const std::string& name, std::string& error) {
+    bool AddFile(const std::string& stagedRelative, const std::string& folder, const std::string& name,
+                 const std::string& targetRelative, std::string& error) {
         const std::string target = Join(folder, name);
+        if (m_names.KnownFolder(target)) {
+            error = "a file and a folder of the same name: " + target;
+            return false;
+        }
+        const std::string staged = Join(m_staging, stagedRelative);
         struct stat st {};
         if (lstat(target.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) {
                 error = "a folder stands where a file goes: " + target;
                 return false;
             }
-            if (S_ISREG(st.st_mode)) chmod(staged.c_str(), st.st_mode & 07777);  // a replaced file keeps its mode
-            const std::string backup = Join(m_backup, std::to_string(m_steps.size()));
-            if (rename(target.c_str(), backup.c_str()) != 0) {
-                error = "cannot set aside " + target + ": " + std::strerror(errno);
-                return false;
-            }
-            m_steps.push_back({SwapStep::Kind::Replaced, target, backup});
+            m_steps.push_back({{SwapStep::Kind::Replaced, targetRelative, std::to_string(m_backups++)}, staged});
         } else {
-            m_steps.push_back({SwapStep::Kind::Added, target, {}});
+            m_steps.push_back({{SwapStep::Kind::Added, targetRelative, stagedRelative}, staged});
+            m_names.Added(folder, name);
         }
-        if (rename(staged.c_str(), target.c_str()) != 0) {
-            error = "cannot move " + target + " into place: " + std::strerror(errno);
-            if (m_steps.back().kind == SwapStep::Kind::Added) m_steps.pop_back();
-            return false;
-        }
-        if (m_steps.back().kind == SwapStep::Kind::Added) m_names.Added(folder, name);
+        m_files.insert(target);
         return true;
     }
 
     std::string m_dir;
-    std::string m_backup;
-    std::vector<SwapStep> m_steps;
+    std::string m_staging;
+    std::vector<PlannedStep> m_steps;
+    std::unordered_set<std::string> m_files;
+    size_t m_backups = 0;
     FolderNames m_names;
 };
+
+// Carries out the planned steps in order. False with `error` set at the
+// first that fails; what was done is for RollBackSwap to undo.
+bool RunSwap(const std::string& installDir, const std::string& backupDir, const std::vector<PlannedStep>& steps,
+             std::string& error) {
+    size_t files = 0;
+    for (const PlannedStep& planned : steps) {
+        const SwapStep& step = planned.step;
+        const std::string target = Join(installDir, step.target);
+        switch (step.kind) {
+        case SwapStep::Kind::MadeFolder:
+            if (mkdir(target.c_str(), 0755) != 0) {
+                error = "cannot make folder " + target + ": " + std::strerror(errno);
+                return false;
+            }
+            continue;
+        case SwapStep::Kind::Replaced: {
+            struct stat st {};
+            if (lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                chmod(planned.staged.c_str(), st.st_mode & 07777);  // a replaced file keeps its mode
+            if (rename(target.c_str(), Join(backupDir, step.other).c_str()) != 0) {
+                error = "cannot set aside " + target + ": " + std::strerror(errno);
+                return false;
+            }
+            Reached(InstallPhase::SettingAside, files);
+            break;
+        }
+        case SwapStep::Kind::Added: break;
+        }
+        if (rename(planned.staged.c_str(), target.c_str()) != 0) {
+            error = "cannot move " + target + " into place: " + std::strerror(errno);
+            return false;
+        }
+        Reached(InstallPhase::Swapping, ++files);
+    }
+    return true;
+}
+
+// Undoes a swap that failed under way. The work folders go once every old
+// file is back; otherwise they stay, with the journal, for the next attempt
+// or the lobby's start to settle.
+void AbandonSwap(const std::string& installDir, const std::string& staging, const std::string& backup,
+                 const SwapJournal& journal, std::string& error) {
+    std::string undo;
+    if (!RollBackSwap(installDir, backup, journal, undo)) {
+        error += "; and " + undo;
+        return;
+    }
+    RemoveTree(staging);
+    RemoveTree(backup);
+}
 
 // The archive mapped once: its signature is checked over the very bytes
 // that are then unpacked.
@@ -290,8 +346,24 @@ std::string ResolveCaseInsensitive(const std::string& dir, const std::string& re
     return current;
 }
 
+void SetInstallHookForTests(InstallHook hook) { g_hook = hook; }
+
 PatchReport InstallPatch(const std::string& installDir, const std::string& archiveName) {
     PatchReport report;
+    // Held to the end: the lobby starting meanwhile must not settle this
+    // attempt's folders as an interrupted one, nor a second updater swap too.
+    InstallLock lock(installDir, InstallLock::Wait::Block);
+    if (!lock.Held()) {
+        report.error = "cannot lock the installation folder " + installDir + ": " + std::strerror(errno);
+        return report;
+    }
+    // What an attempt cut short left is settled first, archive or not.
+    const RecoveryReport settled = SettleInterruptedUpdates(installDir);
+    if (!settled.error.empty()) {
+        report.error = "an interrupted update cannot be settled: " + settled.error;
+        return report;
+    }
+
     const std::string archive = ResolveCaseInsensitive(installDir, archiveName);
     const std::string key = ResolveCaseInsensitive(installDir, "keys/update.pub");
     const MappedArchive mapped(archive);
@@ -333,12 +405,13 @@ PatchReport InstallPatch(const std::string& installDir, const std::string& archi
     }
     if (listIndex >= 0) plan.push_back({listIndex, "hallpack.txt", false});
 
-    const std::string staging = MakeTempFolder(installDir, ".lunthe-staging-");
+    const std::string staging = MakeTempFolder(installDir, kStagingPrefix);
     if (staging.empty()) {
         CloseZipFile(zip);
         report.error = "cannot make a staging folder";
         return report;
     }
+    Reached(InstallPhase::Unpacking, 0);
     SetZipBaseDir(zip, staging.c_str());
     std::vector<ZipJob> jobs;
     jobs.reserve(plan.size());
@@ -371,26 +444,60 @@ PatchReport InstallPatch(const std::string& installDir, const std::string& archi
         staged.push_back(plan[i]);
     }
 
-    const std::string backup = MakeTempFolder(installDir, ".lunthe-backup-");
+    Reached(InstallPhase::Staged, 0);
+
+    SwapPlan swapPlan(installDir, staging);
+    for (const Planned& p : staged) {
+        if (!swapPlan.Add(p.relative, p.directory, report.error)) {
+            RemoveTree(staging);
+            return report;
+        }
+    }
+    const std::string backup = MakeTempFolder(installDir, kBackupPrefix);
     if (backup.empty()) {
         RemoveTree(staging);
         report.error = "cannot make a backup folder";
         return report;
     }
-    Swap swap(installDir, backup);
-    for (const Planned& p : staged) {
-        std::string error;
-        if (!swap.Place(Join(staging, p.relative), p.relative, p.directory, error)) {
-            swap.RollBack();
-            RemoveTree(staging);
-            report.error = error;
-            report.written.clear();
-            return report;
-        }
-        if (!p.directory) report.written.push_back(p.relative);
+    SwapJournal journal;
+    journal.staging = BaseName(staging);
+    for (const PlannedStep& p : swapPlan.Steps()) journal.steps.push_back(p.step);
+    // The journal and the backup folder holding it are on disk before the
+    // first file moves: whatever happens next, the swap can be told and undone.
+    if (!SyncFolder(installDir)) {
+        RemoveTree(staging);
+        RemoveTree(backup);
+        report.error = "cannot sync the installation folder: " + std::string(std::strerror(errno));
+        return report;
     }
-    swap.Commit();
+    if (!WriteSwapJournal(backup, journal, report.error)) {
+        RemoveTree(staging);
+        RemoveTree(backup);
+        return report;
+    }
+    Reached(InstallPhase::Swapping, 0);
+    if (!RunSwap(installDir, backup, swapPlan.Steps(), report.error)) {
+        AbandonSwap(installDir, staging, backup, journal, report.error);
+        return report;
+    }
+    // The new files, their names included, reach the disk before the journal
+    // says the swap is done; from then on it is finished, never undone.
+    journal.phase = SwapJournal::Phase::Swapped;
+    if (!SyncFileSystemOf(installDir)) {
+        report.error = "cannot sync the installation: " + std::string(std::strerror(errno));
+        AbandonSwap(installDir, staging, backup, journal, report.error);
+        return report;
+    }
+    if (!WriteSwapJournal(backup, journal, report.error)) {
+        journal.phase = SwapJournal::Phase::Swapping;
+        AbandonSwap(installDir, staging, backup, journal, report.error);
+        return report;
+    }
+    for (const Planned& p : staged)
+        if (!p.directory) report.written.push_back(p.relative);
+    Reached(InstallPhase::Swapped, report.written.size());
     RemoveTree(staging);
+    RemoveTree(backup);
     report.ok = true;
     return report;
 }

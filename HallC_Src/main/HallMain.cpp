@@ -1,6 +1,8 @@
 // hall: the lobby program. It runs in its own folder, the installation.
 #include "HallApp.h"
 
+#include "updater/UpdateJournal.h"
+
 #include <climits>
 #include <string>
 #include <unistd.h>
@@ -12,6 +14,7 @@ int main(int argc, char** argv) {
         std::string folder(self, static_cast<size_t>(n));
         folder.resize(folder.rfind('/') + 1);
         if (chdir(folder.c_str()) != 0) return 1;
+        updater::RecoverInterruptedUpdate(folder);
     }
     CHallApp app(argc, argv);
     return AfxWinMain(argc, argv);

@@ -102,6 +102,9 @@ TEST_F(PatchInstall, AnyFaultLeavesTheInstallationByteIdentical) {
          [](const std::string& inst) { fs::create_directories(inst + "/data/keep"); }},
         {"folder that is a link", {"hall=new", "out/x=y"}, Case::Signed,
          [](const std::string& inst) { fs::create_directory_symlink("/tmp", inst + "/out"); }},
+        // A folder of that name would be taken for one the updater left.
+        {"entry named as the updater's own folders", {"hall=new", ".lunthe-backup-Ab12Cd/journal=x"}, Case::Signed,
+         nullptr},
         {"no public key", {"hall=new"}, Case::Signed,
          [](const std::string& inst) { fs::remove(inst + "/keys/update.pub"); }},
     };
