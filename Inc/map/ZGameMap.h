@@ -95,6 +95,9 @@ public:
     // Writes the map. A map without layers or grids is refused before the
     // file is touched.
     LONG SaveMap(const char* file);
+    // Replaces the map with the file's layers; 0 on success. A file whose
+    // version is not 0x10000 gives 0 too, and an empty map: no layers and
+    // the tile size as it was. On failure the map is empty as well.
     LONG LoadMap(const char* file);
     // The same reader over a file's bytes held in memory (`name` names it in
     // the log only).

@@ -157,10 +157,15 @@ LONG ZGameMap::LoadMap(const void* data, size_t size, const char* name) {
 
 LONG ZGameMap::Read(ZFile& in, const char* name) {
     BYTE header[28];
-    if (!ReadAll(in, header, sizeof header)) return ZRet(ZFAIL, "ZGameMap::LoadMap(%s) file error!", name);
+    if (!ReadAll(in, header, 12)) return ZRet(ZFAIL, "ZGameMap::LoadMap(%s) file error!", name);
+    // A file of another version is not ours to read, yet it is no failure:
+    // callers take it as an empty map (result 0, no layers, the tile size
+    // as it was). The version is looked at before anything else of the
+    // header, whose size and fields another version may lay out otherwise.
+    if (GetLe32(header + 8) != kVersion) return ZOK;
+    if (!ReadAll(in, header + 12, sizeof header - 12)) return ZRet(ZFAIL, "ZGameMap::LoadMap(%s) file error!", name);
     // The magic is not checked: files of other tools carry other texts.
     if (GetLe32(header + 4) != kHeaderSize) return ZRet(ZFAIL, "ZGameMap::LoadMap(%s) header error!", name);
-    if (GetLe32(header + 8) != kVersion) return ZRet(ZFAIL, "ZGameMap::LoadMap(%s) version error!", name);
     const int32 count = static_cast<int32>(GetLe32(header + 12));
     const int32 tileSize = static_cast<int32>(GetLe32(header + 16));
     const int32 width = static_cast<int32>(GetLe32(header + 20));

@@ -106,7 +106,6 @@ TEST(GameMap, CraftedFilesLeaveAnEmptyMap) {
         {"header cut", Bytes(good.begin(), good.begin() + 20)},
         {"header size 21", MapFile(2, 2, {one}, 16, 0x10000, 21)},
         {"header size 0", MapFile(2, 2, {one}, 16, 0x10000, 0)},
-        {"version 0x10001", MapFile(2, 2, {one}, 16, 0x10001)},
         {"no layers", MapFile(2, 2, {})},
         {"count 0x7fffffff", at(good, 12, 0x7FFFFFFF)},
         {"count negative", at(good, 12, 0xFFFFFFFF)},
@@ -145,6 +144,64 @@ TEST(GameMap, CraftedFilesLeaveAnEmptyMap) {
     ScratchDir dir;
     EXPECT_EQ(kFail, map.LoadMap("missing.map"));
     EXPECT_EQ(0, map.GetLayerCount());
+}
+
+// A file of any version but 0x10000 loads as an empty map with result 0:
+// whatever its header and layers say, nothing of it is taken, what the map
+// held before is gone, and the tile size stays as it was.
+TEST(GameMap, OtherVersionsLoadAsAnEmptyMap) {
+    const MapLayerSpec one = {"a", 1, 1, Cells({1, 2, 3, 4}, 1)};
+    const Bytes good = MapFile(2, 2, {one}, 24);
+    auto cut = [](const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n)); };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"version 0", MapFile(2, 2, {one}, 32, 0)},
+        {"version 1", MapFile(2, 2, {one}, 32, 1)},
+        {"version 0xFFFF", MapFile(2, 2, {one}, 32, 0xFFFF)},
+        {"version 0x10001", MapFile(2, 2, {one}, 32, 0x10001)},
+        {"version 0x20000", MapFile(2, 2, {one}, 32, 0x20000)},
+        {"version 0x1000000", MapFile(2, 2, {one}, 32, 0x1000000)},
+        {"version 0xFFFFFFFF", MapFile(2, 2, {one}, 32, 0xFFFFFFFF)},
+        {"version 0x20000, header size 0", MapFile(2, 2, {one}, 32, 0x20000, 0)},
+        {"version 0x20000, header size 64", MapFile(2, 2, {one}, 32, 0x20000, 64)},
+        {"version 0x10001, ends after the version", cut(MapFile(2, 2, {one}, 32, 0x10001), 12)},
+        {"version 0x10001, bad state and short rows", MapFile(9, 9, {{"a", 0, 3, Bytes(1, 1)}}, 32, 0x10001)},
+        {"version 0x10001, no layers", MapFile(2, 2, {}, 32, 0x10001)},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        ZGameMap map;
+        ASSERT_EQ(0, map.LoadMap(good.data(), good.size(), "good"));
+        ASSERT_EQ(1, map.GetLayerCount());
+        EXPECT_EQ(0, map.LoadMap(c.bytes.data(), c.bytes.size(), c.what)) << c.what;
+        EXPECT_EQ(0, map.GetLayerCount()) << c.what;
+        EXPECT_EQ(nullptr, map.GetLayer(0)) << c.what;
+        EXPECT_EQ(0, map.GetWidth()) << c.what;
+        EXPECT_EQ(0, map.GetHeight()) << c.what;
+        EXPECT_EQ(24, map.GetTileSize()) << c.what << ": the file's tile size is not taken";
+
+        // The same from a file, and through the loading constructor.
+        ASSERT_TRUE(WriteFile("other.map", c.bytes));
+        ASSERT_EQ(0, map.LoadMap(good.data(), good.size(), "good"));
+        EXPECT_EQ(0, map.LoadMap("other.map")) << c.what;
+        EXPECT_EQ(0, map.GetLayerCount()) << c.what;
+        ZGameMap loaded("other.map", true);
+        EXPECT_EQ(0, loaded.GetLayerCount()) << c.what;
+        EXPECT_EQ(16, loaded.GetTileSize()) << c.what;
+        // An empty map is refused by the writer, so no file of it is made.
+        EXPECT_EQ(kFail, loaded.SaveMap("again.map")) << c.what;
+    }
+
+    // Too short to hold a version at all is still an error.
+    for (size_t n : {size_t{0}, size_t{8}, size_t{11}}) {
+        const Bytes shortFile = cut(MapFile(2, 2, {one}, 32, 0x10001), n);
+        ZGameMap map;
+        EXPECT_EQ(kFail, map.LoadMap(shortFile.data(), shortFile.size(), "short")) << n;
+        EXPECT_EQ(0, map.GetLayerCount()) << n;
+    }
 }
 
 // The display of an edge layer, loaded from its terrain, cell by cell:
