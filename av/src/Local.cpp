@@ -15,6 +15,11 @@ namespace {
 constexpr DWORD kStopWaitMs = 3000;
 constexpr DWORD kCheckPeriodMs = 1500;
 constexpr size_t kServerTextMax = 50;
+// How long teardown waits for the relay server (and connected peers) to
+// acknowledge the goodbye: a reachable server does within a round trip or
+// two, so the wait ends as soon as it has 'J'; one that has not answered by
+// then is taken as gone. A shorter wait lets the forced close overtake 'J'.
+constexpr unsigned int kLeaveWaitMs = 1000;
 
 std::atomic<bool> g_manualPumping{false};
 std::atomic<bool> g_manualChecks{false};
@@ -52,7 +57,7 @@ CLocal::~CLocal() {
     m_audioRecord.clear();
     if (m_peer) {
         EnterCriticalSection(&m_sendLock);
-        m_peer->Disconnect(1);
+        m_peer->Disconnect(kLeaveWaitMs);
         m_peer.reset();
         LeaveCriticalSection(&m_sendLock);
     }

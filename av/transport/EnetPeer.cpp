@@ -11,6 +11,8 @@
 // down reports the loss.
 #include "transport/PeerInterface.h"
 
+#include "platform/Clock.h"
+
 #include <enet/enet.h>
 
 #include <arpa/inet.h>
@@ -19,7 +21,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -216,6 +217,12 @@ public:
     // Waits up to `blockMs` for what is queued to every connected host to go
     // out and be acknowledged, each followed by a polite disconnect; hosts
     // still up then are told at once with an unacknowledged one.
+    //
+    // Only the polite way delivers the last messages: a host that takes a
+    // disconnect drops whatever it has received but not yet handed out, so
+    // an unacknowledged disconnect right behind a message can overtake it.
+    // The bound is kept on the platform's clock, like every other time-out,
+    // so a test holding that clock still sees the polite way finish.
     void Disconnect(unsigned int blockMs) override {
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_host) return;
@@ -225,12 +232,12 @@ public:
         }
         enet_host_flush(m_host);
         if (blockMs) {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(blockMs);
+            platform::Clock& clock = platform::CurrentClock();
+            const uint64_t deadline = clock.MonotonicMs() + blockMs;
             while (AnyClosing()) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now()).count();
-                if (left <= 0) break;
-                Service(static_cast<enet_uint32>(std::min<long long>(left, 10)));
+                const uint64_t now = clock.MonotonicMs();
+                if (now >= deadline) break;
+                Service(static_cast<enet_uint32>(std::min<uint64_t>(deadline - now, 10)));
             }
         }
         for (size_t i = 0; i < m_host->peerCount; ++i) {

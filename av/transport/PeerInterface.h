@@ -81,7 +81,10 @@ public:
     // The next packet, or null; every packet goes back through DeallocatePacket.
     virtual Packet* Receive() = 0;
     virtual void DeallocatePacket(Packet* packet) = 0;
-    // Closes every connection, waiting at most `blockMs` to tell the peers.
+    // Closes every connection: what was sent before goes out first, then
+    // each peer is told and its acknowledgement awaited, for at most
+    // `blockMs` of the platform clock; connections still up then are
+    // dropped at once, and what they had not acknowledged may be lost.
     virtual void Disconnect(unsigned int blockMs) = 0;
 };
 

@@ -161,9 +161,10 @@ protected:
         b.mgr.CloseLocal();
         a.mgr.CloseLocal();
         // The relay learns that both left: by their goodbye ('J') or, when a
-        // loaded machine drops that datagram before the short closing wait
-        // ends, by the closed connection. That a goodbye queued before a
-        // blocking close goes out first is the transport suite's to check.
+        // loaded machine keeps the relay from acknowledging it within the
+        // closing wait's bound, by the closed connection. That every
+        // teardown's goodbye arrives first, the bound held still, is
+        // TeardownTest's to check.
         EXPECT_TRUE(WaitFor([&] { return relay.Leaves() + relay.Gone() == 2; }));
         // Every thread ended on its own: one that did not would hold the
         // teardown above forever. How long ending took depends on the

@@ -66,6 +66,20 @@ void RelayPeer::Run() {
     }
 }
 
+void RelayPeer::Record(const PlayerID& from, const uint8_t* data, size_t length) {
+    {
+        std::lock_guard<std::mutex> guard(m_arrivalLock);
+        m_arrivals.push_back({from, std::vector<uint8_t>(data, data + length)});
+    }
+    m_arrived.notify_all();
+}
+
+bool RelayPeer::WaitForArrivals(const std::function<bool(const std::vector<Arrival>&)>& done,
+                                std::chrono::milliseconds watchdog) {
+    std::unique_lock<std::mutex> guard(m_arrivalLock);
+    return m_arrived.wait_for(guard, watchdog, [&] { return done(m_arrivals); });
+}
+
 void RelayPeer::SendTo(const PlayerID& id, const std::vector<uint8_t>& bytes, int reliability) {
     m_peer->Send(bytes.data(), static_cast<int>(bytes.size()), 1, reliability, 0, id, false);
 }
@@ -97,6 +111,8 @@ void RelayPeer::Order(uint32_t to, uint32_t about, char kind) {
 
 void RelayPeer::Handle(const PlayerID& from, const uint8_t* d, size_t n) {
     if (n == 0) return;
+    if (d[0] == 'H' || d[0] == 'J' || d[0] == ID_DISCONNECTION_NOTIFICATION || d[0] == ID_CONNECTION_LOST)
+        Record(from, d, n);
     switch (d[0]) {
     case 'H':
         if (n == 13) {

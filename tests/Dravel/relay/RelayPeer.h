@@ -2,14 +2,19 @@
 // registers users by their hello ('H' -> 'I' with the address it sees),
 // asks each for a keep-alive ('P'), answers 'K' with connect orders to both
 // users ('L', or 'N' when told to guess ports) and 'M' with 'N' orders, forwards 'Q' to the
-// targets it names, and forgets a user on 'J'. Packets are read and written
-// from their byte layouts here, apart from the library's own code.
+// targets it names, and forgets a user on 'J'. Hellos, goodbyes and ends of
+// connections are kept in arrival order for tests to wait on. Packets are
+// read and written from their byte layouts here, apart from the library's
+// own code.
 #pragma once
 
 #include "transport/PeerInterface.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +29,14 @@ struct RelayScript {
     // Orders name addresses where nobody answers (127.0.0.2, a dead port), so
     // direct connections fail and the endpoints fall back to relaying.
     bool unreachableOrders = false;
+};
+
+// A message that matters to a user's coming and going, as it arrived: a
+// hello, a goodbye (whatever its length), or the end of the connection
+// (the transport's 9-byte notice).
+struct Arrival {
+    PlayerID from;
+    std::vector<uint8_t> bytes;
 };
 
 class RelayPeer {
@@ -50,6 +63,11 @@ public:
     // then the relay has handled all a user sent before answering, and the
     // user all the relay sent before the ping.
     bool PingsAnswered(int ticket) const { return m_pingsSent >= ticket && m_unanswered == 0; }
+    // Blocks until `done` holds over the arrivals so far, in the order the
+    // relay handled them; it is asked again at each new one. False when the
+    // watchdog ends first.
+    bool WaitForArrivals(const std::function<bool(const std::vector<Arrival>&)>& done,
+                         std::chrono::milliseconds watchdog = std::chrono::seconds(60));
 
 private:
     struct User {
@@ -61,6 +79,7 @@ private:
     void Order(uint32_t to, uint32_t about, char kind);
     void SendTo(const PlayerID& id, const std::vector<uint8_t>& bytes, int reliability);
     void Ping(uint32_t user, const PlayerID& to);
+    void Record(const PlayerID& from, const uint8_t* data, size_t length);
 
     RelayScript m_script;
     std::unique_ptr<PeerInterface> m_peer;
@@ -76,6 +95,9 @@ private:
     std::atomic<int> m_pingRequests{0};
     std::atomic<int> m_pingsSent{0};
     std::atomic<int> m_unanswered{0};
+    std::mutex m_arrivalLock;
+    std::condition_variable m_arrived;
+    std::vector<Arrival> m_arrivals;
     std::thread m_thread;
 };
 
