@@ -5,7 +5,7 @@
 // from "common\default.ini" and template 131.
 #pragma once
 
-#include "HallC_Src/HallApi.h"
+#include "controls/CODApi.h"
 #include "controls/CODDialog.h"
 
 #include <string>
@@ -19,7 +19,7 @@ constexpr UINT kIdMessageOk = 49;
 constexpr UINT kIdMessageCancel = 50;
 constexpr UINT_PTR kMessageCountdownTimer = 128;
 
-class HALL_API CODBBMsg : public CODDialog {
+class COD_API CODBBMsg : public CODDialog {
     DECLARE_DYNAMIC(CODBBMsg)
 public:
     // Texts in code page 936. A null `parent` means the active window.
@@ -66,7 +66,7 @@ private:
 
 // Shows the message box modally (owner: the active window) and answers
 // 1 (OK), 2 (Cancel or Esc), or -1 when it cannot be shown.
-HALL_API int BBMessage(const char* text, const char* caption, DWORD theme, int seconds, _BBMSG_BTN buttons,
-                       _BBMSG_DEFAULT_BTN defaultButton);
+COD_API int BBMessage(const char* text, const char* caption, DWORD theme, int seconds, _BBMSG_BTN buttons,
+                      _BBMSG_DEFAULT_BTN defaultButton);
 
 }  // namespace COD

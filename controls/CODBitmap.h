@@ -9,7 +9,7 @@
 // A window that owns theme bitmaps re-tints them on WM_RENDERTHEME.
 #pragma once
 
-#include "HallC_Src/HallApi.h"
+#include "controls/CODApi.h"
 #include "platform/classlib/ClassLib.h"
 
 // Sent (posted) to every open skinned window when the user picks a theme
@@ -21,7 +21,7 @@ bool IsWindowsNT();
 
 namespace COD {
 
-class HALL_API CODBitmap {
+class COD_API CODBitmap {
 public:
     CODBitmap() = default;
     virtual ~CODBitmap();
@@ -67,7 +67,7 @@ protected:
     DWORD m_key = 0;
 };
 
-class HALL_API CODThemeBitmap : public CODBitmap {
+class COD_API CODThemeBitmap : public CODBitmap {
 public:
     // A pixel as colour (blue, green, red, 0: the memory order of a 32-bit
     // pixel) or as HSL (lightness, saturation, hue, 0), all on 0-255.

@@ -12,7 +12,7 @@
 // controls; WM_RENDERTHEME re-tints the strip and redraws.
 #pragma once
 
-#include "HallC_Src/HallApi.h"
+#include "controls/CODApi.h"
 #include "controls/CODBitmap.h"
 #include "controls/CODButtonCell.h"
 #include "controls/CODFont.h"
@@ -22,7 +22,7 @@
 
 namespace COD {
 
-class HALL_API CODButton : public CButton {
+class COD_API CODButton : public CButton {
 public:
     CODButton();
     ~CODButton() override;
@@ -73,7 +73,7 @@ protected:
     MSG m_relayed{};  // the last message PreTranslateMessage relayed
 };
 
-class HALL_API CODNormalButton : public CODButton {
+class COD_API CODNormalButton : public CODButton {
 public:
     CODNormalButton() = default;
     ~CODNormalButton() override;
@@ -95,7 +95,7 @@ private:
     int m_bSelected = 0;
 };
 
-class HALL_API CODCheckButton : public CODButton {
+class COD_API CODCheckButton : public CODButton {
 public:
     CODCheckButton() = default;
 
@@ -114,13 +114,13 @@ protected:
 };
 
 // Clicking checks it; clearing the others of a group is the parent's work.
-class HALL_API CODRadioButton : public CODCheckButton {
+class COD_API CODRadioButton : public CODCheckButton {
 protected:
     void OnPress() override;
 };
 
 // A text link: the text in its colour on white, underlined under the mouse.
-class HALL_API CODTextButton : public CODButton {
+class COD_API CODTextButton : public CODButton {
 public:
     CODTextButton() = default;
 

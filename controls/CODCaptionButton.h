@@ -9,14 +9,14 @@
 // A click sends WM_COMMAND (id, BN_CLICKED) to the parent.
 #pragma once
 
-#include "HallC_Src/HallApi.h"
+#include "controls/CODApi.h"
 #include "controls/CODButton.h"
 
 #include <string>
 
 namespace COD {
 
-class HALL_API CODCaptionButton : public CODNormalButton {
+class COD_API CODCaptionButton : public CODNormalButton {
 public:
     CODCaptionButton() = default;
     ~CODCaptionButton() override;

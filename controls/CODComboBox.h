@@ -4,12 +4,12 @@
 // scroll thumb, right-aligned inside the white line).
 #pragma once
 
-#include "HallC_Src/HallApi.h"
+#include "controls/CODApi.h"
 #include "controls/CODBitmap.h"
 
 namespace COD {
 
-class HALL_API CODComboBox : public CComboBox {
+class COD_API CODComboBox : public CComboBox {
 public:
     // Loads "common\droparrow.bmp" (relative to the current directory, the
     // installation folder); without it the system's arrow stays visible.

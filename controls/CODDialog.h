@@ -6,7 +6,7 @@
 // WM_COMMAND with the default button id when one is set.
 #pragma once
 
-#include "HallC_Src/HallApi.h"
+#include "controls/CODApi.h"
 #include "controls/CODBitmap.h"
 #include "controls/CODCaptionButton.h"
 #include "controls/CODFont.h"
@@ -14,7 +14,7 @@
 
 namespace COD {
 
-class HALL_API CODDialog : public CDialog {
+class COD_API CODDialog : public CDialog {
     DECLARE_DYNAMIC(CODDialog)
 public:
     // A dialog from template `templateId`. The skin (path in code page 936)

@@ -4,12 +4,12 @@
 // (WS_EX_CLIENTEDGE) to show it.
 #pragma once
 
-#include "HallC_Src/HallApi.h"
+#include "controls/CODApi.h"
 #include "controls/CODBitmap.h"
 
 namespace COD {
 
-class HALL_API CODEditBox : public CEdit {
+class COD_API CODEditBox : public CEdit {
 public:
     CODEditBox() = default;
 

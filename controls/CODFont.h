@@ -3,14 +3,14 @@
 // operations take theirs as an argument.
 #pragma once
 
-#include "HallC_Src/HallApi.h"
+#include "controls/CODApi.h"
 #include "platform/classlib/ClassLib.h"
 
 #include <string>
 
 namespace COD {
 
-class HALL_API CODFont : public CFont {
+class COD_API CODFont : public CFont {
 public:
     CODFont() = default;
 

@@ -4,13 +4,13 @@
 // magenta. An item pressed under the mouse gets a one-pixel sunken edge.
 #pragma once
 
-#include "HallC_Src/HallApi.h"
+#include "controls/CODApi.h"
 #include "controls/CODBitmap.h"
 #include "controls/CODFont.h"
 
 namespace COD {
 
-class HALL_API CODHeaderCtrl : public CHeaderCtrl {
+class COD_API CODHeaderCtrl : public CHeaderCtrl {
 public:
     CODHeaderCtrl() = default;
 

@@ -3,12 +3,12 @@
 // directory (the installation folder once the lobby runs), "\" and the name.
 #pragma once
 
-#include "HallC_Src/HallApi.h"
+#include "controls/CODApi.h"
 #include "platform/Types.h"
 
 namespace COD {
 
-class HALL_API CODINIScript {
+class COD_API CODINIScript {
 public:
     CODINIScript() = default;
     CODINIScript(const CODINIScript&) = default;

@@ -3,12 +3,12 @@
 // further out (a WS_EX_CLIENTEDGE window shows both).
 #pragma once
 
-#include "HallC_Src/HallApi.h"
+#include "controls/CODApi.h"
 #include "controls/CODBitmap.h"
 
 namespace COD {
 
-class HALL_API CODIPAddressCtrl : public CIPAddressCtrl {
+class COD_API CODIPAddressCtrl : public CIPAddressCtrl {
 public:
     CODIPAddressCtrl() = default;
 

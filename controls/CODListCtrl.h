@@ -7,12 +7,12 @@
 // hears both changes as LVN_ITEMCHANGED, as with any state change).
 #pragma once
 
-#include "HallC_Src/HallApi.h"
+#include "controls/CODApi.h"
 #include "controls/CODHeaderCtrl.h"
 
 namespace COD {
 
-class HALL_API CODListCtrl : public CListCtrl {
+class COD_API CODListCtrl : public CListCtrl {
 public:
     CODListCtrl() = default;
     ~CODListCtrl() override;

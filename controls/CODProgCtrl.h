@@ -3,12 +3,12 @@
 // client width shows the bar. It keeps its colours on a theme change.
 #pragma once
 
-#include "HallC_Src/HallApi.h"
+#include "controls/CODApi.h"
 #include "controls/CODBitmap.h"
 
 namespace COD {
 
-class HALL_API CODProgCtrl : public CProgressCtrl {
+class COD_API CODProgCtrl : public CProgressCtrl {
 public:
     CODProgCtrl() = default;
 

@@ -3,12 +3,12 @@
 // loaded the system draws it.
 #pragma once
 
-#include "HallC_Src/HallApi.h"
+#include "controls/CODApi.h"
 #include "controls/CODBitmap.h"
 
 namespace COD {
 
-class HALL_API CODSliderCtrl : public CSliderCtrl {
+class COD_API CODSliderCtrl : public CSliderCtrl {
 public:
     CODSliderCtrl() = default;
 

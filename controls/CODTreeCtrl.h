@@ -5,13 +5,13 @@
 // redrawn (the expand button and lines left of the image stay as drawn).
 #pragma once
 
-#include "HallC_Src/HallApi.h"
+#include "controls/CODApi.h"
 #include "controls/CODBitmap.h"
 #include "controls/CODFont.h"
 
 namespace COD {
 
-class HALL_API CODTreeCtrl : public CTreeCtrl {
+class COD_API CODTreeCtrl : public CTreeCtrl {
 public:
     CODTreeCtrl() = default;
 

@@ -6,7 +6,7 @@
 // creation.
 #pragma once
 
-#include "HallC_Src/HallApi.h"
+#include "controls/CODApi.h"
 #include "controls/CODBitmap.h"
 #include "controls/CODCaptionButton.h"
 #include "controls/CODINIScript.h"
@@ -17,7 +17,7 @@ constexpr UINT kIdCaptionMax = 16;
 constexpr UINT kIdCaptionMin = 17;
 constexpr UINT kIdCaptionClose = 18;
 
-class HALL_API CODWndFrame : public CWnd {
+class COD_API CODWndFrame : public CWnd {
 public:
     // The skin INI path (code page 936, relative to the current directory);
     // one over 127 bytes is logged and the frame stays unskinned.
