@@ -5,8 +5,9 @@
 // the classes a module derives from (CWndGame and its base CZWnd, the
 // in-game frame WndGameFrame, the right frames, the user lists), the room
 // windows, level table and room dialogs modules reach through the creator,
-// every class of the skinned control kit (namespace COD) and the functions
-// modules call. HallC_Src/main/HallExports.map keeps the program's copies of
+// and the functions modules call. The skinned control kit (namespace COD),
+// compiled into the same library, marks its classes with its own COD_API
+// (controls/CODApi.h), so it needs nothing of the program's headers. HallC_Src/main/HallExports.map keeps the program's copies of
 // standard-library templates out of the list. A module resolves these
 // against the program.
 #pragma once
