@@ -78,7 +78,8 @@ enum : WPARAM {
 };
 
 // Longest texts of the requests (characters; the fields hold one more).
-constexpr size_t PROP_SPEAKER_MAX_TEXT = 255;
+// The loudspeaker's, PROP_SPEAKER_MAX_TEXT, stands beside its record
+// (Prop_ChatQueue.h).
 constexpr size_t PROP_BANK_PASSWORD_MAX = 16;
 constexpr size_t PROP_EPAY_TEXT_MAX = 21;
 
@@ -146,7 +147,7 @@ public:
     int32 BuyProp(uint16 prop, int16 count);
     int32 PresentProp(DWORD toUser, uint16 prop, int16 count);
     int32 UseProp(uint16 prop, int16 count);
-    int32 SendLittleSpeakerData(const char* text, uint8 r, uint8 g, uint8 b);
+    int32 SendLittleSpeakerData(const char* text, uint8 r, uint8 g, uint8 b);  // at most PROP_SPEAKER_MAX_TEXT
     int32 SendMsg_DrawMoney(int32 amount, const char* password);
     int32 SendMsg_SaveMoney(int32 amount);
     int32 SendMsg_BankChgPsw(const char* oldPassword, const char* newPassword);

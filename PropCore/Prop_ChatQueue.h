@@ -27,6 +27,12 @@ struct VARNICK25_API _Prop_Use_LittleSpeaker {
 #pragma pack(pop)
 static_assert(sizeof(_Prop_Use_LittleSpeaker) == 265, "loudspeaker record is 265 bytes");
 
+// The longest loudspeaker text a client sends (bytes of code page 936,
+// without the zero): what the record relayed to every user holds. Every
+// layer that lets a user write a loudspeaker line takes its limit from
+// here; SendLittleSpeakerData refuses a longer text (nothing sent).
+constexpr size_t PROP_SPEAKER_MAX_TEXT = _Prop_Use_LittleSpeaker::TEXT_SIZE - 1;
+
 // Zeroes the record, copies the body (at most 265 bytes) and terminates
 // the text within its field.
 VARNICK25_API void LittleSpeakerFromBody(_Prop_Use_LittleSpeaker& rec, const void* body, int len);

@@ -47,6 +47,19 @@ static_assert(offsetof(_GS_Hall_UserChat, wValue1) == 260, "hall chat values at 
 static_assert(sizeof(_GS_Private_Chat) == 268, "private chat record is 268 bytes");
 static_assert(offsetof(_GS_Private_Chat, szText) == 11, "private chat text at 11");
 
+// The longest chat texts a client sends (bytes of code page 936, without
+// the zero). The server relays a line to every receiver in the records
+// above, and the receiver takes only what its record and its size check
+// hold: a hall or table chat keeps its text in bytes 7..259 (252 and the
+// zero); a private chat arrives in at most 271 bytes, a body of 267, so its
+// text ends at byte 266 (255 and the zero). Every layer that lets a user
+// write one of these lines takes its limit from here; the requests refuse
+// a longer text (VARNICK_E_INVALIDARG, nothing sent).
+constexpr int GS_PRIVATE_CHAT_MAX_SIZE = 271;  // the largest GS_PRIVATE_CHAT, head included
+constexpr size_t GS_CHAT_MAX_TEXT = _GS_Hall_UserChat::TEXT_SIZE - 1;
+constexpr size_t GS_PRIVATECHAT_MAX_TEXT = GS_PRIVATE_CHAT_MAX_SIZE - 4 - offsetof(_GS_Private_Chat, szText) - 1;
+static_assert(GS_CHAT_MAX_TEXT == 252 && GS_PRIVATECHAT_MAX_TEXT == 255, "chat limits of the relayed records");
+
 // Fills a record from a received body (the message after its head): the
 // record is zeroed, the body copied (at most the record's size) and the
 // text terminated within its field.

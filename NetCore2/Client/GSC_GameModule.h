@@ -73,7 +73,7 @@ public:
     int32 NotAgreeGameEnd();
     int32 IAmReady();
     int32 LeftRoom();
-    int32 SendChatData(const char* text, BYTE r, BYTE g, BYTE b);  // at most 252 characters
+    int32 SendChatData(const char* text, BYTE r, BYTE g, BYTE b);  // at most GS_CHAT_MAX_TEXT bytes
 
     // Entering and leaving (the game-server client calls these with the
     // user table's lock held).

@@ -116,7 +116,7 @@ public:
     int32 Login();
     int32 LoginEx(const char* account, DWORD value);
     int32 LoginEx29(const char* account, const BYTE block[16], DWORD value);
-    int32 SendChatData(const char* text, BYTE r, BYTE g, BYTE b);  // at most 252 characters
+    int32 SendChatData(const char* text, BYTE r, BYTE g, BYTE b);  // at most GS_CHAT_MAX_TEXT bytes
     int32 Config();
     int32 Config29();
     int32 ComeInRoom(WORD room, BYTE seat);
@@ -151,7 +151,7 @@ public:
     int32 SendRoomChatData(const char* text, BYTE r, BYTE g, BYTE b);
     int32 QueneConfirm(bool yes);
     int32 ShiftPresentProp(WORD prop, DWORD toUser, int16 count);
-    int32 SendPrivateChatData(const char* text, DWORD toUser, BYTE r, BYTE g, BYTE b);  // at most 255
+    int32 SendPrivateChatData(const char* text, DWORD toUser, BYTE r, BYTE g, BYTE b);  // at most GS_PRIVATECHAT_MAX_TEXT
     // The error report with the text cut to 255 bytes, then Wait_Release.
     int32 SendMsg_WaitRelease(const char* text);
     int32 Upload(const DWORD& id, BYTE value, const char* text);

@@ -191,12 +191,7 @@ enum : WPARAM {
     EV_GS_EXPERIENCE = 0x4004003D,        // record
 };
 
-// Largest texts a client sends, chosen so that the line, as the server
-// relays it to every receiver, fits the receiver's record and size limit:
-// a hall or room chat record holds 252 characters, a private chat record
-// 255. Longer texts are refused with VARNICK_E_INVALIDARG.
-constexpr size_t GS_CHAT_MAX_TEXT = 252;
-constexpr size_t GS_PRIVATECHAT_MAX_TEXT = 255;
+// The chat text limits stand beside the chat records (GSC_ChatQueue.h).
 // The error report carries at most 255 characters and its zero.
 constexpr size_t GS_ERROR_TEXT_FIELD = 256;
 constexpr int GS_ERROR_REPORT_SIZE = 260;
