@@ -8,6 +8,7 @@
 #include "HallFormat.h"
 #include "HallText.h"
 #include "WebChat.h"
+#include "WebChatWnd.h"
 #include "WndMain.h"
 
 #include "Base/ZDebug.h"
@@ -143,6 +144,9 @@ int DlgPrivateChat::OnCreateWindow() {
         return -1;
     m_input.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font.GetSafeHandle()), FALSE);
     m_input.SetThemeColor(RGB(255, 255, 255));
+    // The edit counts characters, so a line of double-byte ones may still
+    // be longer than the protocol carries: the send refuses that.
+    m_input.SetLimitText(UINT(NetCore2::GS_PRIVATECHAT_MAX_TEXT));
     const CRect page(13 + 2, 41 + m_title1.GetBitmapH() + 2, 347 - 2, 323 - 24);
     m_page = std::make_unique<WebChat>();
     if (!m_page->Create(nullptr, u"PrivateChat", WS_VISIBLE, page, this, kIdPage)) return -1;
@@ -218,26 +222,32 @@ void DlgPrivateChat::OnPageLoaded(const std::u16string& url) {
     m_pending.clear();
 }
 
+std::string DlgPrivateChat::TooLongText() {
+    return std::string(HallGbk("所发送内容超过允许最大发送量（")) + std::to_string(NetCore2::GS_PRIVATECHAT_MAX_TEXT) +
+           HallGbk("字节），请删除部分内容！");
+}
+
 void DlgPrivateChat::OnBtnSend() {
     const std::string text = DialogItemText(m_input);
-    if (text.size() > kMaxInputBytes) {
-        ShowMessage(HallGbk("所发送内容超过允许最大发送量（256字节），请删除部分内容！"));
-        return;
-    }
     if (text.empty()) {
         ShowMessage(HallGbk("不允许发送空消息！"));
         return;
     }
     char filtered[kFilterBuffer] = {};
     Lexmund::Filtrate(filtered, sizeof filtered, text.c_str());
-    if (std::strlen(filtered) > kMaxSendBytes) {
-        // The game server carries at most 255 bytes: say so rather than
-        // cut the line.
-        ShowMessage(HallGbk("所发送内容超过允许最大发送量（256字节），请删除部分内容！"));
+    // The filtered line goes out whole or not at all: the client refuses
+    // one longer than the protocol carries, and only a line it sent is
+    // echoed. A refused line stays in the box for the user to shorten.
+    NetCore2::GameServerClient* client = m_pCreator ? m_pCreator->GetGameServerClient() : nullptr;
+    const int32 result = client ? client->SendPrivateChatData(filtered, m_peer.dwUserID, 255, 0, 0) : ZFAIL;
+    if (result == NetCore2::VARNICK_E_INVALIDARG) {
+        ShowMessage(TooLongText().c_str());
         return;
     }
-    NetCore2::GameServerClient* client = m_pCreator ? m_pCreator->GetGameServerClient() : nullptr;
-    if (client) client->SendPrivateChatData(filtered, m_peer.dwUserID, 255, 0, 0);
+    if (result != ZOK) {
+        ShowMessage(HallGbk(WebChatWnd::kNotSentText));
+        return;
+    }
     AddChatInfo(FormatOwnLine(Now(), filtered).c_str());
     m_input.SetWindowText(u"");
     m_input.SetFocus();

@@ -10,10 +10,12 @@
 // limit); a line for a dialog whose page is still loading waits until the
 // page reports it has loaded, after the safety notice.
 //
-// Sending: the input must be 1 to 256 bytes; it is filtered (Lexmund) and
-// sent to the peer's id; the game server carries at most
-// kMaxSendBytes, so a filtered text longer than that is refused with the
-// same message and stays in the box (nothing is cut unseen).
+// Sending: the input must not be empty; it is filtered (Lexmund) and sent
+// to the peer's id. The game server carries at most the protocol's
+// GS_PRIVATECHAT_MAX_TEXT bytes: the input box stops there (in characters)
+// and a filtered text longer than that is refused (TooLongText) and stays
+// in the box, nothing is cut unseen. Only a line the client sent is
+// echoed; one it could not send is refused the same way.
 //
 // Picture: a peer with an uploaded picture (flag byte 50 of the record) is
 // fetched from the hall's avatar address into "avatar\user\<id>.png";
@@ -42,9 +44,8 @@ public:
     enum : UINT { kIdSend = 80, kIdInput = 81, kIdPage = 82 };
     static constexpr int kWidth = 468;
     static constexpr int kHeight = 445;
-    // What the user may type, and what the game server carries.
-    static constexpr size_t kMaxInputBytes = 256;
-    static constexpr size_t kMaxSendBytes = 255;
+    // The refusal of a line longer than the game server carries (code page 936).
+    static std::string TooLongText();
     // The longest line WebChat::AddPrivateChat takes.
     static constexpr size_t kPageLineBytes = 1024;
     static constexpr size_t kMaxPending = 64;

@@ -37,6 +37,8 @@ DlgPropBugle::~DlgPropBugle() {
     if (m_hWnd) DestroyWindow();
 }
 
+std::string DlgPropBugle::LengthRefusal() { return GbkPrintf("字数请控制在[1-%u]字节内!", unsigned(kMaxBytes)); }
+
 size_t DlgPropBugle::GetTypedBytes() const { return m_box.m_hWnd ? m_box.GetText().size() : 0; }
 
 int DlgPropBugle::CreateControls() {
@@ -54,7 +56,7 @@ int DlgPropBugle::CreateControls() {
 void DlgPropBugle::OnSend() {
     const std::string text = m_box.GetText();
     if (text.empty() || text.size() > kMaxBytes) {
-        Tell("字数请控制在[1-255]字节内!");
+        TellGbk(LengthRefusal());
         m_box.SetFocus();
         return;
     }

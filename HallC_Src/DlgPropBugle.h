@@ -1,8 +1,9 @@
 // The loudspeaker dialog: composes one loudspeaker line, shown to every
-// user of the room and on all its tables. The line is at most 255 bytes in
-// code page 936; typing stops there (a double-byte character that would
-// pass it is refused), pasting and the context menu are off. The opener
-// runs it modally and, when it ends with OK, sends GetBugleMessage with
+// user of the room and on all its tables. The line is at most the
+// protocol's PROP_SPEAKER_MAX_TEXT bytes in code page 936; typing stops
+// there (a double-byte character that would pass it is refused), pasting
+// and the context menu are off. The opener runs it modally and, when it
+// ends with OK, sends GetBugleMessage with
 // PropCore::CPropClient::SendLittleSpeakerData.
 //
 // The refusal of a line holding both '<' and '>' is a courtesy to the
@@ -10,6 +11,8 @@
 #pragma once
 
 #include "RoomServiceDialog.h"
+
+#include "Prop_ChatQueue.h"
 
 #include "controls/CODBitmap.h"
 #include "controls/CODButton.h"
@@ -27,7 +30,9 @@ protected:
 class DlgPropBugle : public roomservice::RoomServiceDialog {
 public:
     enum : UINT { kIdSend = 33, kIdMessage = 34 };
-    static constexpr size_t kMaxBytes = 255;
+    static constexpr size_t kMaxBytes = PropCore::PROP_SPEAKER_MAX_TEXT;
+    // "字数请控制在[1-<kMaxBytes>]字节内!" in code page 936.
+    static std::string LengthRefusal();
 
     DlgPropBugle(uint32 owned, CWnd* parent, DWORD theme);
     ~DlgPropBugle() override;

@@ -73,6 +73,9 @@ std::string CurrentHostDirectory() {
 
 }  // namespace
 
+// The send buffer holds any line the protocol carries.
+static_assert(NetCore2::GS_CHAT_MAX_TEXT < WebChatWnd::kSendBuffer, "a chat line fits the send buffer");
+
 WebChatWnd::WebChatWnd(GameCreator* creator) : m_pCreator(creator) {}
 
 WebChatWnd::~WebChatWnd() = default;
@@ -110,6 +113,24 @@ void WebChatWnd::PostToParent(WPARAM code) {
 
 void WebChatWnd::SystemLine(const char* utf8) {
     AddChatData(platform::Utf8ToGbk(utf8).c_str(), 255, 0, 0, ChatHtml::Speaker::System());
+}
+
+std::string WebChatWnd::TooLongText(size_t limit) {
+    return "请控制字符在[1-" + std::to_string(limit) + "字节之内]之内！";
+}
+
+void WebChatWnd::RefuseTooLong() { SystemLine(TooLongText(NetCore2::GS_CHAT_MAX_TEXT).c_str()); }
+
+bool WebChatWnd::HandOver(WPARAM code) {
+    CWnd* parent = GetParent();
+    const LRESULT answer =
+        parent && parent->GetSafeHwnd() ? parent->SendMessage(WM_ROOM_CHATWNDMSG, code, 0) : LRESULT(kChatNotSent);
+    if (answer == kChatSent) return true;
+    if (answer == kChatTooLong)
+        RefuseTooLong();
+    else
+        SystemLine(kNotSentText);
+    return false;
 }
 
 void WebChatWnd::AddChatData(const char* text, BYTE red, BYTE green, BYTE blue, const char* speaker) {
@@ -150,7 +171,7 @@ int WebChatWnd::Send(const char* text) {
     std::memset(m_szSend, 0, sizeof m_szSend);
     std::memcpy(m_szSend, line.data(), line.size());
     Lexmund::Filtrate(m_szSend, kSendBuffer, line.c_str());
-    PostToParent(kCodeTableChat);
+    if (!HandOver(kCodeTableChat)) return 0;
     AddChatData(m_szSend, GetRValue(m_crChat), GetGValue(m_crChat), GetBValue(m_crChat),
                 ChatHtml::Speaker::User(MyName()));
     SetInputText("");
@@ -208,6 +229,7 @@ int WebChatWnd::OnCreate(LPCREATESTRUCT cs) {
                         CRect(0, 0, 100, kInputDropHeight), this, kIdInput))
         return -1;
     m_input.SetThemeColor(theme);
+    m_input.LimitText(int(NetCore2::GS_CHAT_MAX_TEXT));
     m_input.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font.GetSafeHandle()), FALSE);
     if (!LoadRes(theme)) return -1;
 

@@ -8,8 +8,18 @@
 // be silenced).
 //
 // A panel never talks to the server: it leaves the text in its send buffer
-// (GetInputChat) and posts WM_ROOM_CHATWNDMSG to its parent, the right
-// frame, with one of the codes below in wParam (lParam 0).
+// (GetInputChat) and hands WM_ROOM_CHATWNDMSG to its parent, the right
+// frame, with one of the codes below in wParam (lParam 0). A line to send
+// is handed over with SendMessage, and the parent answers whether it went
+// out: the panel echoes only a line the server was sent, and otherwise
+// shows the refusal as a system line and keeps the input for the user.
+// The other codes are posted.
+//
+// A chat line's limit is the protocol's (GS_CHAT_MAX_TEXT, beside the
+// chat records of Varnick25): the input's edit stops there (it counts
+// characters, as a Windows edit does, so a line of double-byte characters
+// may still be longer), and the client refuses any longer line, which the
+// panel then shows as too long.
 //
 // Lines shown on the page are built by ChatHtml: AddChatData takes PLAIN
 // texts (the text and the speaker's name, code page 936) and escapes them;
@@ -38,13 +48,25 @@ class GameServerClient;
 
 class WebChatWnd : public CWnd {
 public:
-    // Codes posted to the parent with WM_ROOM_CHATWNDMSG.
+    // Codes handed to the parent with WM_ROOM_CHATWNDMSG.
     enum : WPARAM {
         kCodeTableChat = 100,  // a line passed Send's checks: send it as table chat
         kCodeRoomChat = 101,   // a game master's line: send it as room chat
         kCodeBugle = 102,      // the loudspeaker button: open the loudspeaker dialog
         kCodePageReady = 103,  // the chat page has loaded
     };
+    // The parent's answer to kCodeTableChat and kCodeRoomChat. A parent
+    // that sends no chat answers 0: nothing was sent.
+    enum : LRESULT {
+        kChatNotSent = 0,  // no connection, or the server does not take requests yet
+        kChatSent = 1,     // the whole line went to the server
+        kChatTooLong = 2,  // longer than the protocol carries: nothing sent
+    };
+    // The refusals a chat line can meet on its way out, in UTF-8 (the room
+    // and the private chat show the same words).
+    static constexpr const char* kNotSentText = "您的发言未能发送，请稍后再试！";
+    // "请控制字符在[1-<limit>字节之内]之内！" for a limit in bytes (code page 936).
+    static std::string TooLongText(size_t limit);
     // Child ids and commands.
     enum : UINT {
         kIdChat = 1,
@@ -73,9 +95,10 @@ public:
     // ticks since the last line (the text stays in the input); the server
     // allows chat, and the rights word's "may talk" bit (0x02) is set (else
     // the input is cleared). Then the text is filtered into the send
-    // buffer, kCodeTableChat posted, the filtered line echoed with the
-    // user's name, the input cleared and the ticks restarted. 1 when the
-    // line was handed over.
+    // buffer and handed to the parent as kCodeTableChat. When the parent
+    // answers that it was sent, the filtered line is echoed with the user's
+    // name, the input cleared and the ticks restarted, and 1 is returned;
+    // otherwise the refusal is shown, the input kept, and 0 returned.
     int Send(const char* text);
 
     // Shows one line on the page (see the top: plain texts). `speaker`: null
@@ -147,6 +170,11 @@ protected:
     virtual void OnEnterCommand() = 0;
 
     void PostToParent(WPARAM code);
+    // Hands the send buffer to the parent as `code` (kCodeTableChat or
+    // kCodeRoomChat); true when it went out, else the refusal is shown.
+    bool HandOver(WPARAM code);
+    // The refusal of a line longer than the protocol carries.
+    void RefuseTooLong();
     // A red system line.
     void SystemLine(const char* utf8);
     // The user's own name (code page 936), read under the user table's lock.

@@ -1,5 +1,6 @@
 #include "WebChatWndForGame.h"
 
+#include "GameServerClient.h"
 #include "HallConfig.h"
 
 #include "Base/ZDebug.h"
@@ -23,8 +24,8 @@ std::vector<COD::CODNormalButton*> WebChatWndForGame::StripButtons() {
 void WebChatWndForGame::OnBtnSend() {
     const std::string text = GetInputText();
     if (text.empty()) return;
-    if (text.size() >= kSendBuffer) {
-        SystemLine("请控制字符在[1-1024字节之内]之内！");
+    if (text.size() > NetCore2::GS_CHAT_MAX_TEXT) {
+        RefuseTooLong();
         return;
     }
     if (m_bWatcherJingyan) {

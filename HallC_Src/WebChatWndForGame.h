@@ -12,8 +12,9 @@ public:
     // Silences (1) or lets talk (0) a watcher.
     void WatcherJingyan(int silence) { m_bWatcherJingyan = silence; }
     int GetWatcherJingyan() const { return m_bWatcherJingyan; }
-    // Command 67 (send button, Enter): 1 to 1023 bytes ("请控制字符在[1-1024字节之内]之内！"
-    // for longer), refused for a silenced watcher (input cleared), else Send.
+    // Command 67 (send button, Enter): an empty input does nothing; a line
+    // longer than the protocol carries is refused (TooLongText) and stays;
+    // a silenced watcher is refused (input cleared); else Send.
     void OnBtnSend();
 
 protected:

@@ -1,5 +1,6 @@
 #include "WebChatWndForHall.h"
 
+#include "GameServerClient.h"
 #include "HallConfig.h"
 
 #include "Base/ZDebug.h"
@@ -33,10 +34,14 @@ void WebChatWndForHall::OnBtnBugle() { PostToParent(kCodeBugle); }
 
 void WebChatWndForHall::OnGMSend() {
     const std::string text = GetInputText();
-    if (text.empty() || text.size() >= kSendBuffer) return;
+    if (text.empty()) return;
+    if (text.size() > NetCore2::GS_CHAT_MAX_TEXT) {
+        RefuseTooLong();
+        return;
+    }
     std::memset(m_szSend, 0, sizeof m_szSend);
     std::memcpy(m_szSend, text.data(), text.size());
-    PostToParent(kCodeRoomChat);
+    if (!HandOver(kCodeRoomChat)) return;
     AddChatData(text.c_str(), 15, 126, 0, ChatHtml::Speaker::GameMaster(MyName()));
     SetInputText("");
 }

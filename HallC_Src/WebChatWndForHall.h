@@ -17,10 +17,12 @@ public:
     void SwitchChatSystem(int enable);
     // The loudspeaker button: kCodeBugle to the parent.
     void OnBtnBugle();
-    // Command 67 (Enter): a game master's line of 1 to 1023 bytes goes into
-    // the send buffer unfiltered and unchecked (the server checks the
-    // right), kCodeRoomChat is posted and the line echoed with the gm
-    // picture; the input is cleared.
+    // Command 67 (Enter): a game master's line goes into the send buffer
+    // unfiltered and without Send's checks (the server checks the right)
+    // and is handed over as kCodeRoomChat; once it went out it is echoed
+    // with the gm picture and the input cleared. An empty input does
+    // nothing; a line longer than the protocol carries, or one the parent
+    // could not send, is refused with a system line and stays in the input.
     void OnGMSend();
 
 protected:

@@ -243,7 +243,14 @@ void WndHallRightFrame::OnBugle() {
     client->UnlockUserList();
     if (owned >= 1) {
         std::string text;
-        if (AskBugleText(owned, text) && !text.empty()) client->GetPropClientLP()->SendLittleSpeakerData(text.c_str(), 0, 0, 0);
+        if (!AskBugleText(owned, text) || text.empty()) return;
+        // The line is shown when the server relays it; one that did not go
+        // out is said so here rather than vanish with the closed dialog.
+        const int32 result = client->GetPropClientLP()->SendLittleSpeakerData(text.c_str(), 0, 0, 0);
+        if (result == NetCore2::VARNICK_E_INVALIDARG)
+            SysChat(DlgPropBugle::LengthRefusal().c_str(), 255, 0, 0);
+        else if (result != ZOK)
+            SysChat(HallGbk(WebChatWnd::kNotSentText), 255, 0, 0);
         return;
     }
     // None owned: the loudspeaker's prop button raises the purchase.

@@ -167,18 +167,25 @@ void WndRightFrame::UpdateBugleMsg() {
     m_pChatWnd->AddChatData(filtered, 0, 128, 255, ChatHtml::Speaker::Bugle(name));
 }
 
+LRESULT WndRightFrame::ChatAnswer(int32 result) {
+    if (result == ZOK) return WebChatWnd::kChatSent;
+    return result == NetCore2::VARNICK_E_INVALIDARG ? WebChatWnd::kChatTooLong : WebChatWnd::kChatNotSent;
+}
+
 LRESULT WndRightFrame::OnChatWndMsg(WPARAM code, LPARAM) {
+    if (code != WebChatWnd::kCodeTableChat && code != WebChatWnd::kCodeRoomChat) return 0;
     GameServerClient* client = GetClient();
-    if (!client || !m_pChatWnd) return 0;
+    if (!client || !m_pChatWnd) return WebChatWnd::kChatNotSent;
     const char* text = m_pChatWnd->GetInputChat();
     const COLORREF colour = m_pChatWnd->GetChatColor();
+    int32 result = ZFAIL;
     if (code == WebChatWnd::kCodeTableChat) {
         if (NetCore2::GSC_GameModule* game = client->GetGameModule())
-            game->SendChatData(text, GetRValue(colour), GetGValue(colour), GetBValue(colour));
-    } else if (code == WebChatWnd::kCodeRoomChat) {
-        client->SendChatData(text, GetRValue(colour), GetGValue(colour), GetBValue(colour));
+            result = game->SendChatData(text, GetRValue(colour), GetGValue(colour), GetBValue(colour));
+    } else {
+        result = client->SendChatData(text, GetRValue(colour), GetGValue(colour), GetBValue(colour));
     }
-    return 0;
+    return ChatAnswer(result);
 }
 
 // ---- window ----

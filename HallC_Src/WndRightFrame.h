@@ -103,7 +103,12 @@ protected:
     virtual void OnDestroy();
     virtual void OnSize(int cx, int cy);
     virtual void OnPaint(CDC* dc);
+    // The chat panel's codes. A line to send (kCodeTableChat, kCodeRoomChat)
+    // goes to the client, and the answer tells the panel whether it went
+    // out (WebChatWnd::kChatSent, kChatTooLong, kChatNotSent).
     virtual LRESULT OnChatWndMsg(WPARAM code, LPARAM value);
+    // A chat request's result as the chat panel's answer.
+    static LRESULT ChatAnswer(int32 result);
     virtual LRESULT OnUserListMsg(WPARAM code, LPARAM value) = 0;
     virtual LRESULT OnRenderThemeMsg(DWORD theme);
     // Button commands (BN_CLICKED) other than the switch; false when unknown.

@@ -45,6 +45,7 @@ void ChatTest::SetUp() {
     // The page's faces come from this installation's table.
     GetChatFaceTable().Load("chat\\Face.txt");
     m_host.posted.clear();
+    m_host.chatAnswer = WebChatWnd::kChatSent;
     ASSERT_TRUE(m_host.CreateEx(0, AfxRegisterWndClass(0), u"chat host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
                                 CRect(0, 0, 360, 300), nullptr, 0));
 }

@@ -30,7 +30,9 @@ namespace chattest {
 
 inline std::string G(const char* utf8) { return platform::Utf8ToGbk(utf8); }
 
-// Records the lobby messages (WM_USER and above) posted to it.
+// Records the lobby messages (WM_USER and above) posted or sent to it. A
+// chat line handed over to it is answered with `chatAnswer`, as a right
+// frame answers whether the line went out.
 class PanelHost : public CWnd {
 public:
     struct Posted {
@@ -38,6 +40,7 @@ public:
         WPARAM wParam;
     };
     std::vector<Posted> posted;
+    LRESULT chatAnswer = WebChatWnd::kChatSent;
     std::vector<WPARAM> ChatCodes() const {
         std::vector<WPARAM> codes;
         for (const Posted& p : posted)
@@ -49,7 +52,9 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message >= WM_USER && message < 0x8000) {
             posted.push_back({message, wParam});
-            return 0;
+            const bool line = message == WM_ROOM_CHATWNDMSG &&
+                              (wParam == WebChatWnd::kCodeTableChat || wParam == WebChatWnd::kCodeRoomChat);
+            return line ? chatAnswer : 0;
         }
         return CWnd::WindowProc(message, wParam, lParam);
     }

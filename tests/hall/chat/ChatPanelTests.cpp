@@ -25,6 +25,8 @@ using chattest::SystemLine;
 constexpr const char* kTooFast = "您发言过快，请稍后再发！";
 constexpr const char* kForbidden = "对不起,您暂时无法在本服务器聊天！";
 constexpr const char* kMuted = "您已经被管理员禁言！";
+const std::string kTooLong = WebChatWnd::TooLongText(NetCore2::GS_CHAT_MAX_TEXT);
+constexpr const char* kNotSent = WebChatWnd::kNotSentText;
 
 class ChatPanelTest : public ChatTest {
 protected:
@@ -41,32 +43,41 @@ protected:
 };
 
 TEST_F(ChatPanelTest, SendChecksInOrderAndKeepsOrClearsTheInput) {
+    // `answer`: what the parent (the right frame) says of a line handed to it.
+    constexpr LRESULT kSent = WebChatWnd::kChatSent;
     struct Case {
         const char* name;
         int ticks;
         bool forbidden;
         bool mayTalk;
         std::string text;
-        bool handedOver;
-        const char* refusal;  // null: no line at all, unless handed over
+        LRESULT answer;
+        bool handedOver;      // the parent was asked to send it
+        const char* refusal;  // null: no line at all, unless sent (then the echo)
         bool inputKept;
     } const cases[] = {
-        {"a line", 2, false, true, "hello", true, nullptr, false},
-        {"right after the panel was made", 0, false, true, "hello", false, kTooFast, true},
-        {"one tick", 1, false, true, "hello", false, kTooFast, true},
-        {"chat forbidden", 2, true, true, "hello", false, kForbidden, false},
-        {"muted", 2, false, false, "hello", false, kMuted, false},
-        {"too fast comes before forbidden and muted", 1, true, false, "hello", false, kTooFast, true},
-        {"forbidden comes before muted", 5, true, false, "hello", false, kForbidden, false},
-        {"empty", 2, false, true, "", false, nullptr, true},
-        {"1023 bytes", 2, false, true, std::string(1023, 'a'), true, nullptr, false},
-        {"1024 bytes", 2, false, true, std::string(1024, 'a'), false, nullptr, true},
-        {"length comes before the ticks", 0, false, true, std::string(1024, 'a'), false, nullptr, true},
+        {"a line", 2, false, true, "hello", kSent, true, nullptr, false},
+        {"right after the panel was made", 0, false, true, "hello", kSent, false, kTooFast, true},
+        {"one tick", 1, false, true, "hello", kSent, false, kTooFast, true},
+        {"chat forbidden", 2, true, true, "hello", kSent, false, kForbidden, false},
+        {"muted", 2, false, false, "hello", kSent, false, kMuted, false},
+        {"too fast comes before forbidden and muted", 1, true, false, "hello", kSent, false, kTooFast, true},
+        {"forbidden comes before muted", 5, true, false, "hello", kSent, false, kForbidden, false},
+        {"empty", 2, false, true, "", kSent, false, nullptr, true},
+        {"1023 bytes", 2, false, true, std::string(1023, 'a'), kSent, true, nullptr, false},
+        {"1024 bytes", 2, false, true, std::string(1024, 'a'), kSent, false, nullptr, true},
+        {"length comes before the ticks", 0, false, true, std::string(1024, 'a'), kSent, false, nullptr, true},
+        // Not echoed as sent: the refusal instead, the line kept, the
+        // ticks running on.
+        {"the parent could not send it", 2, false, true, "hello", WebChatWnd::kChatNotSent, true, kNotSent, true},
+        {"the parent found it too long", 2, false, true, std::string(300, 'a'), WebChatWnd::kChatTooLong, true,
+         kTooLong.c_str(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ChatTest::TearDown();
         SetUp();  // a fresh client, installation and host per case
+        m_host.chatAnswer = c.answer;
         if (c.forbidden) ForbidChat();
         SetMayTalk(c.mayTalk);
         WebChatWndForGame panel(m_creator.get());
@@ -75,7 +86,8 @@ TEST_F(ChatPanelTest, SendChecksInOrderAndKeepsOrClearsTheInput) {
         Tick(c.ticks);
         panel.SetInputText(c.text.c_str());
 
-        EXPECT_EQ(panel.Send(c.text.c_str()), c.handedOver ? 1 : 0);
+        const bool sent = c.handedOver && c.answer == kSent;
+        EXPECT_EQ(panel.Send(c.text.c_str()), sent ? 1 : 0);
         Pump();
         EXPECT_EQ(m_host.ChatCodes(), c.handedOver ? std::vector<WPARAM>{WebChatWnd::kCodeTableChat}
                                                    : std::vector<WPARAM>{});
@@ -83,12 +95,12 @@ TEST_F(ChatPanelTest, SendChecksInOrderAndKeepsOrClearsTheInput) {
         if (c.refusal) {
             EXPECT_EQ(lines, std::vector<std::string>{SystemLine(c.refusal)});
         } else {
-            EXPECT_EQ(lines.size(), c.handedOver ? 1u : 0u);
+            EXPECT_EQ(lines.size(), sent ? 1u : 0u);
         }
         EXPECT_EQ(panel.GetInputText(), c.inputKept ? c.text : std::string());
         if (c.handedOver) {
             EXPECT_EQ(std::string(panel.GetInputChat()), c.text);
-            EXPECT_EQ(panel.GetTicks(), 0u);
+            EXPECT_EQ(panel.GetTicks(), sent ? 0u : DWORD(c.ticks));
         }
         panel.DestroyWindow();
     }
@@ -153,6 +165,22 @@ TEST_F(ChatPanelTest, GamePanelSendsTypedLinesWithEnterAndBoundsThem) {
     EXPECT_EQ(std::string(panel.GetInputChat()), G("你好"));
     EXPECT_EQ(panel.GetInputText(), "");
 
+    // The edit stops at the protocol's limit, counting characters as a
+    // Windows edit does: single-byte text is cut there, while double-byte
+    // text may hold more bytes (the send refuses those, below).
+    ::SetFocus(edit);
+    platform::InjectText(std::u16string(300, u'c').c_str());
+    Pump();
+    EXPECT_EQ(panel.GetInputText(), std::string(NetCore2::GS_CHAT_MAX_TEXT, 'c'));
+    panel.SetInputText("");
+    platform::InjectText(std::u16string(150, u'好').c_str());
+    Pump();
+    EXPECT_EQ(panel.GetInputText().size(), 300u);
+    panel.SetInputText("");
+
+    const size_t limit = NetCore2::GS_CHAT_MAX_TEXT;
+    std::string wide;
+    for (int i = 0; i < 150; ++i) wide += G("好");
     struct Case {
         const char* name;
         std::string text;
@@ -161,8 +189,11 @@ TEST_F(ChatPanelTest, GamePanelSendsTypedLinesWithEnterAndBoundsThem) {
         const char* refusal;
         bool inputKept;
     } const cases[] = {
-        {"1023 bytes", std::string(1023, 'b'), false, true, nullptr, false},
-        {"1024 bytes", std::string(1024, 'b'), false, false, "请控制字符在[1-1024字节之内]之内！", true},
+        {"at the protocol's limit", std::string(limit, 'b'), false, true, nullptr, false},
+        {"one byte more", std::string(limit + 1, 'b'), false, false, kTooLong.c_str(), true},
+        {"300 bytes of double-byte text", wide, false, false, kTooLong.c_str(), true},
+        {"1023 bytes", std::string(1023, 'b'), false, false, kTooLong.c_str(), true},
+        {"1024 bytes", std::string(1024, 'b'), false, false, kTooLong.c_str(), true},
         {"empty", "", false, false, nullptr, true},
         {"silenced watcher", "hi", true, false, "旁观玩家未满六级或刚进入房间不能发言！", false},
         {"watcher may talk again", "hi", false, true, nullptr, false},
@@ -213,7 +244,8 @@ TEST_F(ChatPanelTest, RoomPanelStartsOffAndSendsAGameMastersLineUnfilteredAndUnc
     EXPECT_EQ(Lines(panel), std::vector<std::string>{"<font color=\"#0f7e00\"><img border=0 src=images/gm.bmp>【&lt;GM&gt;】"
                                                      " 说：<br>　坏蛋&lt;i&gt;</font><br>"});
 
-    // Lines outside 1..1023 bytes do nothing; the loudspeaker asks the frame.
+    // An empty line does nothing, one longer than the protocol carries is
+    // refused: neither is handed over. The loudspeaker asks the frame.
     m_host.posted.clear();
     for (const std::string& bad : {std::string(), std::string(1024, 'g')}) {
         panel.SetInputText(bad.c_str());

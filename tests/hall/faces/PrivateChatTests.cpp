@@ -8,6 +8,7 @@
 #include "GameCreator.h"
 #include "PrivateChatList.h"
 #include "WebChat.h"
+#include "WebChatWnd.h"
 
 #include "Fakes.h"
 #include "GameServerClient.h"
@@ -268,7 +269,9 @@ TEST_F(PrivateChatTest, SendingChecksBytesInCodePage936) {
     LoadPage(dialog);
     ASSERT_TRUE(testsupport::WriteFile(m_dir.Path("words.txt"), "badword\r\n"));
     Lexmund::SetWordListFile(m_dir.Path("words.txt"));
-    const std::string tooLong = Gbk("所发送内容超过允许最大发送量（256字节），请删除部分内容！");
+    // The refusal names the limit the server carries.
+    const std::string tooLong = Gbk("所发送内容超过允许最大发送量（255字节），请删除部分内容！");
+    EXPECT_EQ(DlgPrivateChat::TooLongText(), tooLong);
     struct Case {
         const char* what;
         std::u16string typed;
@@ -314,6 +317,28 @@ TEST_F(PrivateChatTest, SendingChecksBytesInCodePage936) {
             EXPECT_TRUE(platform::SnapshotWindowPng(dialog->m_hWnd, Snapshot("faces_private_chat.png")));
         }
     }
+}
+
+TEST_F(PrivateChatTest, ALineTheClientCouldNotSendIsRefusedAndNotEchoed) {
+    m_list->OnMyPrivateChat(User(kAlice));
+    platform::PumpMessages();
+    auto* dialog = static_cast<RecordingDialog*>(DialogOf(kAlice));
+    ASSERT_NE(dialog, nullptr);
+    LoadPage(dialog);
+    PageOf(dialog)->ClearRecord();
+    // A client whose login the server has not accepted sends nothing.
+    TestClient waiting(&m_conn);
+    m_creator->SetGameServerClient(&waiting);
+    SetWindowTextW(GetDlgItem(dialog->m_hWnd, DlgPrivateChat::kIdInput), u"hello");
+    ClickChild(dialog->m_hWnd, DlgPrivateChat::kIdSend);
+    platform::PumpMessages();
+    m_creator->SetGameServerClient(m_client);
+    EXPECT_TRUE(m_conn.sent.empty());
+    EXPECT_EQ(dialog->messages, std::vector<std::string>{Gbk(WebChatWnd::kNotSentText)});
+    EXPECT_TRUE(Lines(dialog).empty()) << "nothing echoed";
+    char16_t left[16] = {};
+    GetWindowTextW(GetDlgItem(dialog->m_hWnd, DlgPrivateChat::kIdInput), left, 16);
+    EXPECT_EQ(std::u16string(left), u"hello");
 }
 
 TEST_F(PrivateChatTest, LongLinesAreCutBetweenCharactersAndEntities) {
