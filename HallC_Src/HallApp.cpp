@@ -98,8 +98,12 @@ BOOL CHallApp::InitInstance() {
     const std::string loginFile = HallLoginHandOver::TakeArgument(arguments);
     std::string handed;
     if (!loginFile.empty()) {
-        std::string why;
-        if (!HallLoginHandOver::Take(loginFile, handed, why)) {
+        // The password, and the page's third text, which has no use at
+        // start (a running lobby drops it too).
+        std::string third, why;
+        const bool taken = HallLoginHandOver::TakeLogin(loginFile, handed, third, why);
+        Wipe(third);
+        if (!taken) {
             std::fprintf(stderr, "hall: %s\n", why.c_str());
             Debug("%s", why.c_str());
         }
@@ -158,6 +162,8 @@ BOOL CHallApp::InitInstance() {
     std::string line = platform::Utf8ToGbk(joined);
     std::string account, password;
     SplitHallCommandLine(line, account, password);
+    // With a login file the command line holds the account alone.
+    if (!loginFile.empty()) account = HallLoginHandOver::AccountOf(line);
     Wipe(line);
     {
         // The password as the program's arguments hold it (UTF-8) and as
@@ -172,9 +178,11 @@ BOOL CHallApp::InitInstance() {
     }
     Wipe(joined);
     if (!loginFile.empty()) {
-        // The handed text is the password (none when the file was refused).
+        // The handed password (none when the file was refused), in the
+        // lobby's code page as a typed one is.
         Wipe(password);
-        password.swap(handed);
+        password = platform::Utf8ToGbk(handed);
+        Wipe(handed);
     } else if (password == "-") {
         // The password comes through the standard input.
         std::getline(std::cin, password);

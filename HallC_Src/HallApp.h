@@ -2,12 +2,14 @@
 // the installation path for the user's other programs, and the main frame
 // shown maximised with the account the command line may carry.
 //
-// The command line is "<account> <password>" (the web control starts the
-// lobby so). A password given as "-" is read from the first line of the
-// standard input instead, so it never shows in the process list; a
-// password given on the command line is wiped from the process's argument
-// memory and from the application object's copy of the command line
-// (m_lpCmdLine) once read. Neither is ever logged.
+// The command line is "<account> <password>" as a user types it. A
+// password given as "-" is read from the first line of the standard input
+// instead, so it never shows in the process list; a password given on the
+// command line is wiped from the process's argument memory and from the
+// application object's copy of the command line (m_lpCmdLine) once read.
+// The web control starts the lobby with "<account> --login-file=<path>"
+// instead, the password in that private file (HallLoginHandOver.h), so it
+// is never on a command line at all. Neither is ever logged.
 #pragma once
 
 #include "platform/classlib/ClassLib.h"

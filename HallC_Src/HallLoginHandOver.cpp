@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 std::string HallLoginHandOver::RunningLobbyPath() {
     const std::string dir = platform::RuntimeDirectory();
@@ -34,8 +35,13 @@ void HallLoginHandOver::Wipe(std::string& secret) {
     secret.clear();
 }
 
-bool HallLoginHandOver::Take(const std::string& path, std::string& text, std::string& why) {
-    Wipe(text);
+namespace {
+
+// Reads the hand-over file at `path` (at most `limit` bytes) into `bytes`
+// and deletes it (when it is the user's own, refused or not). False with
+// `why` (never the text) when it is refused or missing.
+bool ReadPrivate(const std::string& path, size_t limit, std::string& bytes, std::string& why) {
+    HallLoginHandOver::Wipe(bytes);
     why.clear();
     if (path.empty()) {
         why = "no hand-over file";
@@ -48,7 +54,7 @@ bool HallLoginHandOver::Take(const std::string& path, std::string& text, std::st
     }
     // Ours to delete whatever else is wrong with it: a secret must not stay.
     const bool ours = named.st_uid == geteuid();
-    auto refuse = [&](const char* reason) {
+    auto refuse = [&](const std::string& reason) {
         if (ours) unlink(path.c_str());
         why = "hand-over file " + path + " refused: " + reason;
         return false;
@@ -70,11 +76,26 @@ bool HallLoginHandOver::Take(const std::string& path, std::string& text, std::st
         close(fd);
         return refuse("it changed while being opened");
     }
-    char buffer[kMaxText + 1];
+    // The file's own date against the wall clock: a hand-over is read
+    // within moments of being written, by the lobby it was written for.
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const long long age = static_cast<long long>(now.tv_sec) - static_cast<long long>(opened.st_mtim.tv_sec);
+    if (age > HallLoginHandOver::kMaxAgeSeconds || age < -HallLoginHandOver::kMaxAgeSeconds) {
+        close(fd);
+        return refuse(age > 0 ? "stale (written " + std::to_string(age) + " s ago)" : "dated ahead of the clock");
+    }
+    if (opened.st_size < 0 || static_cast<unsigned long long>(opened.st_size) > limit) {
+        close(fd);
+        return refuse("over " + std::to_string(limit) + " bytes");
+    }
+    // One byte more than allowed is asked for, so a file that grew after
+    // the look is still caught.
+    std::vector<char> buffer(limit + 1);
     size_t got = 0;
     bool failed = false;
-    while (got < sizeof buffer) {
-        const ssize_t n = read(fd, buffer + got, sizeof buffer - got);
+    while (got < buffer.size()) {
+        const ssize_t n = read(fd, buffer.data() + got, buffer.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) failed = true;
         if (n <= 0) break;
@@ -82,14 +103,58 @@ bool HallLoginHandOver::Take(const std::string& path, std::string& text, std::st
     }
     close(fd);
     unlink(path.c_str());
-    if (failed || got > kMaxText) {
-        std::memset(buffer, 0, sizeof buffer);
-        why = "hand-over file " + path + (failed ? " refused: it cannot be read" : " refused: over 255 bytes");
+    if (!failed && got <= limit) bytes.assign(buffer.data(), got);
+    volatile char* p = buffer.data();
+    for (size_t i = 0; i < buffer.size(); ++i) p[i] = 0;
+    if (failed || got > limit) {
+        why = "hand-over file " + path +
+              (failed ? " refused: it cannot be read" : " refused: over " + std::to_string(limit) + " bytes");
         return false;
     }
-    if (got > 0 && buffer[got - 1] == '\n') --got;
-    if (got > 0 && buffer[got - 1] == '\r') --got;
-    text.assign(buffer, got);
-    std::memset(buffer, 0, sizeof buffer);
+    return true;
+}
+
+void DropLineEnd(std::string& line) {
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+}
+
+}  // namespace
+
+std::string HallLoginHandOver::AccountOf(const std::string& commandLine) {
+    const size_t begin = commandLine.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) return {};
+    const size_t end = commandLine.find_first_of(" \t\r\n", begin);
+    return commandLine.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+bool HallLoginHandOver::Take(const std::string& path, std::string& text, std::string& why) {
+    if (!ReadPrivate(path, kMaxText, text, why)) return false;
+    DropLineEnd(text);
+    return true;
+}
+
+bool HallLoginHandOver::TakeLogin(const std::string& path, std::string& password, std::string& third,
+                                  std::string& why) {
+    Wipe(password);
+    Wipe(third);
+    // Two lines of at most kMaxText bytes, each with its line end.
+    std::string bytes;
+    if (!ReadPrivate(path, 2 * (kMaxText + 2), bytes, why)) return false;
+    const size_t end = bytes.find('\n');
+    password.assign(bytes, 0, end);
+    if (end != std::string::npos) third.assign(bytes, end + 1, std::string::npos);
+    Wipe(bytes);
+    DropLineEnd(password);
+    DropLineEnd(third);
+    const char* wrong = nullptr;
+    if (third.find('\n') != std::string::npos) wrong = "more than two lines";
+    else if (password.size() > kMaxText || third.size() > kMaxText) wrong = "a line over 255 bytes";
+    if (wrong) {
+        Wipe(password);
+        Wipe(third);
+        why = "hand-over file " + path + " refused: " + wrong;
+        return false;
+    }
     return true;
 }

@@ -95,8 +95,19 @@ std::string ReadInstallPath() {
 
 bool IsAcceptableLoginText(const std::string& text) {
     if (text.size() > kLoginTextMax) return false;
+    // The lobby would read "--login-file=..." as its option, taking (and
+    // deleting) a file of the page's choosing.
+    if (!text.empty() && text[0] == '-') return false;
     for (unsigned char c : text) {
         if (c < 0x20 || c == 0x7F || c == ' ' || c == '"' || c == '\'' || c == '`') return false;
+    }
+    return true;
+}
+
+bool IsAcceptableHandedText(const std::string& text) {
+    if (text.size() > kLoginTextMax) return false;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) return false;
     }
     return true;
 }
@@ -134,8 +145,9 @@ void CSkellanCtrl::DownSetup(const char* serverList) {
 
 void CSkellanCtrl::AutoLogin(const char* first, const char* second, const char* third) {
     const std::string a = first ? first : "", b = second ? second : "", c = third ? third : "";
-    if (!IsAcceptableLoginText(a) || !IsAcceptableLoginText(b) || !IsAcceptableLoginText(c)) {
-        LogLine("AutoLogin refused: a text with blanks, quotes or control characters, or too long");
+    if (!IsAcceptableLoginText(a) || !IsAcceptableHandedText(b) || !IsAcceptableHandedText(c)) {
+        LogLine("AutoLogin refused: an account with blanks, quotes or control characters, or a text with control "
+                "characters, or a text over 255 bytes");
         return;
     }
     if (!CheckHall()) {
@@ -175,10 +187,16 @@ void CSkellanCtrl::AutoLogin(const char* first, const char* second, const char* 
         return;
     }
     if (a.empty() || b.empty()) return;
+    // The password and the third text, a line each; the lobby reads and
+    // deletes the file at its start.
     const std::string dir = platform::RuntimeDirectory();
     std::string file = dir.empty() ? std::string() : dir + "/login-XXXXXX";
     int fd = file.empty() ? -1 : mkstemp(file.data());  // 0600
-    if (fd < 0 || !WriteAll(fd, c)) {
+    std::string login = b + "\n" + c;
+    const bool written = fd >= 0 && WriteAll(fd, login);
+    volatile char* p = login.data();
+    for (size_t i = 0; i < login.size(); ++i) p[i] = 0;
+    if (!written) {
         if (fd >= 0) {
             close(fd);
             unlink(file.c_str());
@@ -187,7 +205,7 @@ void CSkellanCtrl::AutoLogin(const char* first, const char* second, const char* 
         return;
     }
     close(fd);
-    if (!platform::StartProgram(hall.empty() ? m_installDir + "/hall" : hall, {a, b, "--login-file=" + file},
+    if (!platform::StartProgram(hall.empty() ? m_installDir + "/hall" : hall, {a, "--login-file=" + file},
                                 m_installDir)) {
         unlink(file.c_str());
         LogLine("cannot start the lobby in " + m_installDir);

@@ -10,14 +10,19 @@
 // host path) when it is longer than 2 characters and holds the program
 // `hall`; else the driver's own folder when `hall` is beside it.
 //
-// AutoLogin hands a login to the lobby: the third text never goes on a
-// command line. A running lobby (the window titled by reslist.ini's
-// HALLDLG_NAME whose process runs the installation's `hall`) finds it in
-// the hand-over file "k7r.tmp" of the user's runtime folder (made new,
-// 0600) and is told by WM_USER+18 (1, 0); otherwise `hall` starts with the
-// arguments [first, second, "--login-file=<path>"], the path naming a fresh
-// 0600 file of the runtime folder holding the third text. Texts with
-// blanks, quotes or control characters, or over 255 bytes, are refused.
+// AutoLogin hands a login to the lobby: of the page's three texts (account,
+// password, third) only the account ever goes on a command line, where
+// everyone on the machine may read it. A running lobby (the window titled
+// by reslist.ini's HALLDLG_NAME whose process runs the installation's
+// `hall`) finds the third text in the hand-over file "k7r.tmp" of the
+// user's runtime folder (made new, 0600) and is told by WM_USER+18 (1, 0);
+// otherwise `hall` starts with the arguments [account,
+// "--login-file=<path>"], the path naming a fresh 0600 file of the runtime
+// folder holding the password and the third text, a line each, which the
+// lobby deletes once read. An account with blanks, quotes or control
+// characters or starting with '-' (an option to the lobby), a text with
+// control characters (a line end would shift the file's lines), or a text
+// over 255 bytes is refused.
 #pragma once
 
 #include "SkellanApi.h"
@@ -52,8 +57,11 @@ private:
 
 // The registry value "Path" as a host path (empty when missing or over 260 bytes).
 SKELLAN_API std::string ReadInstallPath();
-// Whether a page's text may be handed to the lobby.
+// Whether a page's account may go on the lobby's command line as its one
+// word and not as an option.
 SKELLAN_API bool IsAcceptableLoginText(const std::string& text);
+// Whether a page's password or third text may go into a hand-over file.
+SKELLAN_API bool IsAcceptableHandedText(const std::string& text);
 // The hand-over file a running lobby reads.
 SKELLAN_API std::string HandOverPath();
 

@@ -25,6 +25,10 @@ std::string SelfPath() {
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
+// Overwrites an argument in the process's argument memory, which is what
+// every user of the machine reads as its command line.
+void WipeArgument(char* argument) { std::memset(argument, 0, std::strlen(argument)); }
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: skellan check | downsetup LIST | autologin A B C | about | kestova-hall:ADDRESS |"
@@ -62,6 +66,18 @@ int main(int argc, char** argv) {
         call.c = argv[4];
     } else {
         return Usage();
+    }
+
+    // A login's password and third text are copied out; they leave the
+    // command line before the control does anything with them. (The
+    // account stays: the lobby's command line shows it anyway.)
+    if (call.verb == skellan::HallAddress::Verb::AutoLogin) {
+        if (argc == 2) {
+            WipeArgument(argv[1]);
+        } else {
+            WipeArgument(argv[3]);
+            WipeArgument(argv[4]);
+        }
     }
 
     skellan::CSkellanCtrl control(dir);

@@ -11,6 +11,7 @@
 
 #include "platform/Windows.h"
 
+#include <cctype>
 #include <filesystem>
 
 namespace {
@@ -162,7 +163,7 @@ TEST_F(Skellan, AutoLoginHandsARunningLobbyTheTextThroughAPrivateFile) {
     EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(Skellan, AutoLoginStartsTheLobbyWithoutThePasswordOnItsCommandLine) {
+TEST_F(Skellan, AutoLoginStartsTheLobbyWithTheAccountAloneOnItsCommandLine) {
     const std::string title = "\xE5\xA4\xA7\xE5\x8E\x85 start " + std::to_string(getpid());
     const std::string titleGbk = "\xB4\xF3\xCC\xFC start " + std::to_string(getpid());
     const std::string inst = Install(m_root.Path("inst"), title, titleGbk);
@@ -176,11 +177,11 @@ TEST_F(Skellan, AutoLoginStartsTheLobbyWithoutThePasswordOnItsCommandLine) {
                                          [](const auto& l) { return proctest::Count(l, "start ") == 2; });
     EXPECT_EQ(0u, proctest::Count(lines, "autologin "));
     const std::string& start = lines.back();
-    const std::string prefix = "start " + std::to_string(proctest::PidOf(start)) + " " + inst + " 3 account pw --login-file=";
+    const std::string prefix = "start " + std::to_string(proctest::PidOf(start)) + " " + inst + " 2 account --login-file=";
     ASSERT_EQ(prefix, start.substr(0, prefix.size()));
     const std::string file = start.substr(prefix.size());
     EXPECT_EQ(platform::RuntimeDirectory(), fs::path(file).parent_path().string());
-    EXPECT_EQ("token-456", ReadFile(file));
+    EXPECT_EQ("pw\ntoken-456", ReadFile(file));  // the password, then the third text
     EXPECT_EQ(0600u, luntest::ModeOf(file));
     EXPECT_EQ(1u, skellan::ControlLog().size());  // the spoof was noticed
 }
@@ -192,8 +193,10 @@ TEST_F(Skellan, AutoLoginRefusesOrDoesNothing) {
         bool installed;
         std::string box;  // "" = none
     } cases[] = {
-        {"blank", "acc ount", "pw", "t", true, ""},
-        {"quote", "acc", "p\"w", "t", true, ""},
+        {"blank in the account", "acc ount", "pw", "t", true, ""},
+        {"quote in the account", "ac\"c", "pw", "t", true, ""},
+        {"account read as the lobby's option", "--login-file=/tmp/x", "pw", "t", true, ""},
+        {"line end in the password", "acc", "p\nw", "t", true, ""},
         {"control character", "acc", "pw", "t\n", true, ""},
         {"too long", "acc", "pw", std::string(256, 't'), true, ""},
         {"not installed", "acc", "pw", "t", false, "未发现游戏大厅!"},
@@ -215,6 +218,149 @@ TEST_F(Skellan, AutoLoginRefusesOrDoesNothing) {
         }
     }
     EXPECT_TRUE(Record().empty());
+}
+
+// The texts as the recording lobby writes them.
+std::string Escaped(const std::string& bytes) {
+    std::string out;
+    for (char c : bytes) {
+        if (c == '\n') out += "\\n";
+        else if (c == '\0') out += "\\0";
+        else if (c == '\\') out += "\\\\";
+        else out += c;
+    }
+    return out;
+}
+
+std::string PercentEncoded(const std::string& text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> WithPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+        if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l.substr(prefix.size()));
+    return out;
+}
+
+// The driver `skellan`, as a page reaches it (arguments or an address),
+// against a lobby that records its arguments, its command line as others
+// read it, and the hand-over file it got; and, running, the command line
+// of the `skellan` waiting for its answer. The password and the third text
+// reach the lobby through a private file only; no command line holds them.
+TEST_F(Skellan, AutoLoginKeepsThePasswordAndThirdTextOffEveryCommandLine) {
+    const std::string title = "\xE5\xA4\xA7\xE5\x8E\x85 record " + std::to_string(getpid());
+    const std::string titleGbk = "\xB4\xF3\xCC\xFC record " + std::to_string(getpid());
+    const std::string inst = m_root.Path("inst");
+    fs::create_directories(inst);
+    fs::copy_file(RECORDING_HALL, inst + "/hall");
+    fs::permissions(inst + "/hall", fs::perms(0755));
+    WriteFile(inst + "/fakehall.title", title + "\n");
+    WriteFile(inst + "/reslist.ini", "[GeneralInfo]\r\nHALLDLG_NAME=" + titleGbk + "\r\n");
+    SetInstallPath(inst);
+    // A file of the user's that a page must not get the lobby to take.
+    const std::string victim = m_root.Path("victim");
+    WriteFile(victim, "keep");
+    chmod(victim.c_str(), 0600);
+
+    enum class Outcome { Started, Handed, Nothing };
+    struct Case {
+        const char* what;
+        bool running;
+        bool address;  // "kestova-hall:autologin?a=..&b=..&c=.." instead of "autologin A B C"
+        std::string a, b, c;
+        Outcome outcome;
+    } cases[] = {
+        {"no lobby", false, false, "player", "secret-pw", "third-tok", Outcome::Started},
+        {"no lobby, by address", false, true, "player", "secret-pw", "third-tok", Outcome::Started},
+        {"no lobby, texts with blanks", false, false, "player", "secret pw", "third tok", Outcome::Started},
+        {"no lobby, empty third text", false, false, "player", "secret-pw", "", Outcome::Started},
+        {"no lobby, empty password", false, false, "player", "", "third-tok", Outcome::Nothing},
+        {"no lobby, empty account", false, true, "", "secret-pw", "third-tok", Outcome::Nothing},
+        {"no lobby, account with a blank", false, false, "pla yer", "secret-pw", "third-tok", Outcome::Nothing},
+        {"no lobby, account read as an option", false, false, "--login-file=" + victim, "secret-pw", "third-tok",
+         Outcome::Nothing},
+        {"running lobby", true, false, "player", "secret-pw", "third-tok", Outcome::Handed},
+        {"running lobby, by address", true, true, "player", "secret-pw", "third-tok", Outcome::Handed},
+        {"running lobby, texts with blanks", true, false, "player", "secret pw", "third tok", Outcome::Handed},
+        {"running lobby, empty texts", true, false, "", "", "", Outcome::Handed},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string record = m_logs.Path("case" + std::to_string(++n) + ".txt");
+        m_env.Set("FAKE_HALL_LOG", record.c_str());
+        pid_t lobby = 0;
+        if (c.running) {
+            lobby = proctest::Spawn({inst + "/hall"}, inst, proctest::Environment({}));
+            ASSERT_GT(lobby, 0);
+            proctest::WaitForRecord(record, [](const auto& l) { return proctest::Count(l, "done ") == 1; });
+        }
+        std::vector<std::string> argv = {SKELLAN, "autologin", c.a, c.b, c.c};
+        if (c.address)
+            argv = {SKELLAN, "kestova-hall:autologin?a=" + PercentEncoded(c.a) + "&b=" + PercentEncoded(c.b) +
+                                 "&c=" + PercentEncoded(c.c)};
+        EXPECT_EQ(0, proctest::WaitExit(proctest::Spawn(argv, "", proctest::Environment({}))));
+
+        std::vector<std::string> lines;
+        switch (c.outcome) {
+        case Outcome::Started: {
+            lines = proctest::WaitForRecord(record, [](const auto& l) { return proctest::Count(l, "done ") == 1; });
+            const auto args = WithPrefix(lines, "argv ");
+            EXPECT_EQ(2u, args.size());  // the account and the file, nothing else
+            const std::string prefix = "--login-file=" + platform::RuntimeDirectory() + "/login-";
+            if (args.size() == 2) {
+                EXPECT_EQ(c.a, args[0]);
+                EXPECT_EQ(prefix, args[1].substr(0, prefix.size()));
+            }
+            EXPECT_EQ(std::vector<std::string>{"600 " + Escaped(c.b + "\n" + c.c)}, WithPrefix(lines, "login-file "));
+            break;
+        }
+        case Outcome::Handed:
+            lines = proctest::Lines(record);
+            EXPECT_EQ(std::vector<std::string>{"1 0"}, WithPrefix(lines, "autologin "));
+            EXPECT_EQ(std::vector<std::string>{"600 " + Escaped(c.c)}, WithPrefix(lines, "k7r "));
+            // The waiting driver was looked at.
+            EXPECT_EQ(1u, WithPrefix(lines, "sender-cmdline ").size());
+            EXPECT_EQ(0u, proctest::Count(lines, "argv "));
+            break;
+        case Outcome::Nothing:
+            lines = proctest::Lines(record);
+            EXPECT_EQ(0u, proctest::Count(lines, "argv "));
+            EXPECT_EQ(0u, proctest::Count(lines, "autologin "));
+            break;
+        }
+        auto commandLines = WithPrefix(lines, "cmdline ");
+        for (const std::string& l : WithPrefix(lines, "sender-cmdline ")) commandLines.push_back(l);
+        EXPECT_EQ(c.outcome == Outcome::Nothing ? 0u : 1u, commandLines.size());
+        for (const std::string& l : commandLines) {
+            for (const std::string& secret : {c.b, c.c}) {
+                if (secret.empty()) continue;
+                EXPECT_EQ(std::string::npos, l.find(Escaped(secret))) << l;
+                EXPECT_EQ(std::string::npos, l.find(PercentEncoded(secret))) << l;
+            }
+        }
+        // No hand-over file stays behind (the recording lobby took the ones it got).
+        for (auto& e : fs::directory_iterator(m_runtime.Path()))
+            EXPECT_TRUE(e.path().filename() != "k7r.tmp" && e.path().filename().string().rfind("login-", 0) != 0)
+                << e.path();
+        if (lobby > 0) {
+            kill(lobby, SIGKILL);
+            waitpid(lobby, nullptr, 0);
+        }
+    }
+    EXPECT_EQ("keep", ReadFile(victim));
 }
 
 TEST_F(Skellan, DownSetupOnAnInstalledLobbyOnlySaysSo) {

@@ -15,6 +15,7 @@
 #include "platform/User.h"
 #include "support/Scratch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -41,6 +43,15 @@ bool WriteMode(const std::string& path, const std::string& text, mode_t mode) {
     return chmod(path.c_str(), mode) == 0;
 }
 
+// Dates a file `seconds` from now (negative: in the past).
+bool Date(const std::string& path, long seconds) {
+    struct timespec times[2] {};
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec += seconds;
+    times[1] = times[0];
+    return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 TEST(HallLoginHandOver, TakesOnlyAPrivateFileOfTheUsersAndDeletesIt) {
     ScratchDir dir("handover");
     ASSERT_EQ(0, chmod(dir.Path().c_str(), 0700));
@@ -52,7 +63,8 @@ TEST(HallLoginHandOver, TakesOnlyAPrivateFileOfTheUsersAndDeletesIt) {
         bool taken;
         std::string text;   // what is taken
         bool gone;          // `path` is deleted afterwards
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"the web control's bytes", [&] { return WriteMode(path, "token-123", 0600); }, true, "token-123", true},
         {"a line end written by hand", [&] { return WriteMode(path, "pw\r\n", 0600); }, true, "pw", true},
         {"255 bytes", [&] { return WriteMode(path, std::string(255, 'p'), 0600); }, true, std::string(255, 'p'), true},
@@ -67,7 +79,17 @@ TEST(HallLoginHandOver, TakesOnlyAPrivateFileOfTheUsersAndDeletesIt) {
         {"a folder", [&] { return mkdir(path.c_str(), 0700) == 0; }, false, "", false},
         {"a pipe", [&] { return mkfifo(path.c_str(), 0600) == 0; }, false, "", true},
         {"missing", [&] { return true; }, false, "", true},
+        {"written 50 seconds ago", [&] { return WriteMode(path, "pw", 0600) && Date(path, -50); }, true, "pw", true},
+        {"left from an hour ago", [&] { return WriteMode(path, "pw", 0600) && Date(path, -3600); }, false, "", true},
+        {"dated an hour ahead", [&] { return WriteMode(path, "pw", 0600) && Date(path, 3600); }, false, "", true},
+        {"a megabyte", [&] { return WriteMode(path, std::string(1 << 20, 'p'), 0600); }, false, "", true},
     };
+    // Only the superuser can give a file away; another user's file is
+    // neither read nor deleted.
+    if (geteuid() == 0)
+        cases.push_back({"another user's",
+                         [&] { return WriteMode(path, "pw", 0600) && chown(path.c_str(), 65534, 65534) == 0; },
+                         false, "", false});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(path);
@@ -85,6 +107,65 @@ TEST(HallLoginHandOver, TakesOnlyAPrivateFileOfTheUsersAndDeletesIt) {
             EXPECT_EQ("pw", ReadFile(victim));
         }
     }
+}
+
+// The file the web control starts the lobby with, as its bytes lie on
+// disk: the password's line, then the third text's line.
+TEST(HallLoginHandOver, ReadsPasswordAndThirdTextFromALoginFile) {
+    ScratchDir dir("loginfile");
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0700));
+    const std::string path = dir.Path("login-abc");
+    const std::string line(255, 'p');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool taken;
+        std::string password, third;
+    } cases[] = {
+        {"password and third text", "secret\ntoken-1", true, "secret", "token-1"},
+        {"each line ended", "secret\ntoken-1\n", true, "secret", "token-1"},
+        {"ended as typed elsewhere", "secret\r\ntoken-1\r\n", true, "secret", "token-1"},
+        {"blanks kept", "my secret \n a token", true, "my secret ", " a token"},
+        {"password alone", "secret", true, "secret", ""},
+        {"password and an empty third text", "secret\n", true, "secret", ""},
+        {"empty password", "\ntoken-1", true, "", "token-1"},
+        {"empty file", "", true, "", ""},
+        {"two lines of 255 bytes", line + "\r\n" + line + "\r\n", true, line, line},
+        {"a password over 255 bytes", line + "p\nt", false, "", ""},
+        {"a third text over 255 bytes", "pw\n" + line + "t", false, "", ""},
+        {"a third line", "pw\nt\nmore", false, "", ""},
+        {"a file too large", std::string(515, 'p'), false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteMode(path, c.bytes, 0600));
+        std::string password = "old", third = "old", why;
+        EXPECT_EQ(c.taken, HallLoginHandOver::TakeLogin(path, password, third, why));
+        EXPECT_EQ(c.password, password);
+        EXPECT_EQ(c.third, third);
+        EXPECT_EQ(c.taken, why.empty()) << why;
+        EXPECT_EQ(std::string::npos, why.find("secret")) << why;
+        EXPECT_FALSE(fs::exists(path));  // read or refused, it does not stay
+    }
+    // The checks of every hand-over file hold for it too.
+    ASSERT_TRUE(WriteMode(path, "secret\nt", 0644));
+    std::string password, third, why;
+    EXPECT_FALSE(HallLoginHandOver::TakeLogin(path, password, third, why));
+    EXPECT_NE(std::string::npos, why.find("0600")) << why;
+    ASSERT_TRUE(WriteMode(path, "secret\nt", 0600) && Date(path, -3600));
+    EXPECT_FALSE(HallLoginHandOver::TakeLogin(path, password, third, why));
+    EXPECT_NE(std::string::npos, why.find("stale")) << why;
+    EXPECT_TRUE(password.empty() && third.empty());
+}
+
+TEST(HallLoginHandOver, TheAccountIsTheOneWordOfTheCommandLine) {
+    struct Case {
+        std::string line, account;
+    } cases[] = {
+        {"player", "player"}, {"  player  ", "player"}, {"player second", "player"},
+        {"\tplayer\r\n", "player"}, {"", ""}, {"   ", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.account, HallLoginHandOver::AccountOf(c.line)) << "'" << c.line << "'";
 }
 
 TEST(HallLoginHandOver, FindsTheArgumentAmongTheOthers) {
@@ -192,11 +273,12 @@ TEST(HallLoginHandOver, SkellanStartsTheLobbyWithThePasswordInAFileAndHandsTheRu
     setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
     unsetenv("OSTREL_WINDOWS_LOCAL");  // skellan finds the lobby's window from its own process
 
-    // The lobby's servers: the password it must send is the one the page
-    // handed over, not the command line's second word.
+    // The lobby's servers: the password it must send is the page's second
+    // text, handed over in a file, in the lobby's code page (GBK "密").
+    const std::string password = "from-the-page-\xC3\xDC";
     vpeer::MainOptions options;
     options.account = "player";
-    options.password = "from-the-page";
+    options.password = password;
     vpeer::LobbyServer main(vpeer::MainScript(options));
     vpeer::LobbyServer balance(vpeer::BalanceScript(0x7F000001, main.Port()));
     ASSERT_TRUE(main.Port() && balance.Port());
@@ -222,7 +304,7 @@ TEST(HallLoginHandOver, SkellanStartsTheLobbyWithThePasswordInAFileAndHandsTheRu
     RegCloseKey(key);
 
     // No lobby runs: skellan starts it.
-    const pid_t first = Start({SKELLAN, "autologin", "player", "second-word", "from-the-page"});
+    const pid_t first = Start({SKELLAN, "autologin", "player", "from-the-page-\xE5\xAF\x86", "third-text"});
     ASSERT_GT(first, 0) << "skellan cannot be started";
     EXPECT_EQ(0, proctest::WaitExit(first));
     const std::u16string wideTitle = platform::Utf8ToUtf16(title);
@@ -234,14 +316,17 @@ TEST(HallLoginHandOver, SkellanStartsTheLobbyWithThePasswordInAFileAndHandsTheRu
     ASSERT_NE(0u, pid);
     EXPECT_EQ(std::vector<pid_t>{static_cast<pid_t>(pid)}, Children());  // the one lobby, adopted
     ASSERT_TRUE(WaitFor([&] { return !Logins(main).empty(); })) << ReadFile(install.Path("debug.log"));
-    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"player", "from-the-page"}}), Logins(main));
-    // The hand-over file is gone; the second word left the process list.
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"player", password}}), Logins(main));
+    // The hand-over file is gone; the command line never held the
+    // password or the third text.
     const std::string dir = platform::RuntimeDirectory();
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_NE(0u, e.path().filename().string().rfind("login-", 0)) << e.path();
     const std::string commandLine = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
     EXPECT_NE(std::string::npos, commandLine.find("player"));
-    EXPECT_EQ(std::string::npos, commandLine.find("second-word"));
+    EXPECT_EQ(std::string::npos, commandLine.find("from-the-page"));
+    EXPECT_EQ(std::string::npos, commandLine.find("third-text"));
+    EXPECT_EQ(std::string("player\0", 7), commandLine.substr(commandLine.find('\0') + 1, 7));
 
     // The lobby runs: skellan hands it the login through "k7r.tmp" and
     // WM_USER+18; the lobby takes the file away and keeps its session.
