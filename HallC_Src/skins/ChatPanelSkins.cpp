@@ -16,6 +16,14 @@ namespace hallskins {
 
 namespace {
 
+using skintools::Disc;
+using skintools::kKey;
+using skintools::Mix;
+using skintools::Picture;
+using skintools::Rgb;
+using skintools::WriteBmp;
+using skintools::WriteBytes;
+
 constexpr int kCell = 22;
 
 using Icon = std::function<void(Picture&, int x0, int y0, uint32_t ink)>;
@@ -40,12 +48,6 @@ Picture IconStrip(int w, int h, const Icon& icon) {
         icon(p, cell * w + shift, shift, cell == 3 ? Rgb(160, 160, 160) : 0);
     }
     return p;
-}
-
-void Disc(Picture& p, int cx, int cy, int r, uint32_t c) {
-    for (int y = -r; y <= r; ++y)
-        for (int x = -r; x <= r; ++x)
-            if (x * x + y * y <= r * r) p.Set(cx + x, cy + y, c);
 }
 
 // Colour of the icon: its own unless the disabled cell asks for grey.
@@ -187,11 +189,7 @@ bool WriteGif(const std::filesystem::path& path, const Picture& p, const uint32_
     }
     out.push_back(0);
     out.push_back(0x3B);
-    std::filesystem::create_directories(path.parent_path());
-    FILE* f = std::fopen(path.string().c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    return std::fclose(f) == 0 && ok;
+    return WriteBytes(path, out);
 }
 
 bool WriteBugleGif(const std::filesystem::path& path) {

@@ -16,6 +16,12 @@ namespace hallskins {
 
 namespace {
 
+using skintools::kKey;
+using skintools::Mix;
+using skintools::Picture;
+using skintools::Rgb;
+using skintools::WriteBmp;
+
 constexpr int kCell = 24;
 
 // Face n drawn into the 24 x 24 cell at (ox, oy): a round face whose

@@ -9,25 +9,12 @@ namespace hallskins {
 
 namespace {
 
-// A strip of four button cells (normal, hover, pressed, disabled) with a
-// vertical gradient from `top` to `bottom`, rounded corners keyed out.
-Picture ButtonStrip(int cellW, int h, uint32_t top, uint32_t bottom, uint32_t border) {
-    Picture p(cellW * 4, h, kKey);
-    for (int cell = 0; cell < 4; ++cell) {
-        uint32_t t = top, b = bottom;
-        if (cell == 1) t = Mix(top, 0xFFFFFF, 90), b = Mix(bottom, 0xFFFFFF, 60);
-        if (cell == 2) t = bottom, b = top;
-        if (cell == 3) t = Rgb(230, 230, 230), b = Rgb(200, 200, 200);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < cellW; ++x) {
-                const bool corner = (x == 0 || x == cellW - 1) && (y == 0 || y == h - 1);
-                if (corner) continue;
-                const bool edge = x == 0 || y == 0 || x == cellW - 1 || y == h - 1;
-                p.Set(cell * cellW + x, y, edge ? (cell == 3 ? Rgb(170, 170, 170) : border) : Mix(t, b, y * 255 / (h - 1)));
-            }
-    }
-    return p;
-}
+using skintools::ButtonStrip;
+using skintools::kKey;
+using skintools::Mix;
+using skintools::Picture;
+using skintools::Rgb;
+using skintools::WriteBmp;
 
 // The check box strip: unchecked, checked, checked disabled, unchecked disabled.
 Picture CheckStrip() {

@@ -11,6 +11,13 @@ namespace hallskins {
 
 namespace {
 
+using skintools::kKey;
+using skintools::Mix;
+using skintools::Picture;
+using skintools::Rgb;
+using skintools::WriteBmp;
+using skintools::WriteBytes;
+
 // The title bar: 30 high, caps [0, 30) and [70, 100) with rounded top
 // corners, the middle stretched; the title text is drawn over it in white.
 Picture GameTitle() {
@@ -94,10 +101,7 @@ bool WriteGameFrameSkins(const std::filesystem::path& root) {
     if (!WriteBmp(dir / "title.bmp", GameTitle()) || !WriteBmp(dir / "statusbar.bmp", GameStatusBar()) ||
         !WriteBmp(dir / "btn_gamerule.bmp", RuleButton()))
         return false;
-    FILE* f = std::fopen((dir / "gameframe.ini").string().c_str(), "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(kGameFrameIni, 1, sizeof kGameFrameIni - 1, f) == sizeof kGameFrameIni - 1;
-    return std::fclose(f) == 0 && written;
+    return WriteBytes(dir / "gameframe.ini", kGameFrameIni, sizeof kGameFrameIni - 1);
 }
 
 }  // namespace hallskins

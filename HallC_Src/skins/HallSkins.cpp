@@ -27,11 +27,12 @@ bool WriteChatPanelSkins(const std::filesystem::path& root);
 
 namespace {
 
-using hallskins::kKey;
-using hallskins::Mix;
-using hallskins::Picture;
-using hallskins::Rgb;
-using hallskins::WriteBmp;
+using skintools::kKey;
+using skintools::Mix;
+using skintools::Picture;
+using skintools::Rgb;
+using skintools::WriteBmp;
+using skintools::WriteBytes;
 
 // 5 x 7 glyphs, one row per string, '#' set.
 const char* const kDigits[10][7] = {
@@ -105,7 +106,6 @@ Picture Badges() {
 }
 
 // ---- the main frame ---------------------------------------------------------------
-
 
 // The title bar: 72 high (logo, caption buttons and advertisement inside),
 // caps [0, 40) and [60, 100) with rounded top corners, the middle stretched.
@@ -267,13 +267,9 @@ bool WriteFrameSkin(const std::filesystem::path& root) {
     const std::filesystem::path dir = root / "WinMain";
     bool ok = WriteBmp(dir / "title.bmp", FrameTitle()) && WriteBmp(dir / "statusbar.bmp", StatusBar()) &&
               WriteBmp(dir / "sitelogo.bmp", SiteLogo()) &&
-              hallskins::WriteIcon(root / "res" / "icon" / "133.ico", AppIcon());
+              skintools::WriteIcon(root / "res" / "icon" / "133.ico", AppIcon());
     for (const ButtonRow& row : kFrameButtons) ok = ok && WriteBmp(dir / row.file, ButtonStrip(row));
-    if (!ok) return false;
-    FILE* f = std::fopen((dir / "WndMain.ini").string().c_str(), "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(kWndMainIni, 1, sizeof kWndMainIni - 1, f) == sizeof kWndMainIni - 1;
-    return std::fclose(f) == 0 && written;
+    return ok && WriteBytes(dir / "WndMain.ini", kWndMainIni, sizeof kWndMainIni - 1);
 }
 
 }  // namespace

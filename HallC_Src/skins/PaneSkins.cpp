@@ -13,6 +13,13 @@ namespace hallskins {
 
 namespace {
 
+using skintools::kKey;
+using skintools::Mix;
+using skintools::Picture;
+using skintools::Rgb;
+using skintools::WriteBmp;
+using skintools::WriteIcon;
+
 const uint32_t kAccentDark = Rgb(48, 110, 38), kAccent = Rgb(76, 168, 64), kAccentLight = Rgb(156, 214, 150);
 const uint32_t kWhite = Rgb(255, 255, 255);
 
@@ -148,7 +155,6 @@ Picture Coin() {
     p.Fill(7, 4, 9, 12, Rgb(170, 120, 20));
     return p;
 }
-
 
 enum class Shape { Disc, Ring, Folder, Cup, Square, Diamond };
 

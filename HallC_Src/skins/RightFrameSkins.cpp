@@ -15,11 +15,11 @@
 
 namespace {
 
-using hallskins::kKey;
-using hallskins::Mix;
-using hallskins::Picture;
-using hallskins::Rgb;
-using hallskins::WriteBmp;
+using skintools::kKey;
+using skintools::Mix;
+using skintools::Picture;
+using skintools::Rgb;
+using skintools::WriteBmp;
 
 const uint32_t kBlue = Rgb(58, 110, 180), kPale = Rgb(222, 234, 248), kEdge = Rgb(40, 80, 140);
 

@@ -20,6 +20,12 @@ namespace hallskins {
 
 namespace {
 
+using skintools::kKey;
+using skintools::Mix;
+using skintools::Picture;
+using skintools::Rgb;
+using skintools::WriteBmp;
+
 constexpr uint32_t kAccent = 0x2E6DB4;
 constexpr uint32_t kAccentDark = 0x1B4576;
 

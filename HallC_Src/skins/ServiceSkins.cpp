@@ -15,11 +15,12 @@
 
 namespace {
 
-using hallskins::kKey;
-using hallskins::Mix;
-using hallskins::Picture;
-using hallskins::Rgb;
-using hallskins::WriteBmp;
+using skintools::ButtonStrip;
+using skintools::Disc;
+using skintools::Mix;
+using skintools::Picture;
+using skintools::Rgb;
+using skintools::WriteBmp;
 
 // A page background: a pale panel with a coloured band down its left edge
 // and a soft border.
@@ -35,27 +36,7 @@ Picture PageBack(int w, int h, uint32_t accent) {
     return p;
 }
 
-// Four button cells (normal, hover, pressed, disabled); a selected page
-// button is brighter and edged in the accent colour.
-Picture ButtonStrip(int cellW, int h, uint32_t top, uint32_t bottom, uint32_t border) {
-    Picture p(cellW * 4, h, kKey);
-    for (int cell = 0; cell < 4; ++cell) {
-        uint32_t t = top, b = bottom;
-        if (cell == 1) t = Mix(top, 0xFFFFFF, 90), b = Mix(bottom, 0xFFFFFF, 60);
-        if (cell == 2) t = bottom, b = top;
-        if (cell == 3) t = Rgb(230, 230, 230), b = Rgb(200, 200, 200);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < cellW; ++x) {
-                const bool corner = (x == 0 || x == cellW - 1) && (y == 0 || y == h - 1);
-                if (corner) continue;
-                const bool edge = x == 0 || y == 0 || x == cellW - 1 || y == h - 1;
-                p.Set(cell * cellW + x, y,
-                      edge ? (cell == 3 ? Rgb(170, 170, 170) : border) : Mix(t, b, y * 255 / (h - 1)));
-            }
-    }
-    return p;
-}
-
+// A page button; a selected one is brighter and edged in the accent colour.
 Picture PageButton(int cellW, int h, uint32_t accent, bool selected) {
     if (selected) return ButtonStrip(cellW, h, Mix(accent, 0xFFFFFF, 150), accent, Mix(accent, 0, 80));
     return ButtonStrip(cellW, h, 0xFFFFFF, Rgb(220, 228, 238), Rgb(140, 155, 180));
@@ -82,12 +63,6 @@ Picture GlyphButton(int w, int h, char glyph) {
         }
     }
     return p;
-}
-
-void Disc(Picture& p, int cx, int cy, int r, uint32_t c) {
-    for (int y = -r; y <= r; ++y)
-        for (int x = -r; x <= r; ++x)
-            if (x * x + y * y <= r * r) p.Set(cx + x, cy + y, c);
 }
 
 // The prop pictures (100 x 100 on white).

@@ -9,6 +9,9 @@
 // colour keys; the progress bar holds neither, so it never tints.
 //
 // Usage: kit_skins <installation folder>
+#include "SkinPicture.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,78 +22,18 @@
 
 namespace {
 
-constexpr uint32_t kKey = 0xFF00FF;
+using skintools::kKey;
+using skintools::Mix;
+using skintools::Picture;
+using skintools::PutLE;
+using skintools::Rgb;
+using skintools::WriteBmp;
+using skintools::WriteBytes;
+
 constexpr uint32_t kWhite = 0xFFFFFF;
-
-struct Picture {
-    int width, height;
-    std::vector<uint32_t> pixels;  // 0x00RRGGBB, rows top first
-
-    Picture(int w, int h, uint32_t fill) : width(w), height(h), pixels(size_t(w) * size_t(h), fill) {}
-    uint32_t& at(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-    void Fill(int x0, int y0, int x1, int y1, uint32_t c) {
-        for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
-            for (int x = std::max(0, x0); x < std::min(width, x1); ++x) at(x, y) = c;
-    }
-    void Each(const std::function<uint32_t(int, int, uint32_t)>& f) {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) at(x, y) = f(x, y, at(x, y));
-    }
-};
-
-uint32_t Rgb(int r, int g, int b) { return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
-
-// Blends two colours, t in 0..255.
-uint32_t Mix(uint32_t a, uint32_t b, int t) {
-    auto ch = [&](int s) { return ((int(a >> s & 0xFF) * (255 - t) + int(b >> s & 0xFF) * t) / 255) << s; };
-    return uint32_t(ch(16) | ch(8) | ch(0));
-}
 
 // Accent greens: hue byte about 80 at every lightness used here.
 const uint32_t kAccentDark = Rgb(48, 110, 38), kAccent = Rgb(76, 168, 64), kAccentLight = Rgb(156, 214, 150);
-
-bool WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    FILE* f = std::fopen(path.string().c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    out[at] = uint8_t(v);
-    out[at + 1] = uint8_t(v >> 8);
-}
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    Put16(out, at, v & 0xFFFF);
-    Put16(out, at + 2, v >> 16);
-}
-
-// An uncompressed bottom-up 24-bit BMP.
-bool WriteBmp(const std::filesystem::path& path, const Picture& p) {
-    const uint32_t row = (uint32_t(p.width) * 3 + 3) & ~3u, bits = row * uint32_t(p.height);
-    std::vector<uint8_t> out(54 + bits, 0);
-    out[0] = 'B';
-    out[1] = 'M';
-    Put32(out, 2, uint32_t(out.size()));
-    Put32(out, 10, 54);
-    Put32(out, 14, 40);
-    Put32(out, 18, uint32_t(p.width));
-    Put32(out, 22, uint32_t(p.height));
-    Put16(out, 26, 1);
-    Put16(out, 28, 24);
-    Put32(out, 34, bits);
-    for (int y = 0; y < p.height; ++y) {
-        size_t at = 54 + size_t(p.height - 1 - y) * row;
-        for (int x = 0; x < p.width; ++x) {
-            const uint32_t c = p.pixels[size_t(y) * size_t(p.width) + size_t(x)];
-            out[at++] = uint8_t(c);
-            out[at++] = uint8_t(c >> 8);
-            out[at++] = uint8_t(c >> 16);
-        }
-    }
-    return WriteBytes(path, out);
-}
 
 // A 32 x 32 cursor (32-bit colour with an AND mask) with its hot spot.
 bool WriteCursor(const std::filesystem::path& path, const Picture& p, const std::vector<bool>& opaque, int hotX,
@@ -99,27 +42,27 @@ bool WriteCursor(const std::filesystem::path& path, const Picture& p, const std:
     const uint32_t maskRow = 4, colourBytes = uint32_t(w * h * 4), maskBytes = maskRow * uint32_t(h);
     const uint32_t dibBytes = 40 + colourBytes + maskBytes;
     std::vector<uint8_t> out(6 + 16 + dibBytes, 0);
-    Put16(out, 2, 2);  // cursor
-    Put16(out, 4, 1);
+    PutLE(out, 2, 2, 2);  // cursor
+    PutLE(out, 4, 1, 2);
     out[6] = uint8_t(w);
     out[7] = uint8_t(h);
-    Put16(out, 10, uint32_t(hotX));
-    Put16(out, 12, uint32_t(hotY));
-    Put32(out, 14, dibBytes);
-    Put32(out, 18, 22);
+    PutLE(out, 10, uint32_t(hotX), 2);
+    PutLE(out, 12, uint32_t(hotY), 2);
+    PutLE(out, 14, dibBytes, 4);
+    PutLE(out, 18, 22, 4);
     size_t at = 22;
-    Put32(out, at, 40);
-    Put32(out, at + 4, uint32_t(w));
-    Put32(out, at + 8, uint32_t(h * 2));
-    Put16(out, at + 12, 1);
-    Put16(out, at + 14, 32);
-    Put32(out, at + 20, colourBytes + maskBytes);
+    PutLE(out, at, 40, 4);
+    PutLE(out, at + 4, uint32_t(w), 4);
+    PutLE(out, at + 8, uint32_t(h * 2), 4);
+    PutLE(out, at + 12, 1, 2);
+    PutLE(out, at + 14, 32, 2);
+    PutLE(out, at + 20, colourBytes + maskBytes, 4);
     at += 40;
     for (int y = h - 1; y >= 0; --y) {
         for (int x = 0; x < w; ++x) {
             const size_t i = size_t(y) * size_t(w) + size_t(x);
             const uint32_t c = opaque[i] ? p.pixels[i] : 0;
-            Put32(out, at, c | (opaque[i] ? 0xFF000000u : 0));
+            PutLE(out, at, c | (opaque[i] ? 0xFF000000u : 0), 4);
             at += 4;
         }
     }
@@ -368,7 +311,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path root(argv[1]), common = root / "common";
-    bool ok = WriteBytes(common / "default.ini", std::vector<uint8_t>(kDefaultIni, kDefaultIni + sizeof kDefaultIni - 1));
+    bool ok = WriteBytes(common / "default.ini", kDefaultIni, sizeof kDefaultIni - 1);
     ok = ok && WriteBmp(common / "title.bmp", Title(100, 28));
     ok = ok && WriteBmp(common / "frame.bmp", Frame(40));
     ok = ok && WriteBmp(common / "close.bmp", CaptionStrip(18, Glyph::Close));

@@ -14,9 +14,9 @@
 
 namespace {
 
-using hallskins::Mix;
-using hallskins::Picture;
-using hallskins::Rgb;
+using skintools::Mix;
+using skintools::Picture;
+using skintools::Rgb;
 
 using Shape = std::function<bool(double x, double y)>;
 
@@ -120,7 +120,7 @@ Picture UpdaterPicture() {
 
 // The updater's icon: the renewing arrow on a blue disc.
 Picture UpdaterIcon() {
-    Picture p(32, 32, hallskins::kKey);
+    Picture p(32, 32, skintools::kKey);
     // The rim has a hard edge: an icon pixel is shown or not.
     const Shape rim = Disc(16, 16, 15.5);
     for (int y = 0; y < 32; ++y)
@@ -159,9 +159,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path root = argv[1];
-    const bool ok = hallskins::WriteBmp(root / "res" / "lunthe" / "bitmap" / "130.bmp", UpdaterPicture()) &&
-                    hallskins::WriteIcon(root / "res" / "lunthe" / "icon" / "128.ico", UpdaterIcon()) &&
-                    hallskins::WriteBmp(root / "res" / "skellan" / "bitmap" / "202.bmp", DownloadPicture());
+    const bool ok = skintools::WriteBmp(root / "res" / "lunthe" / "bitmap" / "130.bmp", UpdaterPicture()) &&
+                    skintools::WriteIcon(root / "res" / "lunthe" / "icon" / "128.ico", UpdaterIcon()) &&
+                    skintools::WriteBmp(root / "res" / "skellan" / "bitmap" / "202.bmp", DownloadPicture());
     if (!ok) std::fprintf(stderr, "installer_art: cannot write the pictures under %s\n", argv[1]);
     return ok ? 0 : 1;
 }

@@ -7,7 +7,7 @@
 #include "WebChatWndForGame.h"
 #include "WebChatWndForHall.h"
 
-#include "HallC_Src/skins/SkinPicture.h"
+#include "tools/skins/SkinPicture.h"
 #include "platform/browser/BrowserTestSupport.h"
 #include "support/ImageCompare.h"
 
@@ -175,10 +175,10 @@ protected:
         platform::SetBrowserInstallationDirectory(m_dir->Path());
         // Two faces whose codes share a start, drawn in colours found
         // nowhere else on the panel.
-        hallskins::Picture smile(16, 16, hallskins::Rgb(255, 0, 200));
-        hallskins::Picture laugh(16, 16, hallskins::Rgb(0, 200, 255));
-        ASSERT_TRUE(hallskins::WriteBmp(m_dir->Path("chat/images/f1.bmp"), smile));
-        ASSERT_TRUE(hallskins::WriteBmp(m_dir->Path("chat/images/f2.bmp"), laugh));
+        skintools::Picture smile(16, 16, skintools::Rgb(255, 0, 200));
+        skintools::Picture laugh(16, 16, skintools::Rgb(0, 200, 255));
+        ASSERT_TRUE(skintools::WriteBmp(m_dir->Path("chat/images/f1.bmp"), smile));
+        ASSERT_TRUE(skintools::WriteBmp(m_dir->Path("chat/images/f2.bmp"), laugh));
         testsupport::WriteFile(m_dir->Path("chat/Face.txt"),
                                "/wx\t<img src=images/f1.bmp>\r\n/wxx\t<img src=images/f2.bmp>\r\n");
         ASSERT_TRUE(GetChatFaceTable().Load("chat\\Face.txt"));
@@ -228,8 +228,8 @@ TEST_F(ChatSnapshotTest, PanelWithFacesThroughTheBuiltInBrowser) {
         // The table lists "/wx" before "/wxx": both codes of the user's line
         // become smiles (the second leaves an "x"), no laugh is drawn, and
         // the system line keeps its code as text.
-        EXPECT_GT(Count(image, hallskins::Rgb(255, 0, 200)), 100);
-        EXPECT_EQ(Count(image, hallskins::Rgb(0, 200, 255)), 0);
+        EXPECT_GT(Count(image, skintools::Rgb(255, 0, 200)), 100);
+        EXPECT_EQ(Count(image, skintools::Rgb(0, 200, 255)), 0);
         panel.DestroyWindow();
     }
 }

@@ -1,6 +1,6 @@
 #include "GridGame.h"
 
-#include "skins/SkinPicture.h"
+#include "tools/skins/SkinPicture.h"
 
 #include "platform/CodePage.h"
 
@@ -10,9 +10,9 @@
 
 namespace gridtest {
 
-using hallskins::Mix;
-using hallskins::Picture;
-using hallskins::Rgb;
+using skintools::Mix;
+using skintools::Picture;
+using skintools::Rgb;
 
 namespace {
 
@@ -31,7 +31,7 @@ const struct {
 
 // A table picture: a felt ellipse with a rim and four chairs, magenta around.
 Picture Table(uint32_t felt) {
-    Picture p(kCellW, kCellH, hallskins::kKey);
+    Picture p(kCellW, kCellH, skintools::kKey);
     for (int y = 0; y < kCellH; ++y)
         for (int x = 0; x < kCellW; ++x) {
             const double dx = (x - 90) / 52.0, dy = (y - 76) / 36.0, d = dx * dx + dy * dy;
@@ -44,7 +44,7 @@ Picture Table(uint32_t felt) {
 // The avatar sheet: one 32-pixel row per level, 16 columns (4 per seat and
 // figure/playing state).
 Picture Avatars(int levels) {
-    Picture p(16 * 32, levels * 32, hallskins::kKey);
+    Picture p(16 * 32, levels * 32, skintools::kKey);
     for (int row = 0; row < levels; ++row)
         for (int col = 0; col < 16; ++col) {
             const int v = col / 4;
@@ -53,7 +53,7 @@ Picture Avatars(int levels) {
             for (int y = 0; y < 32; ++y)
                 for (int x = 0; x < 32; ++x) {
                     const double head = std::hypot(x - 16, y - 11), body = std::hypot((x - 16) / 1.4, y - 31);
-                    uint32_t c = hallskins::kKey;
+                    uint32_t c = skintools::kKey;
                     if (body < 11) c = (v & 1) ? Mix(shirt, 0xFFFFFF, 90) : shirt;
                     if (head < 7.5) c = Rgb(245, 205, 160);
                     if (head < 7.5 && y < 8) c = Rgb(60, 40, 20);
@@ -71,11 +71,11 @@ std::string Rect(int x, int y, int w, int h) {
 }  // namespace
 
 void WriteGame(const GameFiles& files) {
-    hallskins::WriteBmp("grid/table.bmp", Table(Rgb(30, 120, 60)));
-    hallskins::WriteBmp("grid/playing.bmp", Table(Rgb(170, 50, 40)));
-    hallskins::WriteBmp("grid/lock.bmp", Table(Rgb(110, 110, 110)));
-    hallskins::WriteBmp("grid/mtable.bmp", Table(Rgb(40, 60, 160)));
-    hallskins::WriteBmp("grid/logo.bmp", Avatars(3));
+    skintools::WriteBmp("grid/table.bmp", Table(Rgb(30, 120, 60)));
+    skintools::WriteBmp("grid/playing.bmp", Table(Rgb(170, 50, 40)));
+    skintools::WriteBmp("grid/lock.bmp", Table(Rgb(110, 110, 110)));
+    skintools::WriteBmp("grid/mtable.bmp", Table(Rgb(40, 60, 160)));
+    skintools::WriteBmp("grid/logo.bmp", Avatars(3));
     std::string config = "main\tlibgrid.so\r\nlevel\tgrid\\level.txt\r\nnormal\tgrid\\table.bmp\r\n"
                          "playing\tgrid\\playing.bmp\r\nlock\tgrid\\lock.bmp\r\nlogo\tgrid\\logo.bmp\r\n"
                          "table_data\tgrid\\layout.txt\r\nmax_users\t" + files.maxUsers + "\r\n";

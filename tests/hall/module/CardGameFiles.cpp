@@ -15,11 +15,12 @@
 
 namespace {
 
-using hallskins::kKey;
-using hallskins::Mix;
-using hallskins::Picture;
-using hallskins::Rgb;
-using hallskins::WriteBmp;
+using skintools::kKey;
+using skintools::Mix;
+using skintools::Picture;
+using skintools::Rgb;
+using skintools::WriteBmp;
+using skintools::WriteBytes;
 
 // One table cell of the grid: 180 x 150, the table in the middle.
 constexpr int kCellW = 180, kCellH = 150;
@@ -28,10 +29,7 @@ constexpr int kAvatarW = 28, kAvatarH = 32, kLevels = 5;
 
 bool WriteText(const std::filesystem::path& path, const std::string& utf8) {
     const std::string gbk = platform::Utf8ToGbk(utf8);
-    FILE* f = std::fopen(path.string().c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(gbk.data(), 1, gbk.size(), f) == gbk.size();
-    return std::fclose(f) == 0 && ok;
+    return WriteBytes(path, gbk.data(), gbk.size());
 }
 
 // The table of the grid: a square top on magenta; playing tables are lit,
