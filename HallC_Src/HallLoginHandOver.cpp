@@ -37,8 +37,17 @@ void HallLoginHandOver::Wipe(std::string& secret) {
 
 namespace {
 
+// Whether `path` names a file directly in the runtime folder, where the web
+// control writes its hand-over files.
+bool InRuntimeFolder(const std::string& path) {
+    const std::string dir = platform::RuntimeDirectory();
+    const size_t slash = path.rfind('/');
+    return !dir.empty() && slash != std::string::npos && path.compare(0, slash, dir) == 0 && slash == dir.size();
+}
+
 // Reads the hand-over file at `path` (at most `limit` bytes) into `bytes`
-// and deletes it (when it is the user's own, refused or not). False with
+// and deletes it (when it is the user's own in the runtime folder, refused
+// or not). False with
 // `why` (never the text) when it is refused or missing.
 bool ReadPrivate(const std::string& path, size_t limit, std::string& bytes, std::string& why) {
     HallLoginHandOver::Wipe(bytes);
@@ -52,10 +61,13 @@ bool ReadPrivate(const std::string& path, size_t limit, std::string& bytes, std:
         why = std::string("hand-over file ") + path + ": " + std::strerror(errno);
         return false;
     }
-    // Ours to delete whatever else is wrong with it: a secret must not stay.
+    // Ours to delete whatever else is wrong with it, so a secret does not
+    // stay: but only where hand-overs are written. A path typed by hand
+    // that names some other file of the user's is refused and left alone.
     const bool ours = named.st_uid == geteuid();
+    const bool handOverFolder = InRuntimeFolder(path);
     auto refuse = [&](const std::string& reason) {
-        if (ours) unlink(path.c_str());
+        if (ours && handOverFolder) unlink(path.c_str());
         why = "hand-over file " + path + " refused: " + reason;
         return false;
     };
@@ -102,7 +114,7 @@ bool ReadPrivate(const std::string& path, size_t limit, std::string& bytes, std:
         got += static_cast<size_t>(n);
     }
     close(fd);
-    unlink(path.c_str());
+    if (handOverFolder) unlink(path.c_str());
     if (!failed && got <= limit) bytes.assign(buffer.data(), got);
     volatile char* p = buffer.data();
     for (size_t i = 0; i < buffer.size(); ++i) p[i] = 0;

@@ -52,10 +52,37 @@ bool Date(const std::string& path, long seconds) {
     return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// Points the runtime folder, where hand-over files are written, into a
+// scratch folder for one test.
+class RuntimeFolder {
+public:
+    explicit RuntimeFolder(const ScratchDir& dir) {
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        if (old) m_old = old;
+        m_had = old != nullptr;
+        chmod(dir.Path().c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+        m_path = platform::RuntimeDirectory();
+    }
+    ~RuntimeFolder() {
+        if (m_had)
+            setenv("XDG_RUNTIME_DIR", m_old.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+    }
+    std::string Path(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_old, m_path;
+    bool m_had = false;
+};
+
 TEST(HallLoginHandOver, TakesOnlyAPrivateFileOfTheUsersAndDeletesIt) {
     ScratchDir dir("handover");
     ASSERT_EQ(0, chmod(dir.Path().c_str(), 0700));
-    const std::string path = dir.Path("k7r.tmp");
+    RuntimeFolder runtime(dir);
+    const std::string path = runtime.Path("k7r.tmp");
+    ASSERT_EQ(dir.Path("ostrel/k7r.tmp"), path);
     const std::string victim = dir.Path("victim");
     struct Case {
         const char* what;
@@ -107,6 +134,15 @@ TEST(HallLoginHandOver, TakesOnlyAPrivateFileOfTheUsersAndDeletesIt) {
             EXPECT_EQ("pw", ReadFile(victim));
         }
     }
+    // A path typed by hand that names another file of the user's, outside
+    // the runtime folder, is refused or read but never deleted.
+    const std::string elsewhere = dir.Path("notes.txt");
+    for (mode_t mode : {mode_t(0644), mode_t(0600)}) {
+        ASSERT_TRUE(WriteMode(elsewhere, "pw", mode));
+        std::string text, why;
+        EXPECT_EQ(mode == 0600, HallLoginHandOver::Take(elsewhere, text, why)) << why;
+        EXPECT_EQ("pw", ReadFile(elsewhere)) << why;
+    }
 }
 
 // The file the web control starts the lobby with, as its bytes lie on
@@ -114,7 +150,8 @@ TEST(HallLoginHandOver, TakesOnlyAPrivateFileOfTheUsersAndDeletesIt) {
 TEST(HallLoginHandOver, ReadsPasswordAndThirdTextFromALoginFile) {
     ScratchDir dir("loginfile");
     ASSERT_EQ(0, chmod(dir.Path().c_str(), 0700));
-    const std::string path = dir.Path("login-abc");
+    RuntimeFolder runtime(dir);
+    const std::string path = runtime.Path("login-abc");
     const std::string line(255, 'p');
     struct Case {
         const char* what;
