@@ -3,6 +3,7 @@
 
 #include "image/ZImage.h"
 #include "platform/CodePage.h"
+#include "platform/Handles.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -34,10 +35,8 @@ namespace COD {
 namespace {
 
 int ScreenDepth() {
-    HDC screen = ::GetDC(nullptr);
-    int depth = ::GetDeviceCaps(screen, BITSPIXEL);
-    ::ReleaseDC(nullptr, screen);
-    return depth;
+    platform::WindowDc screen(nullptr);
+    return ::GetDeviceCaps(screen.get(), BITSPIXEL);
 }
 
 // The bitmap's header, or a zeroed one when the handle is not a bitmap.
@@ -47,64 +46,15 @@ BITMAP HeaderOf(HBITMAP bitmap) {
     return bm;
 }
 
-// A memory context compatible with `dc` holding `bitmap` while it lives.
-class SelectedBitmap {
-public:
-    SelectedBitmap(HDC dc, HBITMAP bitmap) : m_dc(::CreateCompatibleDC(dc)) {
-        if (m_dc) m_previous = ::SelectObject(m_dc, bitmap);
-    }
-    ~SelectedBitmap() {
-        if (!m_dc) return;
-        if (m_previous) ::SelectObject(m_dc, m_previous);
-        ::DeleteDC(m_dc);
-    }
-    SelectedBitmap(const SelectedBitmap&) = delete;
-    SelectedBitmap& operator=(const SelectedBitmap&) = delete;
-    bool Ok() const { return m_dc && m_previous; }
-    HDC Dc() const { return m_dc; }
-
-private:
-    HDC m_dc;
-    HGDIOBJ m_previous = nullptr;
-};
-
 // The memory context a thread draws bitmaps from: made on the thread's
 // first draw and kept until the thread ends, so a draw costs selecting the
 // bitmap in and the context's own back out, not a context of its own.
-class SourceContext {
-public:
-    ~SourceContext() {
-        if (m_dc) ::DeleteDC(m_dc);
-    }
-    HDC Get() {
-        if (!m_dc) m_dc = ::CreateCompatibleDC(nullptr);
-        return m_dc;
-    }
-
-private:
-    HDC m_dc = nullptr;
-};
-
-// `bitmap` selected into the thread's source context while this lives.
-class BorrowedSource {
-public:
-    explicit BorrowedSource(HBITMAP bitmap) {
-        static thread_local SourceContext context;
-        m_dc = context.Get();
-        if (m_dc) m_previous = ::SelectObject(m_dc, bitmap);
-    }
-    ~BorrowedSource() {
-        if (m_previous) ::SelectObject(m_dc, m_previous);
-    }
-    BorrowedSource(const BorrowedSource&) = delete;
-    BorrowedSource& operator=(const BorrowedSource&) = delete;
-    bool Ok() const { return m_dc && m_previous; }
-    HDC Dc() const { return m_dc; }
-
-private:
-    HDC m_dc = nullptr;
-    HGDIOBJ m_previous = nullptr;
-};
+// Null when no context can be made.
+HDC SourceContext() {
+    static thread_local platform::UniqueMemoryDc context;
+    if (!context) context.reset(::CreateCompatibleDC(nullptr));
+    return context.get();
+}
 
 }  // namespace
 
@@ -113,10 +63,10 @@ private:
 CODBitmap::~CODBitmap() = default;
 
 int CODBitmap::Adopt(HBITMAP bitmap, DWORD key) {
-    if (!m_bitmap.Attach(bitmap)) {
-        if (bitmap) ::DeleteObject(bitmap);
-        return 0;
-    }
+    // Ours from here on: deleted unless m_bitmap takes it.
+    platform::UniqueGdiObject<HBITMAP> owned(bitmap);
+    if (!m_bitmap.Attach(owned.get())) return 0;
+    static_cast<void>(owned.release());
     BITMAP bm{};
     if (m_bitmap.GetBitmap(&bm) != int(sizeof bm)) {
         m_bitmap.DeleteObject();
@@ -178,14 +128,14 @@ int CODBitmap::LoadPNG(const char* path) {
             }
         }
     }
-    HBITMAP bitmap = ::CreateBitmap(width, height, 1, UINT(depth), buffer.data());
+    platform::UniqueGdiObject<HBITMAP> bitmap(::CreateBitmap(width, height, 1, UINT(depth), buffer.data()));
     if (!bitmap) return 0;
     m_bitmap.DeleteObject();
-    if (!m_bitmap.Attach(bitmap)) {
-        ::DeleteObject(bitmap);
+    if (!m_bitmap.Attach(bitmap.get())) {
         m_width = m_height = 0;
         return 0;
     }
+    static_cast<void>(bitmap.release());
     m_width = width;
     m_height = height;
     return 1;
@@ -193,15 +143,17 @@ int CODBitmap::LoadPNG(const char* path) {
 
 int CODBitmap::DrawFrom(HBITMAP bitmap, DWORD key, CDC* dc, const CRect& dest, UINT srcX, UINT srcY, DWORD rop) {
     if (!bitmap || !dc) return 0;
-    BorrowedSource source(bitmap);
-    if (!source.Ok()) return 0;
+    HDC source = SourceContext();
+    if (!source) return 0;
+    platform::SelectedObject selected(source, bitmap);
+    if (!selected) return 0;
     if (key == 0) {
-        return ::BitBlt(dc->GetSafeHdc(), dest.left, dest.top, dest.Width(), dest.Height(), source.Dc(), int(srcX),
+        return ::BitBlt(dc->GetSafeHdc(), dest.left, dest.top, dest.Width(), dest.Height(), source, int(srcX),
                         int(srcY), rop);
     }
     // NT-family systems (every system here) draw keyed pictures with
     // TransparentBlt; the mask-and-invert route of older systems is not needed.
-    return ::TransparentBlt(dc->GetSafeHdc(), dest.left, dest.top, dest.Width(), dest.Height(), source.Dc(),
+    return ::TransparentBlt(dc->GetSafeHdc(), dest.left, dest.top, dest.Width(), dest.Height(), source,
                             int(srcX), int(srcY), dest.Width(), dest.Height(), key);
 }
 
@@ -215,9 +167,11 @@ int CODBitmap::Draw(CDC* dc, int x, int y) {
 
 COLORREF CODBitmap::EdgeColorOf(HBITMAP bitmap, int width, int height) {
     if (!bitmap || width <= 0 || height <= 0) return 0;
-    SelectedBitmap source(nullptr, bitmap);
-    if (!source.Ok()) return 0;
-    return ::GetPixel(source.Dc(), width / 2, 0);
+    platform::UniqueMemoryDc source(::CreateCompatibleDC(nullptr));
+    if (!source) return 0;
+    platform::SelectedObject selected(source.get(), bitmap);
+    if (!selected) return 0;
+    return ::GetPixel(source.get(), width / 2, 0);
 }
 
 COLORREF CODBitmap::GetEdgeColor() {
@@ -356,12 +310,14 @@ int CODThemeBitmap::RenderTheme(DWORD theme) {
 
     // The copy takes the source's format: made compatible with a memory
     // context in which the source is selected.
-    HDC screen = ::GetDC(nullptr);
     {
-        SelectedBitmap selected(screen, source);
-        if (selected.Ok()) m_themed.Attach(::CreateCompatibleBitmap(selected.Dc(), bm.bmWidth, bm.bmHeight));
+        platform::WindowDc screen(nullptr);
+        platform::UniqueMemoryDc memory(::CreateCompatibleDC(screen.get()));
+        if (memory) {
+            platform::SelectedObject selected(memory.get(), source);
+            if (selected) m_themed.Attach(::CreateCompatibleBitmap(memory.get(), bm.bmWidth, bm.bmHeight));
+        }
     }
-    ::ReleaseDC(nullptr, screen);
 
     const int depth = bm.bmBitsPixel;
     if ((depth == 16 || depth == 32) && theme != 0) {
@@ -392,9 +348,11 @@ int CODThemeBitmap::Draw(CDC* dc, int x, int y) {
 int CODThemeBitmap::DrawStretch(CDC* dc, const CRect& dest, CRect& src) {
     if (src.IsRectEmpty()) src.SetRect(0, 0, m_width, m_height);
     if (!GetThemeBitmap() || !dc) return 0;
-    BorrowedSource source(GetThemeBitmap());
-    if (!source.Ok()) return 0;
-    return ::StretchBlt(dc->GetSafeHdc(), dest.left, dest.top, dest.Width(), dest.Height(), source.Dc(), src.left,
+    HDC source = SourceContext();
+    if (!source) return 0;
+    platform::SelectedObject selected(source, GetThemeBitmap());
+    if (!selected) return 0;
+    return ::StretchBlt(dc->GetSafeHdc(), dest.left, dest.top, dest.Width(), dest.Height(), source, src.left,
                         src.top, src.Width(), src.Height(), SRCCOPY);
 }
 
@@ -439,10 +397,9 @@ int CODThemeBitmap::GetBitmapRgn(CRgn& rgn) {
     } else {
         BITMAPINFO info{};
         info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), m_width, -m_height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        HDC screen = ::GetDC(nullptr);
-        const int got = ::GetDIBits(screen, themed, 0, UINT(m_height), pixels.get(), &info, DIB_RGB_COLORS);
-        ::ReleaseDC(nullptr, screen);
-        if (got != m_height) return 1;
+        platform::WindowDc screen(nullptr);
+        if (::GetDIBits(screen.get(), themed, 0, UINT(m_height), pixels.get(), &info, DIB_RGB_COLORS) != m_height)
+            return 1;
     }
     const uint32_t key = (m_key & 0xFF) << 16 | (m_key & 0xFF00) | (m_key >> 16 & 0xFF);
 
@@ -480,13 +437,14 @@ int CODThemeBitmap::GetBitmapRgn(CRgn& rgn) {
                          RECT{0, 0, m_width, m_height}};
     std::memcpy(data.data(), &header, sizeof header);
     std::memcpy(data.data() + sizeof header, rects.data(), rects.size() * sizeof(RECT));
-    HRGN shape = ::ExtCreateRegion(nullptr, DWORD(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
+    platform::UniqueGdiObject<HRGN> shape(
+        ::ExtCreateRegion(nullptr, DWORD(data.size()), reinterpret_cast<const RGNDATA*>(data.data())));
     if (!shape) return 1;
     if (rgn.GetSafeHandle()) {
-        ::CombineRgn(static_cast<HRGN>(rgn.GetSafeHandle()), static_cast<HRGN>(rgn.GetSafeHandle()), shape, RGN_OR);
-        ::DeleteObject(shape);
+        ::CombineRgn(static_cast<HRGN>(rgn.GetSafeHandle()), static_cast<HRGN>(rgn.GetSafeHandle()), shape.get(),
+                     RGN_OR);
     } else {
-        rgn.Attach(shape);
+        rgn.Attach(shape.release());
     }
     return 1;
 }
@@ -506,16 +464,15 @@ void CODThemeBitmap::Release() {
 MemoryDC::MemoryDC(CDC* target, const RECT& rect) : m_target(target), m_rect(rect) {
     if (!target || !CreateCompatibleDC(target)) return;
     m_bitmap.CreateCompatibleBitmap(target, m_rect.Width(), m_rect.Height());
-    if (m_bitmap.GetSafeHandle()) m_previous = ::SelectObject(m_hDC, m_bitmap.GetSafeHandle());
+    if (m_bitmap.GetSafeHandle()) m_selected.emplace(m_hDC, m_bitmap.GetSafeHandle());
     // Callers draw in the target's coordinates.
     SetWindowOrg(m_rect.left, m_rect.top);
 }
 
 MemoryDC::~MemoryDC() {
-    if (!m_hDC) return;
-    if (m_target && m_previous)
+    // The members then put the context's own bitmap back and delete the
+    // buffer, before CDC deletes the context.
+    if (m_hDC && m_target && m_selected && *m_selected)
         ::BitBlt(m_target->GetSafeHdc(), m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height(), m_hDC, m_rect.left,
                  m_rect.top, SRCCOPY);
-    if (m_previous) ::SelectObject(m_hDC, m_previous);
-    m_bitmap.DeleteObject();
 }

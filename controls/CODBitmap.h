@@ -10,7 +10,10 @@
 #pragma once
 
 #include "controls/CODApi.h"
+#include "platform/Handles.h"
 #include "platform/classlib/ClassLib.h"
+
+#include <optional>
 
 // Sent (posted) to every open skinned window when the user picks a theme
 // colour: wParam is the new theme COLORREF, lParam is 0; handlers return 0.
@@ -134,5 +137,6 @@ private:
     CDC* m_target;
     CRect m_rect;
     CBitmap m_bitmap;
-    HGDIOBJ m_previous = nullptr;
+    // The buffer selected in; declared after it so the selection ends first.
+    std::optional<platform::SelectedObject> m_selected;
 };

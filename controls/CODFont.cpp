@@ -2,6 +2,7 @@
 #include "controls/CODFont.h"
 
 #include "platform/CodePage.h"
+#include "platform/Handles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,13 +39,11 @@ int CODFont::CreateFontW() {
 
 UINT CODFont::GetFontWidth(const char* text) {
     if (!text || !*text) return 0;
-    HDC dc = ::CreateCompatibleDC(nullptr);
+    platform::UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
     if (!dc) return 0;
-    HGDIOBJ old = ::SelectObject(dc, GetSafeHandle());
+    platform::SelectedObject font(dc.get(), GetSafeHandle());
     SIZE size{};
-    ::GetTextExtentPoint32A(dc, text, int(std::strlen(text)), &size);
-    if (old) ::SelectObject(dc, old);
-    ::DeleteDC(dc);
+    ::GetTextExtentPoint32A(dc.get(), text, int(std::strlen(text)), &size);
     return UINT(std::max<LONG>(0, size.cx));
 }
 
@@ -52,13 +51,12 @@ CODFont::Batch::Batch(CODFont& font, CDC* dc) : m_dc(dc) {
     if (!dc) return;
     m_hdc = dc->GetSafeHdc();
     m_oldMode = ::SetBkMode(m_hdc, TRANSPARENT);
-    m_oldFont = font.GetSafeHandle() ? ::SelectObject(m_hdc, font.GetSafeHandle()) : nullptr;
+    if (font.GetSafeHandle()) m_font.emplace(m_hdc, font.GetSafeHandle());
 }
 
 CODFont::Batch::~Batch() {
-    if (!m_dc) return;
-    if (m_oldFont) ::SelectObject(m_hdc, m_oldFont);
-    ::SetBkMode(m_hdc, m_oldMode);
+    // m_font puts the DC's own font back.
+    if (m_dc) ::SetBkMode(m_hdc, m_oldMode);
 }
 
 int CODFont::Batch::Draw(const std::u16string& text, RECT rect, UINT format, DWORD colour) {
@@ -83,10 +81,11 @@ int CODFont::DrawTextW(CDC* dc, const char* text, UINT x, UINT y, DWORD colour) 
     if (!text || !*text || !dc) return 0;
     std::u16string wide = platform::GbkToUtf16(text);
     HDC hdc = dc->GetSafeHdc();
-    HGDIOBJ oldFont = GetSafeHandle() ? ::SelectObject(hdc, GetSafeHandle()) : nullptr;
     SIZE size{};
-    ::GetTextExtentPoint32W(hdc, Wide(wide), int(wide.size()), &size);
-    if (oldFont) ::SelectObject(hdc, oldFont);
+    {
+        platform::SelectedObject font(hdc, GetSafeHandle());
+        ::GetTextExtentPoint32W(hdc, Wide(wide), int(wide.size()), &size);
+    }
     RECT rect{LONG(x), LONG(y), LONG(x) + size.cx, LONG(y) + size.cy};
     return Draw(dc, wide, rect, DT_WORDBREAK | DT_NOCLIP, colour);
 }
@@ -99,10 +98,12 @@ int CODFont::DrawTextA(CDC* dc, const char* text, CRect& rect, UINT format, DWOR
 int CODFont::DrawTextL(CDC* dc, const char* text, CRect& rect, UINT format, DWORD colour) {
     if (!text || !*text || !dc) return 0;
     HDC hdc = dc->GetSafeHdc();
-    HGDIOBJ oldFont = GetSafeHandle() ? ::SelectObject(hdc, GetSafeHandle()) : nullptr;
-    std::u16string shown =
-        Ellipsize(platform::GbkToUtf16(text), rect.Width(), [hdc](const std::u16string& s) { return Measure(hdc, s); });
-    if (oldFont) ::SelectObject(hdc, oldFont);
+    std::u16string shown;
+    {
+        platform::SelectedObject font(hdc, GetSafeHandle());
+        shown = Ellipsize(platform::GbkToUtf16(text), rect.Width(),
+                          [hdc](const std::u16string& s) { return Measure(hdc, s); });
+    }
     return Draw(dc, shown, rect, format, colour);
 }
 

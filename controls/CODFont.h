@@ -4,8 +4,10 @@
 #pragma once
 
 #include "controls/CODApi.h"
+#include "platform/Handles.h"
 #include "platform/classlib/ClassLib.h"
 
+#include <optional>
 #include <string>
 
 namespace COD {
@@ -52,7 +54,7 @@ public:
         CDC* m_dc;
         HDC m_hdc = nullptr;
         int m_oldMode = 0;
-        HGDIOBJ m_oldFont = nullptr;
+        std::optional<platform::SelectedObject> m_font;
     };
 
     // The text DrawTextL draws for `text` in `width` pixels, given the
