@@ -3,6 +3,7 @@
 
 #include "platform/CommCtrl.h"
 #include "platform/Gdi.h"
+#include "platform/Handles.h"
 #include "platform/classlib/App.h"
 #include "platform/classlib/DC.h"
 
@@ -173,22 +174,21 @@ BOOL CDialog::CreateFromTemplate(UINT templateId, HWND owner) {
         ::DeleteObject(m_font);
         m_font = nullptr;
     }
-    HDC screen = ::GetDC(nullptr);
-    int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
+    int dpi = ::GetDeviceCaps(platform::WindowDc(nullptr).get(), LOGPIXELSY);
     if (dpi <= 0) dpi = 96;
     int height = -((dialog->pointSize * dpi + 36) / 72);
     m_font = ::CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
                            dialog->fontFace.empty() ? u"宋体" : dialog->fontFace.c_str());
-    HDC measure = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ old = ::SelectObject(measure, m_font);
-    static const char16_t kLetters[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    SIZE extent{0, 0};
-    TEXTMETRICW metrics{};
-    if (::GetTextExtentPoint32W(measure, kLetters, 52, &extent) && extent.cx > 0) m_baseX = (extent.cx / 26 + 1) / 2;
-    if (::GetTextMetricsW(measure, &metrics) && metrics.tmHeight > 0) m_baseY = metrics.tmHeight;
-    ::SelectObject(measure, old);
-    ::DeleteDC(measure);
+    {
+        platform::UniqueMemoryDc measure(::CreateCompatibleDC(nullptr));
+        platform::SelectedObject font(measure.get(), m_font);
+        static const char16_t kLetters[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+        SIZE extent{0, 0};
+        TEXTMETRICW metrics{};
+        if (::GetTextExtentPoint32W(measure.get(), kLetters, 52, &extent) && extent.cx > 0)
+            m_baseX = (extent.cx / 26 + 1) / 2;
+        if (::GetTextMetricsW(measure.get(), &metrics) && metrics.tmHeight > 0) m_baseY = metrics.tmHeight;
+    }
 
     DWORD style = dialog->style & ~static_cast<DWORD>(WS_VISIBLE);
     DWORD exStyle = dialog->exStyle;

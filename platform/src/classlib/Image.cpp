@@ -6,6 +6,7 @@
 #include "platform/CodePage.h"
 #include "platform/Dib.h"
 #include "platform/Gdi.h"
+#include "platform/Handles.h"
 #include "platform/Kernel.h"
 #include "platform/User.h"
 
@@ -132,13 +133,11 @@ HBITMAP MakeDib(InfoBuffer& buffer, const uint8_t* bits, size_t available) {
     if (!platform::gdi::Dib_Parse(buffer.info(), DIB_RGB_COLORS, &layout)) return nullptr;
     if (layout.imageBytes > available) return nullptr;
     void* target = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, buffer.info(), DIB_RGB_COLORS, &target, nullptr, 0);
-    if (!bitmap || !target) {
-        if (bitmap) DeleteObject(bitmap);
-        return nullptr;
-    }
+    platform::UniqueGdiObject<HBITMAP> bitmap(
+        CreateDIBSection(nullptr, buffer.info(), DIB_RGB_COLORS, &target, nullptr, 0));
+    if (!bitmap || !target) return nullptr;
     std::memcpy(target, bits, static_cast<size_t>(layout.imageBytes));
-    return bitmap;
+    return bitmap.release();
 }
 
 // Expands run-length coded pixels (8-bit or 4-bit) into plain rows of
@@ -265,15 +264,14 @@ HBITMAP DecodePng(const uint8_t* data, size_t size, int* width, int* height) {
     info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), static_cast<LONG>(image.width),
                                       -static_cast<LONG>(image.height), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    platform::UniqueGdiObject<HBITMAP> bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!bitmap || !bits || !png_image_finish_read(&image, nullptr, bits, static_cast<png_int_32>(image.width * 4), nullptr)) {
-        if (bitmap) DeleteObject(bitmap);
         png_image_free(&image);
         return nullptr;
     }
     *width = static_cast<int>(image.width);
     *height = static_cast<int>(image.height);
-    return bitmap;
+    return bitmap.release();
 }
 
 HICON DecodeIcon(const uint8_t* data, size_t size, UINT type, int cx, int cy, UINT flags) {
@@ -306,14 +304,15 @@ HICON DecodeIcon(const uint8_t* data, size_t size, UINT type, int cx, int cy, UI
     const uint8_t* image = data + e.imageOffset;
     size_t imageSize = e.bytesInRes;
 
-    HBITMAP color = nullptr, mask = nullptr;
+    // Both only lend their pixels to the icon, which keeps copies.
+    platform::UniqueGdiObject<HBITMAP> color, mask;
     static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     int width = 0, height = 0;
     if (std::memcmp(image, kPng, 8) == 0) {
-        color = DecodePng(image, imageSize, &width, &height);
+        color.reset(DecodePng(image, imageSize, &width, &height));
         if (!color) return nullptr;
         std::vector<uint8_t> zeros(size_t((width + 15) / 16 * 2) * size_t(height), 0);
-        mask = CreateBitmap(width, height, 1, 1, zeros.data());
+        mask.reset(CreateBitmap(width, height, 1, 1, zeros.data()));
     } else {
         InfoBuffer buffer;
         size_t bitsAt = ReadDibHeader(image, imageSize, 0, buffer);
@@ -328,7 +327,7 @@ HICON DecodeIcon(const uint8_t* data, size_t size, UINT type, int cx, int cy, UI
         platform::gdi::DibLayout layout;
         if (!platform::gdi::Dib_Parse(buffer.info(), DIB_RGB_COLORS, &layout)) return nullptr;
         if (bitsAt > imageSize || layout.imageBytes > imageSize - bitsAt) return nullptr;
-        color = MakeDib(buffer, image + bitsAt, imageSize - bitsAt);
+        color.reset(MakeDib(buffer, image + bitsAt, imageSize - bitsAt));
         if (!color) return nullptr;
         size_t maskAt = bitsAt + static_cast<size_t>(layout.imageBytes);
         size_t maskRow = size_t((width + 31) / 32) * 4, wordRow = size_t((width + 15) / 16) * 2;
@@ -338,20 +337,13 @@ HICON DecodeIcon(const uint8_t* data, size_t size, UINT type, int cx, int cy, UI
             for (int y = 0; y < height; ++y)
                 std::memcpy(&rows[size_t(y) * wordRow], image + maskAt + size_t(height - 1 - y) * maskRow, wordRow);
         } else if (h.biBitCount != 32) {
-            DeleteObject(color);
             return nullptr;  // only 32-bit entries may leave the mask out
         }
-        mask = CreateBitmap(width, height, 1, 1, rows.data());
+        mask.reset(CreateBitmap(width, height, 1, 1, rows.data()));
     }
-    if (!mask) {
-        DeleteObject(color);
-        return nullptr;
-    }
-    ICONINFO info{dir.type == 1 ? TRUE : FALSE, e.planesOrHotX, e.bitCountOrHotY, mask, color};
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(mask);
-    DeleteObject(color);
-    return icon;
+    if (!mask) return nullptr;
+    ICONINFO info{dir.type == 1 ? TRUE : FALSE, e.planesOrHotX, e.bitCountOrHotY, mask.get(), color.get()};
+    return CreateIconIndirect(&info);
 }
 
 // ---- Module pictures -------------------------------------------------------------------
@@ -368,24 +360,21 @@ std::map<HINSTANCE, std::string>& Folders() {
 HBITMAP ToDeviceBitmap(HBITMAP dib) {
     BITMAP bm{};
     if (!GetObjectW(dib, sizeof bm, &bm) || bm.bmBitsPixel <= 1) return dib;
-    HDC screen = GetDC(nullptr);
-    HBITMAP device = CreateCompatibleBitmap(screen, bm.bmWidth, bm.bmHeight);
-    bool done = false;
-    if (device) {
+    platform::UniqueGdiObject<HBITMAP> device;
+    {
+        platform::WindowDc screen(nullptr);
+        device.reset(CreateCompatibleBitmap(screen.get(), bm.bmWidth, bm.bmHeight));
+        if (!device) return dib;
         BITMAPINFO info{};
         info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), bm.bmWidth, -bm.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
         std::vector<uint32_t> pixels(size_t(bm.bmWidth) * size_t(bm.bmHeight));
         const UINT lines = static_cast<UINT>(bm.bmHeight);
-        done = GetDIBits(screen, dib, 0, lines, pixels.data(), &info, DIB_RGB_COLORS) == int(lines) &&
-               SetDIBits(screen, device, 0, lines, pixels.data(), &info, DIB_RGB_COLORS) == int(lines);
-    }
-    ReleaseDC(nullptr, screen);
-    if (!done) {
-        if (device) DeleteObject(device);
-        return dib;
+        if (GetDIBits(screen.get(), dib, 0, lines, pixels.data(), &info, DIB_RGB_COLORS) != int(lines) ||
+            SetDIBits(screen.get(), device.get(), 0, lines, pixels.data(), &info, DIB_RGB_COLORS) != int(lines))
+            return dib;
     }
     DeleteObject(dib);
-    return device;
+    return device.release();
 }
 
 std::string ModuleFile(HINSTANCE module, const char* kind, UINT id, const char* extension) {

@@ -3,6 +3,7 @@
 #include "platform/classlib/Menu.h"
 
 #include "platform/Gdi.h"
+#include "platform/Handles.h"
 #include "platform/User.h"
 #include "platform/classlib/App.h"
 #include "platform/classlib/Dialog.h"
@@ -277,7 +278,7 @@ struct Level {
 
 struct Tracker {
     std::vector<Level> levels;
-    HFONT font = nullptr;
+    platform::UniqueGdiObject<HFONT> font;
     HWND owner = nullptr;
     bool ended = false;
     UINT picked = 0;
@@ -310,24 +311,20 @@ void SplitText(const std::u16string& text, std::u16string& left, std::u16string&
 }
 
 void DrawArrow(HDC dc, int x, int yMid, COLORREF color) {
-    HPEN pen = CreatePen(PS_SOLID, 1, color);
-    HGDIOBJ old = SelectObject(dc, pen);
+    platform::UniqueGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, color));
+    platform::SelectedObject selected(dc, pen.get());
     for (int i = 0; i < 4; ++i) {
         MoveToEx(dc, x + i, yMid - 3 + i, nullptr);
         LineTo(dc, x + i, yMid + 4 - i);
     }
-    SelectObject(dc, old);
-    DeleteObject(pen);
 }
 
 void DrawCheck(HDC dc, int x, int yMid, COLORREF color) {
-    HPEN pen = CreatePen(PS_SOLID, 2, color);
-    HGDIOBJ old = SelectObject(dc, pen);
+    platform::UniqueGdiObject<HPEN> pen(CreatePen(PS_SOLID, 2, color));
+    platform::SelectedObject selected(dc, pen.get());
     MoveToEx(dc, x, yMid, nullptr);
     LineTo(dc, x + 3, yMid + 3);
     LineTo(dc, x + 9, yMid - 4);
-    SelectObject(dc, old);
-    DeleteObject(pen);
 }
 
 void PaintLevel(HWND wnd, HDC dc) {
@@ -339,7 +336,7 @@ void PaintLevel(HWND wnd, HDC dc) {
     FillRect(dc, &client, GetSysColorBrush(COLOR_MENU));
     RECT edge = client;
     DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
-    HGDIOBJ oldFont = SelectObject(dc, tracker->font);
+    platform::SelectedObject font(dc, tracker->font.get());
     SetBkMode(dc, TRANSPARENT);
     for (size_t i = 0; i < level->items.size(); ++i) {
         const Item& item = level->items[i];
@@ -364,7 +361,6 @@ void PaintLevel(HWND wnd, HDC dc) {
         if (item.flags & MF_CHECKED) DrawCheck(dc, r.left + 6, mid, color);
         if (item.popup) DrawArrow(dc, r.right - 12, mid, color);
     }
-    SelectObject(dc, oldFont);
 }
 
 LRESULT MenuWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -412,22 +408,22 @@ bool OpenLevel(Tracker& t, HMENU menu, POINT at, UINT align, const RECT* avoid) 
     Level level;
     level.menu = menu;
     level.items = data->items;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, t.font);
     int width = 0, y = kBorder;
-    for (const Item& item : level.items) {
-        std::u16string left, right;
-        SplitText(item.text, left, right);
-        SIZE a{0, 0}, b{0, 0};
-        GetTextExtentPoint32W(dc, left.c_str(), static_cast<int>(left.size()), &a);
-        if (!right.empty()) GetTextExtentPoint32W(dc, right.c_str(), static_cast<int>(right.size()), &b);
-        width = std::max<int>(width, a.cx + (right.empty() ? 0 : b.cx + 24));
-        int h = (item.flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
-        level.rects.push_back(RECT{kBorder, y, 0, y + h});
-        y += h;
+    {
+        platform::UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+        platform::SelectedObject font(dc.get(), t.font.get());
+        for (const Item& item : level.items) {
+            std::u16string left, right;
+            SplitText(item.text, left, right);
+            SIZE a{0, 0}, b{0, 0};
+            GetTextExtentPoint32W(dc.get(), left.c_str(), static_cast<int>(left.size()), &a);
+            if (!right.empty()) GetTextExtentPoint32W(dc.get(), right.c_str(), static_cast<int>(right.size()), &b);
+            width = std::max<int>(width, a.cx + (right.empty() ? 0 : b.cx + 24));
+            int h = (item.flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
+            level.rects.push_back(RECT{kBorder, y, 0, y + h});
+            y += h;
+        }
     }
-    SelectObject(dc, old);
-    DeleteDC(dc);
     int cx = std::max(width + kGutter + kArrowColumn, 100) + 2 * kBorder;
     int cy = y + kBorder;
     for (RECT& r : level.rects) r.right = cx - kBorder;
@@ -609,7 +605,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     }
     Tracker tracker;
     tracker.owner = owner;
-    tracker.font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, u"宋体");
+    tracker.font.reset(CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, u"宋体"));
     t_trackers.push_back(&tracker);
     if (OpenLevel(tracker, menu, POINT{x, y}, flags, nullptr)) {
         platform::RunModalLoop(
@@ -618,7 +614,6 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     }
     CloseFrom(tracker, 0);
     t_trackers.erase(std::find(t_trackers.begin(), t_trackers.end(), &tracker));
-    DeleteObject(tracker.font);
     return finish(tracker.picked);
 }
 
