@@ -168,18 +168,16 @@ RECT DrawLabel(const Button& b, HDC dc, RECT r, bool push) {
         const int x = r.left + (r.right - r.left - w) / 2;
         const int y = r.top + (r.bottom - r.top - h) / 2;
         if (b.imageType == IMAGE_BITMAP) {
-            HDC mem = CreateCompatibleDC(dc);
-            HGDIOBJ old = SelectObject(mem, b.image);
-            BitBlt(dc, x, y, w, h, mem, 0, 0, SRCCOPY);
-            SelectObject(mem, old);
-            DeleteDC(mem);
+            platform::UniqueMemoryDc mem(CreateCompatibleDC(dc));
+            platform::SelectedObject image(mem.get(), b.image);
+            BitBlt(dc, x, y, w, h, mem.get(), 0, 0, SRCCOPY);
         } else {
             DrawIcon(dc, x, y, static_cast<HICON>(b.image));
         }
         return RECT{x, y, x + w, y + h};
     }
     const std::u16string text = TextOf(b.hwnd);
-    HGDIOBJ oldFont = SelectObject(dc, FontOr(b.font));
+    platform::SelectedObject font(dc, FontOr(b.font));
     SetBkMode(dc, TRANSPARENT);
     const UINT format = TextFormat(style, push);
     // Measure first so the focus frame hugs the text.
@@ -207,7 +205,6 @@ RECT DrawLabel(const Button& b, HDC dc, RECT r, bool push) {
         SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
     }
-    SelectObject(dc, oldFont);
     return used;
 }
 
@@ -264,32 +261,25 @@ void PaintCheckOrRadio(const Button& b, HDC dc, const RECT& client) {
     const COLORREF mark = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
     if (b.IsRadio()) {
         // A sunken circle: shadow arcs top-left, highlight bottom-right.
-        HBRUSH fill = CreateSolidBrush(inside);
-        HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-        HGDIOBJ oldBrush = SelectObject(dc, fill);
-        HGDIOBJ oldPen = SelectObject(dc, shadow);
-        Ellipse(dc, box.left, box.top, box.right - 1, box.bottom - 1);
-        HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
-        SelectObject(dc, light);
-        MoveToEx(dc, box.left + 3, box.bottom - 1, nullptr);
-        LineTo(dc, box.right - 4, box.bottom - 1);
-        MoveToEx(dc, box.right - 1, box.top + 3, nullptr);
-        LineTo(dc, box.right - 1, box.bottom - 4);
-        SelectObject(dc, oldPen);
-        SelectObject(dc, oldBrush);
-        DeleteObject(light);
-        DeleteObject(shadow);
-        DeleteObject(fill);
+        {
+            platform::UniqueGdiObject<HBRUSH> fill(CreateSolidBrush(inside));
+            platform::UniqueGdiObject<HPEN> shadow(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW)));
+            platform::UniqueGdiObject<HPEN> light(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT)));
+            platform::SelectedObject brush(dc, fill.get());
+            platform::SelectedObject pen(dc, shadow.get());
+            Ellipse(dc, box.left, box.top, box.right - 1, box.bottom - 1);
+            SelectObject(dc, light.get());
+            MoveToEx(dc, box.left + 3, box.bottom - 1, nullptr);
+            LineTo(dc, box.right - 4, box.bottom - 1);
+            MoveToEx(dc, box.right - 1, box.top + 3, nullptr);
+            LineTo(dc, box.right - 1, box.bottom - 4);
+        }
         if (b.check) {
-            HBRUSH dot = CreateSolidBrush(mark);
-            HPEN pen = CreatePen(PS_SOLID, 1, mark);
-            oldBrush = SelectObject(dc, dot);
-            oldPen = SelectObject(dc, pen);
+            platform::UniqueGdiObject<HBRUSH> dot(CreateSolidBrush(mark));
+            platform::UniqueGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, mark));
+            platform::SelectedObject brush(dc, dot.get());
+            platform::SelectedObject selected(dc, pen.get());
             Ellipse(dc, box.left + 4, box.top + 4, box.left + 8, box.top + 8);
-            SelectObject(dc, oldPen);
-            SelectObject(dc, oldBrush);
-            DeleteObject(pen);
-            DeleteObject(dot);
         }
     } else {
         RECT well = box;
@@ -315,7 +305,7 @@ void PaintCheckOrRadio(const Button& b, HDC dc, const RECT& client) {
 void PaintGroupBox(const Button& b, HDC dc, const RECT& client) {
     FillRect(dc, &client, ParentBrush(b.hwnd, dc, WM_CTLCOLORSTATIC));
     const std::u16string text = TextOf(b.hwnd);
-    HGDIOBJ oldFont = SelectObject(dc, FontOr(b.font));
+    platform::SelectedObject font(dc, FontOr(b.font));
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
     RECT frame = client;
@@ -332,7 +322,6 @@ void PaintGroupBox(const Button& b, HDC dc, const RECT& client) {
         at.left += 2;
         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &at, DT_SINGLELINE | DT_LEFT | DT_TOP | DT_NOCLIP);
     }
-    SelectObject(dc, oldFont);
 }
 
 void PaintOwnerDraw(const Button& b, HDC dc, const RECT& client) {
@@ -349,9 +338,10 @@ void PaintOwnerDraw(const Button& b, HDC dc, const RECT& client) {
     item.hwndItem = b.hwnd;
     item.hDC = dc;
     item.rcItem = client;
-    const int saved = SaveDC(dc);
+    // The owner may change anything in the DC; the button's next paint
+    // must not inherit it.
+    platform::SavedDc saved(dc);
     SendMessageW(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
-    RestoreDC(dc, saved);
 }
 
 void Paint(const Button& b, HDC dc) {

@@ -69,12 +69,10 @@ void NotifyParent(const Combo& c, int code) {
 }
 
 int MeasureItemHeight(HFONT font) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, FontOr(font));
+    platform::WindowDc dc(nullptr);
+    platform::SelectedObject selected(dc.get(), FontOr(font));
     TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    GetTextMetricsW(dc.get(), &tm);
     return std::max(8, static_cast<int>(tm.tmHeight) + 2);
 }
 
@@ -223,13 +221,12 @@ void PaintBox(Combo& c, HDC dc) {
     if (highlight) FillColor(dc, text, GetSysColor(COLOR_HIGHLIGHT));
     if (c.cur >= 0) {
         const std::u16string& s = c.items[static_cast<size_t>(c.cur)].text;
-        HGDIOBJ old = SelectObject(dc, FontOr(c.font));
+        platform::SelectedObject font(dc, FontOr(c.font));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(!enabled ? COLOR_GRAYTEXT : highlight ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         RECT t = text;
         t.left += 2;
         DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-        SelectObject(dc, old);
     }
     if (c.focused && !c.dropped) DrawFocusRect(dc, &text);
 }
@@ -238,7 +235,7 @@ void PaintList(Combo& c, HWND list, HDC dc) {
     RECT client;
     GetClientRect(list, &client);
     FillColor(dc, client, GetSysColor(COLOR_WINDOW));
-    HGDIOBJ old = SelectObject(dc, FontOr(c.font));
+    platform::SelectedObject font(dc, FontOr(c.font));
     SetBkMode(dc, TRANSPARENT);
     const int rows = VisibleRows(c);
     for (int i = 0; i < rows && c.top + i < c.Count(); ++i) {
@@ -252,7 +249,6 @@ void PaintList(Combo& c, HWND list, HDC dc) {
         t.left += 2;
         DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
-    SelectObject(dc, old);
 }
 
 // The list row under a point of the list's client area, or -1.

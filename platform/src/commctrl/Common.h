@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/CommCtrl.h"
+#include "platform/Handles.h"
 
 #include <string>
 
@@ -66,9 +67,8 @@ inline HFONT FontOr(HFONT font) {
 }
 
 inline void FillColor(HDC dc, const RECT& r, COLORREF color) {
-    HBRUSH b = CreateSolidBrush(color);
-    FillRect(dc, &r, b);
-    DeleteObject(b);
+    platform::UniqueGdiObject<HBRUSH> brush(CreateSolidBrush(color));
+    FillRect(dc, &r, brush.get());
 }
 
 inline void CopyOut(const std::u16string& text, LPWSTR out, int cap) {

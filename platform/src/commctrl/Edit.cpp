@@ -206,8 +206,9 @@ HFONT FontOf(const Edit& e) { return e.font ? e.font : static_cast<HFONT>(GetSto
 // Measures every character and breaks the text into lines (hard breaks,
 // and word wrap in a multi-line edit without ES_AUTOHSCROLL).
 void Layout(Edit& e) {
-    HDC dc = GetDC(e.hwnd);
-    HGDIOBJ old = SelectObject(dc, FontOf(e));
+    platform::WindowDc window(e.hwnd);
+    const HDC dc = window.get();
+    platform::SelectedObject font(dc, FontOf(e));
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
     e.lineHeight = std::max<int>(1, tm.tmHeight);
@@ -266,8 +267,6 @@ void Layout(Edit& e) {
     }
     e.xOf[e.text.size()] = x;
     e.lines.push_back(Line{lineStart, e.text.size()});
-    SelectObject(dc, old);
-    ReleaseDC(e.hwnd, dc);
 }
 
 size_t LineOf(const Edit& e, size_t pos) {
@@ -625,9 +624,8 @@ void OnKeyDown(Edit& e, WPARAM vk) {
     }
 }
 
-void Paint(Edit& e, HDC given) {
-    PAINTSTRUCT ps{};
-    HDC dc = given ? given : BeginPaint(e.hwnd, &ps);
+// Draws the whole edit on `dc`; what it selects and clips is put back.
+void Draw(Edit& e, HDC dc) {
     RECT client;
     GetClientRect(e.hwnd, &client);
     const DWORD style = e.Style();
@@ -643,49 +641,58 @@ void Paint(Edit& e, HDC given) {
     if (!brush) brush = GetSysColorBrush(grey ? COLOR_BTNFACE : COLOR_WINDOW);
     FillRect(dc, &client, brush);
     const COLORREF textColor = GetTextColor(dc);
-    HGDIOBJ oldFont = SelectObject(dc, FontOf(e));
+    platform::SelectedObject font(dc, FontOf(e));
     SetBkMode(dc, TRANSPARENT);
     const RECT fr = FormatRect(e);
-    const int saved = SaveDC(dc);
-    IntersectClipRect(dc, client.left, fr.top, client.right, client.bottom);
-    const bool showSel = e.focused || (style & ES_NOHIDESEL);
-    const size_t s0 = e.SelStart(), s1 = e.SelEnd();
-    for (size_t li = e.topLine; li < e.lines.size(); ++li) {
-        const int y = fr.top + static_cast<int>(li - e.topLine) * e.lineHeight;
-        if (y >= client.bottom) break;
-        const Line& l = e.lines[li];
-        const int left = LineLeft(e, l) - e.xOf[l.start];
-        // Draw in runs: before, inside and after the selection.
-        const size_t cuts[4] = {l.start, std::clamp(s0, l.start, l.end), std::clamp(s1, l.start, l.end), l.end};
-        for (int k = 0; k < 3; ++k) {
-            const size_t a = cuts[k], b = cuts[k + 1];
-            const bool selected = k == 1 && showSel && s0 != s1;
-            if (selected) {
-                RECT band{left + e.xOf[a], y, left + e.xOf[b], y + e.lineHeight};
-                FillRect(dc, &band, GetSysColorBrush(COLOR_HIGHLIGHT));
-                SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-            } else {
-                SetTextColor(dc, textColor);
-            }
-            if (a == b) continue;
-            // Tabs draw as space; text runs split at them.
-            size_t runStart = a;
-            for (size_t at = a; at <= b; ++at) {
-                if (at == b || e.text[at] == u'\t') {
-                    if (at > runStart) {
-                        std::u16string w = e.Wide(runStart, at);
-                        TextOutW(dc, left + e.xOf[runStart], y, w.data(), static_cast<int>(w.size()));
+    {
+        // The clip shuts the text out of the margin above the format rect.
+        platform::SavedDc saved(dc);
+        IntersectClipRect(dc, client.left, fr.top, client.right, client.bottom);
+        const bool showSel = e.focused || (style & ES_NOHIDESEL);
+        const size_t s0 = e.SelStart(), s1 = e.SelEnd();
+        for (size_t li = e.topLine; li < e.lines.size(); ++li) {
+            const int y = fr.top + static_cast<int>(li - e.topLine) * e.lineHeight;
+            if (y >= client.bottom) break;
+            const Line& l = e.lines[li];
+            const int left = LineLeft(e, l) - e.xOf[l.start];
+            // Draw in runs: before, inside and after the selection.
+            const size_t cuts[4] = {l.start, std::clamp(s0, l.start, l.end), std::clamp(s1, l.start, l.end), l.end};
+            for (int k = 0; k < 3; ++k) {
+                const size_t a = cuts[k], b = cuts[k + 1];
+                const bool selected = k == 1 && showSel && s0 != s1;
+                if (selected) {
+                    RECT band{left + e.xOf[a], y, left + e.xOf[b], y + e.lineHeight};
+                    FillRect(dc, &band, GetSysColorBrush(COLOR_HIGHLIGHT));
+                    SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+                } else {
+                    SetTextColor(dc, textColor);
+                }
+                if (a == b) continue;
+                // Tabs draw as space; text runs split at them.
+                size_t runStart = a;
+                for (size_t at = a; at <= b; ++at) {
+                    if (at == b || e.text[at] == u'\t') {
+                        if (at > runStart) {
+                            std::u16string w = e.Wide(runStart, at);
+                            TextOutW(dc, left + e.xOf[runStart], y, w.data(), static_cast<int>(w.size()));
+                        }
+                        runStart = at + 1;
                     }
-                    runStart = at + 1;
                 }
             }
         }
     }
-    RestoreDC(dc, saved);
     RECT caret;
     if (CaretShape(e.hwnd, &caret)) InvertRect(dc, &caret);
-    SelectObject(dc, oldFont);
-    if (!given) EndPaint(e.hwnd, &ps);
+}
+
+void Paint(Edit& e, HDC given) {
+    if (given) {
+        Draw(e, given);
+        return;
+    }
+    platform::PaintDc dc(e.hwnd);
+    Draw(e, dc.get());
 }
 
 LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi) {

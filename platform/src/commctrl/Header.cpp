@@ -74,7 +74,7 @@ void Paint(HWND hwnd, Header& h, HDC dc) {
     RECT client;
     GetClientRect(hwnd, &client);
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-    HGDIOBJ oldFont = SelectObject(dc, FontOr(h.font));
+    platform::SelectedObject font(dc, FontOr(h.font));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     int x = 0;
@@ -108,7 +108,6 @@ void Paint(HWND hwnd, Header& h, HDC dc) {
         RECT rest{x, 0, client.right + 2, client.bottom};
         DrawEdge(dc, &rest, EDGE_RAISED, BF_RECT | BF_SOFT);
     }
-    SelectObject(dc, oldFont);
 }
 
 LRESULT NotifyItem(HWND hwnd, Header& h, UINT code, int index, HDITEMW* item = nullptr) {
@@ -249,12 +248,12 @@ LRESULT HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case HDM_LAYOUT: {
         auto* layout = reinterpret_cast<HDLAYOUT*>(lParam);
         if (!layout || !layout->prc) return FALSE;
-        HDC dc = GetDC(hwnd);
-        HGDIOBJ old = SelectObject(dc, FontOr(h->font));
         TEXTMETRICW tm{};
-        GetTextMetricsW(dc, &tm);
-        SelectObject(dc, old);
-        ReleaseDC(hwnd, dc);
+        {
+            platform::WindowDc dc(hwnd);
+            platform::SelectedObject font(dc.get(), FontOr(h->font));
+            GetTextMetricsW(dc.get(), &tm);
+        }
         int height = (GetWindowLongW(hwnd, GWL_STYLE) & HDS_HIDDEN) ? 0 : tm.tmHeight + 8;
         layout->prc->top += height;
         return TRUE;

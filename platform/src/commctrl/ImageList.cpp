@@ -26,17 +26,15 @@ bool ReadPixels(HBITMAP bitmap, int* width, int* height, std::vector<uint32_t>* 
     *width = bm.bmWidth;
     *height = bm.bmHeight;
     if (bm.bmWidth <= 0 || bm.bmHeight <= 0) return false;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    platform::UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+    platform::SelectedObject selected(dc.get(), bitmap);
     out->resize(static_cast<size_t>(bm.bmWidth) * static_cast<size_t>(bm.bmHeight));
     for (int y = 0; y < bm.bmHeight; ++y) {
         for (int x = 0; x < bm.bmWidth; ++x) {
             (*out)[static_cast<size_t>(y) * static_cast<size_t>(bm.bmWidth) + static_cast<size_t>(x)] =
-                GetPixel(dc, x, y) & 0x00FFFFFFU;
+                GetPixel(dc.get(), x, y) & 0x00FFFFFFU;
         }
     }
-    SelectObject(dc, old);
-    DeleteDC(dc);
     return true;
 }
 
@@ -80,27 +78,22 @@ bool IconPixels(HIMAGELIST list, HICON icon, std::vector<uint32_t>* out) {
     const int cx = list->cx, cy = list->cy;
     BITMAPINFO bi{};
     bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    HDC dc = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    HBITMAP canvas = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!canvas || !bits) {
-        if (canvas) DeleteObject(canvas);
-        DeleteDC(dc);
-        return false;
-    }
-    HGDIOBJ old = SelectObject(dc, canvas);
     const size_t n = static_cast<size_t>(cx) * static_cast<size_t>(cy);
-    auto* px = static_cast<uint32_t*>(bits);
     // On black and on white: a pixel that stays put is the icon's own.
     std::vector<uint32_t> onBlack(n), onWhite(n);
-    for (int pass = 0; pass < 2; ++pass) {
-        std::fill(px, px + n, pass ? 0x00FFFFFFU : 0U);
-        DrawIconEx(dc, 0, 0, icon, cx, cy, 0, nullptr, DI_NORMAL);
-        std::copy(px, px + n, pass ? onWhite.begin() : onBlack.begin());
+    {
+        platform::UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+        void* bits = nullptr;
+        platform::UniqueGdiObject<HBITMAP> canvas(CreateDIBSection(dc.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+        if (!canvas || !bits) return false;
+        platform::SelectedObject selected(dc.get(), canvas.get());
+        auto* px = static_cast<uint32_t*>(bits);
+        for (int pass = 0; pass < 2; ++pass) {
+            std::fill(px, px + n, pass ? 0x00FFFFFFU : 0U);
+            DrawIconEx(dc.get(), 0, 0, icon, cx, cy, 0, nullptr, DI_NORMAL);
+            std::copy(px, px + n, pass ? onWhite.begin() : onBlack.begin());
+        }
     }
-    SelectObject(dc, old);
-    DeleteObject(canvas);
-    DeleteDC(dc);
     out->assign(n, 0);
     for (size_t i = 0; i < n; ++i) {
         const uint32_t b = onBlack[i] & 0x00FFFFFFU, w = onWhite[i] & 0x00FFFFFFU;

@@ -82,22 +82,18 @@ RECT FieldRect(const IpAddress& ip, int field) {
 
 int TextWidth(const IpAddress& ip, const std::u16string& text) {
     if (text.empty()) return 0;
-    HDC dc = GetDC(ip.hwnd);
-    HGDIOBJ old = SelectObject(dc, FontOf(ip));
+    platform::WindowDc dc(ip.hwnd);
+    platform::SelectedObject font(dc.get(), FontOf(ip));
     SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(ip.hwnd, dc);
+    GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
     return size.cx;
 }
 
 int LineHeight(const IpAddress& ip) {
-    HDC dc = GetDC(ip.hwnd);
-    HGDIOBJ old = SelectObject(dc, FontOf(ip));
+    platform::WindowDc dc(ip.hwnd);
+    platform::SelectedObject font(dc.get(), FontOf(ip));
     TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(ip.hwnd, dc);
+    GetTextMetricsW(dc.get(), &tm);
     return std::max(1, static_cast<int>(tm.tmHeight));
 }
 
@@ -242,7 +238,7 @@ void Paint(IpAddress& ip, HDC dc) {
         RECT edge = client;
         DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
     }
-    HGDIOBJ old = SelectObject(dc, FontOf(ip));
+    platform::SelectedObject font(dc, FontOf(ip));
     SetBkMode(dc, TRANSPARENT);
     const RECT in = Inner(ip);
     const int lineHeight = LineHeight(ip);
@@ -272,7 +268,6 @@ void Paint(IpAddress& ip, HDC dc) {
             TextOutW(dc, fr.right - 4, y, u".", 1);
         }
     }
-    SelectObject(dc, old);
 }
 
 // The field under a client x coordinate.

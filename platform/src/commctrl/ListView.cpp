@@ -87,12 +87,12 @@ RECT ReadClient(HWND hwnd, const ListView& lv) {
 COLORREF Or(COLORREF c, int sys) { return c == CLR_DEFAULT || c == CLR_NONE ? GetSysColor(sys) : c; }
 
 void Measure(HWND hwnd, ListView& lv) {
-    HDC dc = GetDC(hwnd);
-    HGDIOBJ old = SelectObject(dc, FontOr(lv.font));
     TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd, dc);
+    {
+        platform::WindowDc dc(hwnd);
+        platform::SelectedObject font(dc.get(), FontOr(lv.font));
+        GetTextMetricsW(dc.get(), &tm);
+    }
     int icon = 0, cy = 0;
     if (lv.small) ImageList_GetIconSize(lv.small, &icon, &cy);
     lv.rowHeight = std::max({static_cast<int>(tm.tmHeight) + 3, cy + 1, kCheckSize + 3});
@@ -223,13 +223,11 @@ void DrawCheck(HDC dc, const RECT& box, bool checked) {
     FillColor(dc, r, GetSysColor(COLOR_WINDOW));
     FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWTEXT));
     if (!checked) return;
-    HPEN pen = CreatePen(PS_SOLID, 2, GetSysColor(COLOR_WINDOWTEXT));
-    HGDIOBJ old = SelectObject(dc, pen);
+    platform::UniqueGdiObject<HPEN> pen(CreatePen(PS_SOLID, 2, GetSysColor(COLOR_WINDOWTEXT)));
+    platform::SelectedObject selected(dc, pen.get());
     MoveToEx(dc, r.left + 3, r.top + 6, nullptr);
     LineTo(dc, r.left + 5, r.top + 9);
     LineTo(dc, r.right - 3, r.top + 3);
-    SelectObject(dc, old);
-    DeleteObject(pen);
 }
 
 bool Visible(HWND hwnd, const RECT& r) {
@@ -300,16 +298,13 @@ void Paint(HWND hwnd, ListView& lv, HDC dc) {
     const RECT client = ReadClient(hwnd, lv);
     FillColor(dc, client, Or(lv.bk, COLOR_WINDOW));
     HFONT base = FontOr(lv.font);
-    HGDIOBJ oldFont = SelectObject(dc, base);
+    platform::SelectedObject font(dc, base);
 
     NMLVCUSTOMDRAW cd{};
     cd.nmcd.hdc = dc;
     cd.nmcd.rc = client;
     LRESULT pre = NotifyDraw(hwnd, cd, CDDS_PREPAINT);
-    if (pre & CDRF_SKIPDEFAULT) {
-        SelectObject(dc, oldFont);
-        return;
-    }
+    if (pre & CDRF_SKIPDEFAULT) return;
     const bool focused = GetFocus() == hwnd;
     const bool showSel = focused || (StyleOf(hwnd) & LVS_SHOWSELALWAYS);
     const bool report = IsReport(hwnd);
@@ -383,8 +378,8 @@ void Paint(HWND hwnd, ListView& lv, HDC dc) {
         }
     }
     if (report && (lv.exStyle & LVS_EX_GRIDLINES)) {
-        HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
-        HGDIOBJ old = SelectObject(dc, pen);
+        platform::UniqueGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE)));
+        platform::SelectedObject selected(dc, pen.get());
         int x = 0;
         for (int c : lv.order) {
             x += lv.columns[static_cast<size_t>(c)].cx;
@@ -395,8 +390,6 @@ void Paint(HWND hwnd, ListView& lv, HDC dc) {
             MoveToEx(dc, 0, y, nullptr);
             LineTo(dc, x, y);
         }
-        SelectObject(dc, old);
-        DeleteObject(pen);
     }
     if (pre & CDRF_NOTIFYPOSTPAINT) {
         cd.nmcd.rc = client;
@@ -405,7 +398,6 @@ void Paint(HWND hwnd, ListView& lv, HDC dc) {
         cd.nmcd.lItemlParam = 0;
         NotifyDraw(hwnd, cd, CDDS_POSTPAINT);
     }
-    SelectObject(dc, oldFont);
 }
 
 int HitTest(HWND hwnd, const ListView& lv, LVHITTESTINFO* info) {
@@ -1072,17 +1064,15 @@ LRESULT ListViewMessage(HWND hwnd, ListView* lv, UINT msg, WPARAM wParam, LPARAM
         int w = static_cast<short>(LOWORD(lParam));
         if (w < 0) {
             // Fit the widest text (or the rest of the client for the last column).
-            HDC dc = GetDC(hwnd);
-            HGDIOBJ old = SelectObject(dc, FontOr(lv->font));
+            platform::WindowDc dc(hwnd);
+            platform::SelectedObject font(dc.get(), FontOr(lv->font));
             w = 0;
             for (const Item& item : lv->items) {
                 SIZE s{};
                 const std::u16string& t = TextOf(item, lv->columns[static_cast<size_t>(index)].subItem);
-                GetTextExtentPoint32W(dc, t.c_str(), static_cast<int>(t.size()), &s);
+                GetTextExtentPoint32W(dc.get(), t.c_str(), static_cast<int>(t.size()), &s);
                 w = std::max(w, static_cast<int>(s.cx) + 12);
             }
-            SelectObject(dc, old);
-            ReleaseDC(hwnd, dc);
         }
         lv->columns[static_cast<size_t>(index)].cx = w;
         HDITEMW h{};

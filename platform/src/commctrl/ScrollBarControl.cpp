@@ -39,22 +39,19 @@ void PaintSizeBox(HWND hwnd, HDC dc) {
     GetClientRect(hwnd, &client);
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     if (!(StyleOf(hwnd) & SBS_SIZEGRIP)) return;
-    HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
-    HPEN dark = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-    HGDIOBJ old = SelectObject(dc, light);
+    platform::UniqueGdiObject<HPEN> light(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT)));
+    platform::UniqueGdiObject<HPEN> dark(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW)));
+    platform::SelectedObject selected(dc, light.get());
     const int right = client.right - 1, bottom = client.bottom - 1;
     const int size = std::min(client.right, client.bottom);
     for (int ridge = 2; ridge + 2 < size; ridge += 4) {
         for (int line = 0; line < 3; ++line) {
             const int k = ridge + line;
-            SelectObject(dc, line == 0 ? light : dark);
+            SelectObject(dc, line == 0 ? light.get() : dark.get());
             MoveToEx(dc, right - k, bottom, nullptr);
             LineTo(dc, right + 1, bottom - k - 1);
         }
     }
-    SelectObject(dc, old);
-    DeleteObject(light);
-    DeleteObject(dark);
 }
 
 void Paint(HWND hwnd, const ScrollBarControl& sb, HDC dc) {

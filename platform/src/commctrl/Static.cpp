@@ -79,11 +79,9 @@ void PaintImage(const Static& s, HDC dc, const RECT& client) {
         y = (client.bottom - client.top - size.cy) / 2;
     }
     if (s.imageType == IMAGE_BITMAP) {
-        HDC mem = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(mem, s.image);
-        BitBlt(dc, x, y, size.cx, size.cy, mem, 0, 0, SRCCOPY);
-        SelectObject(mem, old);
-        DeleteDC(mem);
+        platform::UniqueMemoryDc mem(CreateCompatibleDC(dc));
+        platform::SelectedObject image(mem.get(), s.image);
+        BitBlt(dc, x, y, size.cx, size.cy, mem.get(), 0, 0, SRCCOPY);
     } else {
         DrawIcon(dc, x, y, static_cast<HICON>(s.image));
     }
@@ -112,7 +110,7 @@ void PaintText(const Static& s, HDC dc, const RECT& client) {
     if (style & SS_ENDELLIPSIS) {
         format = (format & ~static_cast<UINT>(DT_WORDBREAK | DT_NOCLIP)) | DT_SINGLELINE | DT_END_ELLIPSIS;
     }
-    HGDIOBJ oldFont = SelectObject(dc, FontOr(s.font));
+    platform::SelectedObject font(dc, FontOr(s.font));
     SetBkMode(dc, TRANSPARENT);
     RECT r = client;
     if (!IsWindowEnabled(s.hwnd)) {
@@ -123,7 +121,6 @@ void PaintText(const Static& s, HDC dc, const RECT& client) {
         SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     }
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
-    SelectObject(dc, oldFont);
 }
 
 void Paint(const Static& s, HDC dc) {

@@ -64,13 +64,11 @@ void Hide(HWND hwnd, ToolTip& tt) {
 }
 
 SIZE Measure(HWND hwnd, const ToolTip& tt, const std::u16string& text) {
-    HDC dc = GetDC(hwnd);
-    HGDIOBJ old = SelectObject(dc, FontOr(tt.font));
+    platform::WindowDc dc(hwnd);
+    platform::SelectedObject font(dc.get(), FontOr(tt.font));
     RECT r{0, 0, tt.maxWidth > 0 ? tt.maxWidth : 10000, 0};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+    DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &r,
               DT_CALCRECT | DT_NOPREFIX | (tt.maxWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE));
-    SelectObject(dc, old);
-    ReleaseDC(hwnd, dc);
     return SIZE{r.right - r.left + 8, r.bottom - r.top + 4};
 }
 
@@ -126,13 +124,12 @@ void Paint(HWND hwnd, const ToolTip& tt, HDC dc) {
     FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
     if (tt.current < 0 || tt.current >= static_cast<int>(tt.tools.size())) return;
     const std::u16string& text = tt.tools[static_cast<size_t>(tt.current)].text;
-    HGDIOBJ old = SelectObject(dc, FontOr(tt.font));
+    platform::SelectedObject font(dc, FontOr(tt.font));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
     InflateRect(&r, -4, -2);
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
               DT_NOPREFIX | (tt.maxWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE));
-    SelectObject(dc, old);
 }
 
 void Store(Tool& t, const TTTOOLINFOW* info) {

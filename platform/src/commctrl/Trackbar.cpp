@@ -94,8 +94,8 @@ void Paint(HWND hwnd, const Trackbar& t, HDC dc) {
     RECT ch = Channel(hwnd);
     DrawEdge(dc, &ch, EDGE_SUNKEN, BF_RECT);
     if (!(GetWindowLongW(hwnd, GWL_STYLE) & TBS_NOTICKS) && t.high > t.low) {
-        HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT));
-        HGDIOBJ old = SelectObject(dc, pen);
+        platform::UniqueGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT)));
+        platform::SelectedObject selected(dc, pen.get());
         RECT th = Thumb(hwnd, t);
         for (int v : {t.low, t.high}) {
             int at = Along(hwnd, t, v);
@@ -107,8 +107,6 @@ void Paint(HWND hwnd, const Trackbar& t, HDC dc) {
                 LineTo(dc, ch.left + at, th.bottom + 6);
             }
         }
-        SelectObject(dc, old);
-        DeleteObject(pen);
     }
     RECT th = Thumb(hwnd, t);
     FillRect(dc, &th, GetSysColorBrush(COLOR_BTNFACE));

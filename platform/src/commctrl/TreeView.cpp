@@ -86,12 +86,12 @@ std::vector<Node*> Rows(Tree& t) {
 
 int RowHeight(HWND hwnd, Tree& t) {
     if (t.itemHeight > 0) return t.itemHeight;
-    HDC dc = GetDC(hwnd);
-    HGDIOBJ old = SelectObject(dc, FontOr(t.font));
     TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd, dc);
+    {
+        platform::WindowDc dc(hwnd);
+        platform::SelectedObject font(dc.get(), FontOr(t.font));
+        GetTextMetricsW(dc.get(), &tm);
+    }
     int cy = 0;
     if (t.images) ImageList_GetIconSize(t.images, nullptr, &cy);
     return std::max(static_cast<int>(tm.tmHeight) + 3, cy + 2);
@@ -127,10 +127,11 @@ RowParts PartsOf(HWND hwnd, Tree& t, Node* n, int rowIndex, HDC measure) {
     p.icon = RECT{x, y, x + cx, y + h};
     x += cx ? cx + 3 : 0;
     HFONT font = (n->state & TVIS_BOLD) && t.bold ? t.bold : FontOr(t.font);
-    HGDIOBJ old = SelectObject(measure, font);
     SIZE size{};
-    GetTextExtentPoint32W(measure, n->text.c_str(), static_cast<int>(n->text.size()), &size);
-    SelectObject(measure, old);
+    {
+        platform::SelectedObject selected(measure, font);
+        GetTextExtentPoint32W(measure, n->text.c_str(), static_cast<int>(n->text.size()), &size);
+    }
     p.label = RECT{x, y, x + size.cx + 4, y + h};
     return p;
 }
@@ -149,20 +150,17 @@ void Paint(HWND hwnd, Tree& t, HDC dc) {
     const COLORREF back = t.bk == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : t.bk;
     FillColor(dc, client, back);
     EnsureBold(t);
-    HGDIOBJ oldFont = SelectObject(dc, FontOr(t.font));
+    platform::SelectedObject font(dc, FontOr(t.font));
     NMTVCUSTOMDRAW cd{};
     cd.nmcd.hdc = dc;
     cd.nmcd.rc = client;
     cd.nmcd.dwDrawStage = CDDS_PREPAINT;
     LRESULT pre = Notify(hwnd, &cd.nmcd.hdr, NM_CUSTOMDRAW);
-    if (pre & CDRF_SKIPDEFAULT) {
-        SelectObject(dc, oldFont);
-        return;
-    }
+    if (pre & CDRF_SKIPDEFAULT) return;
     const bool focused = GetFocus() == hwnd;
     const bool showSel = focused || (StyleOf(hwnd) & TVS_SHOWSELALWAYS);
     std::vector<Node*> rows = Rows(t);
-    HPEN dotted = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    platform::UniqueGdiObject<HPEN> dotted(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW)));
     for (int i = t.top; i < static_cast<int>(rows.size()); ++i) {
         Node* n = rows[static_cast<size_t>(i)];
         RowParts p = PartsOf(hwnd, t, n, i, dc);
@@ -187,7 +185,7 @@ void Paint(HWND hwnd, Tree& t, HDC dc) {
             const int midY = (p.row.top + p.row.bottom) / 2;
             const int midX = (p.button.left + p.button.right) / 2;
             if ((StyleOf(hwnd) & TVS_HASLINES) && (n->parent != &t.root || (StyleOf(hwnd) & TVS_LINESATROOT))) {
-                HGDIOBJ op = SelectObject(dc, dotted);
+                platform::SelectedObject pen(dc, dotted.get());
                 MoveToEx(dc, midX, p.row.top, nullptr);
                 bool last = n->parent->children.back() == n;
                 LineTo(dc, midX, last ? midY : p.row.bottom);
@@ -203,23 +201,20 @@ void Paint(HWND hwnd, Tree& t, HDC dc) {
                         LineTo(dc, x, p.row.bottom);
                     }
                 }
-                SelectObject(dc, op);
             }
             if ((StyleOf(hwnd) & TVS_HASBUTTONS) && HasChildren(n) &&
                 (n->parent != &t.root || (StyleOf(hwnd) & TVS_LINESATROOT))) {
                 RECT b{midX - 4, midY - 4, midX + 5, midY + 5};
                 FillColor(dc, b, GetSysColor(COLOR_WINDOW));
                 FrameRect(dc, &b, GetSysColorBrush(COLOR_BTNSHADOW));
-                HPEN sign = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
-                HGDIOBJ op = SelectObject(dc, sign);
+                platform::UniqueGdiObject<HPEN> sign(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT)));
+                platform::SelectedObject pen(dc, sign.get());
                 MoveToEx(dc, midX - 2, midY, nullptr);
                 LineTo(dc, midX + 3, midY);
                 if (!(n->state & TVIS_EXPANDED)) {
                     MoveToEx(dc, midX, midY - 2, nullptr);
                     LineTo(dc, midX, midY + 3);
                 }
-                SelectObject(dc, op);
-                DeleteObject(sign);
             }
             if (t.images) {
                 int image = (n->state & TVIS_SELECTED) && n->selectedImage >= 0 ? n->selectedImage : n->image;
@@ -250,14 +245,12 @@ void Paint(HWND hwnd, Tree& t, HDC dc) {
             Notify(hwnd, &cd.nmcd.hdr, NM_CUSTOMDRAW);
         }
     }
-    DeleteObject(dotted);
     if (pre & CDRF_NOTIFYPOSTPAINT) {
         cd.nmcd.rc = client;
         cd.nmcd.dwItemSpec = 0;
         cd.nmcd.dwDrawStage = CDDS_POSTPAINT;
         Notify(hwnd, &cd.nmcd.hdr, NM_CUSTOMDRAW);
     }
-    SelectObject(dc, oldFont);
 }
 
 TVITEMW Describe(const Node* n) {
