@@ -491,8 +491,10 @@ LRESULT HallSession::OnClientMsg(WPARAM event, LPARAM value) {
         if (FitsField(account)) m_login.SetAccount(account);
         m_site.ChangeBtnBindAccount(user.byBound ? 0 : 1);
         m_site.ChangeUserExperienceLevel(user);
+        // The login record holds the block, so a room opened after a
+        // reconnect or another login sends the one of this login.
         uint8* serial = nullptr;
-        if (m_ms->GetMSerialNo(&serial) && serial) std::memcpy(m_serial, serial, sizeof m_serial);
+        if (m_ms->GetMSerialNo(&serial) && serial) m_login.SetLoginReply(serial);
         if (value != 0) PostState(HALLSTATE_MSGPOP, value);
         break;
     }

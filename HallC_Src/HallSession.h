@@ -106,6 +106,10 @@ public:
     virtual const char* GetProxyPassword() const = 0;
     // Switches the record to this proxy (in use).
     virtual void SetProxy(uint32 ip, uint32 port, uint32 socksType) = 0;
+    // Keeps the 16 bytes (`block`) the main server handed over with the
+    // user's data; every room's game-server login carries them until the
+    // next login.
+    virtual void SetLoginReply(const uint8* block) = 0;
 };
 
 // What the frame provides to the session. Every call comes on the
@@ -191,7 +195,6 @@ public:
     bool IsLoggedIn() const { return m_loggedIn; }
     void SetChosenGame(const GameListData& data) { m_chosen = data; }
     const GameListData& GetChosenGame() const { return m_chosen; }
-    const uint8* GetSerial() const { return m_serial; }
 
     // The balance server's answer.
     struct BalanceAnswer {
@@ -258,5 +261,4 @@ private:
     bool m_loggedIn = false;
     GameListData m_chosen{};
     NetCore2::CPropInfoList m_props;
-    uint8 m_serial[16] = {};
 };

@@ -265,6 +265,10 @@ void HallLoginFields::SetProxy(uint32 ip, uint32 port, uint32 type) {
     info.socksType = type;
 }
 
+void HallLoginFields::SetLoginReply(const uint8* block) {
+    std::memcpy(info.loginReply, block, sizeof info.loginReply);
+}
+
 void HallLoginFields::Clear() {
     volatile char* secrets[2] = {info.password, info.proxyPassword};
     for (volatile char* secret : secrets)

@@ -199,6 +199,7 @@ public:
     const char* GetProxyUser() const override { return info.GetProxyUser() ? info.GetProxyUser() : ""; }
     const char* GetProxyPassword() const override { return info.GetProxyPassword() ? info.GetProxyPassword() : ""; }
     void SetProxy(uint32 ip, uint32 port, uint32 type) override;
+    void SetLoginReply(const uint8* block) override;
     bool IsValid() const { return info.IsValid(); }
     // Wipes the secrets.
     void Clear();

@@ -127,11 +127,18 @@ LobbyServer::Script MainScript(const MainOptions& o) {
             c.Send(Msg(3, 17, Body().z(o.refusal)));
             return;
         }
-        // User data, first form: fixed fields, one friend, no enemies, two texts.
+        // User data: fixed fields up to the bound flag at 26; the 2.9 form
+        // then has the account at 27 (33 bytes), a u32 at 60 (0: no notice
+        // to pop up), six u32 at 64 and the serial block at 88. Then one
+        // friend, no enemies, two texts.
         Body ud;
         ud.u32(o.userId).u32(8).u32(12).u8(1).u8(17).u16(18).u32(20).u16(0).u8(0);
+        if (o.serials) {
+            const Serial serial = o.serials->Issue(o.userId);
+            ud.field(o.account.substr(0, 32), 33).u32(0).fill(24).bytes(Bytes(serial.begin(), serial.end()));
+        }
         ud.u8(1).u32(99).u8(0).u8(4).u8(0).raw("nick");
-        c.Send(Msg(3, 16, ud));
+        c.Send(Msg(3, o.serials ? 36 : 16, ud));
         if (o.bulkTree) {
             o.bulkTree(c);
         } else {

@@ -9,6 +9,7 @@
 // (version check, login, user data, directories, servers, list complete).
 #pragma once
 
+#include "SerialBook.h"
 #include "Wire.h"
 #include "support/Loopback.h"
 
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -102,6 +104,9 @@ struct MainOptions {
     std::string bindRefusal = "bound to another computer";
     // {server id, user count} pairs sent after the tree and on request (assistant 7).
     std::vector<std::pair<uint16_t, uint16_t>> userCounts;
+    // With a book, the user data goes in the 2.9 form, carrying a serial
+    // block the book issues at each login; without, in the first form.
+    std::shared_ptr<SerialBook> serials;
 };
 
 // The version checks (port id, version) among messages a main server received.
@@ -120,9 +125,9 @@ std::function<void(PeerConn&)> OneGameTree(uint16_t gamePort, uint16_t gameId, c
                                            uint32_t users = 0);
 
 // Main server: version check -> VEROK (or NERVER with the address, per
-// port); login -> user data, directory list, its end, server list, LIST_OK
-// and the user counts (or the refusal); binding -> RETBINDMAC; user-count
-// request -> GS_USERS.
+// port); login -> user data (with a new serial block when there is a
+// book), directory list, its end, server list, LIST_OK and the user counts
+// (or the refusal); binding -> RETBINDMAC; user-count request -> GS_USERS.
 LobbyServer::Script MainScript(const MainOptions& options);
 
 }  // namespace vpeer

@@ -58,6 +58,7 @@ public:
         proxyPort = port;
         socksType = type;
     }
+    void SetLoginReply(const uint8* block) override { std::copy(block, block + loginReply.size(), loginReply.begin()); }
 
     uint32 index = 0;
     std::string account = "player";
@@ -65,6 +66,7 @@ public:
     bool useProxy = false;
     uint32 proxyIp = 0, proxyPort = 0, socksType = 0;
     std::string proxyUser, proxyPassword;
+    vpeer::Serial loginReply{};
 };
 
 class FakeSite : public HallSessionSite {
@@ -398,11 +400,18 @@ TEST_F(HallSessionTest, LoginRefusalsWithAndWithoutTokenCheck) {
 
 // ---- a cut, then a new login ----------------------------------------------------------
 
+// Each login's serial block goes to the login record, where the rooms
+// read it: a room opened after the new login must send the new block.
 TEST_F(HallSessionTest, CutThenGameChoiceLogsInAgain) {
-    vpeer::LobbyServer server(vpeer::MainScript({}));
+    vpeer::MainOptions options;
+    options.serials = std::make_shared<vpeer::SerialBook>();
+    vpeer::LobbyServer server(vpeer::MainScript(options));
     Configure({server.Port()}, 0);
     m_session->Login();
     ASSERT_TRUE(PumpUntil([&] { return m_site.trees == 1; }));
+    const vpeer::Serial first = options.serials->Current(4711);
+    EXPECT_NE(vpeer::Serial{}, first);
+    EXPECT_EQ(first, m_login.loginReply);
     m_session->GetMainServer()->Release();  // the connection ends
     ASSERT_TRUE(PumpUntil([&] { return m_session->IsCut(); }));
 
@@ -410,6 +419,9 @@ TEST_F(HallSessionTest, CutThenGameChoiceLogsInAgain) {
     ASSERT_TRUE(PumpUntil([&] { return m_site.users.size() == 2; }));
     EXPECT_FALSE(m_session->IsCut());
     EXPECT_EQ(4u, vpeer::VersionChecks(server.Received()).size());
+    const vpeer::Serial second = options.serials->Current(4711);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(second, m_login.loginReply);
 }
 
 // ---- the balance server's proxy ---------------------------------------------------------
