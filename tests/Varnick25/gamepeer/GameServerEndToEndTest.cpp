@@ -16,6 +16,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ namespace {
 constexpr uint8_t kGameMain = 9;
 constexpr WPARAM EV_GAME_MSG = 0x40049000;
 constexpr uint32_t kMe = 1000;
+// The serial block my main server gave me with my data.
+constexpr Serial kSerial = {0x31, 0x07, 0xC4, 0x5E, 0x90, 0x0B, 0x66, 0xF2, 0x1D, 0xA8, 0x43, 0x7C, 0xE5, 0x02, 0xB9, 0x88};
 
 // The module's room session: its own game messages on main id 9.
 class CardSession : public GSC_GameModule {
@@ -131,6 +134,7 @@ protected:
 GameOptions Options() {
     GameOptions o;
     o.myId = kMe;
+    o.serials = SerialBook::Holding(kMe, kSerial);
     UserRec seven;
     seven.id = 7;
     seven.nick = "seven";
@@ -141,8 +145,7 @@ GameOptions Options() {
 TEST_F(GameServerEndToEnd, LoginRoomSeatGameChatPropsAndBank) {
     LobbyServer server(GameScript(Options()));
     CardClient* client = Connect(server);
-    const BYTE block[16] = {};
-    ASSERT_EQ(client->LoginEx29("player", block, 0), ZOK);
+    ASSERT_EQ(client->LoginEx29("player", kSerial.data(), 0), ZOK);
     ASSERT_TRUE(Wait(EV_GS_LOGIN_OK));
     ASSERT_TRUE(Wait(EV_GS_SERVERINFO));
     ASSERT_TRUE(Wait(EV_GS_USERLIST_DONE));
@@ -256,6 +259,46 @@ TEST_F(GameServerEndToEnd, LoginRefusedAndTheTwoZeroForms) {
     client->UnlockUserList();
 }
 
+// The server takes a room login only with the block my main server gave me
+// at my latest login: not with none, not with an earlier login's, not with
+// one cut short.
+TEST_F(GameServerEndToEnd, ARoomLoginNeedsTheSerialOfMyLatestMainServerLogin) {
+    auto book = std::make_shared<SerialBook>();
+    const Serial earlier = book->Issue(kMe);
+    const Serial latest = book->Issue(kMe);
+    ASSERT_NE(earlier, latest);
+    Serial shifted{};
+    std::copy(latest.begin() + 1, latest.end(), shifted.begin());
+    struct Case {
+        const char* name;
+        Serial block;
+        bool taken;
+    } cases[] = {
+        {"the latest login's", latest, true},
+        {"all zero", Serial{}, false},
+        {"an earlier login's", earlier, false},
+        {"shifted by a byte", shifted, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_creator.reset();
+        m_sink.Clear();
+        GameOptions o = Options();
+        o.serials = book;
+        LobbyServer server(GameScript(o));
+        CardClient* client = Connect(server);
+        ASSERT_EQ(client->LoginEx29("player", c.block.data(), 0), ZOK);
+        if (c.taken) {
+            ASSERT_TRUE(Wait(EV_GS_LOGIN_OK));
+            ASSERT_TRUE(Wait(EV_GS_MYGAMEDATA));
+        } else {
+            EXPECT_EQ(m_sink.WaitFor(EV_GS_LOGIN_FAIL).l, kRefusedSerial);
+            EXPECT_FALSE(client->IsSendEnabled());
+        }
+        m_creator.reset();  // the connection is closed before the server goes
+    }
+}
+
 TEST_F(GameServerEndToEnd, AMalformedMessageCutsWithAnErrorReport) {
     LobbyServer server(GameScript(Options()));
     CardClient* client = Connect(server);
@@ -307,8 +350,7 @@ TEST_F(GameServerEndToEnd, TablesChangeAndTheCardGameDealsEchoesAndEnds) {
     o.companion = false;
     LobbyServer server(GameScript(o));
     CardClient* client = Connect(server);
-    const BYTE block[16] = {};
-    ASSERT_EQ(client->LoginEx29("player", block, 0), ZOK);
+    ASSERT_EQ(client->LoginEx29("player", kSerial.data(), 0), ZOK);
     ASSERT_TRUE(Wait(EV_GS_MYGAMEDATA));
     ASSERT_TRUE(Wait(EV_GS_GAMEBEGIN));
     for (int i = 0; i < 6000 && !client->GetRoomData(5)->IsLocked(); ++i) Sleep(10);

@@ -92,6 +92,18 @@ std::vector<UserRec> SeatedUsers(uint16_t table, int count, uint32_t firstId, co
     return users;
 }
 
+uint8_t RoomLoginRefusal(const GameOptions& o, const Bytes& m) {
+    if (!o.acceptLogin) return o.refusal;
+    if (m[3] != 107) return 0;
+    // LoginEx29: +12 u32 user id, +16 u8 nickname length, +29 the 16-byte
+    // block, +45 the nickname, the account and one zero.
+    constexpr size_t kBlockAt = 29, kTextsAt = 45;
+    if (m.size() < kTextsAt + 1 || m.size() < kTextsAt + m[16] + 1 || m.back() != 0) return kRefusedSerial;
+    const uint32_t user = ReadU32(m, 12);
+    const Serial expected = o.serials ? o.serials->Current(user) : Serial{};
+    return std::memcmp(expected.data(), &m[kBlockAt], expected.size()) == 0 ? 0 : kRefusedSerial;
+}
+
 LobbyServer::Script GameScript(const GameOptions& o) {
     struct State {
         uint16_t room = 0;
@@ -137,10 +149,10 @@ LobbyServer::Script GameScript(const GameOptions& o) {
         case 1:
         case 94:
         case 107:
-            if (o.acceptLogin)
-                SendLoginSequence(c, o);
+            if (const uint8_t refusal = RoomLoginRefusal(o, m))
+                c.Send(Msg(4, 42, Body().u8(refusal)));
             else
-                c.Send(Msg(4, 42, Body().u8(o.refusal)));
+                SendLoginSequence(c, o);
             break;
         case 2:
         case 6: {

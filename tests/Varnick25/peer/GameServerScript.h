@@ -1,6 +1,8 @@
 // The fake lobby server's game-server personality, written from the byte
 // layouts: it answers a login with the login sequence (LOGIN_OK, server
-// information, user list, my game data, a keep-alive probe), grants or
+// information, user list, my game data, a keep-alive probe), or with
+// LOGIN_FAIL when a room login (LoginEx29) is malformed or carries a serial
+// block other than the one the main server gave the user; it grants or
 // refuses seats, relays chat, private chat, loudspeaker lines and game
 // messages, and answers prop and bank requests. A few chat texts steer it:
 // "!malformed" makes it send a message of a wrong size, "!cut" makes it
@@ -21,15 +23,25 @@
 
 #include "GameWire.h"
 #include "LobbyServer.h"
+#include "SerialBook.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vpeer {
 
+// LOGIN_FAIL reason for a room login whose serial block is not the main
+// server's: "you cannot enter this server".
+constexpr uint8_t kRefusedSerial = 1;
+
 struct GameOptions {
     bool acceptLogin = true;
     uint8_t refusal = 3;       // LOGIN_FAIL reason
+    // The blocks the lobby's main server gave its users: a room login that
+    // carries one (LoginEx29) must carry the user's current block, or all
+    // zero without a book (no main server gave one).
+    std::shared_ptr<const SerialBook> serials;
     bool form21 = true;        // 2.1 server information, user list and game data
     int16_t rooms = 10;
     uint32_t myId = 1000;
@@ -57,6 +69,10 @@ struct GameOptions {
 // `count` users seated at `table` from seat 1 on, ids from `firstId`,
 // named "<prefix><id>".
 std::vector<UserRec> SeatedUsers(uint16_t table, int count, uint32_t firstId, const std::string& prefix = "p");
+
+// The LOGIN_FAIL reason for a room login message (assistant 1, 94 or 107),
+// or 0 when the server takes it.
+uint8_t RoomLoginRefusal(const GameOptions& options, const Bytes& login);
 
 LobbyServer::Script GameScript(const GameOptions& options);
 

@@ -96,6 +96,7 @@ GameCreator::_Param GameTest::Param() const {
 vpeer::GameOptions GameTest::Options() {
     vpeer::GameOptions o;
     o.myId = kMe;
+    o.serials = vpeer::SerialBook::Holding(kMe, kSerial);
     vpeer::UserRec seven;
     seven.id = 7;
     seven.nick = "seven";
@@ -123,8 +124,7 @@ bool GameTest::Connect(GameCreator& creator, vpeer::LobbyServer& server) {
     sockaddr_in addr = server.Addr();
     if (client->Init(&m_threads, addr, ZNet2::TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr) != 0)
         return false;
-    const BYTE block[16] = {};
-    if (client->LoginEx29("player", block, 0) != ZOK) return false;
+    if (client->LoginEx29("player", kSerial.data(), 0) != ZOK) return false;
     return PumpUntil([&] { return m_relay->Saw(NetCore2::EV_GS_MYGAMEDATA); });
 }
 

@@ -29,6 +29,10 @@
 namespace gametest {
 
 constexpr uint32_t kMe = 1000;
+// The serial block the lobby's main server gave me; the fake game server
+// takes my room login only with it.
+constexpr vpeer::Serial kSerial = {0x9C, 0x21, 0x0E, 0x7B, 0xD4, 0x38, 0x55, 0xA1,
+                                   0x6F, 0x02, 0xE9, 0x13, 0xB7, 0x4A, 0x80, 0x3D};
 
 // Pumps this thread's messages until `done` or one minute of real time (a
 // guard against a hung test, not a speed assumption).
@@ -84,12 +88,13 @@ protected:
     // The block the lobby frame would pass: the test game's config path,
     // names, and my user record.
     GameCreator::_Param Param() const;
-    // The server's options: me, "seven" (uploaded avatar, stock picture 3)
-    // who sits beside me, and "eight" (stock picture 2) already at table 3,
-    // seat 3.
+    // The server's options: me (holding kSerial), "seven" (uploaded avatar,
+    // stock picture 3) who sits beside me, and "eight" (stock picture 2)
+    // already at table 3, seat 3.
     static vpeer::GameOptions Options();
     // Makes the relay window, the creator's client for it, connects to
-    // `server` and logs in; false when the login does not complete.
+    // `server` and logs in with kSerial; false when the login does not
+    // complete.
     bool Connect(GameCreator& creator, vpeer::LobbyServer& server);
     // Sits at table 3 seat 1 and waits for the in-game frame (and for the
     // companion the server seats beside me).

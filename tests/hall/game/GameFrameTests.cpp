@@ -182,6 +182,7 @@ protected:
     static vpeer::GameOptions Table(int others) {
         vpeer::GameOptions o;
         o.myId = kMe;
+        o.serials = vpeer::SerialBook::Holding(kMe, kSerial);
         o.companion = false;
         for (int i = 0; i < others; ++i) {
             vpeer::UserRec u;

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "support/TestWindow.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -34,9 +35,15 @@ bool Has(LobbyServer& server, uint8_t mainId, uint8_t id) {
     return false;
 }
 
+// The block the main server gave me at login; the server takes my room
+// login only with it.
+constexpr Serial kSerial = {0x44, 0xE0, 0x1B, 0x92, 0x07, 0xCD, 0x5A, 0x31,
+                            0xF8, 0x6E, 0x23, 0xB5, 0x09, 0x7A, 0xD1, 0x4C};
+
 GameOptions Options() {
     GameOptions o;
     o.myId = kMe;
+    o.serials = SerialBook::Holding(kMe, kSerial);
     o.companion = false;
     UserRec seven;
     seven.id = 7;
@@ -54,6 +61,7 @@ protected:
         ASSERT_EQ(0, threads.Init());
         frame.CreateEx(0, nullptr, u"frame", WS_POPUP, 0, 0, 1000, 700, nullptr, nullptr);
         std::strcpy(login.password, "secret");
+        std::copy(kSerial.begin(), kSerial.end(), login.loginReply);
     }
     void TearDown() override {
         creator.reset();  // the room window, then the client (waits for its thread)
@@ -100,7 +108,8 @@ TEST_F(RoomSessionTest, TheFirstConnectAndLogin) {
     ASSERT_TRUE(CreateRoom(room));
     ASSERT_TRUE(PumpUntil([&] { return parts.Called("money Gold"); }));
     EXPECT_FALSE(room->NoReconnect());
-    // The first login carries the account's password.
+    // The first login carries the account's password (and the login
+    // record's block, or the server would have refused it).
     bool login29 = false;
     for (const Bytes& m : server.Received())
         if ((m[2] >> 2) == 4 && m[3] == 107) login29 = std::string(m.begin(), m.end()).find("secret") != std::string::npos;

@@ -33,6 +33,7 @@
 #include "WndMain.h"
 #include "WndMain_TreeCtrl.h"
 
+#include "controls/CODBBMsg.h"
 #include "support/ImageCompare.h"
 #include "support/Scratch.h"
 #include "support/TestWindow.h"
@@ -80,7 +81,12 @@ public:
         urls.push_back(url);
         return true;
     }
+    void UpdateGameList(NetCore2::ServerDataList& tree) override {
+        ++treeBuilds;
+        HallFrameDefaults::UpdateGameList(tree);
+    }
     std::vector<std::string> boxes, programs, urls;
+    int treeBuilds = 0;  // one per main-server login
 };
 
 // Whether `server` got a message of main id `mainId` and assistant `id`
@@ -93,6 +99,18 @@ bool Got(vpeer::LobbyServer& server, uint8_t mainId, uint8_t id, size_t at = 0, 
             return true;
     }
     return false;
+}
+
+// The serial blocks of the room logins (LoginEx29) `server` got, in order.
+std::vector<vpeer::Serial> RoomLoginBlocks(vpeer::LobbyServer& server) {
+    std::vector<vpeer::Serial> blocks;
+    for (const Bytes& m : server.Received()) {
+        if (m.size() < 46 || (m[2] >> 2) != 4 || m[3] != 107) continue;
+        vpeer::Serial block;
+        std::copy(m.begin() + 29, m.begin() + 45, block.begin());
+        blocks.push_back(block);
+    }
+    return blocks;
 }
 
 bool Mapped(const std::string& path) {
@@ -170,8 +188,17 @@ protected:
         ASSERT_TRUE(testsupport::WritePng(file(config.GetAvatarDownloadUrl(int(kMe))), Solid(48, kUploadMine)));
         ASSERT_TRUE(testsupport::WritePng(file(config.GetAvatarDownloadUrl(5001)), Solid(48, kUploadAda)));
         RegisterHallResources();
+        // A box of the room's (a refused login's, say) waits for a hand that
+        // never comes: it is noted and closed, so the test fails instead.
+        platform::SetModalHook([this](HWND modal) {
+            auto* box = dynamic_cast<COD::CODBBMsg*>(CWnd::FromHandlePermanent(modal));
+            if (!box) return;
+            m_roomBoxes.push_back(platform::GbkToUtf8(box->FormatText()));
+            box->EndDialog(IDOK);
+        });
     }
     void TearDown() override {
+        platform::SetModalHook(nullptr);
         Pump();
         m_balance.reset();
         m_main.reset();
@@ -193,10 +220,13 @@ protected:
 
     // The game server with Ada standing in the room (she sits beside me when
     // I sit down) and two guests at table 2; the main server whose tree
-    // holds "Cards" with its room on that server; the balance server.
+    // holds "Cards" with its room on that server, and which gives me a new
+    // serial block at each login that the game server asks of my room
+    // login; the balance server.
     void StartServers() {
         vpeer::GameOptions game;
         game.myId = kMe;
+        game.serials = m_serials;
         vpeer::UserRec ada;
         ada.id = 5001;
         ada.nick = "Ada";
@@ -215,9 +245,43 @@ protected:
 
         vpeer::MainOptions main;
         main.userId = kMe;
+        main.serials = m_serials;
         main.bulkTree = vpeer::OneGameTree(m_game->Port(), kCardsGame, "Cards", "cards", "Cards room", 3);
         m_main = std::make_unique<vpeer::LobbyServer>(vpeer::MainScript(main));
         m_balance = std::make_unique<vpeer::LobbyServer>(vpeer::BalanceScript(0x7F000001, m_main->Port()));
+    }
+
+    // Opens the folders down to the room and double-clicks it, as the user
+    // does, and runs the queue until the room has logged in at its game
+    // server (true) or put up a box (false: a refused login's, after which
+    // the frame releases the module and the room with it).
+    bool EnterRoom(WndHallFrame& frame, WndMain_TreeCtrl& tree) {
+        for (const char* folder : {"Card games", "Cards"}) {
+            HTREEITEM item = FindItem(tree, tree.GetRootItem(), folder);
+            if (!item) return false;
+            if (!(tree.GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED)) DoubleClick(ItemPoint(tree, item));
+        }
+        HTREEITEM item = FindItem(tree, tree.GetRootItem(), "Cards room");
+        if (!item) return false;
+        const size_t boxes = m_roomBoxes.size();
+        DoubleClick(ItemPoint(tree, item));
+        auto room = [&]() -> WndGameHall* {
+            GameCreator* creator = frame.GetModuleTable().GetCount() == 1 ? frame.GetModuleTable().GetRunningCreator()
+                                                                          : nullptr;
+            return creator ? creator->GetWndHall() : nullptr;
+        };
+        return PumpUntil([&] { return m_roomBoxes.size() > boxes || (room() && !room()->NoReconnect()); }) &&
+               m_roomBoxes.size() == boxes;
+    }
+    // Leaves the room by its exit button, as the user does.
+    bool LeaveRoom(WndHallFrame& frame) {
+        GameCreator* creator = frame.GetModuleTable().GetRunningCreator();
+        auto* top = creator && creator->GetWndHall()
+                        ? dynamic_cast<WndGameHallView*>(creator->GetWndHall()->GetParts().GetHallViewWnd())
+                        : nullptr;
+        if (!top) return false;
+        Click(Middle(top->GetButton(WndGameHallView::kIdExit)));
+        return PumpUntil([&] { return frame.GetModuleTable().GetCount() == 0; });
     }
 
     // One step of time: the manual clock moves by one tick of the in-game
@@ -335,6 +399,8 @@ protected:
 
     testsupport::ScratchDir m_dir{"roomuser", testsupport::ScratchDir::Enter::Yes};
     inet_test::LoopbackNginx m_nginx;
+    std::shared_ptr<vpeer::SerialBook> m_serials = std::make_shared<vpeer::SerialBook>();
+    std::vector<std::string> m_roomBoxes;  // UTF-8
     std::unique_ptr<vpeer::LobbyServer> m_game, m_main, m_balance;
     platform::ScopedManualClock m_clock;
 };
@@ -471,6 +537,49 @@ TEST_F(RoomAsUser, EntersSitsPlaysChatsAndLeaves) {
     EXPECT_FALSE(Mapped(modulePath)) << "the module's library is still loaded";
     Snapshot(frame.GetSafeHwnd(), "roomuser-7-left.png");
     EXPECT_TRUE(parts.boxes.empty()) << parts.boxes.front();
+    frame.DestroyWindow();
+}
+
+// The block the main server gives with my data at login goes with every
+// room login until the next main-server login: the room entered after the
+// main server's connection was cut and the lobby logged in again carries
+// the new block, and the game server, which asks for the latest, lets it in.
+TEST_F(RoomAsUser, TheRoomLoginCarriesTheSerialOfTheLatestMainServerLogin) {
+    UserParts parts;
+    WndHallFrame frame("WinMain\\WndMain.ini", &parts);
+    frame.SetCommandLineAccount("player", "secret");
+    ASSERT_TRUE(frame.Create(GetHallConfig()->szHallDlgName, CRect(0, 0, 1024, 740), nullptr, 0, 0));
+    frame.ShowWindow(SW_SHOW);
+    WndMain_TreeCtrl* tree = parts.GetMainPane() ? parts.GetMainPane()->GetTreeCtrl() : nullptr;
+    ASSERT_NE(nullptr, tree);
+    ASSERT_TRUE(PumpUntil([&] { return parts.treeBuilds == 1; }));
+    const vpeer::Serial first = m_serials->Current(kMe);
+    ASSERT_NE(vpeer::Serial{}, first);
+
+    // In the room: its login carried the block, and the server let it in.
+    ASSERT_TRUE(EnterRoom(frame, *tree)) << "the room did not log in: " << ::testing::PrintToString(m_roomBoxes);
+    EXPECT_EQ(std::vector<vpeer::Serial>{first}, RoomLoginBlocks(*m_game));
+    ASSERT_TRUE(LeaveRoom(frame));
+
+    // The main server's connection ends; choosing the room logs in again,
+    // and the main server hands out a new block.
+    frame.GetSession()->GetMainServer()->Release();
+    ASSERT_TRUE(PumpUntil([&] { return frame.GetSession()->IsCut(); }));
+    HTREEITEM item = FindItem(*tree, tree->GetRootItem(), "Cards room");
+    ASSERT_NE(nullptr, item);
+    DoubleClick(ItemPoint(*tree, item));
+    ASSERT_TRUE(PumpUntil([&] { return parts.treeBuilds == 2; })) << "no second login";
+    const vpeer::Serial second = m_serials->Current(kMe);
+    ASSERT_NE(first, second);
+    EXPECT_EQ(0, frame.GetModuleTable().GetCount());
+
+    // The room entered now carries the new block.
+    ASSERT_TRUE(EnterRoom(frame, *tree)) << "the room did not log in again: "
+                                         << ::testing::PrintToString(m_roomBoxes);
+    EXPECT_EQ((std::vector<vpeer::Serial>{first, second}), RoomLoginBlocks(*m_game));
+    ASSERT_TRUE(LeaveRoom(frame));
+    EXPECT_TRUE(parts.boxes.empty()) << parts.boxes.front();
+    EXPECT_TRUE(m_roomBoxes.empty()) << m_roomBoxes.front();
     frame.DestroyWindow();
 }
 

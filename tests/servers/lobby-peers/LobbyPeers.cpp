@@ -2,6 +2,8 @@
 // one program, so the lobby can be run by hand or by a script without
 // anything outside this machine. The servers are the test peers' own
 // personalities (tests/Varnick25/peer), written from the byte layouts.
+// The main server gives the user a new serial block at each login, and the
+// game server refuses a room login that does not carry the latest one.
 //
 //   lobby-peers [--account NAME] [--password TEXT] [--nick NAME]
 //               [--balance-port P] [--main-port P] [--game-port P]
@@ -134,9 +136,12 @@ vpeer::LobbyServer::Script Logged(const std::string& server, vpeer::LobbyServer:
 // The room's other players talk to the user: `friendId` (beside the user
 // at the table) greets him in the room's chat when he comes in, replies to
 // a chat in the room or at the table, and to a private chat sent to him.
-// Chat texts starting with '!' steer the server and get no answer.
-vpeer::LobbyServer::Script WithReplies(vpeer::LobbyServer::Script inner, uint32_t me, uint32_t friendId) {
-    return [inner, me, friendId](vpeer::PeerConn& c, const Bytes& m) {
+// Chat texts starting with '!' steer the server and get no answer. A room
+// login the server refuses gets no greeting, and says why in the log.
+vpeer::LobbyServer::Script WithReplies(vpeer::LobbyServer::Script inner, const vpeer::GameOptions& game,
+                                       uint32_t friendId) {
+    const uint32_t me = game.myId;
+    return [inner, game, me, friendId](vpeer::PeerConn& c, const Bytes& m) {
         // A private line goes to its addressee only: the server never hands
         // it back to the user who sent it (the lobby shows its own echo).
         const bool privateLine = (m[2] >> 2) == 4 && m[3] == 128;
@@ -146,6 +151,11 @@ vpeer::LobbyServer::Script WithReplies(vpeer::LobbyServer::Script inner, uint32_
         case 1:
         case 94:
         case 107:  // in the room: a greeting in the room's chat
+            if (const uint8_t refusal = vpeer::RoomLoginRefusal(game, m)) {
+                Print("game: room login refused (reason " + std::to_string(refusal) +
+                      "): malformed, or without the serial block the main server gave");
+                break;
+            }
             c.Send(vpeer::Msg(4, 25, vpeer::HallChatBody(friendId, 0, 0, 160, "Hello, welcome to the Cards room!")));
             break;
         case 3:
@@ -250,18 +260,24 @@ int main(int argc, char** argv) {
     constexpr uint32_t kUserId = 4711;
     constexpr uint16_t kCardsGame = 7;
 
+    // The main server hands the user a new serial block at each login; the
+    // game server takes a room login only with the latest one.
+    auto serials = std::make_shared<vpeer::SerialBook>();
+
     vpeer::GameOptions game;
     game.myId = kUserId;
+    game.serials = serials;
     game.users = RoomUsers();
     game.hand = "7H QS 3D 9C AS";
     game.resultAfterPlay = true;
     auto gameServer = std::make_unique<vpeer::LobbyServer>(
-        Logged("game", WithReplies(vpeer::GameScript(game), kUserId, game.users.front().id)), o.gamePort);
+        Logged("game", WithReplies(vpeer::GameScript(game), game, game.users.front().id)), o.gamePort);
 
     vpeer::MainOptions mainOptions;
     mainOptions.account = o.account;
     mainOptions.password = o.password;
     mainOptions.userId = kUserId;
+    mainOptions.serials = serials;
     const uint16_t gamePort = gameServer->Port();
     mainOptions.bulkTree = [gamePort](vpeer::PeerConn& c) {
         // One directory holding one game, "Cards", with one room on the

@@ -1,6 +1,7 @@
 // lobby-peers as a lobby meets it, over its sockets: the game server hands
 // a private line to its addressee only, so what comes back to the sender is
-// the addressee's answer, never the sender's own line.
+// the addressee's answer, never the sender's own line; and it takes a room
+// login only with the serial block the main server gave at login.
 #include "GameWire.h"
 #include "Wire.h"
 #include "support/Loopback.h"
@@ -52,6 +53,7 @@ protected:
         unsigned balance = 0, main = 0, game = 0;
         ASSERT_EQ(3, std::sscanf(ports.c_str(), "lobby-peers balance=%u main=%u game=%u", &balance, &main, &game))
             << ports;
+        m_mainPort = static_cast<uint16_t>(main);
         m_gamePort = static_cast<uint16_t>(game);
     }
     void TearDown() override {
@@ -84,9 +86,18 @@ protected:
         }
     }
 
-    bool Connect() {
-        m_socket = testsupport::ConnectLoopback(m_gamePort);
+    // Connects to the game server (or to `port`), closing an earlier connection.
+    bool Connect(uint16_t port = 0) {
+        if (m_socket >= 0) close(m_socket);
+        m_socket = testsupport::ConnectLoopback(port ? port : m_gamePort);
         return m_socket >= 0;
+    }
+    // The next message of main id `mainId` and assistant `id`; empty when
+    // the stream ended first.
+    Bytes ReceiveUntil(uint8_t mainId, uint8_t id) {
+        for (Bytes m = Receive(); !m.empty(); m = Receive())
+            if ((m[2] >> 2) == mainId && m[3] == id) return m;
+        return {};
     }
 
     bool Send(const Bytes& plain) {
@@ -116,6 +127,7 @@ protected:
     int m_stdout = -1;
     std::string m_pending;  // read past the last line taken
     int m_socket = -1;
+    uint16_t m_mainPort = 0;
     uint16_t m_gamePort = 0;
 };
 
@@ -136,6 +148,79 @@ TEST_F(LobbyPeersTest, APrivateLineReachesItsAddresseeAndOnlyTheAnswerComesBack)
     const auto text = line.begin() + 15;
     EXPECT_EQ("Hello! See you at the table.", std::string(text, std::find(text, line.end(), uint8_t{0})));
     EXPECT_EQ("game: private chat to 5001 \"Hi Ada\"", Line());
+}
+
+TEST_F(LobbyPeersTest, TheGameServerTakesARoomLoginOnlyWithTheMainServersSerial) {
+    constexpr uint32_t kUser = 4711;
+    // The main server's login: machine code[33], u16 number, u8 account and
+    // u8 password length, u16 token kind 1, the texts, their zero and a 0.
+    ASSERT_TRUE(Connect(m_mainPort));
+    const std::string account = "demo", password = "demo-secret";
+    ASSERT_TRUE(Send(vpeer::Msg(3, 31,
+                                vpeer::Body()
+                                    .field("", 33)
+                                    .u16(0)
+                                    .u8(static_cast<uint32_t>(account.size()))
+                                    .u8(static_cast<uint32_t>(password.size()))
+                                    .u16(1)
+                                    .raw(account + password)
+                                    .u8(0)
+                                    .u8(0)
+                                    .get(),
+                                -1, true)));
+    // The user data in the 2.9 form: my id, my account at 27, the serial block at 88.
+    const Bytes data = ReceiveUntil(3, 36);
+    ASSERT_GE(data.size(), 105u) << "no user data with a serial block";
+    EXPECT_EQ(kUser, vpeer::ReadU32(data, 4));
+    EXPECT_EQ(account, std::string(reinterpret_cast<const char*>(&data[27])));
+    const Bytes serial(data.begin() + 88, data.begin() + 104);
+    EXPECT_NE(Bytes(16, 0), serial);
+    EXPECT_EQ("main: login of \"demo\"", Line());
+
+    // A room login (LoginEx29): +12 my id, +16 the nickname's length, +29
+    // the block, +45 the nickname, the account and a zero.
+    auto roomLogin = [&](const Bytes& block) {
+        return vpeer::Msg(4, 107,
+                          vpeer::Body()
+                              .u32(8)
+                              .u32(12)
+                              .u32(kUser)
+                              .u8(4)
+                              .u8(0)
+                              .u8(0)
+                              .u32(0)
+                              .u16(0)
+                              .u32(0)
+                              .bytes(block)
+                              .raw("nick")
+                              .z(account)
+                              .get(),
+                          -1, true);
+    };
+    Bytes wrong = serial;
+    wrong[15] ^= 1;
+    struct Case {
+        const char* name;
+        Bytes block;
+        bool taken;
+    } cases[] = {{"the main server's block", serial, true}, {"all zero", Bytes(16, 0), false}, {"one bit off", wrong, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Connect());
+        ASSERT_TRUE(Send(roomLogin(c.block)));
+        const Bytes answer = Receive();
+        ASSERT_GE(answer.size(), 4u);
+        EXPECT_EQ(4, answer[2] >> 2);
+        if (c.taken) {
+            EXPECT_EQ(16, answer[3]) << "LOGIN_OK expected";
+        } else {
+            EXPECT_EQ((Bytes{5, 0, answer[2], 42, 1}), answer) << "LOGIN_FAIL with reason 1 expected";
+        }
+        EXPECT_EQ("game: room login", Line());
+        if (!c.taken) {
+            EXPECT_EQ(0u, Line().rfind("game: room login refused (reason 1)", 0));
+        }
+    }
 }
 
 }  // namespace
