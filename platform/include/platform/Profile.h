@@ -17,6 +17,17 @@
 
 #include "platform/Types.h"
 
+namespace platform {
+// The largest profile file the profile calls read or rewrite. The lobby's
+// own files are a few kilobytes; one much larger is damaged or padded, and
+// reading it whole would hold up every window that takes settings from it.
+// Reads of a larger file answer as for a missing one (defaults), with the
+// last error ERROR_FILE_TOO_LARGE; writes to it, or writes that would make a
+// file larger, fail with that error and leave the file as it was. Each
+// refused file is logged once (OutputDebugStringA) with its size.
+inline constexpr DWORD kProfileFileLimit = 1024 * 1024;
+}  // namespace platform
+
 // The value of `key` in `section`, or `defaultValue` (null: "") with its
 // trailing blanks removed, copied into `buffer` and cut to size - 1 bytes;
 // returns the bytes copied without the NUL. A null `key` lists the keys of
@@ -24,6 +35,11 @@
 // and the list in one more; a list too long for the buffer is cut and ends
 // in two NULs, and the result is size - 2. A cut value or list sets
 // ERROR_MORE_DATA; a missing file sets ERROR_FILE_NOT_FOUND.
+//
+// Each file is parsed once and kept while it is unchanged on disk (the same
+// device, inode, size and modification time to the nanosecond, checked with
+// one stat per call), so lookups cost no read or parse; a write through
+// these calls is seen by every read after it.
 PLATFORM_API DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
                                LPCSTR fileName);
 PLATFORM_API DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer, DWORD size,
