@@ -33,6 +33,7 @@ struct Line {
     Kind kind = Kind::Other;
     std::string name;   // section or key name, trimmed
     std::string value;  // key value, trimmed and unquoted
+    std::string folded;  // the name case-folded, so a lookup folds only its own name
 };
 
 inline void Classify(Line& line, bool first) {
@@ -45,12 +46,14 @@ inline void Classify(Line& line, bool first) {
         size_t close = t.find(']');
         line.kind = Line::Kind::Section;
         line.name = std::string(Trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
+        line.folded = platform::FoldCaseAnsi(line.name);
         return;
     }
     size_t eq = t.find('=');
     if (eq == std::string_view::npos) return;
     line.kind = Line::Kind::Key;
     line.name = std::string(Trim(t.substr(0, eq)));
+    line.folded = platform::FoldCaseAnsi(line.name);
     std::string_view v = Trim(t.substr(eq + 1));
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
@@ -90,8 +93,9 @@ public:
 
     // Index of the first header of `section`, or npos.
     size_t FindSection(std::string_view section) const {
+        const std::string folded = platform::FoldCaseAnsi(section);
         for (size_t i = 0; i < m_lines.size(); ++i)
-            if (m_lines[i].kind == Line::Kind::Section && platform::EqualsNoCaseAnsi(m_lines[i].name, section))
+            if (m_lines[i].kind == Line::Kind::Section && m_lines[i].folded == folded)
                 return i;
         return npos;
     }
@@ -104,8 +108,9 @@ public:
     }
 
     size_t FindKey(size_t header, std::string_view key) const {
+        const std::string folded = platform::FoldCaseAnsi(key);
         for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
-            if (m_lines[i].kind == Line::Kind::Key && platform::EqualsNoCaseAnsi(m_lines[i].name, key)) return i;
+            if (m_lines[i].kind == Line::Kind::Key && m_lines[i].folded == folded) return i;
         return npos;
     }
 

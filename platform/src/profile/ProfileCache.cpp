@@ -55,16 +55,17 @@ Cache& TheCache() {
     return *cache;
 }
 
-// Entries are keyed by absolute path, so the same relative name in another
-// current directory is another file. Empty when there is no current
-// directory to resolve against; such a file is read but not kept.
-std::string KeyFor(const std::string& hostPath) {
+// Entries are keyed by the path as mapped, relative or not: asking the
+// current directory at every lookup would cost as much as the stat, and the
+// stamp tells a file of the same relative name in another directory apart
+// (another inode). The log names the file in full.
+std::string FullPath(const std::string& hostPath) {
     if (!hostPath.empty() && hostPath.front() == '/') return hostPath;
     char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) return std::string();
-    std::string key(cwd);
-    if (key.back() != '/') key += '/';
-    return key + hostPath;
+    if (!getcwd(cwd, sizeof cwd)) return hostPath;
+    std::string full(cwd);
+    if (full.back() != '/') full += '/';
+    return full + hostPath;
 }
 
 // Caller holds the lock.
@@ -95,7 +96,6 @@ void StoreLocked(Cache& cache, const std::string& key, Entry entry) {
 }
 
 void ForgetKey(const std::string& key) {
-    if (key.empty()) return;
     Cache& cache = TheCache();
     std::lock_guard<std::mutex> guard(cache.lock);
     auto it = cache.entries.find(key);
@@ -104,19 +104,21 @@ void ForgetKey(const std::string& key) {
 
 // Records that the file is refused and logs it, once while it stays refused
 // (a file padded on every start must not fill the log a line per lookup).
-void Refuse(const std::string& key, const std::string& hostPath, const FileStamp& stamp, uint64_t size) {
-    bool logged = false;
-    if (!key.empty()) {
+void Refuse(const std::string& key, const FileStamp& stamp, uint64_t size) {
+    bool logged;
+    {
         Cache& cache = TheCache();
         std::lock_guard<std::mutex> guard(cache.lock);
         auto it = cache.entries.find(key);
-        logged = it != cache.entries.end() && !it->second.doc;
+        // The same file (not one of the same name elsewhere) refused before.
+        logged = it != cache.entries.end() && !it->second.doc && it->second.stamp.device == stamp.device &&
+                 it->second.stamp.inode == stamp.inode;
         Entry entry;
         entry.stamp = stamp;
         StoreLocked(cache, key, std::move(entry));
     }
     if (logged) return;
-    const std::string line = "profile file " + (key.empty() ? hostPath : key) + " is " + std::to_string(size) +
+    const std::string line = "profile file " + FullPath(key) + " is " + std::to_string(size) +
                              " bytes, over the limit of " + std::to_string(kProfileFileLimit) +
                              " bytes for settings files; it is read as missing and not rewritten";
     OutputDebugStringA(line.c_str());
@@ -167,16 +169,15 @@ DWORD ReadCapped(const std::string& hostPath, std::string& data, FileStamp& stam
 
 ProfileLoad ProfileCache_Load(const std::string& hostPath) {
     Cache& cache = TheCache();
-    const std::string key = KeyFor(hostPath);
     struct stat st;
     if (stat(hostPath.c_str(), &st) != 0) {
         const DWORD err = file::ErrorForPath(errno, hostPath);
-        ForgetKey(key);
+        ForgetKey(hostPath);
         return {nullptr, err};
     }
-    if (!key.empty()) {
+    {
         std::lock_guard<std::mutex> guard(cache.lock);
-        auto it = cache.entries.find(key);
+        auto it = cache.entries.find(hostPath);
         if (it != cache.entries.end() && it->second.stamp == StampOf(st)) {
             it->second.lastUse = ++cache.clock;
             if (!it->second.doc) return {nullptr, ERROR_FILE_TOO_LARGE};
@@ -188,17 +189,17 @@ ProfileLoad ProfileCache_Load(const std::string& hostPath) {
     FileStamp stamp;
     uint64_t size = 0;
     DWORD err = ReadCapped(hostPath, data, stamp, size);
-    if (err == ERROR_FILE_TOO_LARGE) Refuse(key, hostPath, stamp, size);
+    if (err == ERROR_FILE_TOO_LARGE) Refuse(hostPath, stamp, size);
     if (err != ERROR_SUCCESS) return {nullptr, err};
     auto doc = std::make_shared<IniDocument>();
     doc->Parse(data);
-    if (!key.empty()) {
-        Entry entry;
-        entry.stamp = stamp;
-        entry.doc = doc;
-        entry.bytes = data.size();
+    Entry entry;
+    entry.stamp = stamp;
+    entry.doc = doc;
+    entry.bytes = data.size();
+    {
         std::lock_guard<std::mutex> guard(cache.lock);
-        StoreLocked(cache, key, std::move(entry));
+        StoreLocked(cache, hostPath, std::move(entry));
     }
     return {std::move(doc), ERROR_SUCCESS};
 }
@@ -207,10 +208,10 @@ DWORD ProfileCache_ReadBytes(const std::string& hostPath, std::string& data) {
     FileStamp stamp;
     uint64_t size = 0;
     DWORD err = ReadCapped(hostPath, data, stamp, size);
-    if (err == ERROR_FILE_TOO_LARGE) Refuse(KeyFor(hostPath), hostPath, stamp, size);
+    if (err == ERROR_FILE_TOO_LARGE) Refuse(hostPath, stamp, size);
     return err;
 }
 
-void ProfileCache_Forget(const std::string& hostPath) { ForgetKey(KeyFor(hostPath)); }
+void ProfileCache_Forget(const std::string& hostPath) { ForgetKey(hostPath); }
 
 }  // namespace platform::profile

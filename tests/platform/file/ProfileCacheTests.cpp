@@ -190,6 +190,12 @@ TEST(ProfileLimit, FilesOverTheLimitReadAsMissingAndAreLoggedOnce) {
     WriteBytes("over_limit.ini", "[S]\r\nk=small\r\n");
     EXPECT_EQ(Value("S", "k", "over_limit.ini"), "small");
     EXPECT_EQ(LogLinesNaming("over_limit.ini").size(), 1u);
+
+    // A file of the same name in another folder is another file, logged too.
+    ScopedTempDir other;
+    WriteBytes("far_over.ini", PaddedProfile(platform::kProfileFileLimit + 1));
+    EXPECT_EQ(Value("S", "k", "far_over.ini"), "default");
+    EXPECT_EQ(LogLinesNaming("far_over.ini").size(), 2u);
 }
 
 // Readers see the values a writer stores, each reader in the order written,
