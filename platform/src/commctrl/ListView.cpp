@@ -69,6 +69,18 @@ struct ListView {
     mutable bool seenValid = false;
     mutable int seenCx = 0;
     mutable int seenCy = 0;
+    // LastItemAnyViewShows's answer and the client size, first row and row
+    // height it was worked out from: every filled cell asks it.
+    mutable int lastShown = -1;
+    mutable int lastShownFor[4] = {-1, -1, -1, -1};
+    // What this list last gave each of its bars (SB_HORZ, SB_VERT).
+    struct BarValues {
+        bool set = false;
+        int max = 0;
+        int page = 0;
+        int pos = 0;
+    };
+    BarValues barsGiven[2];
 };
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
@@ -509,6 +521,29 @@ void ScrollLeftTo(HWND hwnd, ListView& lv, int left) {
     Invalidate(hwnd);
 }
 
+// The list's bars are its own: nothing else sets them, so a bar this list
+// gave values to holds them still, and need not be read back and compared
+// (a size or style change, which moves the bars from outside, forgets them).
+// A row added below changes the vertical bar's range only.
+void GiveBar(HWND hwnd, ListView& lv, int bar, int max, int page, int pos) {
+    max = std::max(max, 0);
+    page = std::max(page, 0);
+    ListView::BarValues& given = lv.barsGiven[bar == SB_VERT ? 1 : 0];
+    if (!given.set) {
+        SyncScrollBar(hwnd, bar, max, page, pos);
+    } else if (given.max != max || given.page != page || given.pos != pos) {
+        // Shows or hides the bar as SyncScrollBar would; a hidden list
+        // draws it when it shows.
+        SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, max, UINT(page), pos, 0};
+        SetScrollInfo(hwnd, bar, &si, IsWindowVisible(hwnd));
+    }
+    given = ListView::BarValues{true, max, page, pos};
+}
+
+void ForgetBars(ListView& lv) {
+    for (ListView::BarValues& given : lv.barsGiven) given.set = false;
+}
+
 // The bars as the view stands: report rows and column widths, list
 // columns, small-icon lines. LVS_NOSCROLL shows none.
 void ApplyBars(HWND hwnd, ListView& lv) {
@@ -543,8 +578,8 @@ void ApplyBars(HWND hwnd, ListView& lv) {
         }
         }
     }
-    SyncScrollBar(hwnd, SB_VERT, vMax, vPage, vPos);
-    SyncScrollBar(hwnd, SB_HORZ, hMax, hPage, hPos);
+    GiveBar(hwnd, lv, SB_VERT, vMax, vPage, vPos);
+    GiveBar(hwnd, lv, SB_HORZ, hMax, hPage, hPos);
 }
 
 void SyncBars(HWND hwnd, ListView& lv) {
@@ -661,19 +696,21 @@ void GetItemRecord(const ListView& lv, int i, LVITEMW* out) {
     if (out->mask & LVIF_INDENT) out->iIndent = item.indent;
 }
 
-void SetText(Item& item, int sub, std::u16string text, size_t columns) {
+void SetText(Item& item, int sub, LPCWSTR text, size_t columns) {
     if (sub < 0) return;
+    if (!text) text = u"";
     const size_t at = static_cast<size_t>(sub);
     if (at >= item.text.size()) {
         if (item.text.capacity() <= at) item.text.reserve(std::max(columns, at + 1));
-        // A row is filled column after column: the next one is appended.
+        // A row is filled column after column: the next one is made in
+        // place at the end.
         if (at == item.text.size()) {
-            item.text.push_back(std::move(text));
+            item.text.emplace_back(text);
             return;
         }
         item.text.resize(at + 1);
     }
-    item.text[at] = std::move(text);
+    item.text[at].assign(text);
 }
 
 void Click(HWND hwnd, ListView& lv, UINT code, WPARAM keys, LPARAM lParam) {
@@ -767,9 +804,13 @@ void Key(HWND hwnd, ListView& lv, UINT vk) {
 // height and label width (plus the partly shown ones). -1: unknown yet.
 int LastItemAnyViewShows(const ListView& lv) {
     if (!lv.seenValid || lv.rowHeight <= 0) return -1;
+    const int key[4] = {lv.seenCx, lv.seenCy, lv.top, lv.rowHeight};
+    if (std::equal(key, key + 4, lv.lastShownFor)) return lv.lastShown;
     const int64_t perLine = CellsPerRow(RECT{0, 0, lv.seenCx, lv.seenCy});
     const int64_t cells = (lv.seenCy / lv.rowHeight + 2) * (perLine + 2);
-    return static_cast<int>(std::min<int64_t>(int64_t(lv.top) * perLine + cells, INT32_MAX));
+    lv.lastShown = static_cast<int>(std::min<int64_t>(int64_t(lv.top) * perLine + cells, INT32_MAX));
+    std::copy(key, key + 4, lv.lastShownFor);
+    return lv.lastShown;
 }
 
 // Changes to rows past the visible ones need no repaint (a busy room fills
@@ -819,8 +860,30 @@ LRESULT ListViewMessage(HWND hwnd, ListView* lv, UINT msg, WPARAM wParam, LPARAM
 
 }  // namespace
 
-LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+// The list last given a message on this thread. A busy room's list takes
+// seventeen messages a row, and reading the state from the window's extra
+// bytes takes the window table's lock each time; a list view's procedure
+// runs on its own thread only, and the entry is dropped where the state is
+// freed, so it never names freed state.
+struct LastList {
+    HWND hwnd = nullptr;
+    ListView* lv = nullptr;
+};
+thread_local LastList t_last;
+
+ListView* ListOf(HWND hwnd) {
+    if (hwnd && hwnd == t_last.hwnd) return t_last.lv;
     ListView* lv = StateOf<ListView>(hwnd);
+    if (lv) t_last = LastList{hwnd, lv};
+    return lv;
+}
+
+}  // namespace
+
+LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    ListView* lv = ListOf(hwnd);
     if (msg == WM_PAINT) {
         // A view changed through the style alone shows at the next paint,
         // from its start: positions of one view mean nothing in another.
@@ -834,12 +897,16 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 }
                 lv->barsStyle = style;
                 lv->barsDirty = true;
+                ForgetBars(*lv);
             }
         }
     }
     const LRESULT result = ListViewMessage(hwnd, lv, msg, wParam, lParam);
-    if (msg == WM_NCDESTROY) return result;
-    if (msg == WM_NCCREATE) lv = StateOf<ListView>(hwnd);
+    if (msg == WM_NCDESTROY) {
+        if (t_last.hwnd == hwnd) t_last = LastList{};
+        return result;
+    }
+    if (msg == WM_NCCREATE) lv = ListOf(hwnd);
     if (!lv) return result;
     if (MovesBars(msg)) lv->barsDirty = true;
     SyncBars(hwnd, *lv);
@@ -868,6 +935,7 @@ LRESULT ListViewMessage(HWND hwnd, ListView* lv, UINT msg, WPARAM wParam, LPARAM
         FreeState(hwnd, lv);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_SIZE:
+        ForgetBars(*lv);
         LayoutHeader(hwnd, *lv);
         ScrollTo(hwnd, *lv, lv->top);
         ScrollLeftTo(hwnd, *lv, lv->left);
@@ -879,6 +947,7 @@ LRESULT ListViewMessage(HWND hwnd, ListView* lv, UINT msg, WPARAM wParam, LPARAM
         OnScroll(hwnd, *lv, msg == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(wParam));
         return 0;
     case WM_STYLECHANGED:
+        ForgetBars(*lv);
         LayoutHeader(hwnd, *lv);
         Invalidate(hwnd);
         return 0;
@@ -1147,7 +1216,7 @@ LRESULT ListViewMessage(HWND hwnd, ListView* lv, UINT msg, WPARAM wParam, LPARAM
         auto* in = reinterpret_cast<const LVITEMW*>(lParam);
         if (!in || in->iItem < 0 || in->iItem >= count || in->iSubItem < 0) return FALSE;
         Item& item = lv->items[static_cast<size_t>(in->iItem)];
-        if (in->mask & LVIF_TEXT) SetText(item, in->iSubItem, TextIn(in->pszText), lv->columns.size());
+        if (in->mask & LVIF_TEXT) SetText(item, in->iSubItem, in->pszText, lv->columns.size());
         if (in->iSubItem == 0) {
             if (in->mask & LVIF_IMAGE) item.image = in->iImage;
             if (in->mask & LVIF_PARAM) item.param = in->lParam;
@@ -1160,7 +1229,7 @@ LRESULT ListViewMessage(HWND hwnd, ListView* lv, UINT msg, WPARAM wParam, LPARAM
     case LVM_SETITEMTEXTW: {
         auto* in = reinterpret_cast<const LVITEMW*>(lParam);
         if (!in || !valid || in->iSubItem < 0) return FALSE;
-        SetText(lv->items[static_cast<size_t>(index)], in->iSubItem, TextIn(in->pszText), lv->columns.size());
+        SetText(lv->items[static_cast<size_t>(index)], in->iSubItem, in->pszText, lv->columns.size());
         InvalidateRow(hwnd, *lv, index);
         return TRUE;
     }
