@@ -260,6 +260,7 @@ using LPNMHEADER = NMHEADERW*;
 #define LVM_SETCOLUMNORDERARRAY (LVM_FIRST + 58)
 #define LVM_GETCOLUMNORDERARRAY (LVM_FIRST + 59)
 #define LVM_GETITEMW (LVM_FIRST + 75)
+#define LVM_FINDITEMW (LVM_FIRST + 83)
 #define LVM_SETITEMW (LVM_FIRST + 76)
 #define LVM_INSERTITEMW (LVM_FIRST + 77)
 #define LVM_GETCOLUMNW (LVM_FIRST + 95)
@@ -270,6 +271,7 @@ using LPNMHEADER = NMHEADERW*;
 #define LVM_GETITEM LVM_GETITEMW
 #define LVM_SETITEM LVM_SETITEMW
 #define LVM_INSERTITEM LVM_INSERTITEMW
+#define LVM_FINDITEM LVM_FINDITEMW
 #define LVM_GETCOLUMN LVM_GETCOLUMNW
 #define LVM_SETCOLUMN LVM_SETCOLUMNW
 #define LVM_INSERTCOLUMN LVM_INSERTCOLUMNW
@@ -292,6 +294,11 @@ using LPNMHEADER = NMHEADERW*;
 #define LVIS_DROPHILITED 0x0008
 #define LVIS_STATEIMAGEMASK 0xF000
 #define INDEXTOSTATEIMAGEMASK(i) (static_cast<UINT>(i) << 12)
+
+// LVM_FINDITEM: the search is by item data (LVFI_PARAM; other kinds of
+// search find nothing), and may go on from the first row (LVFI_WRAP).
+#define LVFI_PARAM 0x0001
+#define LVFI_WRAP 0x0020
 
 #define LVNI_ALL 0x0000
 #define LVNI_FOCUSED 0x0001
@@ -351,6 +358,18 @@ struct LVCOLUMNW {
     int iOrder;
 };
 using LVCOLUMN = LVCOLUMNW;
+
+// LVM_FINDITEM's wParam is the row after which the search starts (-1: from
+// the first row); it answers the first matching row in row order, or -1.
+// With LVFI_WRAP the search goes on from the first row up to the start row.
+struct LVFINDINFOW {
+    UINT flags;
+    LPCWSTR psz;
+    LPARAM lParam;
+    POINT pt;
+    UINT vkDirection;
+};
+using LVFINDINFO = LVFINDINFOW;
 
 struct LVHITTESTINFO {
     POINT pt;

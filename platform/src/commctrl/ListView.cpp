@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #ifndef WM_STYLECHANGED
@@ -34,12 +35,94 @@ struct Column {
     int subItem = 0;
 };
 
+// Rows by item data, so that the lobby finds a user's row without walking
+// the room. Built at the first find by item data, so a list never searched
+// pays nothing; kept from then on: an appended row costs one hash insert, a
+// row added or removed above others moves the rows below it, and a sort or
+// the deletion of every row drops it for the next find to build again.
+class ParamIndex {
+public:
+    void Drop() {
+        m_built = false;
+        m_rows.clear();
+    }
+
+    // `param`'s row is now `at`, of `count` rows.
+    void Inserted(int at, LPARAM param, int count) {
+        if (!m_built) return;
+        if (at < count - 1) Shift(at, +1);
+        Add(param, at);
+    }
+
+    // The row `at` holding `param` is about to go.
+    void Erasing(int at, LPARAM param, int count) {
+        if (!m_built) return;
+        Remove(param, at);
+        if (at < count - 1) Shift(at + 1, -1);
+    }
+
+    void Changed(int row, LPARAM from, LPARAM to) {
+        if (!m_built || from == to) return;
+        Remove(from, row);
+        Add(to, row);
+    }
+
+    // The first row after `start` (-1: all) holding `param`; with `wrap` the
+    // search goes on from the first row up to `start`. -1 when none does.
+    int Find(const std::vector<Item>& items, LPARAM param, int start, bool wrap) {
+        if (!m_built) Build(items);
+        auto it = m_rows.find(param);
+        if (it == m_rows.end()) return -1;
+        const std::vector<int>& rows = it->second;
+        auto after = std::upper_bound(rows.begin(), rows.end(), start);
+        if (after != rows.end()) return *after;
+        if (wrap && !rows.empty() && rows.front() <= start) return rows.front();
+        return -1;
+    }
+
+private:
+    void Build(const std::vector<Item>& items) {
+        m_rows.clear();
+        m_rows.reserve(items.size());
+        for (size_t i = 0; i < items.size(); ++i) m_rows[items[i].param].push_back(static_cast<int>(i));
+        m_built = true;
+    }
+
+    void Add(LPARAM param, int row) {
+        std::vector<int>& rows = m_rows[param];
+        rows.insert(std::lower_bound(rows.begin(), rows.end(), row), row);
+    }
+
+    void Remove(LPARAM param, int row) {
+        auto it = m_rows.find(param);
+        if (it == m_rows.end()) return;
+        std::vector<int>& rows = it->second;
+        auto at = std::lower_bound(rows.begin(), rows.end(), row);
+        if (at != rows.end() && *at == row) rows.erase(at);
+        if (rows.empty()) m_rows.erase(it);
+    }
+
+    // Rows from `from` down move by `by`; the order of rows under one value
+    // stays as it was.
+    void Shift(int from, int by) {
+        for (auto& entry : m_rows) {
+            for (int& row : entry.second) {
+                if (row >= from) row += by;
+            }
+        }
+    }
+
+    bool m_built = false;
+    std::unordered_map<LPARAM, std::vector<int>> m_rows;  // ascending rows per value
+};
+
 constexpr DWORD kNoBarsYet = 0xFFFFFFFF;
 
 struct ListView {
     std::vector<Item> items;
     std::vector<Column> columns;
     std::vector<int> order;  // display position -> column
+    ParamIndex byParam;
     HWND header = nullptr;
     HFONT font = nullptr;
     HIMAGELIST small = nullptr;
@@ -1185,13 +1268,16 @@ LRESULT ListViewMessage(HWND hwnd, ListView* lv, UINT msg, WPARAM wParam, LPARAM
         if ((lv->exStyle & LVS_EX_CHECKBOXES) && !(item.state & LVIS_STATEIMAGEMASK)) {
             item.state |= INDEXTOSTATEIMAGEMASK(1);
         }
+        const LPARAM param = item.param;
         lv->items.insert(lv->items.begin() + at, std::move(item));
+        lv->byParam.Inserted(at, param, count + 1);
         if (lv->anchor >= at) ++lv->anchor;
         InvalidateRow(hwnd, *lv, at);
         return at;
     }
     case LVM_DELETEITEM:
         if (!valid) return FALSE;
+        lv->byParam.Erasing(index, lv->items[static_cast<size_t>(index)].param, count);
         lv->items.erase(lv->items.begin() + index);
         if (lv->anchor == index) lv->anchor = -1;
         else if (lv->anchor > index) --lv->anchor;
@@ -1200,6 +1286,7 @@ LRESULT ListViewMessage(HWND hwnd, ListView* lv, UINT msg, WPARAM wParam, LPARAM
         return TRUE;
     case LVM_DELETEALLITEMS:
         lv->items.clear();
+        lv->byParam.Drop();
         lv->anchor = -1;
         lv->top = 0;
         lv->left = 0;
@@ -1219,7 +1306,10 @@ LRESULT ListViewMessage(HWND hwnd, ListView* lv, UINT msg, WPARAM wParam, LPARAM
         if (in->mask & LVIF_TEXT) SetText(item, in->iSubItem, in->pszText, lv->columns.size());
         if (in->iSubItem == 0) {
             if (in->mask & LVIF_IMAGE) item.image = in->iImage;
-            if (in->mask & LVIF_PARAM) item.param = in->lParam;
+            if (in->mask & LVIF_PARAM) {
+                lv->byParam.Changed(in->iItem, item.param, in->lParam);
+                item.param = in->lParam;
+            }
             if (in->mask & LVIF_INDENT) item.indent = in->iIndent;
             if (in->mask & LVIF_STATE) SetState(hwnd, *lv, in->iItem, in->state, in->stateMask);
         }
@@ -1262,6 +1352,11 @@ LRESULT ListViewMessage(HWND hwnd, ListView* lv, UINT msg, WPARAM wParam, LPARAM
             return i;
         }
         return -1;
+    }
+    case LVM_FINDITEMW: {
+        auto* find = reinterpret_cast<const LVFINDINFOW*>(lParam);
+        if (!find || !(find->flags & LVFI_PARAM)) return -1;
+        return lv->byParam.Find(lv->items, find->lParam, std::max(index, -1), (find->flags & LVFI_WRAP) != 0);
     }
     case LVM_GETSELECTEDCOUNT:
         return std::count_if(lv->items.begin(), lv->items.end(),
@@ -1311,6 +1406,7 @@ LRESULT ListViewMessage(HWND hwnd, ListView* lv, UINT msg, WPARAM wParam, LPARAM
         return TRUE;
     case LVM_SORTITEMS:
         SortItems(*lv, reinterpret_cast<PFNLVCOMPARE>(lParam), static_cast<LPARAM>(wParam));
+        lv->byParam.Drop();
         for (size_t i = 0; i < lv->items.size(); ++i) {
             if (lv->items[i].state & LVIS_FOCUSED) lv->anchor = static_cast<int>(i);
         }

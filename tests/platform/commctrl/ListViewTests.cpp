@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -733,6 +734,131 @@ TEST_F(ListViewTest, AChangedRowRepaintsWhereverAViewShowsIt) {
         }
         DestroyWindow(top);
     }
+}
+
+int FindByData(HWND list, LPARAM data, int start, bool wrap = false) {
+    LVFINDINFOW find{};
+    find.flags = LVFI_PARAM | (wrap ? LVFI_WRAP : 0);
+    find.lParam = data;
+    return static_cast<int>(
+        SendMessageW(list, LVM_FINDITEMW, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(&find)));
+}
+
+int ByThrees(LPARAM a, LPARAM b, LPARAM) { return static_cast<int>(a % 3 - b % 3); }
+
+// The first row holding the item data after the start row, on through the
+// first rows up to the start with LVFI_WRAP, as Windows answers.
+TEST_F(ListViewTest, FindByItemDataAnswersTheFirstRowAfterTheStart) {
+    Parent parent;
+    HWND list = MakeList(MakeParent(&parent), LVS_REPORT);
+    AddColumn(list, 0, u"Id", 100);
+    for (LPARAM d : {5, 7, 5, 9, 5}) AddRow(list, {u"x"}, d);
+    struct Case {
+        LPARAM data;
+        int start;
+        bool wrap;
+        int row;
+    };
+    const Case cases[] = {
+        {5, -1, false, 0}, {5, 0, false, 2}, {5, 2, false, 4}, {5, 4, false, -1}, {5, 4, true, 0},
+        {5, 3, true, 4},   {9, 3, false, -1}, {9, 3, true, 3},  {7, 1, true, 1},   {7, 9, true, 1},
+        {7, 9, false, -1}, {8, -1, true, -1}, {5, -7, false, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FindByData(list, c.data, c.start, c.wrap), c.row) << c.data << " after " << c.start << " wrap " << c.wrap;
+    }
+    // Only a search by item data finds anything, and a missing record is no search.
+    LVFINDINFOW byText{};
+    byText.flags = 0x0002;  // LVFI_STRING
+    byText.psz = u"x";
+    EXPECT_EQ(SendMessageW(list, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&byText)), -1);
+    EXPECT_EQ(SendMessageW(list, LVM_FINDITEMW, static_cast<WPARAM>(-1), 0), -1);
+}
+
+// A room's list changes under the finds: rows come at any place (mostly at
+// the end), go, change their item data and are sorted, and every find agrees
+// with a walk over the rows as they stand. Few values, so rows share them.
+TEST_F(ListViewTest, FindByItemDataAgreesWithAWalkThroughInsertsDeletesAndSorts) {
+    Parent parent;
+    HWND list = MakeList(MakeParent(&parent), LVS_REPORT);
+    AddColumn(list, 0, u"Id", 100);
+    std::vector<LPARAM> rows;  // what the list should hold, in row order
+    auto walk = [&](LPARAM data, int start, bool wrap) {
+        const int n = static_cast<int>(rows.size());
+        for (int row = std::max(start, -1) + 1; row < n; ++row) {
+            if (rows[static_cast<size_t>(row)] == data) return row;
+        }
+        for (int row = 0; wrap && row <= std::min(start, n - 1); ++row) {
+            if (rows[static_cast<size_t>(row)] == data) return row;
+        }
+        return -1;
+    };
+    auto listed = [&] {
+        std::vector<LPARAM> out;
+        const int n = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int i = 0; i < n; ++i) {
+            LVITEMW it{};
+            it.mask = LVIF_PARAM;
+            it.iItem = i;
+            SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
+            out.push_back(it.lParam);
+        }
+        return out;
+    };
+    std::mt19937 rng(20261214);
+    auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int step = 0; step < 1500; ++step) {
+        const int n = static_cast<int>(rows.size());
+        const int op = below(100);
+        std::string what;
+        if (op < 45 || n == 0) {
+            const int at = below(2) ? n : below(n + 1);
+            const LPARAM data = below(7);
+            LVITEMW it{};
+            it.mask = LVIF_PARAM;
+            it.iItem = at;
+            it.lParam = data;
+            ASSERT_EQ(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it)), at);
+            rows.insert(rows.begin() + at, data);
+            what = "insert at " + std::to_string(at);
+        } else if (op < 75) {
+            const int at = below(n);
+            ASSERT_TRUE(SendMessageW(list, LVM_DELETEITEM, static_cast<WPARAM>(at), 0));
+            rows.erase(rows.begin() + at);
+            what = "delete " + std::to_string(at);
+        } else if (op < 90) {
+            const int at = below(n);
+            LVITEMW it{};
+            it.mask = LVIF_PARAM;
+            it.iItem = at;
+            it.lParam = below(7);
+            ASSERT_TRUE(SendMessageW(list, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&it)));
+            rows[static_cast<size_t>(at)] = it.lParam;
+            what = "set " + std::to_string(at);
+        } else if (op < 98) {
+            SendMessageW(list, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(ByThrees));
+            std::stable_sort(rows.begin(), rows.end(), [](LPARAM a, LPARAM b) { return a % 3 < b % 3; });
+            what = "sort";
+        } else {
+            SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+            rows.clear();
+            what = "delete all";
+        }
+        // Between finds, sometimes several changes in a row.
+        if (below(3) == 0) continue;
+        const int size = static_cast<int>(rows.size());
+        for (int k = 0; k < 4; ++k) {
+            const LPARAM data = below(8);  // 7 is never held
+            const int start = below(size + 3) - 1;
+            const bool wrap = below(2) != 0;
+            ASSERT_EQ(FindByData(list, data, start, wrap), walk(data, start, wrap))
+                << "step " << step << " after " << what << ": " << data << " after " << start << " wrap " << wrap;
+        }
+        if (step % 100 == 0) {
+            ASSERT_EQ(listed(), rows) << "step " << step;
+        }
+    }
+    EXPECT_EQ(listed(), rows);
 }
 
 }  // namespace

@@ -26,6 +26,14 @@ TEST_F(WrapperTest, ListAndTreeThroughTheirWrappers) {
     list.GetItemText(0, 1, buf, 8);
     EXPECT_EQ(std::u16string(buf), u"42");
     EXPECT_EQ(list.GetItemData(0), 99u);
+    EXPECT_EQ(list.InsertItem(1, u"bob"), 1);
+    list.SetItemData(1, 99);
+    LVFINDINFOW find{};
+    find.flags = LVFI_PARAM;
+    find.lParam = 99;
+    EXPECT_EQ(list.FindItem(&find), 0);
+    EXPECT_EQ(list.FindItem(&find, 0), 1);
+    EXPECT_TRUE(list.DeleteItem(1));
     list.SetExtendedStyle(LVS_EX_CHECKBOXES);
     list.SetCheck(0);
     EXPECT_TRUE(list.GetCheck(0));

@@ -282,6 +282,11 @@ public:
         it.iItem = item;
         return GetItem(&it) ? static_cast<DWORD_PTR>(it.lParam) : 0;
     }
+    // The first row after `start` (-1: from the first row) that matches
+    // `find`, or -1.
+    int FindItem(LVFINDINFOW* find, int start = -1) const {
+        return static_cast<int>(SendMessage(LVM_FINDITEMW, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(find)));
+    }
     BOOL SetItemState(int item, UINT state, UINT mask) {
         LVITEMW it{};
         it.state = state;
