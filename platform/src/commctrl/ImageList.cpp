@@ -75,6 +75,9 @@ int AddSlices(HIMAGELIST list, HBITMAP image, const std::vector<uint32_t>* mask,
 bool IconPixels(HIMAGELIST list, HICON icon, std::vector<uint32_t>* out) {
     ICONINFO info{};
     if (!icon || !GetIconInfo(icon, &info)) return false;
+    // GetIconInfo hands out copies of the icon's bitmaps; they are only
+    // proof that the icon is live here.
+    platform::UniqueGdiObject<HBITMAP> mask(info.hbmMask), colour(info.hbmColor);
     const int cx = list->cx, cy = list->cy;
     BITMAPINFO bi{};
     bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
