@@ -11,7 +11,8 @@
 // other threads (run inside GetMessage/PeekMessage/WaitMessage and while the
 // thread itself waits in a cross-thread SendMessage), posted messages in
 // posting order, then WM_QUIT, then WM_TIMER. A queue holds at most 10,000
-// posted messages; PostMessage beyond that fails with ERROR_NOT_ENOUGH_QUOTA.
+// posted messages; PostMessage beyond that fails with ERROR_NOT_ENOUGH_QUOTA
+// (platform::PostMessageReserved has a little room past it).
 // When a thread ends, its windows are retired without messages, and sends
 // still waiting on it return 0.
 #pragma once
@@ -20,6 +21,8 @@
 
 #include "platform/Kernel.h"
 #include "platform/Types.h"
+
+#include <cstddef>
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
@@ -422,6 +425,26 @@ PLATFORM_API BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 // (or is the calling thread, whose queue is then created).
 PLATFORM_API BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
 PLATFORM_API BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
+
+namespace platform {
+// Posted messages one queue holds for PostMessage and PostThreadMessage;
+// past it they fail with ERROR_NOT_ENOUGH_QUOTA, as on Windows.
+constexpr size_t kPostedMessageLimit = 10000;
+// Room past that limit kept for PostMessageReserved.
+constexpr size_t kReservedPostRoom = 1024;
+// PostMessage for the few messages a window must not miss however far its
+// thread has fallen behind: that a connection came up or ended. It is
+// accepted past kPostedMessageLimit and appended behind everything already
+// posted, so it never overtakes a message the same thread posted before it.
+// Such posts must be few by construction (a handful per connection, never
+// one per message received): past the limit a queue takes at most
+// kReservedPostRoom of them, and one more fails with ERROR_NOT_ENOUGH_QUOTA
+// and a line in the debug output, since then the window has not drained
+// for hundreds of connections or a caller posts ordinary traffic this way.
+// To a window of another program it is an ordinary post.
+PLATFORM_API BOOL PostMessageReserved(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+}  // namespace platform
+
 // Across threads the caller waits until the owner's loop runs the message,
 // running messages sent to its own thread meanwhile; it gets 0 if the window
 // is destroyed or its thread ends first.

@@ -21,11 +21,11 @@ MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return MSG{hwnd, message, wParam, lParam, Queue_MessageTime(), platform::user::User_CursorPos()};
 }
 
-BOOL Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+BOOL Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, PostQuota quota = PostQuota::Ordinary) {
     if (!hwnd) {
         QueueRef queue = Queue_Current();
         if (!queue) return Fail(ERROR_INVALID_THREAD_ID, FALSE);
-        return Queue_Post(*queue, MakeMessage(nullptr, message, wParam, lParam)) ? TRUE : FALSE;
+        return Queue_Post(*queue, MakeMessage(nullptr, message, wParam, lParam), quota) ? TRUE : FALSE;
     }
     if (platform::shell::Remote_IsProxy(hwnd)) return platform::shell::Remote_Post(hwnd, message, wParam, lParam);
     // Posted under the window lock, so a message never lands behind the
@@ -36,8 +36,8 @@ BOOL Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         guard.unlock();
         return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
     }
-    return Queue_Post(*window->queue, MakeMessage(window->handle, message, wParam, lParam)) ? TRUE
-                                                                                              : FALSE;
+    return Queue_Post(*window->queue, MakeMessage(window->handle, message, wParam, lParam), quota) ? TRUE
+                                                                                                     : FALSE;
 }
 
 BOOL PostToThread(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -148,6 +148,9 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return Post(hwnd, msg, wParam, lParam);
+}
+BOOL platform::PostMessageReserved(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return Post(hwnd, msg, wParam, lParam, PostQuota::Reserved);
 }
 BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
     return PostToThread(threadId, msg, wParam, lParam);

@@ -9,6 +9,7 @@
 #include "platform/Kernel.h"
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 
 namespace platform::window {
@@ -93,16 +94,34 @@ QueueRef Queue_ForThread(DWORD threadId) {
     return it == Registry().byThread.end() ? nullptr : it->second;
 }
 
-bool Queue_Post(MessageQueue& queue, const MSG& msg) {
+bool Queue_Post(MessageQueue& queue, const MSG& msg, PostQuota quota) {
+    const bool reserved = quota == PostQuota::Reserved;
+    const size_t bound = reserved ? kPostedMessageLimit + kReservedPostRoom : kPostedMessageLimit;
+    bool accepted = false;
     {
         std::lock_guard<std::mutex> lock(queue.mutex);
         if (!queue.alive) return Fail(ERROR_INVALID_THREAD_ID, false);
-        if (queue.posted.size() >= kPostedMessageLimit) return Fail(ERROR_NOT_ENOUGH_QUOTA, false);
-        queue.posted.push_back(msg);
-        queue.TouchLocked();
+        if (queue.posted.size() < bound) {
+            queue.posted.push_back(msg);
+            queue.TouchLocked();
+            accepted = true;
+        }
     }
-    queue.Wake();
-    return true;
+    if (accepted) {
+        queue.Wake();
+        return true;
+    }
+    if (reserved) {
+        // Reserved posts are few by contract: running out of their room is
+        // a caller's fault or a window that stopped draining, so it is
+        // logged as well as returned.
+        const std::string line = "PostMessageReserved: the queue of thread " + std::to_string(queue.threadId) +
+                                 " already holds " + std::to_string(bound) + " posted messages; message " +
+                                 std::to_string(msg.message) + " (wParam " + std::to_string(msg.wParam) +
+                                 ") is refused";
+        OutputDebugStringA(line.c_str());
+    }
+    return Fail(ERROR_NOT_ENOUGH_QUOTA, false);
 }
 
 bool Queue_RunSentMessages(MessageQueue& queue) {

@@ -2,7 +2,8 @@
 //
 // Each thread gets a queue the first time it touches the window system. It
 // holds, in order of retrieval priority: messages other threads are sending
-// (always run first, whatever the filter), posted messages (bounded, kept in
+// (always run first, whatever the filter), posted messages (bounded by
+// kPostedMessageLimit, plus kReservedPostRoom for reserved posts; kept in
 // order), the quit flag of PostQuitMessage, and the thread's timers, which
 // produce WM_TIMER only when nothing else matches. Every change bumps
 // `changes` under the mutex and notifies `changed` after unlocking, so a
@@ -23,9 +24,6 @@
 #include <vector>
 
 namespace platform::window {
-
-// Posted messages one queue holds at most; PostMessage fails beyond that.
-constexpr size_t kPostedMessageLimit = 10000;
 
 // A message sent from another thread, waiting for the owner to run it. The
 // reply fields are guarded by `replyTo->mutex`; the sender waits on its own
@@ -85,9 +83,13 @@ const MessageQueue* Queue_CurrentIfAny();
 // The queue of a thread that has one, or null.
 QueueRef Queue_ForThread(DWORD threadId);
 
+// Which bound a post is held to: kPostedMessageLimit, or that plus
+// kReservedPostRoom (platform::PostMessageReserved).
+enum class PostQuota { Ordinary, Reserved };
+
 // Appends a posted message. False (with the last error set) when the queue
-// is full or its thread has ended.
-bool Queue_Post(MessageQueue& queue, const MSG& msg);
+// is full for `quota` or its thread has ended.
+bool Queue_Post(MessageQueue& queue, const MSG& msg, PostQuota quota = PostQuota::Ordinary);
 
 // Runs every message other threads have sent to this queue's windows;
 // true when it ran any.

@@ -101,6 +101,78 @@ TEST_F(MessageQueue, AFullQueueRefusesPostsVisiblyAndLosesNothing) {
     DestroyWindow(h);
 }
 
+TEST_F(MessageQueue, ReservedPostsPassTheLimitBehindEverythingPostedAndHaveTheirOwnBound) {
+    Handler handler;
+    HWND h = MakeWindow(&handler);
+    WPARAM posted = 0;
+    while (posted < 1000000 && PostMessageW(h, WM_USER, posted, 0)) ++posted;
+    ASSERT_EQ(posted, platform::kPostedMessageLimit);
+
+    // At the limit a reserved post still goes in; ordinary ones stay refused.
+    platform::ClearDebugOutputLog();
+    ASSERT_TRUE(platform::PostMessageReserved(h, WM_APP, 0, 0));
+    SetLastError(0);
+    EXPECT_FALSE(PostMessageW(h, WM_USER, posted, 0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_QUOTA));
+    EXPECT_TRUE(platform::PostMessageReserved(nullptr, WM_APP + 1, 1, 0));  // the thread's own queue
+    WPARAM reserved = 2;
+    while (reserved < 1000000 && platform::PostMessageReserved(h, WM_APP, reserved, 0)) ++reserved;
+    EXPECT_EQ(reserved, platform::kReservedPostRoom);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_QUOTA));
+    // Running out of reserved room is a fault worth a line, once per refusal.
+    auto log = platform::DebugOutputLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("PostMessageReserved"), std::string::npos) << log[0];
+
+    // Everything that was accepted comes out in posting order.
+    MSG msg;
+    for (WPARAM i = 0; i < posted; ++i) {
+        ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+        ASSERT_EQ(msg.message, UINT(WM_USER));
+        ASSERT_EQ(msg.wParam, i);
+    }
+    for (WPARAM i = 0; i < reserved; ++i) {
+        ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(msg.message, UINT(i == 1 ? WM_APP + 1 : WM_APP));
+        EXPECT_EQ(msg.hwnd, i == 1 ? nullptr : h);
+        ASSERT_EQ(msg.wParam, i);
+    }
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+
+    // Below the limit it is an ordinary post, and a gone window refuses it.
+    EXPECT_TRUE(platform::PostMessageReserved(h, WM_APP, 7, 0));
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 7u);
+    DestroyWindow(h);
+    SetLastError(0);
+    EXPECT_FALSE(platform::PostMessageReserved(h, WM_APP, 0, 0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+TEST_F(MessageQueue, AReservedPostFromAnotherThreadComesAfterThatThreadsAcceptedPosts) {
+    // The poster floods the window until refused, then posts its last word
+    // reserved; the window thread drains only after the poster is done.
+    Handler handler;
+    HWND h = MakeWindow(&handler);
+    WPARAM accepted = 0;
+    BOOL lastWord = FALSE;
+    std::thread poster([&] {
+        while (accepted < 1000000 && PostMessageW(h, WM_USER, accepted, 0)) ++accepted;
+        lastWord = platform::PostMessageReserved(h, WM_APP, accepted, 0);
+    });
+    poster.join();
+    ASSERT_EQ(accepted, platform::kPostedMessageLimit);
+    ASSERT_TRUE(lastWord);
+    MSG msg;
+    WPARAM next = 0;
+    while (PeekMessageW(&msg, h, 0, 0, PM_REMOVE) && msg.message == WM_USER && msg.wParam == next) ++next;
+    EXPECT_EQ(next, accepted);
+    EXPECT_EQ(msg.message, UINT(WM_APP));
+    EXPECT_EQ(msg.wParam, accepted);
+    EXPECT_FALSE(PeekMessageW(&msg, h, 0, 0, PM_REMOVE));
+    DestroyWindow(h);
+}
+
 TEST_F(MessageQueue, BadRetrievalArgumentsFail) {
     Handler handler;
     HWND h = MakeWindow(&handler);
