@@ -7,6 +7,11 @@
 // the window is not null. A client built with a null window posts nothing
 // but still stores what it reads.
 //
+// A client's end-of-connection event goes by NotifyConnectionEvent, as the
+// transport's own events do: reserved, so it reaches a window whose queue a
+// flood of ordinary events has filled (those are refused and lost there,
+// and the log says so once per burst). Nothing else may go that way.
+//
 // An EventSink set on the client takes the place of PostMessageA (tests and
 // tools use it to watch events without a window); it is called under the
 // same rule, with the client's window and message number, on whatever
@@ -52,16 +57,23 @@ protected:
 
     // Posts one event under the rules above. Inline: a busy server's
     // messages post one to three events each.
-    void Notify(WPARAM wParam, LPARAM lParam = 0) {
+    void Notify(WPARAM wParam, LPARAM lParam = 0) { Deliver(wParam, lParam, &MsgWorker::PostMsg); }
+    // Notify for the client's event that its connection ended, which comes
+    // once per connection: a reserved post (MsgWorker::PostConnectionEvent).
+    void NotifyConnectionEvent(WPARAM wParam, LPARAM lParam = 0) {
+        Deliver(wParam, lParam, &MsgWorker::PostConnectionEvent);
+    }
+
+private:
+    void Deliver(WPARAM wParam, LPARAM lParam, void (MsgWorker::*post)(WPARAM, LPARAM)) {
         if (!m_hWnd) return;
         if (EventSink* sink = m_sink.load(std::memory_order_acquire)) {
             sink->OnEvent(m_hWnd, m_msgNo, wParam, lParam);
             return;
         }
-        PostMsg(wParam, lParam);
+        (this->*post)(wParam, lParam);
     }
 
-private:
     std::atomic<EventSink*> m_sink{nullptr};
 };
 

@@ -144,7 +144,7 @@ void GameServerClient::PeerCut(void* /*peer*/) {
         m_users.ILeft();
         if (m_pGameModule) m_pGameModule->UserLeft();
     }
-    Notify(EV_GS_CUT, 0);
+    NotifyConnectionEvent(EV_GS_CUT, 0);
 }
 
 // ---- messages ----

@@ -90,7 +90,7 @@ void MainServerClient::SetEventSink(EventSink* sink) {
     m_service->SetEventSink(sink);
 }
 
-void MainServerClient::PeerCut(void* peer) { Notify(EV_MS_CUT, 0); }
+void MainServerClient::PeerCut(void* peer) { NotifyConnectionEvent(EV_MS_CUT, 0); }
 
 void MainServerClient::CopyMyBaseData(MS_BaseUserData& out) {
     ZAutoLock hold(m_lock);

@@ -65,7 +65,7 @@ int32 UserCenterServerClient::HandleMessage(void* msg, int len, void* peer, void
     return 0;
 }
 
-void UserCenterServerClient::PeerCut(void* peer) { Notify(EV_UCS_CUT, 0); }
+void UserCenterServerClient::PeerCut(void* peer) { NotifyConnectionEvent(EV_UCS_CUT, 0); }
 
 void UserCenterServerClient::RequestServer() {
     MsgBuilder m(MAINID_USERCENTER, UCS_REQUESTSERVER);

@@ -140,7 +140,7 @@ int32_t TCPClient::Init(sockaddr_in& server) {
         Release();
         return ZRet(ZFAIL, "TCPClient::Init() Create main thread fail!");
     }
-    if (m_worker) m_worker->PostMsg(TRANSPORT_CONNECTED, 0);
+    if (m_worker) m_worker->PostConnectionEvent(TRANSPORT_CONNECTED, 0);
     m_flags |= FLAG_THREAD;
     return 0;
 }
@@ -249,14 +249,14 @@ int32_t TCPClient::Error(void* peer, int32_t code, const char* text) {
 }
 
 int32_t TCPClient::MsgThreadBegin(void* kernel) {
-    if (m_worker) m_worker->PostMsg(TRANSPORT_THREADBEGIN, 0);
+    if (m_worker) m_worker->PostConnectionEvent(TRANSPORT_THREADBEGIN, 0);
     return m_worker ? m_worker->MsgThreadBegin(this) : 0;
 }
 
 void TCPClient::MsgThreadEnd(void* kernel) {
     if (m_worker) {
         m_worker->MsgThreadEnd(this);
-        m_worker->PostMsg(TRANSPORT_THREADEND, 0);
+        m_worker->PostConnectionEvent(TRANSPORT_THREADEND, 0);
     }
 }
 

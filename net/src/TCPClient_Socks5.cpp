@@ -38,7 +38,7 @@ int32_t TCPClient_Socks5::Fail(const char* text) {
 int32_t TCPClient_Socks5::Established() {
     WipeLogin();
     if (!SetKeepAlive()) return Fail("TCPClient_Socks5::Init() set keepalive fail!");
-    if (m_worker) m_worker->PostMsg(TRANSPORT_CONNECTED, 0);
+    if (m_worker) m_worker->PostConnectionEvent(TRANSPORT_CONNECTED, 0);
     m_flags |= FLAG_CONNECTED;
     if (!StartReceiveThread()) {
         Release();

@@ -8,7 +8,10 @@
 //   TRANSPORT_CONNECTED   (wParam 1) the connection is up;
 //   TRANSPORT_THREADBEGIN (wParam 2) the receive thread runs;
 //   TRANSPORT_THREADEND   (wParam 3) the receive thread ends, after PeerCut.
-// Events 1 and 2 may arrive in either order. Handlers must only post to the
+// Events 1 and 2 may arrive in either order. These three are posted
+// reserved (PostConnectionEvent), so a window whose queue a flood of other
+// events has filled still learns that its connection came up and ended, and
+// learns it after those events. Handlers must only post to the
 // user-interface thread, never wait for it.
 #pragma once
 
@@ -39,8 +42,17 @@ public:
     virtual void MsgThreadEnd(void* kernel) {}
 
     // PostMessageA / SendMessageA to the worker's window and message number
-    // when it has a window; otherwise nothing.
+    // when it has a window; otherwise nothing. A post the window refuses
+    // (its queue is full) is lost; the log tells of the first refusal of a
+    // burst on the posting thread, and of their count when posts go through
+    // again, not of each one.
     void PostMsg(WPARAM wParam, LPARAM lParam);
+    // PostMsg for the connection's state, the transport events and each
+    // client's end-of-connection event: a reserved post
+    // (platform::PostMessageReserved) that the window gets however full its
+    // queue is, behind everything this thread posted before. Only events
+    // that come a fixed few times per connection may go this way.
+    void PostConnectionEvent(WPARAM wParam, LPARAM lParam);
     void SendMsg(WPARAM wParam, LPARAM lParam);
 
     HWND GetWnd() const { return m_hWnd; }

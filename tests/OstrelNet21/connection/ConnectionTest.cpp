@@ -6,6 +6,7 @@
 #include "ZNet2/TCPClient_Socks5.h"
 #include "ZNet2/ZNetMsg.h"
 #include "platform/Clock.h"
+#include "platform/Message.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +218,58 @@ TEST_F(NetConnection, EveryWayOfEndingDeliversTheCutThenEvent3) {
             peers::Close(fd);
         }
     }
+}
+
+TEST_F(NetConnection, TheTransportEventsReachAWindowWhoseQueueIsFullAfterWhatItHolds) {
+    // The window's thread has fallen behind: its queue is full of ordinary
+    // posts before the connection starts. Each message the server sends makes
+    // the handler post an ordinary event too, as a client's handlers do;
+    // those are refused. The window, once it drains, must still learn that
+    // the connection came up and ended, after everything it had accepted.
+    constexpr WPARAM kFill = 0x10000;
+    constexpr WPARAM kFromHandler = 0x20000;
+    peers::EventWindow window;
+    WPARAM filled = 0;
+    while (filled < 1000000 && PostMessageA(window.Hwnd(), peers::kEventMsg, kFill + filled, 0)) ++filled;
+    ASSERT_EQ(platform::kPostedMessageLimit, filled);
+
+    peers::Recorder worker(window.Hwnd());
+    worker.onMessage = [&worker](int index) { worker.PostMsg(kFromHandler + WPARAM(index), 0); };
+    peers::Listener server;
+    auto client = Client(worker);
+    sockaddr_in addr = server.Addr();
+    ASSERT_EQ(0, client->Init(addr, TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr));
+    int fd = server.Accept();
+    ASSERT_GE(fd, 0);
+    Bytes stream;
+    for (uint8_t i = 1; i <= 3; ++i) {
+        Bytes m = peers::CountingMsg(1, i, 4, 0);
+        stream.insert(stream.end(), m.begin(), m.end());
+    }
+    ASSERT_TRUE(peers::WriteAll(fd, stream));
+    peers::Close(fd);
+    ASSERT_TRUE(worker.WaitEnd());
+    client->Wait_Release();  // the thread is gone: everything it posts is queued
+
+    auto events = window.WaitEvents(filled + 3);
+    ASSERT_EQ(filled + 3, events.size());
+    for (WPARAM i = 0; i < filled; ++i) ASSERT_EQ(kFill + i, events[i]) << "at " << i;
+    std::vector<WPARAM> transport(events.begin() + long(filled), events.end());
+    ASSERT_EQ(TRANSPORT_THREADEND, transport.back());
+    std::sort(transport.begin(), transport.end() - 1);  // connected and begun come in either order
+    EXPECT_EQ((std::vector<WPARAM>{TRANSPORT_CONNECTED, TRANSPORT_THREADBEGIN, TRANSPORT_THREADEND}), transport);
+    EXPECT_EQ(Expect({"msg 1/1 len 8", "msg 1/2 len 8", "msg 1/3 len 8"}), worker.Calls());
+
+    // The three lost events are told once, and counted when posts went through again.
+    const std::string log = testsupport::ReadFile("debug.log");
+    auto count = [&log](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(1u, count("MsgWorker::PostMsg() window")) << log;
+    EXPECT_EQ(1u, count("refused event 0x20000 of message")) << log;
+    EXPECT_EQ(1u, count("posts go through again; 3 events were lost")) << log;
 }
 
 TEST_F(NetConnection, NothingIsHandedOnAfterTheOwnerReleased) {
