@@ -3,9 +3,9 @@
 #include "GameCreator.h"
 #include "GameServerClient.h"
 #include "HallConfig.h"
+#include "HallPaths.h"
 #include "RoomMessages.h"
 #include "WndGameFrame.h"
-#include "WndMain.h"
 
 #include "Download/DownloadFile.h"
 #include "graphics/ColorFunc.h"
@@ -210,7 +210,7 @@ void CWndGame::RequestAvatar(uint32 userId, bool uploaded) {
     std::string host, path;
     // Without an uploaded picture, or an address to fetch it from, the
     // stock picture stands in.
-    if (!uploaded || !WndMain::SplitHostPath(GetHallConfig()->GetAvatarDownloadUrl(static_cast<int>(userId)), host, path)) {
+    if (!uploaded || !SplitHostPath(GetHallConfig()->GetAvatarDownloadUrl(static_cast<int>(userId)), host, path)) {
         PostMessage(WM_AVATAR_DOWNLOADMSG, Ostrel3::DownloadFile::DOWNLOAD_FAILED, static_cast<LPARAM>(userId));
         return;
     }

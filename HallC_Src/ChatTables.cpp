@@ -4,7 +4,7 @@
 #include "Base/ZDebug.h"
 #include "Base/ZExcelTXT.h"
 #include "Base/ZFile.h"
-#include "GameModuleTable.h"
+#include "HallPaths.h"
 #include "platform/CodePage.h"
 #include "platform/File.h"
 
@@ -203,7 +203,7 @@ bool Write(const char* path, const std::vector<std::string>& phrases) {
 bool IsInsideGame(const std::string& gameDir, const std::string& path) {
     // The installation's own path rules first: relative, no "..", no
     // wildcard or control character.
-    if (!GameModuleTable::IsInstallationPath(path, 127)) return false;
+    if (!IsInstallationPath(path, 127)) return false;
     if (gameDir.empty()) return true;
     if (path.size() <= gameDir.size() + 1) return false;
     const char separator = path[gameDir.size()];

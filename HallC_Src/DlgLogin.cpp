@@ -40,17 +40,6 @@ const char kSoftKeys[76] =
 
 }  // namespace
 
-std::string DialogItemText(const CWnd& wnd) {
-    if (!wnd.m_hWnd) return {};
-    CString text;
-    wnd.GetWindowText(text);
-    return platform::Utf16ToGbk(text.GetString());
-}
-
-void SetDialogItemText(CWnd& wnd, const std::string& text) {
-    if (wnd.m_hWnd) wnd.SetWindowText(platform::GbkToUtf16(text).c_str());
-}
-
 SoftKey SoftKeyAt(int cell) {
     if (cell < 0 || cell >= kSoftKeyColumns * kSoftKeyRows) return {SoftKey::Nothing, 0};
     if (cell == 13 || cell == 14) return {SoftKey::Delete, 0};

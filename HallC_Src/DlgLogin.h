@@ -215,7 +215,3 @@ private:
     COD::CODNormalButton m_btnRelogin;
 };
 
-// Text helpers of the lobby's dialogs: a window's text in code page 936
-// and back.
-std::string DialogItemText(const CWnd& wnd);
-void SetDialogItemText(CWnd& wnd, const std::string& text);

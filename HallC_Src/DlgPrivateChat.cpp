@@ -1,15 +1,14 @@
 #include "DlgPrivateChat.h"
 
 #include "ChatHtml.h"
-#include "DlgLogin.h"
 #include "GameCreator.h"
 #include "GameServerClient.h"
 #include "HallConfig.h"
 #include "HallFormat.h"
+#include "HallPaths.h"
 #include "HallText.h"
 #include "WebChat.h"
 #include "WebChatWnd.h"
-#include "WndMain.h"
 
 #include "Base/ZDebug.h"
 #include "Download/DownloadFile.h"
@@ -169,7 +168,7 @@ void DlgPrivateChat::OnInitDialogDone() {
     SetCaption(caption.c_str());
     if (m_peer.byBase50 == 1) {
         std::string host, path;
-        if (WndMain::SplitHostPath(GetHallConfig()->GetAvatarDownloadUrl(int(m_peer.dwUserID)), host, path)) {
+        if (SplitHostPath(GetHallConfig()->GetAvatarDownloadUrl(int(m_peer.dwUserID)), host, path)) {
             // The downloader writes into an existing folder.
             CreateDirectoryA("avatar", nullptr);
             CreateDirectoryA("avatar\\user", nullptr);

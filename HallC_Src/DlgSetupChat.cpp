@@ -1,6 +1,5 @@
 #include "DlgSetupChat.h"
 
-#include "DlgLogin.h"
 #include "HallFormat.h"
 #include "HallText.h"
 

@@ -9,6 +9,9 @@
 struct TreeItemRecord;  // the tree item (HTREEITEM of platform/CommCtrl.h)
 
 struct GameListData {
+    // What an item is (dwType).
+    enum : uint32 { TYPE_ROOT = 1, TYPE_DIRECTORY = 2, TYPE_MATCH = 3, TYPE_GAME = 4, TYPE_ROOM = 5 };
+
     char szName[128];        // the item's name (a room's: the room's name)
     char szSecondName[128];  // a room's second name (its directory name on the server)
     char szGameDir[64];      // the game's directory in the installation
@@ -18,7 +21,7 @@ struct GameListData {
     uint16 wKind;
     uint16 wNodeID;          // for a room: the game server's id
     uint16 wFlags;           // the node's flags word
-    uint32 dwType;           // 1 root, 2 service/directory, 3 match/area, 4 game, 5 room
+    uint32 dwType;           // TYPE_...: 1 root, 2 service/directory, 3 match/area, 4 game, 5 room
     uint16 wHighlight;       // bit 0 bold, bit 1 red, bit 2 green
     TreeItemRecord* hItem;
     uint32 bInstalled;       // the game's "config.txt" exists

@@ -4,9 +4,9 @@
 #include "Base/ZDebug.h"
 #include "Base/ZExcelTable.h"
 #include "Base/ZWordParser.h"
+#include "HallPaths.h"
 #include "HallText.h"
 #include "WndGameHall.h"
-#include "WndMain_TreeCtrl.h"
 #include "platform/CodePage.h"
 #include "platform/Kernel.h"
 #include "platform/Module.h"
@@ -35,7 +35,7 @@ std::string Value(const ZExcelTable& table, const char* key, size_t maxLength) {
     if (row < 0 || table.GetCol() < 2) return std::string();
     const char* text = table.GetData(1, row);
     std::string value = text ? text : "";
-    return GameModuleTable::IsInstallationPath(value, maxLength) ? value : std::string();
+    return IsInstallationPath(value, maxLength) ? value : std::string();
 }
 
 void CopyText(char* dst, size_t size, const char* src) {
@@ -83,23 +83,6 @@ bool GameModuleTable::IsPlainDirectory(const char* name) {
     for (size_t i = 0; i < length; ++i) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
         if (c < 0x20 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?') return false;
-    }
-    return true;
-}
-
-bool GameModuleTable::IsInstallationPath(const std::string& path, size_t maxLength) {
-    if (path.empty() || path.size() > maxLength) return false;
-    if (path[0] == '\\' || path[0] == '/') return false;
-    size_t start = 0;
-    for (size_t i = 0; i <= path.size(); ++i) {
-        if (i < path.size()) {
-            const unsigned char c = static_cast<unsigned char>(path[i]);
-            if (c < 0x20 || c == ':' || c == '*' || c == '?') return false;
-            if (c != '\\' && c != '/') continue;
-        }
-        const std::string part = path.substr(start, i - start);
-        if (part == "..") return false;
-        start = i + 1;
     }
     return true;
 }
@@ -212,7 +195,7 @@ void GameModuleTable::FillNames(GameCreator::_Param& param, const GameListData& 
     // and the room's folder on the server; the block wants the game's name
     // and the room's. The game's name is its item in the tree; a game the
     // tree no longer shows is named after the room.
-    if (data.dwType == WndMain_TreeCtrl::TYPE_ROOM) {
+    if (data.dwType == GameListData::TYPE_ROOM) {
         const std::string game = m_site.GetGameName(data.dwGameID);
         CopyText(param.szGameName, sizeof param.szGameName, game.empty() ? data.szName : game.c_str());
         CopyText(param.szRoomName, sizeof param.szRoomName, data.szName);

@@ -93,8 +93,6 @@ public:
 
     // A game directory as the tree gives it: one plain name of at most 16 characters.
     static bool IsPlainDirectory(const char* name);
-    // A configured file: relative, inside the installation, at most `maxLength` characters.
-    static bool IsInstallationPath(const std::string& path, size_t maxLength);
 
 private:
     // Tells the module that it will not start and unloads it.

@@ -22,6 +22,17 @@ std::string FormatMoneyText(int value) {
     return std::string(buffer) + HallGbk("万");
 }
 
+std::string DialogItemText(const CWnd& wnd) {
+    if (!wnd.m_hWnd) return {};
+    CString text;
+    wnd.GetWindowText(text);
+    return platform::Utf16ToGbk(text.GetString());
+}
+
+void SetDialogItemText(CWnd& wnd, const std::string& text) {
+    if (wnd.m_hWnd) wnd.SetWindowText(platform::GbkToUtf16(text).c_str());
+}
+
 const char* FormatMoney(int value) {
     thread_local char buffer[64];
     const std::string text = FormatMoneyText(value);

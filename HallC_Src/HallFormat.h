@@ -17,6 +17,10 @@ std::string FormatMoneyText(int value);
 // The same in a per-thread buffer that the thread's next call overwrites.
 const char* FormatMoney(int value);
 
+// A window's text in code page 936 ("" for a window not made), and back.
+std::string DialogItemText(const CWnd& wnd);
+void SetDialogItemText(CWnd& wnd, const std::string& text);
+
 // Sets the window's size (its outer width and height), keeping its place,
 // its order and the active window.
 void FitWindow(CWnd* wnd, int width, int height);

@@ -5,7 +5,6 @@
 #include "DlgFindTable.h"
 #include "DlgQuene.h"
 
-#include "DlgLogin.h"
 #include "GameCreator.h"
 #include "GameServerClient.h"
 #include "HallFormat.h"

@@ -1,7 +1,6 @@
 #include "RoomServiceDialog.h"
 
 #include "DialogWebPane.h"
-#include "DlgLogin.h"
 #include "HallConfig.h"
 #include "HallFormat.h"
 

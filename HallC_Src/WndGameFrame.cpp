@@ -2,9 +2,9 @@
 
 #include "CWndGame.h"
 #include "GameCreator.h"
-#include "GameModuleTable.h"
 #include "GameServerClient.h"
 #include "HallConfig.h"
+#include "HallPaths.h"
 #include "HallServiceDialogs.h"
 #include "HallText.h"
 #include "RoomMessages.h"
@@ -298,7 +298,7 @@ int WndGameFrame::OnCreate(LPCREATESTRUCT cs) {
     if (iconRow >= 0 && m_pConfig->GetCol() >= 2) {
         const char* file = m_pConfig->GetData(1, iconRow);
         // The game's own files only: no path out of the installation.
-        if (file && GameModuleTable::IsInstallationPath(file, 127)) {
+        if (file && IsInstallationPath(file, 127)) {
             m_hGameIcon = static_cast<HICON>(::LoadImageA(nullptr, file, IMAGE_ICON, 32, 32, LR_LOADFROMFILE));
             if (m_hGameIcon) {
                 SetIcon(m_hGameIcon, TRUE);

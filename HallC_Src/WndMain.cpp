@@ -2,6 +2,7 @@
 
 #include "HallConfig.h"
 #include "HallFormat.h"
+#include "HallPaths.h"
 #include "HallText.h"
 #include "UserLevel.h"
 
@@ -233,14 +234,6 @@ void WndMain::DrawCurrentUserInfo(CDC* dc) {
     m_font.DrawTextW(dc, line, kCardTextX, UINT(y), RGB(0, 0, 0));
     UserLevel::DrawExpBar(dc, 35, top + 106, int(m_user.dwValues64[0]), int(m_user.dwValues64[1]),
                           int(m_user.dwValues64[2]), int(m_user.dwValues64[3]));
-}
-
-bool WndMain::SplitHostPath(const std::string& address, std::string& host, std::string& path) {
-    const size_t slash = address.find('/');
-    if (slash == std::string::npos || slash == 0) return false;
-    host = address.substr(0, slash);
-    path = address.substr(slash);
-    return true;
 }
 
 void WndMain::LoginUser(NetCore2::MS_BaseUserData data) {

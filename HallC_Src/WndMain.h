@@ -75,10 +75,6 @@ public:
     const NetCore2::MS_BaseUserData& GetUserData() const { return m_user; }
     const std::u16string& GetExperienceTip() const { return m_experienceTip; }
 
-    // "host" and "/path" of a "host/path" address: split at the first '/'
-    // (hosts of any length); false without one.
-    static bool SplitHostPath(const std::string& address, std::string& host, std::string& path);
-
     BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:

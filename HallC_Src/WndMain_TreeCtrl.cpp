@@ -95,7 +95,7 @@ int WndMain_TreeCtrl::GetGameListData(GameListData* data) const {
 std::string WndMain_TreeCtrl::GetGameName(uint32 gameId) const {
     for (const auto& [item, entry] : m_entries) {
         (void)item;
-        if (entry.data.dwType == TYPE_GAME && entry.data.dwGameID == gameId)
+        if (entry.data.dwType == GameListData::TYPE_GAME && entry.data.dwGameID == gameId)
             return std::string(entry.data.szName, strnlen(entry.data.szName, sizeof entry.data.szName));
     }
     return {};
@@ -125,12 +125,12 @@ const char16_t* WndMain_TreeCtrl::GetRoomUserDes(uint32 maxUsers, uint32 users) 
 
 std::vector<UINT> WndMain_TreeCtrl::MenuCommandsForType(uint32 type) {
     switch (type) {
-    case TYPE_ROOT:
-    case TYPE_GAME:
+    case GameListData::TYPE_ROOT:
+    case GameListData::TYPE_GAME:
         return {ID_TREE_DOWNLOAD, ID_TREE_TOGGLE};
-    case TYPE_DIRECTORY:
+    case GameListData::TYPE_DIRECTORY:
         return {ID_TREE_TOGGLE};
-    case TYPE_ROOM:
+    case GameListData::TYPE_ROOM:
         return {ID_TREE_ENTER};
     default:
         return {};
@@ -195,7 +195,7 @@ int WndMain_TreeCtrl::UpdateGameList() {
     const std::u16string title = RootTitle(u"游戏列表");
     ::WideCharToMultiByte(936, 0, title.c_str(), -1, record.szName, sizeof record.szName - 1, nullptr,
                                   nullptr);
-    record.dwType = TYPE_ROOT;
+    record.dwType = GameListData::TYPE_ROOT;
     const HTREEITEM root = AddItem(record, top, title, 0, TVI_ROOT, TVI_LAST);
     m_dirItems[1].push_back(root);
 
@@ -204,7 +204,7 @@ int WndMain_TreeCtrl::UpdateGameList() {
         GameListData folder{};
         CopyText(folder.szName, sizeof folder.szName, platform::Utf8ToGbk("我的游戏").c_str());
         folder.wKind = uint16(kSpecialKind);
-        folder.dwType = TYPE_DIRECTORY;
+        folder.dwType = GameListData::TYPE_DIRECTORY;
         recentFolder = AddItem(folder, &m_special, u"我的游戏", 9, root, TVI_LAST);
     }
 
@@ -239,17 +239,17 @@ int WndMain_TreeCtrl::UpdateGameList() {
             int icon;
             const uint16 id = node->GetNameID();
             if (IsMatchNode(node->GetKind())) {
-                data.dwType = TYPE_MATCH;
+                data.dwType = GameListData::TYPE_MATCH;
                 icon = 11;
             } else if (IsAreaNode(node->GetKind())) {
-                data.dwType = TYPE_MATCH;
+                data.dwType = GameListData::TYPE_MATCH;
                 icon = 10;
             } else if (id > 5) {
                 if (id > kMaxGameId) continue;
-                data.dwType = TYPE_GAME;
+                data.dwType = GameListData::TYPE_GAME;
                 icon = 22;
             } else {
-                data.dwType = TYPE_DIRECTORY;
+                data.dwType = GameListData::TYPE_DIRECTORY;
                 icon = topLevel ? GetLevel2TypeIconID(node->GetKind()) : 10;
             }
             const std::u16string name = platform::GbkToUtf16(node->GetName());
@@ -257,7 +257,7 @@ int WndMain_TreeCtrl::UpdateGameList() {
             if (!item) continue;
             std::vector<HTREEITEM>& items = m_dirItems[node->GetDirID()];
             items.insert(items.begin(), item);
-            if (data.dwType == TYPE_GAME && recentFolder && m_recent.Contains(id) &&
+            if (data.dwType == GameListData::TYPE_GAME && recentFolder && m_recent.Contains(id) &&
                 !IsSpecialNode(uint8(m_entries[parent].data.wKind))) {
                 const HTREEITEM copy = AddItem(data, node, name, icon, recentFolder, TVI_LAST);
                 if (copy) items.push_back(copy);
@@ -275,7 +275,7 @@ int WndMain_TreeCtrl::UpdateGameList() {
         bool first = true;
         for (HTREEITEM gameItem : gameItems->second) {
             Entry& game = m_entries[gameItem];
-            if (first && game.data.dwType == TYPE_GAME) {
+            if (first && game.data.dwType == GameListData::TYPE_GAME) {
                 if (!game.data.szGameDir[0] && GameModuleTable::IsPlainDirectory(room.GetText1())) {
                     CopyText(game.data.szGameDir, sizeof game.data.szGameDir, room.GetText1());
                     MarkInstalled(game, gameItem);
@@ -295,7 +295,7 @@ int WndMain_TreeCtrl::UpdateGameList() {
             data.wKind = room.GetKind();
             data.wNodeID = room.GetServerID();
             data.wFlags = room.GetGameFlags();
-            data.dwType = TYPE_ROOM;
+            data.dwType = GameListData::TYPE_ROOM;
             data.bInstalled = game.data.bInstalled;
             data.bNewGame = (room.GetGameFlags() & GAMEFLAG_NEWGAME) ? 1 : 0;
             std::vector<std::pair<uint8, HTREEITEM>>& siblings = m_rooms[gameItem];
@@ -312,7 +312,7 @@ int WndMain_TreeCtrl::UpdateGameList() {
     for (auto& [dirId, items] : m_dirItems) {
         if (items.size() < 2) continue;
         const Entry& first = m_entries[items.front()];
-        if (first.data.dwType != TYPE_GAME) continue;
+        if (first.data.dwType != GameListData::TYPE_GAME) continue;
         TVITEMW image{};
         image.mask = TVIF_IMAGE;
         image.hItem = items.front();
@@ -332,7 +332,7 @@ int WndMain_TreeCtrl::UpdateGameList() {
     }
     // Rooms copy their game's installed flag as it stands once all are read.
     for (auto& [item, entry] : m_entries) {
-        if (entry.data.dwType != TYPE_ROOM) continue;
+        if (entry.data.dwType != GameListData::TYPE_ROOM) continue;
         const HTREEITEM game = GetParentItem(item);
         auto it = m_entries.find(game);
         if (it != m_entries.end()) entry.data.bInstalled = it->second.data.bInstalled;
@@ -355,7 +355,7 @@ int WndMain_TreeCtrl::UpdateServiceList() {
     const std::u16string title = RootTitle(u"服务列表");
     ::WideCharToMultiByte(936, 0, title.c_str(), -1, record.szName, sizeof record.szName - 1, nullptr,
                                   nullptr);
-    record.dwType = TYPE_ROOT;
+    record.dwType = GameListData::TYPE_ROOT;
     const HTREEITEM root = AddItem(record, top, title, 0, TVI_ROOT, TVI_LAST);
     m_list->ForEachDir([&](NetCore2::ServerData& node) {
         if (node.GetNameID() != kServiceId || node.GetKind() == 0) return;
@@ -365,7 +365,7 @@ int WndMain_TreeCtrl::UpdateServiceList() {
         data.wKind = node.GetKind();
         data.wNodeID = node.GetDirID();
         data.wFlags = node.GetGameFlags();
-        data.dwType = TYPE_DIRECTORY;
+        data.dwType = GameListData::TYPE_DIRECTORY;
         AddItem(data, &node, platform::GbkToUtf16(node.GetName()), TranslateFlag2IconID(kServiceId), root,
                 TVI_LAST);
     });
@@ -403,7 +403,7 @@ void WndMain_TreeCtrl::BuildWalk() {
 
 // An item's text for the users below it (a room: its own).
 void WndMain_TreeCtrl::ShowCount(HTREEITEM item, Entry& entry, uint32 users) {
-    const bool room = entry.data.dwType == TYPE_ROOM && entry.node;
+    const bool room = entry.data.dwType == GameListData::TYPE_ROOM && entry.node;
     // One scratch text for the whole refresh: no allocation per item.
     std::u16string& text = m_scratch;
     if (!m_showUsers) {
@@ -429,7 +429,7 @@ unsigned WndMain_TreeCtrl::UpdateGameUser() {
         const WalkStep& step = m_walk[i];
         uint32 users = m_walkUsers[i];
         if (step.entry) {
-            if (step.entry->data.dwType == TYPE_ROOM && step.entry->node) users = step.entry->node->GetUsers();
+            if (step.entry->data.dwType == GameListData::TYPE_ROOM && step.entry->node) users = step.entry->node->GetUsers();
             ShowCount(step.item, *step.entry, users);
         }
         if (step.parent >= 0) m_walkUsers[size_t(step.parent)] += users;
@@ -441,7 +441,7 @@ unsigned WndMain_TreeCtrl::UpdateGameUser() {
 void WndMain_TreeCtrl::UpdateOneGameNode(uint16 gameId) {
     if (m_shown != ShownList::Game) return;
     for (auto& [item, entry] : m_entries) {
-        if (entry.data.dwType != TYPE_GAME || entry.data.dwGameID != gameId) continue;
+        if (entry.data.dwType != GameListData::TYPE_GAME || entry.data.dwGameID != gameId) continue;
         MarkInstalled(entry, item);
         if (!entry.data.bInstalled) continue;
         for (HTREEITEM room = GetChildItem(item); room; room = GetNextSiblingItem(room)) {
@@ -464,14 +464,14 @@ void WndMain_TreeCtrl::OnSelChanged() {
         const HallConfig* config = GetHallConfig();
         std::string url = m_url;
         if (m_shown == ShownList::Game) {
-            if (record->dwType == TYPE_ROOT) url = config->GetIndexUrl();
-            else if (record->dwType == TYPE_MATCH && IsMatchNode(uint8(record->wKind)))
+            if (record->dwType == GameListData::TYPE_ROOT) url = config->GetIndexUrl();
+            else if (record->dwType == GameListData::TYPE_MATCH && IsMatchNode(uint8(record->wKind)))
                 url = config->GetMatchWebUrl(record->wKind);
-            else if (record->dwType == TYPE_GAME || record->dwType == TYPE_ROOM)
+            else if (record->dwType == GameListData::TYPE_GAME || record->dwType == GameListData::TYPE_ROOM)
                 url = config->GetRuleUrl(int(record->dwGameID));
         } else {
-            if (record->dwType == TYPE_ROOT) url = config->GetIndexUrl();
-            else if (record->dwType == TYPE_DIRECTORY) url = config->GetPartUrl(record->wKind);
+            if (record->dwType == GameListData::TYPE_ROOT) url = config->GetIndexUrl();
+            else if (record->dwType == GameListData::TYPE_DIRECTORY) url = config->GetPartUrl(record->wKind);
         }
         m_url = url;
     }
@@ -485,7 +485,7 @@ void WndMain_TreeCtrl::OnDoubleClick() {
     m_current = *record;
     if (m_current.dwGameID == 0) return;
     if (m_current.dwServerIP != 0 && m_current.wServerPort != 0) Post(0, 0);
-    else if (m_current.dwType == TYPE_GAME && !m_current.bInstalled) Post(1, 0);
+    else if (m_current.dwType == GameListData::TYPE_GAME && !m_current.bInstalled) Post(1, 0);
 }
 
 void WndMain_TreeCtrl::OnRightClick() {

@@ -31,8 +31,6 @@
 
 class WndMain_TreeCtrl : public COD::CODTreeCtrl {
 public:
-    // Node types of GameListData::dwType.
-    enum : uint32 { TYPE_ROOT = 1, TYPE_DIRECTORY = 2, TYPE_MATCH = 3, TYPE_GAME = 4, TYPE_ROOM = 5 };
     // Highlight bits of GameListData::wHighlight.
     enum : uint16 { HIGHLIGHT_BOLD = 1, HIGHLIGHT_RED = 2, HIGHLIGHT_GREEN = 4 };
     // Context menu commands.

@@ -76,7 +76,7 @@ int main() {
         for (; item; item = tree.GetNextSiblingItem(item)) {
             const GameListData* record = tree.FindRecord(item);
             const auto* node = reinterpret_cast<const NetCore2::ServerData*>(tree.GetItemData(item));
-            if (record && node && record->dwType == WndMain_TreeCtrl::TYPE_ROOM)
+            if (record && node && record->dwType == GameListData::TYPE_ROOM)
                 items[node] = {item, platform::GbkToUtf16(node->GetName())};
             stack.push_back(tree.GetChildItem(item));
         }

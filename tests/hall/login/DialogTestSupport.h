@@ -3,8 +3,9 @@
 // on its controls and snapshots.
 #pragma once
 
-#include "HallConfig.h"
 #include "DlgLogin.h"
+#include "HallConfig.h"
+#include "HallFormat.h"
 
 #include "platform/Browser.h"
 #include "platform/CodePage.h"

@@ -6,6 +6,7 @@
 #include "TreeFixture.h"
 
 #include "HallConfig.h"
+#include "HallPaths.h"
 #include "WndMain.h"
 
 #include "Fakes.h"
@@ -256,7 +257,7 @@ TEST(MainPaneRules, AvatarAddressSplitsAtTheFirstSlash) {
     };
     for (const Case& c : cases) {
         std::string host, path;
-        EXPECT_EQ(WndMain::SplitHostPath(c.address, host, path), c.ok) << c.address;
+        EXPECT_EQ(SplitHostPath(c.address, host, path), c.ok) << c.address;
         if (c.ok) {
             EXPECT_EQ(host, c.host) << c.address;
             EXPECT_EQ(path, c.path) << c.address;

@@ -133,7 +133,7 @@ TEST_F(TreeTest, GameListShapeOrderAndFillTexts) {
 
     const GameListData* chess = tree.FindRecord(Find("象棋"));
     ASSERT_NE(chess, nullptr);
-    EXPECT_EQ(chess->dwType, uint32(WndMain_TreeCtrl::TYPE_GAME));
+    EXPECT_EQ(chess->dwType, uint32(GameListData::TYPE_GAME));
     EXPECT_STREQ(chess->szGameDir, "chess");  // from its first room by node id
     EXPECT_EQ(chess->bInstalled, 1u);
     const GameListData* go = tree.FindRecord(Find("围棋"));
@@ -147,7 +147,7 @@ TEST_F(TreeTest, GameListShapeOrderAndFillTexts) {
     EXPECT_EQ(top->wHighlight, WndMain_TreeCtrl::HIGHLIGHT_BOLD);
     const GameListData* room = tree.FindRecord(Find("一号房"));
     ASSERT_NE(room, nullptr);
-    EXPECT_EQ(room->dwType, uint32(WndMain_TreeCtrl::TYPE_ROOM));
+    EXPECT_EQ(room->dwType, uint32(GameListData::TYPE_ROOM));
     EXPECT_EQ(room->dwServerIP, 0x7F000001u);
     EXPECT_EQ(room->wServerPort, 19100);
     EXPECT_EQ(room->wNodeID, 100);
@@ -278,9 +278,9 @@ TEST_F(TreeTest, ContextMenuByNodeType) {
         uint32 type;
         std::vector<UINT> commands;
     } const table[] = {
-        {WndMain_TreeCtrl::TYPE_ROOT, {32808, 32807}}, {WndMain_TreeCtrl::TYPE_DIRECTORY, {32807}},
-        {WndMain_TreeCtrl::TYPE_MATCH, {}},            {WndMain_TreeCtrl::TYPE_GAME, {32808, 32807}},
-        {WndMain_TreeCtrl::TYPE_ROOM, {32806}},        {0, {}},
+        {GameListData::TYPE_ROOT, {32808, 32807}}, {GameListData::TYPE_DIRECTORY, {32807}},
+        {GameListData::TYPE_MATCH, {}},            {GameListData::TYPE_GAME, {32808, 32807}},
+        {GameListData::TYPE_ROOM, {32806}},        {0, {}},
     };
     for (const Case& c : table) EXPECT_EQ(WndMain_TreeCtrl::MenuCommandsForType(c.type), c.commands) << c.type;
 

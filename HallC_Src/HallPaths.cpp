@@ -1,0 +1,26 @@
+#include "HallPaths.h"
+
+bool SplitHostPath(const std::string& address, std::string& host, std::string& path) {
+    const size_t slash = address.find('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    host = address.substr(0, slash);
+    path = address.substr(slash);
+    return true;
+}
+
+bool IsInstallationPath(const std::string& path, size_t maxLength) {
+    if (path.empty() || path.size() > maxLength) return false;
+    if (path[0] == '\\' || path[0] == '/') return false;
+    size_t start = 0;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size()) {
+            const unsigned char c = static_cast<unsigned char>(path[i]);
+            if (c < 0x20 || c == ':' || c == '*' || c == '?') return false;
+            if (c != '\\' && c != '/') continue;
+        }
+        const std::string part = path.substr(start, i - start);
+        if (part == "..") return false;
+        start = i + 1;
+    }
+    return true;
+}
