@@ -1,11 +1,11 @@
 #include "CWndGame.h"
 
 #include "GameCreator.h"
+#include "GameFrameLink.h"
 #include "GameServerClient.h"
 #include "HallConfig.h"
 #include "HallPaths.h"
 #include "RoomMessages.h"
-#include "WndGameFrame.h"
 
 #include "Download/DownloadFile.h"
 #include "graphics/ColorFunc.h"
@@ -151,9 +151,9 @@ void CWndGame::CopySeatNames() {
 
 void CWndGame::AddChat(const char* text, BYTE red, BYTE green, BYTE blue) {
     if (!text || !*text || !m_pCreator) return;
-    WndGameFrame* frame = m_pCreator->GetWndGameFrame();
+    CWnd* frame = GameFrameWindow(m_pCreator);
     if (!frame || !frame->GetSafeHwnd()) return;
-    frame->AddChat(CutGbk(text, kChatSize).c_str(), red, green, blue);
+    GameFrameAddChat(m_pCreator, CutGbk(text, kChatSize).c_str(), red, green, blue);
 }
 
 void CWndGame::AddChat(const CString& text, BYTE red, BYTE green, BYTE blue) {

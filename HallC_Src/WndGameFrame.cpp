@@ -2,6 +2,7 @@
 
 #include "CWndGame.h"
 #include "GameCreator.h"
+#include "GameFrameLink.h"
 #include "GameServerClient.h"
 #include "HallConfig.h"
 #include "HallPaths.h"
@@ -182,6 +183,12 @@ void WndGameFrame::FlashWindow() { CWnd::FlashWindow(TRUE); }
 void WndGameFrame::AddChat(const char* text, BYTE red, BYTE green, BYTE blue) {
     if (!text || !*text || !m_pCreator || !m_pRFrame || !m_pRFrame->GetSafeHwnd()) return;
     m_pRFrame->InnerChat(text, red, green, blue);
+}
+
+CWnd* GameFrameWindow(const GameCreator* creator) { return creator ? creator->GetWndGameFrame() : nullptr; }
+
+void GameFrameAddChat(const GameCreator* creator, const char* text, BYTE red, BYTE green, BYTE blue) {
+    if (WndGameFrame* frame = creator ? creator->GetWndGameFrame() : nullptr) frame->AddChat(text, red, green, blue);
 }
 
 void WndGameFrame::Notice(const char* text, BYTE red, BYTE green, BYTE blue) { AddChat(text, red, green, blue); }

@@ -1,6 +1,7 @@
 #include "WndGameHallView.h"
 
 #include "GameCreator.h"
+#include "GameFrameLink.h"
 #include "GameServerClient.h"
 #include "HallConfig.h"
 #include "HallText.h"
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "WndGameFrame.h"
 
 using NetCore2::GameServerClient;
 using NetCore2::GS_UserData;
@@ -268,7 +268,7 @@ void WndGameHallView::OnBtnFindTable() {
 void WndGameHallView::OnBtnStrongBox() { PostToRoom(CMD_STRONGBOX); }
 
 void WndGameHallView::OnBtnGame() {
-    WndGameFrame* frame = m_pCreator ? m_pCreator->GetWndGameFrame() : nullptr;
+    CWnd* frame = GameFrameWindow(m_pCreator);
     if (frame && frame->GetSafeHwnd()) frame->BringWindowToTop();
 }
 
