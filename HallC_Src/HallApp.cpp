@@ -150,6 +150,11 @@ BOOL CHallApp::InitInstance() {
         return ZImageDecodeArgb(data, size, out->width, out->height, out->pixels);
     });
 
+    // The updater and the web control reach the frame from their own
+    // processes with these two; the platform refuses any number the
+    // program has not registered.
+    platform::AllowRemoteMessage(WM_HALL_INSTALLMSG);
+    platform::AllowRemoteMessage(WM_HALL_AUTOLOGIN);
     m_frame.reset(new WndHallFrame("WinMain\\WndMain.ini"));
     // The command line as the program was given it, less the hand-over
     // argument, in the lobby's code page.

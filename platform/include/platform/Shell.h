@@ -86,6 +86,13 @@ PLATFORM_API std::string RuntimeDirectory();
 // path restores the default.
 PLATFORM_API void SetUrlOpenerProgram(const std::string& hostPath);
 
+// Lets this process's titled top-level windows take `message` from the
+// user's other programs (SendMessage and PostMessage through a window found
+// by title). WM_CLOSE, restore and bring to front they always take; any
+// other number is refused unless the program registered it, at start-up,
+// before its first window. The same-user check holds for every request.
+PLATFORM_API void AllowRemoteMessage(UINT message);
+
 // What the shell services refused or could not do, newest last (at most
 // 200 lines; also written to stderr).
 PLATFORM_API std::vector<std::string> ShellLog();

@@ -8,6 +8,7 @@
 #include "shell/RemoteProtocol.h"
 #include "shell/ShellLog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -83,8 +84,19 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 // ---- the serving side -----------------------------------------------------------
 
+// The numbers the program registered (AllowRemoteMessage), besides the
+// layer's own WM_CLOSE; read by the serving thread.
+std::mutex g_allowedLock;
+std::vector<uint32_t>& AllowedMessages() {
+    static auto* allowed = new std::vector<uint32_t>;
+    return *allowed;
+}
+
 bool IsAllowedMessage(uint32_t message) {
-    return message == WM_CLOSE || message == WM_USER + 17 || message == WM_USER + 18;
+    if (message == WM_CLOSE) return true;
+    std::lock_guard<std::mutex> hold(g_allowedLock);
+    const std::vector<uint32_t>& allowed = AllowedMessages();
+    return std::find(allowed.begin(), allowed.end(), message) != allowed.end();
 }
 
 // A titled top-level window of this process.
@@ -408,3 +420,13 @@ DWORD Remote_ProcessId(HWND proxy) {
 int Remote_CallsWaiting() { return g_waiting.load(); }
 
 }  // namespace platform::shell
+
+namespace platform {
+
+void AllowRemoteMessage(UINT message) {
+    std::lock_guard<std::mutex> hold(shell::g_allowedLock);
+    std::vector<uint32_t>& allowed = shell::AllowedMessages();
+    if (std::find(allowed.begin(), allowed.end(), message) == allowed.end()) allowed.push_back(message);
+}
+
+}  // namespace platform

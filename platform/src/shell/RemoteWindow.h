@@ -1,8 +1,9 @@
 // Windows of the user's other processes. Each process that has a top-level
 // window listens on "w<pid>.sock" in the runtime folder and answers, for
 // its titled top-level windows, a look-up by title and the few requests
-// another program of the system may make: WM_CLOSE, WM_USER+17 and
-// WM_USER+18 with integer parameters, restore, bring to front. Only peers
+// another program of the system may make: WM_CLOSE and the messages the
+// program registered (platform::AllowRemoteMessage), with integer
+// parameters, restore, bring to front. Only peers
 // of the same user (SO_PEERCRED) are served; anything else is refused and
 // logged. A found window is a proxy handle here (bit 31 set, so it never
 // equals a handle of this process) that SendMessage, PostMessage,

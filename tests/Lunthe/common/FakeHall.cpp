@@ -6,6 +6,7 @@
 //   close <pid>                         on WM_CLOSE, then it ends
 #include "platform/CodePage.h"
 #include "platform/Message.h"
+#include "platform/Shell.h"
 #include "platform/User.h"
 
 #include <fcntl.h>
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
     std::ifstream in(dir + "/fakehall.title");
     if (in) std::getline(in, title);
 
+    // As the lobby does: the hand-over's message crosses from other processes.
+    platform::AllowRemoteMessage(WM_USER + 18);
     WNDCLASSW wc{};
     wc.lpfnWndProc = Proc;
     wc.lpszClassName = u"FakeHallFrame";

@@ -135,6 +135,8 @@ int main(int argc, char** argv) {
     std::ifstream in(dir + "/fakehall.title");
     if (in) std::getline(in, title);
 
+    // As the lobby does: the hand-over's message crosses from other processes.
+    platform::AllowRemoteMessage(WM_USER + 18);
     WNDCLASSW wc{};
     wc.lpfnWndProc = Proc;
     wc.lpszClassName = u"RecordingHallFrame";

@@ -55,7 +55,7 @@ protected:
 };
 
 TEST_F(RemoteWindows, FoundByTitleAndOnlyTheAllowedRequestsCross) {
-    Child peer({SHELL_PEER, "window", kTitleUtf8}, m_runtime.Env());
+    Child peer({SHELL_PEER, "window", kTitleUtf8, "17", "18"}, m_runtime.Env());
     ASSERT_EQ("ready", peer.ReadLine());
     HWND h = FindWindowW(nullptr, kTitle);
     ASSERT_NE(nullptr, h);
@@ -92,9 +92,33 @@ TEST_F(RemoteWindows, FoundByTitleAndOnlyTheAllowedRequestsCross) {
     EXPECT_EQ(0, SendMessageW(h, WM_USER + 18, 0, 0));
 }
 
+// The layer knows no program's numbers: a window takes from other
+// processes only the messages its program registered, besides WM_CLOSE,
+// restore and bring to front, which every window takes.
+TEST_F(RemoteWindows, OnlyTheMessagesTheProgramRegisteredCross) {
+    Child peer({SHELL_PEER, "window", kTitleUtf8, "18", "300"}, m_runtime.Env());
+    ASSERT_EQ("ready", peer.ReadLine());
+    HWND h = FindWindowW(nullptr, kTitle);
+    ASSERT_NE(nullptr, h);
+
+    EXPECT_EQ(0, SendMessageW(h, WM_USER + 17, 4, 5));  // not registered by this program
+    EXPECT_FALSE(PostMessageW(h, WM_USER + 17, 4, 5));
+    EXPECT_EQ(1009, SendMessageW(h, WM_USER + 18, 8, 9));
+    EXPECT_EQ("18 8 9", peer.ReadLine());  // the refused ones never arrived
+    EXPECT_TRUE(PostMessageW(h, WM_USER + 300, 6, 7));
+    EXPECT_EQ("other " + std::to_string(WM_USER + 300) + " 6 7", peer.ReadLine());
+    EXPECT_FALSE(PostMessageW(h, WM_USER + 301, 0, 0));
+    EXPECT_TRUE(ShowWindow(h, SW_RESTORE));
+    EXPECT_TRUE(SetForegroundWindow(h));
+    EXPECT_TRUE(PostMessageW(h, WM_CLOSE, 0, 0));
+    EXPECT_EQ("close 0 0", peer.ReadLine());
+    EXPECT_EQ("", peer.ReadLine());  // the program ended
+    peer.Kill();
+}
+
 TEST_F(RemoteWindows, PeerOfAnotherUserIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to become nobody";
-    Child peer({SHELL_PEER, "window", kTitleUtf8}, m_runtime.Env());
+    Child peer({SHELL_PEER, "window", kTitleUtf8, "17", "18"}, m_runtime.Env());
     ASSERT_EQ("ready", peer.ReadLine());
     const std::string socketPath = m_runtime.Path() + "/ostrel/w" + std::to_string(peer.Pid()) + ".sock";
     const std::string frame = FindFrame(kTitle);
@@ -149,7 +173,7 @@ TEST_F(RemoteWindows, PeerOfAnotherUserIsRefused) {
 }
 
 TEST_F(RemoteWindows, HungReceiverGivesUpAfterTenSecondsOnTheClock) {
-    Child peer({SHELL_PEER, "hung", kTitleUtf8}, m_runtime.Env());
+    Child peer({SHELL_PEER, "hung", kTitleUtf8, "18"}, m_runtime.Env());
     ASSERT_EQ("ready", peer.ReadLine());
     HWND h = FindWindowW(nullptr, kTitle);  // answered without the window's thread
     ASSERT_NE(nullptr, h);

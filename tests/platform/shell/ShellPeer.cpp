@@ -1,11 +1,17 @@
 // Another process of the same user, for the cross-process tests.
 //   shell_peer mutex <name>   creates the named mutex, prints "held" or
 //                             "exists", then waits for a line or its end.
-//   shell_peer window <title> publishes a minimised window and pumps its
-//                             messages, printing what arrives; WM_USER+17
-//                             answers whether it is minimised, WM_USER+18
-//                             1000 + lParam; WM_CLOSE ends the program.
-//   shell_peer hung <title>   publishes the window but never pumps.
+//   shell_peer window <title> [n...]
+//                             registers WM_USER+n for each n as a message
+//                             other programs may send (as the lobby does
+//                             with its own), publishes a minimised window
+//                             and pumps its messages, printing what
+//                             arrives; WM_USER+17 answers whether it is
+//                             minimised, WM_USER+18 1000 + lParam;
+//                             WM_CLOSE ends the program.
+//   shell_peer hung <title> [n...]
+//                             registers the same way and publishes the
+//                             window but never pumps.
 #include "platform/CodePage.h"
 #include "platform/Kernel.h"
 #include "platform/Message.h"
@@ -13,6 +19,7 @@
 #include "platform/User.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -61,6 +68,7 @@ HWND Publish(const char* title) {
 
 int main(int argc, char** argv) {
     if (argc >= 3 && (std::strcmp(argv[1], "window") == 0 || std::strcmp(argv[1], "hung") == 0)) {
+        for (int i = 3; i < argc; ++i) platform::AllowRemoteMessage(WM_USER + UINT(std::atoi(argv[i])));
         HWND hwnd = Publish(argv[2]);
         std::printf("%s\n", hwnd ? "ready" : "failed");
         std::fflush(stdout);
