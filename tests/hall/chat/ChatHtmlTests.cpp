@@ -1,6 +1,6 @@
 // The chat line builder: escaping of user and server texts, the three line
 // forms, the marked speakers, and face replacement in the message only.
-#include "HallC_Src/ChatHtml.h"
+#include "ChatHtml.h"
 
 #include "platform/CodePage.h"
 
