@@ -8,6 +8,7 @@
 #include "HallPaths.h"
 #include "HallServiceDialogs.h"
 #include "HallText.h"
+#include "PropClient.h"
 #include "RoomMessages.h"
 #include "UrlParamCodec.h"
 #include "UserLevel.h"
@@ -30,34 +31,6 @@ using NetCore2::GS_UserData;
 using NetCore2::GSC_RoomData;
 
 namespace {
-
-enum : DWORD {
-    EV_SEATED = 0x40040005,
-    EV_READY = 0x40040008,
-    EV_OTHER_READY = 0x4004000A,
-    EV_USER_IN = 0x4004000B,
-    EV_USER_OUT = 0x4004000E,
-    EV_CHAT = 0x40040010,
-    EV_MONEY = 0x40040012,
-    EV_LEFT_TABLE = 0x40040014,
-    EV_GAME_END = 0x4004002A,
-    EV_GAME_BEGIN = 0x4004002B,
-    EV_USER_CUT = 0x4004002C,
-    EV_USER_BACK = 0x4004002D,
-    EV_GAME_FEE = 0x40040032,
-    EV_ONLINE_AWARD = 0x40040034,
-    EV_PRESENT = 0x4004003C,
-    EV_EXPERIENCE = 0x4004003D,
-    EV_SYSTEXT = 0x40040040,
-    EV_RELOGIN = 134,
-    EV_PROP_PRESENT_GIVEN = 0x40060004,
-    EV_PROP_PRESENT = 0x40060006,
-    EV_PROP_SPEAKER = 0x40060007,
-    EV_BANK_DRAW = 0x40060008,
-    EV_BANK_SAVE = 0x40060009,
-    EV_BANK_PASSWORD = 0x4006000A,
-    EV_PROP_EXCHANGE = 0x4006000D,
-};
 
 constexpr BYTE kNoticeRed = 0, kNoticeGreen = 103, kNoticeBlue = 153;
 constexpr uint16 kPropRose = 9;
@@ -528,7 +501,7 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
     client->CopyGameServerInfo(info);
 
     switch (event) {
-    case EV_SEATED:
+    case NetCore2::EV_GS_I_ENTERED_ROOM:
         if (right) right->UpdateUserList();
         if (iAmWatcher) {
             if (right) right->WatcherJingyan(1);
@@ -540,16 +513,16 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
         CheckReady();
         if (iAmPlayer && m_pCountdowns) m_pCountdowns->idle = kIdleTicks;
         return true;
-    case EV_READY:
+    case NetCore2::EV_GS_I_READY:
         if (right) right->UpdateUserList(&client->GetMyData());
         m_nReadyCount = -1;
         return true;
-    case EV_OTHER_READY:
+    case NetCore2::EV_GS_MYROOM_USER_READY:
         if (!user) return false;
         if (right) right->UpdateUserList(user);
         CheckReady();
         return true;
-    case EV_USER_IN: {
+    case NetCore2::EV_GS_USER_ENTERED_MYROOM: {
         if (!user) return false;
         // Every user who comes or goes is announced: the rights field's top
         // byte is the user's level, so no bit there marks a user to hide.
@@ -573,7 +546,7 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
         if (right) right->UpdateUserList(user);
         return true;
     }
-    case EV_USER_OUT: {
+    case NetCore2::EV_GS_USER_LEFT_MYROOM: {
         if (!user) return false;
         const std::string text = Anonymous() ? std::string(HallGbk("【提示】有玩家离开了。"))
                                              : Fill("【提示】用户 %s 离开了。", {NameOf(client, user)});
@@ -581,27 +554,27 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
         if (right) right->DelUser(user);
         return true;
     }
-    case EV_CHAT:
+    case NetCore2::EV_GS_ROOMCHAT:
         if (right) right->UpdateChatList();
         return true;
-    case EV_MONEY:
+    case NetCore2::EV_GS_MONEY_CHANGED:
         if (!user) return false;
         if (SameTable(user) && right) right->UpdateUserList(user);
         return true;
-    case EV_LEFT_TABLE:
-    case EV_RELOGIN:
+    case NetCore2::EV_GS_I_LEFT_ROOM:
+    case ROOM_STATE_RELOGIN:
         if (right) right->UpdateUserList();
         return true;
-    case EV_GAME_END:
-    case EV_GAME_BEGIN: {
+    case NetCore2::EV_GS_GAMEEND:
+    case NetCore2::EV_GS_GAMEBEGIN: {
         const WORD table = static_cast<WORD>(value);
         if (value == myTable && table >= 1 && table <= client->GetRoomNums()) {
-            if (event == EV_GAME_BEGIN && ::GetForegroundWindow() != m_hWnd) FlashWindow();
+            if (event == NetCore2::EV_GS_GAMEBEGIN && ::GetForegroundWindow() != m_hWnd) FlashWindow();
             if (right)
                 for (int seat = 1; seat <= GSC_RoomData::MAX_SEATS; ++seat)
                     if (GS_UserData* seated = GetUserData(seat)) right->UpdateUserList(seated);
             if (m_pCountdowns) {
-                if (event == EV_GAME_BEGIN)
+                if (event == NetCore2::EV_GS_GAMEBEGIN)
                     m_pCountdowns->idle = -1;
                 else if (iAmPlayer)
                     m_pCountdowns->idle = kIdleTicks;
@@ -609,11 +582,11 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
         }
         return true;
     }
-    case EV_USER_CUT:
-    case EV_USER_BACK:
+    case NetCore2::EV_GS_USERCUT:
+    case NetCore2::EV_GS_CUTUSERLOGIN:
         if (!user) return false;
         if (SameTable(user)) {
-            const bool back = event == EV_USER_BACK;
+            const bool back = event == NetCore2::EV_GS_CUTUSERLOGIN;
             const std::string text =
                 Anonymous() ? std::string(HallGbk(back ? "【提示】有玩家掉线回来了" : "【提示】有玩家掉线了"))
                             : Fill(back ? "【提示】用户 %s 掉线回来了......" : "【提示】用户 %s 掉线......",
@@ -622,7 +595,7 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
             if (right) right->UpdateUserList(user);
         }
         return true;
-    case EV_GAME_FEE: {
+    case NetCore2::EV_GS_GAMEFEE: {
         client->LockUserList();
         const int32 fee = client->GetMyData().nFee1;
         client->UnlockUserList();
@@ -634,7 +607,7 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
         }
         return true;
     }
-    case EV_ONLINE_AWARD: {
+    case NetCore2::EV_GS_ONLINEFEE: {
         client->LockUserList();
         const int32 fee = client->GetMyData().nFee1;
         client->UnlockUserList();
@@ -647,7 +620,7 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
         }
         return true;
     }
-    case EV_PRESENT: {
+    case NetCore2::EV_GS_PRESENTPROP: {
         if (!value) return false;
         // The table's record keeps the server's 12 bytes: prop u16, giver
         // u32, receiver u32, count u16, packed.
@@ -670,7 +643,7 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
                255, 0, 0);
         return true;
     }
-    case EV_EXPERIENCE:
+    case NetCore2::EV_GS_EXPERIENCE:
         if (!user) return false;
         if (SameTable(user)) {
             if (right) right->UpdateUserExperience(user);
@@ -684,14 +657,14 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
                        255, 0, 0);
         }
         return true;
-    case EV_SYSTEXT: {
+    case ROOM_GAME_SYSTEXT: {
         const char* text = reinterpret_cast<const char*>(value);
         if (!text) return false;
         const size_t length = strnlen(text, 256);
         if (length >= 1 && length <= 255) SysLine(text);
         return true;
     }
-    case EV_PROP_PRESENT_GIVEN: {
+    case PropCore::EV_PROP_PRESENT_GIVEN: {
         PropCore::CPropManager* props = client->GetPropManagerLP();
         if (!value || !props) return false;
         const auto* result = reinterpret_cast<const PropCore::_Prop_Present_Result*>(value);
@@ -699,19 +672,19 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
             client->ShiftPresentProp(result->wPropID, result->dwUserID, static_cast<int16>(-result->sCount));
         return true;
     }
-    case EV_PROP_PRESENT: {
+    case PropCore::EV_PROP_PRESENT_RESULT: {
         if (!value) return false;
         const auto* result = reinterpret_cast<const PropCore::_Prop_Present_Result*>(value);
         if (result->byResult == 1 && result->wPropID == kPropRose && right) right->UpdateReceivedRose();
         return true;
     }
-    case EV_PROP_SPEAKER:
+    case PropCore::EV_PROP_LITTLESPEAKER:
         if (right) right->UpdateBugleMsg();
         client->GetPropClientLP()->DelHeadLittleSpeaker();
         return true;
-    case EV_BANK_DRAW:
-    case EV_BANK_SAVE:
-    case EV_BANK_PASSWORD: {
+    case PropCore::EV_PROP_DRAWMONEY:
+    case PropCore::EV_PROP_SAVEMONEY:
+    case PropCore::EV_PROP_CHGPSW: {
         if (!right) return false;
         const int code = static_cast<int>(value);
         if (code == 1) {
@@ -726,7 +699,7 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
         }
         return true;
     }
-    case EV_PROP_EXCHANGE:
+    case PropCore::EV_PROP_EXCHANGE:
         if (right) right->UpdateReceivedRose();
         return true;
     default:

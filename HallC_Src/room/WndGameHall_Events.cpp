@@ -15,6 +15,7 @@
 #include "WndGameHallText.h"
 
 #include "Base/ZDebug.h"
+#include "ZNet2/MsgWorker.h"
 
 #include <cmath>
 #include <cstdio>
@@ -197,9 +198,9 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
     RoomParts& parts = *m_parts;
     auto* user = reinterpret_cast<GS_UserData*>(value);
     switch (event) {
-    case 1:  // connected
+    case ZNet2::TRANSPORT_CONNECTED:
         return false;
-    case 3:  // the receive thread ended
+    case ZNet2::TRANSPORT_THREADEND:
         m_enterPending = false;
         ShowInfomation(nullptr);
         if (m_noReconnect == 0) {
