@@ -11,7 +11,7 @@
 // wiped when the dialog goes.
 #pragma once
 
-#include "RoomMessages.h"
+#include "HallMessages.h"
 #include "RoomServiceDialog.h"
 
 #include "controls/CODButton.h"

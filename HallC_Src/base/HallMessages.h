@@ -1,12 +1,41 @@
-// Window messages between the room window, its panes, the in-game frame,
-// the chat panels and the room's dialogs, and the lobby frame's message for
-// game modules. One table, so no two windows pick the same number.
+// The lobby's window messages: those of the lobby frame, its panes,
+// session and dialogs, of the room window, its panes, the in-game frame,
+// the chat panels and the room's dialogs. One table and one name for each
+// number, so no two windows pick the same number. (The kit's theme message
+// is the kit's own, in controls/CODBitmap.h.)
 #pragma once
 
 #include "platform/Windows.h"
 
-// The lobby frame: notices of a game module (wParam the notice code).
+// The lobby frame. From the user's other programs (registered at start-up,
+// see HallApp): the updater's install notice, and from the web control
+// (wParam 1) a login waiting in the hand-over file.
+constexpr UINT WM_HALL_INSTALLMSG = WM_USER + 17;
+constexpr UINT WM_HALL_AUTOLOGIN = WM_USER + 18;
+// The session's steps and the main and balance servers' client events.
+constexpr UINT WM_HALL_STATEMSG = WM_USER + 201;
+constexpr UINT WM_HALL_CLIENTMSG = WM_USER + 202;
+constexpr UINT WM_HALL_BSCLIENTMSG = WM_USER + 226;
+// A connect worker's result: wParam HALL_CONNECT_BS or HALL_CONNECT_MS,
+// lParam 1 connected, 0 failed.
+constexpr UINT WM_HALL_CONNECTDONE = WM_USER + 227;
+// The main pane's requests and buttons (WndMain).
+constexpr UINT WM_HALL_WNDMAINMSG = WM_USER + 203;
+// Notices of a game module (wParam the notice code).
 constexpr UINT WM_HALL_GAMEMODULEMSG = WM_USER + 205;
+// The tray icon's mouse messages.
+constexpr UINT WM_HALL_TRAYMSG = WM_USER + 217;
+// The colour picker's chosen colour (ColorPickerPopup).
+constexpr UINT WM_HALL_COLORPICKERMSG = WM_USER + 219;
+// The download dialog's steps.
+constexpr UINT WM_HALL_DOWNLOAD = WM_USER + 230;
+
+// The game tree to the main pane (WndMain_TreeCtrl).
+constexpr UINT WM_TREEMAIN_MSG = WM_USER + 204;
+
+// From the on-screen keyboard to its owner: wParam 0 types the character
+// in lParam, 1 deletes the last character, 2 logs in.
+constexpr UINT WM_HALL_SOFTKEYBOARD = WM_USER + 216;
 
 // The room window.
 constexpr UINT WM_ROOM_CLIENTMSG = WM_USER + 206;      // game-server client events

@@ -7,7 +7,7 @@
 // The chat panel creates it once (Create, hidden) and shows it.
 #pragma once
 
-#include "RoomMessages.h"
+#include "HallMessages.h"
 #include "ChatTables.h"
 
 #include "controls/CODButton.h"

@@ -9,7 +9,7 @@
 // bottom-right corner (SetDialogRightBottom, then ShowWindow).
 #pragma once
 
-#include "RoomMessages.h"
+#include "HallMessages.h"
 #include "ChatTables.h"
 
 #include "controls/CODBitmap.h"

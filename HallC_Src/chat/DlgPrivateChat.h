@@ -24,7 +24,7 @@
 #pragma once
 
 #include "GS_UserData.h"
-#include "RoomMessages.h"
+#include "HallMessages.h"
 
 #include "controls/CODBitmap.h"
 #include "controls/CODButton.h"

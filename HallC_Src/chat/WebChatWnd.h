@@ -27,7 +27,7 @@
 #pragma once
 
 #include "ChatHtml.h"
-#include "RoomMessages.h"
+#include "HallMessages.h"
 #include "WebChat.h"
 
 #include "controls/CODBitmap.h"

@@ -5,7 +5,7 @@
 #include "GameServerClient.h"
 #include "HallConfig.h"
 #include "HallPaths.h"
-#include "RoomMessages.h"
+#include "HallMessages.h"
 
 #include "Download/DownloadFile.h"
 #include "graphics/ColorFunc.h"

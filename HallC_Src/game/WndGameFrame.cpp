@@ -9,7 +9,7 @@
 #include "HallServiceDialogs.h"
 #include "HallText.h"
 #include "PropClient.h"
-#include "RoomMessages.h"
+#include "HallMessages.h"
 #include "UrlParamCodec.h"
 #include "UserLevel.h"
 #include "WndGameRightFrame.h"

@@ -149,7 +149,7 @@ void ColorPickerPopup::EndSelection(bool send) {
     const HWND parent = m_parent;
     const COLORREF chosen = m_chosen;
     const HWND self = m_hWnd;
-    if (send && parent && ::IsWindow(parent)) ::SendMessageW(parent, WM_COLORPICKER_MSG, kResultCode, LPARAM(chosen));
+    if (send && parent && ::IsWindow(parent)) ::SendMessageW(parent, WM_HALL_COLORPICKERMSG, kResultCode, LPARAM(chosen));
     // The parent's handler may have closed us already.
     if (::IsWindow(self)) DestroyWindow();
 }

@@ -7,11 +7,12 @@
 // window goes.
 #pragma once
 
+#include "HallMessages.h"
+
 #include "platform/classlib/ClassLib.h"
 
 #include <string>
 
-#define WM_COLORPICKER_MSG (WM_USER + 219)
 
 class ColorPickerPopup : public CWnd {
 public:

@@ -5,6 +5,8 @@
 // the download web page.
 #pragma once
 
+#include "HallMessages.h"
+
 #include "Base/ZType.h"
 #include "controls/CODButton.h"
 #include "controls/CODDialog.h"
@@ -16,7 +18,6 @@
 
 class ZThreadSystem;
 
-constexpr UINT WM_HALL_DOWNLOAD = WM_USER + 230;
 constexpr unsigned kDownloadTaskId = 1009;
 
 // What the dialog downloads with; the default one is the engine's.

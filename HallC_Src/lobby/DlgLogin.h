@@ -12,6 +12,7 @@
 
 #include "AccountFiles.h"
 #include "DialogWebPane.h"
+#include "HallMessages.h"
 #include "LoginAccountInfo.h"
 
 #include "controls/CODButton.h"
@@ -24,9 +25,6 @@
 #include <string>
 #include <vector>
 
-// From the on-screen keyboard to its owner: wParam 0 types the character
-// in lParam, 1 deletes the last character, 2 logs in.
-constexpr UINT WM_HALL_SOFTKEYBOARD = WM_USER + 216;
 
 // Control ids of the login dialog.
 enum : UINT {

@@ -28,6 +28,7 @@
 
 #include "GameListData.h"
 #include "HallConfig.h"
+#include "HallMessages.h"
 
 #include "Base/ZThread.h"
 #include "MainServerClient.h"
@@ -41,13 +42,6 @@
 
 class ZThreadSystem;
 
-// Frame messages.
-constexpr UINT WM_HALL_STATEMSG = WM_USER + 201;
-constexpr UINT WM_HALL_CLIENTMSG = WM_USER + 202;
-constexpr UINT WM_HALL_BSCLIENTMSG = WM_USER + 226;
-// A connect worker's result: wParam HALL_CONNECT_BS or HALL_CONNECT_MS,
-// lParam 1 connected, 0 failed.
-constexpr UINT WM_HALL_CONNECTDONE = WM_USER + 227;
 constexpr WPARAM HALL_CONNECT_BS = 0;
 constexpr WPARAM HALL_CONNECT_MS = 1;
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "GameModuleTable.h"
+#include "HallMessages.h"
 #include "LoginAccountInfo.h"
 #include "HallSession.h"
 #include "WndGameHall.h"
@@ -30,13 +31,6 @@ class WndWebExplorer;
 class WndInfoPopup;
 class DlgWebInside;
 
-// Further frame messages.
-constexpr UINT WM_HALL_INSTALLMSG = WM_USER + 17;
-// From the web control (wParam 1): a login waits in the hand-over file.
-constexpr UINT WM_HALL_AUTOLOGIN = WM_USER + 18;
-constexpr UINT WM_HALL_WNDMAINMSG = WM_USER + 203;
-constexpr UINT WM_HALL_TRAYMSG = WM_USER + 217;
-constexpr UINT WM_HALL_COLORPICKERMSG = WM_USER + 219;
 // The frame's own retry of a module release while its room is busy.
 constexpr UINT_PTR HALL_TIMER_RELEASE = 100;
 constexpr UINT HALL_TRAY_ID = 8192;

@@ -332,7 +332,7 @@ std::string WndMain::ServiceHost() const {
 
 void WndMain::PostToFrame(WPARAM code, LPARAM value) {
     HWND parent = ::GetParent(m_hWnd);
-    if (parent) ::PostMessageW(parent, WM_MAINPANE_MSG, code, value);
+    if (parent) ::PostMessageW(parent, WM_HALL_WNDMAINMSG, code, value);
 }
 
 BOOL WndMain::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -23,7 +23,7 @@
 #include "WndMain_TreeCtrl.h"
 
 #include "MainServerData.h"
-#include "RoomMessages.h"
+#include "HallMessages.h"
 #include "ServerDataList.h"
 
 #include "Base/ZThreadSystem.h"
@@ -33,7 +33,6 @@
 
 #include <string>
 
-#define WM_MAINPANE_MSG (WM_USER + 203)
 
 class WndMain : public CWnd {
 public:

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "GameListData.h"
+#include "HallMessages.h"
 #include "RecentGames.h"
 
 #include "ServerDataList.h"
@@ -27,7 +28,6 @@
 #include <unordered_map>
 #include <vector>
 
-#define WM_TREEMAIN_MSG (WM_USER + 204)
 
 class WndMain_TreeCtrl : public COD::CODTreeCtrl {
 public:

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "HallApi.h"
-#include "RoomMessages.h"
+#include "HallMessages.h"
 #include "UserLevel.h"
 
 #include "controls/CODBitmap.h"

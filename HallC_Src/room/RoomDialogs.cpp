@@ -9,7 +9,7 @@
 #include "GameServerClient.h"
 #include "HallFormat.h"
 #include "HallText.h"
-#include "RoomMessages.h"
+#include "HallMessages.h"
 #include "UserLevel.h"
 #include "WndGameHall.h"
 

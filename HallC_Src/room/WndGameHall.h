@@ -21,7 +21,7 @@
 
 #include "HallApi.h"
 
-#include "RoomMessages.h"
+#include "HallMessages.h"
 #include "platform/classlib/ClassLib.h"
 
 #include "Base/ZLock.h"

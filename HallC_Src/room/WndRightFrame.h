@@ -17,7 +17,7 @@
 #include "HallApi.h"
 #include "GS_UserData.h"
 #include "ListGameUser.h"
-#include "RoomMessages.h"
+#include "HallMessages.h"
 #include "controls/CODBitmap.h"
 #include "controls/CODButton.h"
 #include "platform/classlib/ClassLib.h"

@@ -16,7 +16,7 @@
 
 #include "HallApi.h"
 #include "GS_UserData.h"
-#include "RoomMessages.h"
+#include "HallMessages.h"
 #include "controls/CODBitmap.h"
 #include "controls/CODListCtrl.h"
 #include "platform/classlib/ClassLib.h"

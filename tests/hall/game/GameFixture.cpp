@@ -2,7 +2,7 @@
 
 #include "HallConfig.h"
 #include "HallResources.h"
-#include "RoomMessages.h"
+#include "HallMessages.h"
 #include "WndGameFrame.h"
 
 #include "platform/Browser.h"

@@ -6,7 +6,7 @@
 
 #include "CardGame.h"
 #include "HallText.h"
-#include "RoomMessages.h"
+#include "HallMessages.h"
 #include "WndGameFrame.h"
 #include "WndGameRightFrame.h"
 #include "WebChatWnd.h"

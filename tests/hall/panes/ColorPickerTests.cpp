@@ -65,7 +65,7 @@ protected:
         platform::PumpMessages();
         std::vector<LPARAM> out;
         for (const NotifyHost::Posted& p : host->posted) {
-            EXPECT_EQ(p.message, UINT(WM_COLORPICKER_MSG));
+            EXPECT_EQ(p.message, UINT(WM_HALL_COLORPICKERMSG));
             EXPECT_EQ(p.wParam, ColorPickerPopup::kResultCode);
             out.push_back(p.lParam);
         }
