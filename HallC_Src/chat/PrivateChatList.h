@@ -1,7 +1,7 @@
 // PrivateChatList: the room window's private conversations, at most one
 // dialog (DlgPrivateChat) per peer user id. The room calls
 // OnMyPrivateChat when the user picks "talk to" on a room user, and
-// SomeOnePrivateChat on the game-server event 0x40040029 (a private line
+// SomeOnePrivateChat on the game-server event EV_GS_PRIVATECHAT (a private line
 // was queued); lines from others pass the refusal rules first.
 //
 // Incoming lines are dropped when the sender id is 0, the sender is not in

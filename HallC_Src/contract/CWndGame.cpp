@@ -26,10 +26,6 @@ using NetCore2::GSC_RoomData;
 
 namespace {
 
-constexpr DWORD kEventSeated = 0x40040005;
-constexpr DWORD kEventUserCameIn = 0x40040006;
-constexpr DWORD kEventTableUsers = 0x4004002B;
-
 // The text cut to fewer than `size` bytes, never inside a two-byte
 // character of code page 936.
 std::string CutGbk(const char* text, size_t size) {
@@ -309,11 +305,12 @@ void CWndGame::OnPaint() { ValidateRect(nullptr); }
 
 LRESULT CWndGame::OnGameClientMsg(WPARAM event, LPARAM value) {
     const auto code = static_cast<DWORD>(event);
-    if (code == kEventSeated || code == kEventUserCameIn || code == kEventTableUsers) {
+    if (code == NetCore2::EV_GS_I_ENTERED_ROOM || code == NetCore2::EV_GS_USER_ENTERED_ROOM ||
+        code == NetCore2::EV_GS_GAMEBEGIN) {
         CopySeatNames();
-        if (code == kEventSeated)
+        if (code == NetCore2::EV_GS_I_ENTERED_ROOM)
             for (SeatRecord& seat : m_seats) seat.requested = 0;
-        if (code == kEventUserCameIn && value) {
+        if (code == NetCore2::EV_GS_USER_ENTERED_ROOM && value) {
             // The user came (back) into the room: the picture is asked for anew.
             const uint32 id = reinterpret_cast<const GS_UserData*>(value)->dwUserID;
             for (SeatRecord& seat : m_seats)
