@@ -821,22 +821,22 @@ void WndHallFrame::OnGameModuleMsg(WPARAM notice, LPARAM value) {
     bool& shown = NoticeShown();
     NetCore2::MainServerClient* ms = m_session ? m_session->GetMainServer() : nullptr;
     switch (notice) {
-    case 1:
+    case ROOM_TO_FRAME_LEAVE:
         if (value) ReleaseWhenIdle(reinterpret_cast<GameCreator*>(value));
         break;
-    case 2:
+    case ROOM_TO_FRAME_NOCONNECT:
         if (value) ReleaseWhenIdle(reinterpret_cast<GameCreator*>(value));
         Box("无法连接到您选择的服务器，可能是网络原因或服务器正在维护中，请稍后再试，或联系网管，谢谢！");
         break;
-    case 3:
+    case ROOM_TO_FRAME_LOST:
         if (value) ReleaseWhenIdle(reinterpret_cast<GameCreator*>(value));
         if (!shown) Box("您与游戏服务器的连接被断开，稍后请尝试重新连接!");
         break;
-    case 4:
+    case ROOM_TO_FRAME_FULL:
         if (value) ReleaseWhenIdle(reinterpret_cast<GameCreator*>(value));
         Box("服务器已经人满为患，请尝试连接其它服务器，或 稍后再试！");
         break;
-    case 5: {
+    case ROOM_TO_FRAME_NOTICE: {
         if (!value) return;
         std::string text(reinterpret_cast<const char*>(value));
         std::string address;
@@ -858,8 +858,8 @@ void WndHallFrame::OnGameModuleMsg(WPARAM notice, LPARAM value) {
         }
         return;
     }
-    case 6:
-    case 7: {
+    case ROOM_TO_FRAME_FRIEND:
+    case ROOM_TO_FRAME_ENEMY: {
         if (!ms || !value) break;
         const uint32 id = *reinterpret_cast<const uint32*>(value);
         NetCore2::MS_BaseUserData user;
@@ -878,7 +878,7 @@ void WndHallFrame::OnGameModuleMsg(WPARAM notice, LPARAM value) {
             Box(friends ? "您的好友人数已经满了！" : "您的黑名单人数已经满了！");
         break;
     }
-    case 8: {
+    case ROOM_TO_FRAME_ELSEWHERE: {
         const uint16 id = static_cast<uint16>(value);
         const char* name = nullptr;
         if (ms) {
@@ -896,7 +896,7 @@ void WndHallFrame::OnGameModuleMsg(WPARAM notice, LPARAM value) {
         ShowBox(text.c_str(), HallGbk("提示"), false);
         break;
     }
-    case 9: {
+    case ROOM_TO_FRAME_LEVEL: {
         if (!value) break;
         auto* record = reinterpret_cast<ScoreRecord*>(value);
         if (ms) {

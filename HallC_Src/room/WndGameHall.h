@@ -45,9 +45,6 @@ class CPropManager;
 
 // wParam of WM_ROOM_HALLVIEWMSG: the user leaves the room.
 constexpr WPARAM ROOM_HALLVIEW_LEAVE = 48;
-// wParam of WM_HALL_GAMEMODULEMSG: the room asks to be released (lParam its GameCreator*).
-constexpr WPARAM HALL_MODULE_RELEASE = 1;
-
 // Codes the room posts to the lobby frame (WM_HALL_GAMEMODULEMSG).
 enum RoomFrameCode : WPARAM {
     ROOM_TO_FRAME_LEAVE = 1,       // GameCreator*

@@ -457,7 +457,7 @@ TEST_F(GameModuleTableTest, LeavingTheRoomAsksTheFrameToReleaseTheModule) {
     ::SendMessageW(room->GetSafeHwnd(), WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_LEAVE, 0);
     MSG msg;
     ASSERT_TRUE(::PeekMessageW(&msg, site.frame.GetSafeHwnd(), WM_HALL_GAMEMODULEMSG, WM_HALL_GAMEMODULEMSG, PM_REMOVE));
-    EXPECT_EQ(msg.wParam, HALL_MODULE_RELEASE);
+    EXPECT_EQ(msg.wParam, ROOM_TO_FRAME_LEAVE);
     EXPECT_EQ(reinterpret_cast<GameCreator*>(msg.lParam), table.GetRunningCreator());
     EXPECT_FALSE(room->IsBusy());
     table.ReleaseGameModule(reinterpret_cast<GameCreator*>(msg.lParam));
