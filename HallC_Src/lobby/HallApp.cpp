@@ -109,6 +109,13 @@ BOOL CHallApp::InitInstance() {
         }
     }
 
+    // Without its configuration (missing, cut short before the window's
+    // title, or refused as too large) the lobby cannot start.
+    if (!GetHallConfig()->IsLoaded() || !GetHallConfig()->szHallDlgName[0]) {
+        Wipe(handed);
+        return Broken("Reslist.ini", true);
+    }
+
     // One lobby per user: a second start raises the first and ends.
     m_instanceLock = CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(kInstanceName));
     if (!m_instanceLock || GetLastError() == ERROR_ALREADY_EXISTS) {
@@ -198,15 +205,29 @@ BOOL CHallApp::InitInstance() {
 
     if (!m_frame->Create(GetHallConfig()->szHallDlgName, CRect(0, 0, 0, 0), nullptr, 0,
                          GetHallConfig()->dwThemeColor)) {
+        // The frame has told the user already (its skin's message box).
+        const std::string skin = m_frame->GetMissingSkin();
         m_frame.reset();
-        return FALSE;
+        return Broken(skin.empty() ? std::string("WinMain\\WndMain.ini") : skin, false);
     }
     m_pMainWnd = m_frame.get();
     m_frame->ShowWindow(SW_SHOWMAXIMIZED);
     return TRUE;
 }
 
+BOOL CHallApp::Broken(const std::string& file, bool tellUser) {
+    std::fprintf(stderr, "hall: the installation's file %s is missing or damaged; reinstall the lobby\n", file.c_str());
+    Debug("the installation's file %s is missing or damaged", file.c_str());
+    if (tellUser) {
+        const std::string text = HallGbk("游戏大厅的文件 ") + file + HallGbk(" 缺失或已损坏，请重新安装游戏大厅！");
+        MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(platform::GbkToUtf16(text).c_str()), nullptr, MB_OK);
+    }
+    m_exitCode = 1;
+    return FALSE;
+}
+
 int CHallApp::ExitInstance() {
     m_frame.reset();
-    return CWinApp::ExitInstance();
+    const int status = CWinApp::ExitInstance();
+    return m_exitCode != 0 ? m_exitCode : status;
 }

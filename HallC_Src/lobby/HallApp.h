@@ -43,9 +43,14 @@ public:
 
 private:
     void WipeArguments(const std::string& secret);
+    // Ends the start for a broken installation: says which file on the
+    // standard error (and in a message box when `tellUser`), and makes the
+    // program's exit status non-zero. Always FALSE, for InitInstance.
+    BOOL Broken(const std::string& file, bool tellUser);
 
     int m_argc;
     char** m_argv;
     HANDLE m_instanceLock = nullptr;
     std::unique_ptr<WndHallFrame> m_frame;
+    int m_exitCode = 0;
 };

@@ -365,6 +365,7 @@ int WndHallFrame::LoadMainRes(DWORD theme) {
         failed = kTabUnselected;
     if (failed) {
         OutputLog("load file <%s> failed!", failed);
+        m_missingSkin = failed;
         return 0;
     }
     m_b1 = static_cast<int>(m_ini.GetProfileIntW("GeneralInfo", "B1"));

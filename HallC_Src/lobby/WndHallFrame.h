@@ -216,6 +216,8 @@ public:
     void ShowInfomation(const char* text) override;
     void ExitWindow() override;
     int LoadMainRes(DWORD theme);
+    // The skin file whose loading failed the frame's creation, or empty.
+    const std::string& GetMissingSkin() const { return m_missingSkin; }
     // Shows module tab k, or the lobby page for -1.
     void RunGameModule(int index) override;
     int GetRuningModule() const { return m_shownModule; }
@@ -310,6 +312,7 @@ private:
     COD::CODBitmap m_siteLogo;
     int m_b1 = 0, m_b2 = 0;
     bool m_resLoaded = false;
+    std::string m_missingSkin;
     bool m_trayAdded = false;
     bool m_hotKey = false;
     CMenu m_trayMenu;

@@ -1,14 +1,17 @@
 // The lobby program: its command line, and the `hall` binary in a fresh
 // copy of the installation, found by title from this process, raised by a
-// second start, and ended with status 0 by WM_CLOSE.
+// second start, and ended with status 0 by WM_CLOSE; a broken copy ends at
+// once with status 1.
 #include "HallApp.h"
 
 #include "platform/CodePage.h"
+#include "platform/Profile.h"
 #include "platform/Registry.h"
 #include "platform/User.h"
 #include "support/Process.h"
 #include "support/Scratch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -87,6 +91,22 @@ HWND FindByTitle(const std::u16string& title) {
     }
 }
 
+// The installation's folders (skins, pictures, keys), without the programs
+// beside them, and `hall` with its "Reslist.ini" naming its window `title`.
+bool LayOutInstallation(const ScratchDir& install, const std::string& title) {
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::directory_iterator(HALL_INSTALL_DIR))
+        if (entry.is_directory())
+            fs::copy(entry.path(), fs::path(install.Path()) / entry.path().filename(), fs::copy_options::recursive);
+    fs::copy_file(HALL_PROGRAM, install.Path("hall"));
+    std::string reslist = testsupport::ReadFile(std::string(HALL_INSTALL_DIR) + "/Reslist.ini");
+    size_t at = reslist.find("HALLDLG_NAME=");
+    if (at == std::string::npos) return false;
+    reslist.replace(at, reslist.find('\n', at) - at, "HALLDLG_NAME=" + title);
+    return testsupport::WriteFile(install.Path("Reslist.ini"), reslist) &&
+           testsupport::WriteFile(install.Path("client.ini"), "[bserver]\n");
+}
+
 TEST(HallProgram, FoundByTitleRaisedBySecondStartAndClosed) {
     // A private runtime folder (instance lock, window sockets) and profile store.
     ScratchDir runtime("hall_runtime"), config("hall_config"), install("hall_install");
@@ -96,18 +116,8 @@ TEST(HallProgram, FoundByTitleRaisedBySecondStartAndClosed) {
     unsetenv("OSTREL_WINDOWS_LOCAL");
 
     namespace fs = std::filesystem;
-    // The installation's folders (skins, pictures, keys), without the programs beside them.
-    for (const auto& entry : fs::directory_iterator(HALL_INSTALL_DIR))
-        if (entry.is_directory())
-            fs::copy(entry.path(), fs::path(install.Path()) / entry.path().filename(), fs::copy_options::recursive);
-    fs::copy_file(HALL_PROGRAM, install.Path("hall"));
     const std::string title = "Kestova Hall " + std::to_string(getpid());
-    std::string reslist = testsupport::ReadFile(std::string(HALL_INSTALL_DIR) + "/Reslist.ini");
-    size_t at = reslist.find("HALLDLG_NAME=");
-    ASSERT_NE(std::string::npos, at);
-    reslist.replace(at, reslist.find('\n', at) - at, "HALLDLG_NAME=" + title);
-    ASSERT_TRUE(testsupport::WriteFile(install.Path("Reslist.ini"), reslist));
-    ASSERT_TRUE(testsupport::WriteFile(install.Path("client.ini"), "[bserver]\n"));
+    ASSERT_TRUE(LayOutInstallation(install, title));
 
     // Started from elsewhere: the program works in its own folder. The
     // password (too long to log in with, so the lobby waits at its login)
@@ -155,6 +165,58 @@ TEST(HallProgram, FoundByTitleRaisedBySecondStartAndClosed) {
     // Closed from another program: the lobby ends with status 0.
     SendMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(0, WaitEnd(first));
+}
+
+// A broken configuration ends the start at once, naming the file, with a
+// non-zero status, instead of a lobby without its title and servers. (A
+// missing skin picture ends the same way once the user has answered the
+// frame's skinned message box, which waits for a person.)
+TEST(HallProgram, ABrokenInstallationEndsNamingTheFileWithAFailureStatus) {
+    namespace fs = std::filesystem;
+    ScratchDir runtime("hall_runtime"), config("hall_config");
+    ASSERT_EQ(0, chmod(runtime.Path().c_str(), 0700));
+    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    unsetenv("OSTREL_WINDOWS_LOCAL");
+    const std::string title = "Kestova Hall " + std::to_string(getpid());
+    struct Case {
+        const char* what;
+        std::function<bool(const ScratchDir&)> breakIt;
+        const char* named;  // what the message names
+    } cases[] = {
+        {"no Reslist.ini", [](const ScratchDir& d) { return fs::remove(d.Path("Reslist.ini")); }, "Reslist.ini"},
+        {"Reslist.ini cut short before the window's title",
+         [](const ScratchDir& d) {
+             const std::string whole = testsupport::ReadFile(d.Path("Reslist.ini"));
+             return testsupport::WriteFile(d.Path("Reslist.ini"), whole.substr(0, whole.find("HALLDLG_NAME=")));
+         },
+         "Reslist.ini"},
+        {"Reslist.ini padded past the profile limit",
+         [](const ScratchDir& d) {
+             std::string whole = testsupport::ReadFile(d.Path("Reslist.ini"));
+             whole += ";" + std::string(platform::kProfileFileLimit, 'x') + "\n";
+             return testsupport::WriteFile(d.Path("Reslist.ini"), whole);
+         },
+         "Reslist.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir install("hall_broken");
+        ASSERT_TRUE(LayOutInstallation(install, title));
+        ASSERT_TRUE(c.breakIt(install));
+        const std::string errors = install.Path("stderr.txt");
+        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        testsupport::SpawnOptions options;
+        options.stderrFd = fd;
+        const pid_t pid = testsupport::Spawn({install.Path("hall"), "player", "secret"}, options);
+        close(fd);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(1, testsupport::WaitExit(pid, 60000));
+        const std::string said = testsupport::ReadFile(errors);
+        EXPECT_NE(std::string::npos, said.find(std::string("file ") + c.named + " is missing or damaged")) << said;
+        EXPECT_EQ(nullptr, FindWindowW(nullptr, platform::GbkToUtf16(title).c_str()));
+    }
 }
 
 }  // namespace
