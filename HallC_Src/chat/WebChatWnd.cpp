@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/File.h"
+#include "platform/Handles.h"
 #include "platform/Lexmund.h"
 
 #include <cstdio>
@@ -441,21 +442,22 @@ WebChatWnd::Shot WebChatWnd::TakeScreenshot(const char* folder, std::string* pat
     }
 
     bool saved = false;
-    HDC screen = ::GetDC(nullptr);
+    const platform::WindowDc screen(nullptr);
     if (screen) {
-        const int width = ::GetDeviceCaps(screen, HORZRES), height = ::GetDeviceCaps(screen, VERTRES);
-        HDC memory = ::CreateCompatibleDC(screen);
-        HBITMAP bitmap = width > 0 && height > 0 ? ::CreateCompatibleBitmap(screen, width, height) : nullptr;
+        const int width = ::GetDeviceCaps(screen.get(), HORZRES), height = ::GetDeviceCaps(screen.get(), VERTRES);
+        const platform::UniqueMemoryDc memory(::CreateCompatibleDC(screen.get()));
+        const platform::UniqueGdiObject<HBITMAP> bitmap(
+            width > 0 && height > 0 ? ::CreateCompatibleBitmap(screen.get(), width, height) : nullptr);
         if (memory && bitmap) {
-            HGDIOBJ old = ::SelectObject(memory, bitmap);
-            const BOOL copied = ::BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-            ::SelectObject(memory, old);
+            BOOL copied = FALSE;
+            {
+                // The image is read from the bitmap once it is out of the DC.
+                const platform::SelectedObject selected(memory.get(), bitmap.get());
+                copied = ::BitBlt(memory.get(), 0, 0, width, height, screen.get(), 0, 0, SRCCOPY);
+            }
             ZImage image;
-            saved = copied && image.CreateFromHBITMAP(bitmap) && image.Save(relative.c_str(), 3);
+            saved = copied && image.CreateFromHBITMAP(bitmap.get()) && image.Save(relative.c_str(), 3);
         }
-        if (bitmap) ::DeleteObject(bitmap);
-        if (memory) ::DeleteDC(memory);
-        ::ReleaseDC(nullptr, screen);
     }
     if (!saved) {
         OutputLog("WebChatWnd: the screenshot <%s> was not saved", relative.c_str());

@@ -1,5 +1,7 @@
 #include "ColorPickerPopup.h"
 
+#include "platform/Handles.h"
+
 #include <cstdio>
 
 const ColorPickerPopup::Swatch ColorPickerPopup::kSwatches[kCells] = {
@@ -102,19 +104,16 @@ void ColorPickerPopup::DrawCell(CDC* dc, int cell) {
     InflateRect(&swatch, -(m_margin + 1), -(m_margin + 1));
     CPen outline(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
     CBrush fill(cell == 0 ? RGB(255, 255, 255) : kSwatches[cell].colour);
-    CPen* oldPen = dc->SelectObject(&outline);
-    CBrush* oldBrush = dc->SelectObject(&fill);
+    const platform::SelectedObject pen(dc->GetSafeHdc(), outline.GetSafeHandle());
+    const platform::SelectedObject brush(dc->GetSafeHdc(), fill.GetSafeHandle());
     dc->Rectangle(&swatch);
     if (cell == 0) {
         // The untinted skin: a red stroke through a white swatch.
         CPen dashed(PS_DASH, 2, RGB(255, 0, 0));
-        dc->SelectObject(&dashed);
+        const platform::SelectedObject stroke(dc->GetSafeHdc(), dashed.GetSafeHandle());
         dc->MoveTo(swatch.right - 1, swatch.top);
         dc->LineTo(swatch.left, swatch.bottom - 1);
-        dc->SelectObject(&outline);
     }
-    dc->SelectObject(oldBrush);
-    dc->SelectObject(oldPen);
 }
 
 void ColorPickerPopup::OnPaint() {

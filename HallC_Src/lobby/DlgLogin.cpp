@@ -11,6 +11,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/File.h"
+#include "platform/Handles.h"
 #include "platform/Shell.h"
 
 #include <cstring>
@@ -77,12 +78,11 @@ LRESULT TokenEditBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         static const std::u16string cue = platform::Utf8ToUtf16("<仅限密宝用户输入动态密码>");
         HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessage(WM_GETFONT));
         if (!font) font = ::GetStockObject(DEFAULT_GUI_FONT);
-        const HGDIOBJ old = ::SelectObject(dc.m_hDC, font);
+        const platform::SelectedObject selected(dc.m_hDC, font);
         dc.SetBkMode(TRANSPARENT);
         dc.SetTextColor(0x737373);
         CRect text(client.left + 4, client.top + 3, client.right, client.bottom);
         ::DrawTextW(dc.m_hDC, cue.c_str(), int(cue.size()), &text, DT_SINGLELINE | DT_NOPREFIX);
-        if (old) ::SelectObject(dc.m_hDC, old);
     }
     return result;
 }

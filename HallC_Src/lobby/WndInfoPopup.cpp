@@ -4,6 +4,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Gdi.h"
+#include "platform/Handles.h"
 #include "platform/Message.h"
 #include "platform/User.h"
 
@@ -62,8 +63,8 @@ LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         ::DestroyWindow(hwnd);
         return 0;
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(hwnd, &ps);
+        platform::PaintDc paint(hwnd);
+        const HDC dc = paint.get();
         RECT r{};
         ::GetClientRect(hwnd, &r);
         ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
@@ -71,7 +72,6 @@ LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         CDC* cdc = CDC::FromHandle(dc);
         CRect line(r.left, 19, r.right, r.bottom);
         t_state->font.DrawTextA(cdc, t_state->text.c_str(), line, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX, 0);
-        ::EndPaint(hwnd, &ps);
         return 0;
     }
     case WM_DESTROY:

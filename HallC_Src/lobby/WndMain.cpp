@@ -9,6 +9,7 @@
 #include "Base/ZDebug.h"
 #include "Download/DownloadFile.h"
 #include "platform/CodePage.h"
+#include "platform/Handles.h"
 
 #include <cstdio>
 
@@ -196,14 +197,13 @@ void WndMain::DrawCurrentUserInfo(CDC* dc) {
         memory.CreateCompatibleDC(dc);
         CBitmap copy;
         copy.CreateCompatibleBitmap(dc, m_avatar.GetBitmapW(), m_avatar.GetBitmapH());
-        CBitmap* old = memory.SelectObject(&copy);
+        const platform::SelectedObject selected(memory.GetSafeHdc(), copy.GetSafeHandle());
         memory.FillSolidRect(0, 0, m_avatar.GetBitmapW(), m_avatar.GetBitmapH(), RGB(255, 255, 255));
         m_avatar.Draw(&memory, 0, 0);
         const CRect box(kAvatarBox);
         dc->SetStretchBltMode(HALFTONE);
         dc->StretchBlt(box.left, top + box.top, box.Width(), box.Height(), &memory, 0, 0, m_avatar.GetBitmapW(),
                        m_avatar.GetBitmapH(), SRCCOPY);
-        memory.SelectObject(old);
     }
     char line[160];
     int y = top + 10;

@@ -5,6 +5,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/File.h"
+#include "platform/Handles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -51,15 +52,16 @@ BOOL WndMain_TreeCtrl::CreateTree(const RECT& rect, CWnd* parent, UINT id) {
         // The program's icon resources are its "res\icon\<id>.ico" files.
         char path[32];
         std::snprintf(path, sizeof path, "res\\icon\\%u.ico", resource);
-        HICON icon = static_cast<HICON>(LoadImageA(nullptr, path, IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+        // The image list keeps its own copy of the icon.
+        const platform::UniqueIcon icon(
+            static_cast<HICON>(LoadImageA(nullptr, path, IMAGE_ICON, 16, 16, LR_LOADFROMFILE)));
         // A missing picture keeps the indexes of the others.
-        if (!icon || m_images.Add(icon) < 0) {
+        if (!icon || m_images.Add(icon.get()) < 0) {
             CBitmap blank;
             CClientDC screen(nullptr);
             blank.CreateCompatibleBitmap(&screen, 16, 16);
             m_images.Add(&blank, RGB(0, 0, 0));
         }
-        if (icon) DestroyIcon(icon);
     }
     SetImageList(&m_images, TVSIL_NORMAL);
     LOGFONTW font{};
@@ -169,10 +171,10 @@ void WndMain_TreeCtrl::MarkInstalled(Entry& game, HTREEITEM item) {
     if (!config.loaded) return;
     game.data.bInstalled = 1;
     if (config.icon.empty() || !FileThere(config.icon)) return;
-    HICON icon = static_cast<HICON>(LoadImageA(nullptr, config.icon.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+    const platform::UniqueIcon icon(
+        static_cast<HICON>(LoadImageA(nullptr, config.icon.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE)));
     if (!icon) return;
-    const int index = m_images.Add(icon);
-    DestroyIcon(icon);
+    const int index = m_images.Add(icon.get());
     if (index < 0) return;
     TVITEMW it{};
     it.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
@@ -540,20 +542,19 @@ void WndMain_TreeCtrl::DrawHighlight(NMTVCUSTOMDRAW* draw) {
     if (highlight & HIGHLIGHT_BOLD) {
         RECT wide = text;
         wide.right += 24;
-        HBRUSH back = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
-        FillRect(dc, &wide, back);
-        DeleteObject(back);
+        const platform::UniqueGdiObject<HBRUSH> back(CreateSolidBrush(GetSysColor(COLOR_WINDOW)));
+        FillRect(dc, &wide, back.get());
         text = wide;
     }
-    HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
-    const COLORREF oldColour = SetTextColor(dc, colour);
-    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    // The tree goes on drawing with this DC: its font, colour and mode come
+    // back when the scope ends.
+    const platform::SavedDc saved(dc);
+    if (font) SelectObject(dc, font);
+    SetTextColor(dc, colour);
+    SetBkMode(dc, TRANSPARENT);
     RECT box = text;
     box.left += 2;
     DrawTextW(dc, entry.shown.c_str(), int(entry.shown.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    SetBkMode(dc, oldMode);
-    SetTextColor(dc, oldColour);
-    if (oldFont) SelectObject(dc, oldFont);
 }
 
 BOOL WndMain_TreeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {

@@ -10,6 +10,8 @@
 #include "ListGameUserForHall.h"
 #include "WebChatWndForHall.h"
 
+#include "platform/Handles.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -57,10 +59,9 @@ void RoomPropButton::DrawItem(LPDRAWITEMSTRUCT item) {
     COD::CODNormalButton::DrawItem(item);
     CWnd* parent = GetParent();
     if (!parent || !parent->GetSafeHwnd()) return;
-    HDC hdc = ::GetDC(parent->GetSafeHwnd());
-    if (!hdc) return;
-    CDC dc;
-    dc.Attach(hdc);
+    // The face is drawn on the parent, where the kit's button draws its cell.
+    CClientDC dc(parent);
+    if (!dc.GetSafeHdc()) return;
     const CRect face(m_nPlaceX, m_nPlaceY, m_nPlaceX + m_nWidth, m_nPlaceY + m_nHeight);
     if (m_picture.IsValidate()) {
         // The prop's picture scaled onto the face.
@@ -71,11 +72,10 @@ void RoomPropButton::DrawItem(LPDRAWITEMSTRUCT item) {
         source.CreateCompatibleDC(&dc);
         CBitmap copy;
         copy.CreateCompatibleBitmap(&dc, w, h);
-        CBitmap* was = source.SelectObject(&copy);
+        const platform::SelectedObject selected(source.GetSafeHdc(), copy.GetSafeHandle());
         m_picture.Draw(&source, CRect(0, 0, w, h), 0, 0, SRCCOPY);
         dc.SetStretchBltMode(HALFTONE);
         dc.StretchBlt(inner.left, inner.top, inner.Width(), inner.Height(), &source, 0, 0, w, h, SRCCOPY);
-        source.SelectObject(was);
     }
     const int count = GetShownCount();
     if (count >= 0) {
@@ -88,8 +88,6 @@ void RoomPropButton::DrawItem(LPDRAWITEMSTRUCT item) {
             font.DrawTextA(&dc, text, corner, DT_RIGHT | DT_BOTTOM | DT_SINGLELINE, RGB(255, 255, 255));
         }
     }
-    dc.Detach();
-    ::ReleaseDC(parent->GetSafeHwnd(), hdc);
 }
 
 // ---- the frame ----
