@@ -501,6 +501,11 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
     client->CopyGameServerInfo(info);
 
     switch (event) {
+    case NetCore2::EV_GS_USERS_CHANGED:
+        // Sent by the room with the batch it took; the list follows other
+        // users only this way (their own events may be lost in a flood).
+        if (right && value) right->ApplyUserChanges(*reinterpret_cast<const NetCore2::UserChangeBatch*>(value));
+        return false;
     case NetCore2::EV_GS_I_ENTERED_ROOM:
         if (right) right->UpdateUserList();
         if (iAmWatcher) {
@@ -519,7 +524,6 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
         return true;
     case NetCore2::EV_GS_MYROOM_USER_READY:
         if (!user) return false;
-        if (right) right->UpdateUserList(user);
         CheckReady();
         return true;
     case NetCore2::EV_GS_USER_ENTERED_MYROOM: {
@@ -543,7 +547,6 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
             }
             Notice(text.c_str(), kNoticeRed, kNoticeGreen, kNoticeBlue);
         }
-        if (right) right->UpdateUserList(user);
         return true;
     }
     case NetCore2::EV_GS_USER_LEFT_MYROOM: {
@@ -551,16 +554,13 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
         const std::string text = Anonymous() ? std::string(HallGbk("【提示】有玩家离开了。"))
                                              : Fill("【提示】用户 %s 离开了。", {NameOf(client, user)});
         Notice(text.c_str(), kNoticeRed, kNoticeGreen, kNoticeBlue);
-        if (right) right->DelUser(user);
         return true;
     }
     case NetCore2::EV_GS_ROOMCHAT:
         if (right) right->UpdateChatList();
         return true;
     case NetCore2::EV_GS_MONEY_CHANGED:
-        if (!user) return false;
-        if (SameTable(user) && right) right->UpdateUserList(user);
-        return true;
+        return user != nullptr;
     case NetCore2::EV_GS_I_LEFT_ROOM:
     case ROOM_STATE_RELOGIN:
         if (right) right->UpdateUserList();
@@ -592,7 +592,6 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
                             : Fill(back ? "【提示】用户 %s 掉线回来了......" : "【提示】用户 %s 掉线......",
                                    {NameOf(client, user)});
             Notice(text.c_str(), kNoticeRed, kNoticeGreen, kNoticeBlue);
-            if (right) right->UpdateUserList(user);
         }
         return true;
     case NetCore2::EV_GS_GAMEFEE: {

@@ -321,6 +321,9 @@ private:
     bool OnPropEvent(WPARAM event, LPARAM value);
     void PropText(const std::string& text);
     void OnInvitation(NetCore2::GS_UserData* inviter);
+    // Takes the client's marked user changes and applies them to the list,
+    // the table grid and the in-game frame's list.
+    void ApplyUserChanges();
     void OnQueueConfirm();
     std::string PropName(uint16 prop);
     std::string WebPageUrl(const char* path, bool recharge, bool withName);

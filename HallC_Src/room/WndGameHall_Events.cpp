@@ -12,6 +12,7 @@
 #include "GameServerClient.h"
 #include "HallText.h"
 #include "UserLevel.h"
+#include "UserTableLock.h"
 #include "WndGameHallText.h"
 
 #include "Base/ZDebug.h"
@@ -243,15 +244,19 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
         }
         return true;
     }
+    case EV_GS_USERS_CHANGED:
+        ApplyUserChanges();
+        return false;
     case EV_GS_USERCOMEIN: {
+        // The list takes users from the changes the client marks
+        // (EV_GS_USERS_CHANGED); this event, which a flood may lose, only
+        // announces a friend.
         if (!user) return false;
-        parts.ListAddUser(user);
         client->LockUserList();
         const bool isFriend = IsFriendOf(client->GetMyData(), user->dwUserID);
         const std::string name = user->szNickName;
         client->UnlockUserList();
         if (isFriend) {
-            parts.ListSort();
             std::string line = HallGbk("您的好友 ");
             line += name;
             line += HallGbk(" 进入游戏房间");
@@ -281,10 +286,7 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
         return true;
     }
     case EV_GS_USER_ENTERED_ROOM:
-        if (!user) return false;
-        parts.ListAddUser(user);
-        parts.RefreshTable(user->wRoomID);
-        return true;
+        return user != nullptr;
     case EV_GS_SEAT_NOT_APPLIED:
         OutputLog("%s", HallGbk("用户进入房间错误！"));
         return true;
@@ -299,12 +301,8 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
     }
     case EV_GS_USER_READY:
     case EV_GS_USERCUT:
-        if (!user) return false;
-        parts.ListModUser(user);
-        parts.RefreshTable(user->wRoomID);
-        return true;
+        return user != nullptr;
     case EV_GS_USER_LEFT_ROOM: {
-        if (user) parts.ListModUser(user);
         client->LockUserList();
         const GS_UserData& me = client->GetMyData();
         const bool ownSeatGone = (me.byFlags & GSU_FLAG_WATCHER) && me.wRoomID != 0;
@@ -315,7 +313,6 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
             GSC_RoomData* room = client->GetRoomData(table);
             if (room && !room->GetUser(seat)) parts.ExitGameFrame();
         }
-        if (user) parts.RefreshTable(user->wRoomID);
         return true;
     }
     case EV_GS_HALLCHAT:
@@ -323,7 +320,6 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
         return true;
     case EV_GS_USER_LEFT_SERVER: {
         if (!user) return false;
-        parts.ListDelUser(user);
         GS_UserData left;
         if (client->GetUserLeftData(left) == 0) {
             client->LockUserList();
@@ -340,7 +336,6 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
     }
     case EV_GS_MONEY_CHANGED: {
         if (!user) return false;
-        parts.ListModUser(user);
         client->LockUserList();
         const bool mine = user == &client->GetMyData() || user->dwUserID == client->GetMyData().dwUserID;
         if (mine) FillLevelRecord(client->GetMyData());
@@ -526,6 +521,40 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
     default:
         return true;
     }
+}
+
+void WndGameHall::ApplyUserChanges() {
+    GameServerClient* client = GetClient();
+    if (!client) return;
+    RoomParts& parts = *m_parts;
+    UserChangeBatch batch;
+    client->TakeUserChanges(batch);
+    if (batch.whole) {
+        parts.ListRefill();
+    } else {
+        UserTableLock lock(client);
+        const GS_MyData& me = client->GetMyData();
+        auto now = [&](uint32 id) -> GS_UserData* {
+            return id == me.dwUserID ? &client->GetMyData() : client->FindUser(id);
+        };
+        // Rows of records the users no longer have go first: a departed
+        // user's record may already hold a newcomer of this batch.
+        for (const UserChange& change : batch.users)
+            if (change.before && change.before != now(change.id)) parts.ListDelUser(change.before);
+        bool friendCame = false;
+        for (const UserChange& change : batch.users) {
+            GS_UserData* user = now(change.id);
+            if (!user) continue;
+            parts.ListModUser(user);
+            friendCame = friendCame || (!change.before && IsFriendOf(me, change.id));
+        }
+        // Friends stand above the others.
+        if (friendCame) parts.ListSort();
+    }
+    for (uint16 table : batch.tables) parts.RefreshTable(table);
+    // The in-game frame's list the same way, while the batch lives.
+    if (HWND frame = parts.GetGameFrameWindow())
+        ::SendMessageW(frame, WM_GAME_CLIENTMSG, EV_GS_USERS_CHANGED, reinterpret_cast<LPARAM>(&batch));
 }
 
 void WndGameHall::OnInvitation(GS_UserData* inviter) {

@@ -70,6 +70,22 @@ void WndRightFrame::DelUser(GS_UserData* user) {
     m_pUserList->UserOpertion(user, USER_OPERATION_DELETE);
 }
 
+void WndRightFrame::ApplyUserChanges(const NetCore2::UserChangeBatch& batch) {
+    GameServerClient* client = GetClient();
+    if (!client || !m_pUserList || !m_pUserList->GetSafeHwnd()) return;
+    if (batch.whole) {
+        UpdateUserList();
+        return;
+    }
+    UserTableLock lock(client);
+    const GS_UserData& own = client->GetMyData();
+    auto now = [&](uint32 id) -> GS_UserData* { return id == own.dwUserID ? &client->GetMyData() : client->FindUser(id); };
+    for (const NetCore2::UserChange& change : batch.users)
+        if (change.before && change.before != now(change.id)) DelUser(change.before);
+    for (const NetCore2::UserChange& change : batch.users)
+        if (GS_UserData* user = now(change.id)) ModUser(user);
+}
+
 void WndRightFrame::UpdateUserList(GS_UserData* user) { ModUser(user); }
 
 void WndRightFrame::UpdateUserList() {

@@ -28,6 +28,7 @@ class WebChatWnd;
 namespace NetCore2 {
 class GameServerClient;
 struct _GS_Hall_UserChat;
+struct UserChangeBatch;
 }
 
 // wParam of WM_ROOM_RIGHTFRAMEMSG that the frames post.
@@ -69,6 +70,11 @@ public:
     void ModUser(NetCore2::GS_UserData* user);
     void DelUser(NetCore2::GS_UserData* user);
     void SortUserList();
+    // A batch of the client's marked changes: rows of records users no
+    // longer have go, then each changed user is added, updated or removed
+    // as this frame shows him now (all under the user-table lock); a
+    // "whole" batch fills the list again.
+    void ApplyUserChanges(const NetCore2::UserChangeBatch& batch);
     void ChangeColumnMoneyName(const char* name);
 
     // A non-empty text on the chat page with the speaker "【系统】".

@@ -197,12 +197,12 @@ void ListGameUser::ChangeColumnMoneyName(const char* name) {
 }
 
 int ListGameUser::FindUser(const GS_UserData* user) const {
-    if (!user) return -1;
-    const int count = GetItemCount();
-    for (int row = 0; row < count; ++row) {
-        if (GetItemData(row) == reinterpret_cast<DWORD_PTR>(user)) return row;
-    }
-    return -1;
+    if (!user || !GetSafeHwnd()) return -1;
+    // The list view keeps an index of item data: no walk over the rows.
+    LVFINDINFOW find{};
+    find.flags = LVFI_PARAM;
+    find.lParam = reinterpret_cast<LPARAM>(user);
+    return FindItem(&find, -1);
 }
 
 GS_UserData* ListGameUser::GetRowUser(int row) const {

@@ -10,7 +10,10 @@
 // A client's end-of-connection event goes by NotifyConnectionEvent, as the
 // transport's own events do: reserved, so it reaches a window whose queue a
 // flood of ordinary events has filled (those are refused and lost there,
-// and the log says so once per burst). Nothing else may go that way.
+// and the log says so once per burst). The one other event that goes that
+// way is a mark of coalesced changes (NotifyCoalesced), which is posted
+// again only after the window has taken what it marks: at most one waits in
+// the queue per client.
 //
 // An EventSink set on the client takes the place of PostMessageA (tests and
 // tools use it to watch events without a window); it is called under the
@@ -63,6 +66,12 @@ protected:
     void NotifyConnectionEvent(WPARAM wParam, LPARAM lParam = 0) {
         Deliver(wParam, lParam, &MsgWorker::PostConnectionEvent);
     }
+
+    // Notify for a mark that stands for changes the window takes from the
+    // client (EV_GS_USERS_CHANGED): reserved like the end of the connection,
+    // as losing it would lose every change it marks. Only for a mark that is
+    // posted again only once the window took the last one.
+    void NotifyCoalesced(WPARAM wParam) { Deliver(wParam, 0, &MsgWorker::PostConnectionEvent); }
 
 private:
     void Deliver(WPARAM wParam, LPARAM lParam, void (MsgWorker::*post)(WPARAM, LPARAM)) {

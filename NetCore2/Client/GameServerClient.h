@@ -54,6 +54,7 @@
 #include "PropClient.h"
 #include "PropManager.h"
 #include "RecordStore.h"
+#include "UserChangeJournal.h"
 #include "ZNet2/TCPClient_Socks5.h"
 
 #include <atomic>
@@ -213,6 +214,10 @@ public:
     // they were when it left; the other fields of `out` read as cleared.
     // ZFAIL when none waits. The queue keeps the last LEFT_USERS_MAX.
     int32 GetUserLeftData(GS_UserData& out);
+    // The users and tables changed since the last take (EV_GS_USERS_CHANGED
+    // tells there are some); `out` is cleared first. A window applies them
+    // holding LockUserList, reading each user by id (UserChangeJournal.h).
+    void TakeUserChanges(UserChangeBatch& out);
 
 protected:
     void SetServerInfo(int seatsPerRoom, int joinValue, int valueB, bool serverSwitch);
@@ -266,7 +271,19 @@ private:
     GS_UserData* UpdateUser(uint32 id, UserScope scope, Fn fn) {
         ZAutoLock table(m_users.GetLock());
         GS_UserData* rec = scope == UserScope::MeOrTable ? Who(id) : m_users.FindHeld(id);
-        return rec && fn(*rec) ? rec : nullptr;
+        if (!rec) return nullptr;
+        NoteUser(id, rec);
+        NoteTable(rec->wRoomID);
+        return fn(*rec) ? rec : nullptr;
+    }
+    // With the table lock held: the user `id` (his live record `before`, or
+    // null for a newcomer) is about to change, or a user joins or leaves
+    // `table`; HandleMessage posts the mark when one is due.
+    void NoteUser(uint32 id, GS_UserData* before) {
+        if (m_changes.Touch(id, before)) m_usersChangedDue = true;
+    }
+    void NoteTable(WORD table) {
+        if (table != 0 && m_changes.TouchTable(table)) m_usersChangedDue = true;
     }
 
     // With the table lock held.
@@ -313,6 +330,10 @@ private:
     std::atomic<bool> m_bClient20{false};
     std::atomic<uint16> m_wServerFlags{0};  // a copy of m_info's, read without the lock
     RecordStore<GS_HintText, 1024> m_hints;
+    // Changes the window has not taken (table lock), and whether the
+    // message being handled raised the mark (the receive thread's own).
+    UserChangeJournal m_changes;
+    bool m_usersChangedDue = false;
 };
 
 }  // namespace NetCore2

@@ -172,7 +172,9 @@ inline GS_UserData* GameServerClient::StoreUserRecord(const MsgReader& in, int a
     // The record is unpacked straight into the table's: no copy of a whole
     // record on the way, and a newcomer's record is written once.
     GS_UserData* stored = known;
+    NoteUser(in.Get32(at), known);
     if (known) {
+        NoteTable(known->wRoomID);
         RemoveFromRoom(known);
         known->props.Init();
     } else if (!(stored = m_users.NewHeld(in.Get32(at)))) {
@@ -194,6 +196,7 @@ inline GS_UserData* GameServerClient::StoreUserRecord(const MsgReader& in, int a
         }
         m_pRooms->GetRoomData(stored->wRoomID)->AddMember(stored, join);
     }
+    NoteTable(stored->wRoomID);
     return stored;
 }
 
@@ -291,8 +294,11 @@ void GameServerClient::OnSeat(const MsgReader& in, uint8 id) {
                 m_bSeatRequest = true;
             }
         } else if ((rec = m_users.FindHeld(user)) != nullptr) {
+            NoteUser(user, rec);
+            NoteTable(rec->wRoomID);
             if (watcher) rec->byFlags |= GSU_FLAG_WATCHER;
             if (roomOk && seatOk) {
+                NoteTable(room);
                 RemoveFromRoom(rec);
                 // A player seat ends any watching, also one whose table was
                 // cleared under the watcher (the flag then outlived it).
@@ -342,6 +348,8 @@ void GameServerClient::OnUserReady(const MsgReader& in) {
             m_pRooms->GetRoomData(me.wRoomID)->SetReady(&me);
             events[0] = EV_GS_I_READY;
         } else if ((rec = m_users.FindHeld(user)) != nullptr && RoomValid(rec->wRoomID)) {
+            NoteUser(user, rec);
+            NoteTable(rec->wRoomID);
             m_pRooms->GetRoomData(rec->wRoomID)->SetReady(rec);
             events[0] = EV_GS_USER_READY;
             if (me.wRoomID != 0 && rec->wRoomID == me.wRoomID) events[1] = EV_GS_MYROOM_USER_READY;
@@ -372,6 +380,8 @@ void GameServerClient::OnUserLeftRoom(const MsgReader& in) {
         } else if ((rec = m_users.FindHeld(user)) != nullptr && RoomValid(rec->wRoomID)) {
             room = rec->wRoomID;
             inMyRoom = me.wRoomID != 0 && me.wRoomID == room;
+            NoteUser(user, rec);
+            NoteTable(room);
             RemoveFromRoom(rec);
             left = true;
         }
@@ -410,6 +420,8 @@ void GameServerClient::OnUserLeft(const MsgReader& in) {
         rec = m_users.FindHeld(user);
         if (!rec) return;
         room = rec->wRoomID;
+        NoteUser(user, rec);
+        NoteTable(room);
         KeepLeftUser(*rec);
         const WORD mine = m_users.GetMyData().wRoomID;
         inMyRoom = mine != 0 && room == mine;
@@ -671,12 +683,25 @@ int32 GameServerClient::HandleMessage(void* msg, int len, void* peer, void* kern
     // A busy server's most frequent messages are users arriving and
     // leaving: tested first, each a branch the processor predicts, before
     // the jump table of the rest.
-    if (id == GS_HALL_USERCOMEIN21) return OnUserComeIn(in, UserForm::V21, peer, "GS_HALL_USERCOMEIN21");
-    if (id == GS_HALL_USERLEFT) {
+    int32 result = ZOK;
+    if (id == GS_HALL_USERCOMEIN21)
+        result = OnUserComeIn(in, UserForm::V21, peer, "GS_HALL_USERCOMEIN21");
+    else if (id == GS_HALL_USERLEFT)
         OnUserLeft(in);
-        return ZOK;
+    else
+        result = OnServerMessage(in, id, peer, kernel);
+    // After the message's own events: one mark for all the changes the
+    // window has not taken yet.
+    if (m_usersChangedDue) {
+        m_usersChangedDue = false;
+        NotifyCoalesced(EV_GS_USERS_CHANGED);
     }
-    return OnServerMessage(in, id, peer, kernel);
+    return result;
+}
+
+void GameServerClient::TakeUserChanges(UserChangeBatch& out) {
+    ZAutoLock table(m_users.GetLock());
+    m_changes.Take(out);
 }
 
 int32 GameServerClient::OnServerMessage(const MsgReader& in, uint8 id, void* peer, void* kernel) {

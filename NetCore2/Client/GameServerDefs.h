@@ -189,6 +189,11 @@ enum : WPARAM {
     EV_GS_CHARMS = 0x4004003B,            // record
     EV_GS_PRESENTPROP = 0x4004003C,       // pointer to a GS_PresentPropRecord of the session
     EV_GS_EXPERIENCE = 0x4004003D,        // record
+    // Users or tables changed since the window last took the changes
+    // (GameServerClient::TakeUserChanges). Posted once until they are
+    // taken, beside the per-user events above, and never refused for a
+    // full queue. lParam 0.
+    EV_GS_USERS_CHANGED = 0x4004003E,
 };
 
 // The chat text limits stand beside the chat records (GSC_ChatQueue.h).

@@ -1,0 +1,35 @@
+#include "UserChangeJournal.h"
+
+namespace NetCore2 {
+
+bool UserChangeJournal::Touch(uint32 id, GS_UserData* before) {
+    if (!m_batch.whole) {
+        if (m_users.size() >= MAX_USERS && !m_users.count(id)) {
+            // Too many to apply one by one anyway: the window reads the table.
+            m_batch.whole = true;
+            m_batch.users.clear();
+            m_users.clear();
+        } else if (m_users.insert(id).second) {
+            m_batch.users.push_back({id, before});
+        }
+    }
+    return Raise();
+}
+
+bool UserChangeJournal::TouchTable(uint16 table) {
+    if (table != 0 && !m_tables[table]) {
+        m_tables[table] = true;
+        m_batch.tables.push_back(table);
+    }
+    return Raise();
+}
+
+void UserChangeJournal::Take(UserChangeBatch& out) {
+    out.Clear();
+    std::swap(out, m_batch);
+    for (uint16 table : out.tables) m_tables[table] = false;
+    m_users.clear();
+    m_marked = false;
+}
+
+}  // namespace NetCore2

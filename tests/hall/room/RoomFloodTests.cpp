@@ -1,0 +1,316 @@
+// The room as the lobby builds it (its own right frame and user list)
+// against the fake game server on loopback, flooded with users faster than
+// the window takes its events: the window is not pumped while a flood comes
+// in, so more events are posted than its queue holds (10,000) and the
+// surplus is refused. Whatever was refused, the list the user sees must end
+// equal to the client's table, and a connection the client ends at its cap
+// must still give the reconnect line and a reconnect.
+#include "RoomFixture.h"
+
+#include "GameServerScript.h"
+#include "GridGame.h"
+#include "HallResources.h"
+#include "LobbyServer.h"
+#include "ListGameUser.h"
+#include "PaneFixture.h"
+#include "UserTableLock.h"
+#include "WndRightFrame.h"
+
+#include "Base/ZThreadSystem.h"
+#include "platform/Clock.h"
+#include "support/TestWindow.h"
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <thread>
+
+namespace roomtest {
+namespace {
+
+using namespace vpeer;
+
+// The user whose arrival ends every flood: once the client has stored it,
+// it has handled (and posted the events of) everything sent before.
+constexpr uint32_t kSentinel = 900000;
+
+UserRec Arrival(uint32_t id, int32_t money = 0) {
+    UserRec u;
+    u.id = id;
+    u.nick = "u" + std::to_string(id);
+    u.money = money;
+    return u;
+}
+
+// The game server of GameScript with floods on top, each asked for by a
+// room chat line of the test:
+//   "!arrive <first> <count>"  users first .. first+count-1 come in;
+//   "!leave <first> <count>"   the same users leave the server;
+//   "!churn <id> <times> <stay>" the user comes in and leaves `times` times
+//                                (money 1, 2, ...), then comes in once more
+//                                when stay is 1;
+//   "!done"                    the sentinel comes in.
+LobbyServer::Script FloodScript(const GameOptions& options) {
+    LobbyServer::Script base = GameScript(options);
+    return [base](PeerConn& c, const Bytes& m) {
+        if (m.size() > 7 && (m[2] >> 2) == 4 && m[3] == 3 && m[7] == '!') {
+            std::istringstream in(std::string(reinterpret_cast<const char*>(&m[7])));
+            std::string word;
+            uint32_t a = 0, b = 0, d = 0;
+            in >> word;
+            if (word == "!arrive" && (in >> a >> b)) {
+                for (uint32_t i = 0; i < b; ++i) c.Send(Msg(4, 77, Arrival(a + i).Pack(true)));
+                return;
+            }
+            if (word == "!leave" && (in >> a >> b)) {
+                for (uint32_t i = 0; i < b; ++i) c.Send(Msg(4, 26, Body().u32(a + i)));
+                return;
+            }
+            if (word == "!churn" && (in >> a >> b >> d)) {
+                for (uint32_t i = 1; i <= b; ++i) {
+                    c.Send(Msg(4, 77, Arrival(a, static_cast<int32_t>(i)).Pack(true)));
+                    c.Send(Msg(4, 26, Body().u32(a)));
+                }
+                if (d) c.Send(Msg(4, 77, Arrival(a, static_cast<int32_t>(b + 1)).Pack(true)));
+                return;
+            }
+            if (word == "!done") {
+                c.Send(Msg(4, 77, Arrival(kSentinel).Pack(true)));
+                return;
+            }
+        }
+        base(c, m);
+    };
+}
+
+// Waits, without running the window's queue, until `done` holds (a
+// watchdog of two minutes for a failing run only).
+bool WaitUnpumped(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+class RoomFloodTest : public panetest::PaneTest {
+protected:
+    void SetUp() override {
+        PaneTest::SetUp();
+        Install("Hall");
+        platform::SetVirtualScreen(1280, 1024);
+        RegisterHallResources();
+        gridtest::WriteGame(gridtest::GameFiles());
+        ASSERT_EQ(1, GetHallConfig()->Load("Reslist.ini"));
+        ASSERT_EQ(0, threads.Init());
+        std::strcpy(login.password, "secret");
+    }
+    void TearDown() override {
+        creator.reset();
+        server.reset();
+        threads.Release();
+        PaneTest::TearDown();
+    }
+
+    // The room logged in to a flooding server whose room holds `users`.
+    WndGameHall* Enter(const std::vector<UserRec>& users) {
+        GameOptions o;
+        o.myId = kMe;
+        o.users = users;
+        o.companion = false;
+        server.reset(new LobbyServer(FloodScript(o)));
+        GameCreator::_Param param;
+        param.userData = MyBase();
+        param.dwServerIP = INADDR_LOOPBACK;
+        param.wServerPort = server->Port();
+        param.pThreadSystem = &threads;
+        param.pLoginInfo = &login;
+        param.dwGameKind = 1;
+        std::strcpy(param.szConfigPath, "grid\\config.txt");
+        std::strcpy(param.szGameName, "cards");
+        creator.reset(new TestCreator(param));
+        WndGameHall* room = creator->CreateWndHall();
+        CWnd* host = m_host ? m_host.get() : Host(1000, 700);
+        if (!room->Create(nullptr, u"room", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1000, 700), host, 300)) {
+            ADD_FAILURE() << "the room window was not made";
+            return nullptr;
+        }
+        const size_t expected = users.size();
+        EXPECT_TRUE(testsupport::PumpUntil([&] {
+            return !room->NoReconnect() && room->GetClient() &&
+                   room->GetClient()->GetUserDataManage()->Count() == expected && List(room) &&
+                   List(room)->GetItemCount() == static_cast<int>(expected) + 1;
+        }));
+        return room;
+    }
+    static ListGameUser* List(WndGameHall* room) {
+        auto* right = dynamic_cast<WndRightFrame*>(room->GetDlgItem(IDC_ROOM_RIGHTFRAME));
+        return right ? right->GetUserList() : nullptr;
+    }
+    // Sends the steering lines, then waits (window not pumped) until the
+    // client holds the sentinel.
+    static void Flood(WndGameHall* room, const std::vector<std::string>& lines) {
+        NetCore2::GameServerClient* client = room->GetClient();
+        for (const std::string& line : lines) ASSERT_EQ(client->SendChatData(line.c_str(), 0, 0, 0), 0);
+        ASSERT_EQ(client->SendChatData("!done", 0, 0, 0), 0);
+        ASSERT_TRUE(WaitUnpumped([&] { return client->FindUser(kSentinel) != nullptr; }));
+    }
+    // Rows by user id (a user listed twice counts twice) and the table's
+    // ids with my own, read under the table's lock.
+    static void Compare(WndGameHall* room, std::map<uint32_t, int>& rows, std::map<uint32_t, int>& table) {
+        NetCore2::GameServerClient* client = room->GetClient();
+        ListGameUser* list = List(room);
+        UserTableLock lock(client);
+        for (int row = 0; row < list->GetItemCount(); ++row) ++rows[list->GetRowUser(row)->dwUserID];
+        ++table[client->GetMyData().dwUserID];
+        void* at = nullptr;
+        do {
+            NetCore2::GS_UserData* user = nullptr;
+            client->GetUser(user, at);
+            if (user) ++table[user->dwUserID];
+        } while (at);
+    }
+
+    ZThreadSystem threads;
+    _LOGIN_ACCOUNT_INFO login;
+    std::unique_ptr<LobbyServer> server;
+    std::unique_ptr<TestCreator> creator;
+};
+
+TEST_F(RoomFloodTest, AfterABurstLargerThanTheQueueTheListEqualsTheTable) {
+    WndGameHall* room = Enter({Arrival(7)});
+    ASSERT_NE(room, nullptr);
+    // 12,000 arrivals, then 3,000 of them leave: 18,000 events or more.
+    Flood(room, {"!arrive 100000 12000", "!leave 100000 3000"});
+    ASSERT_EQ(room->GetClient()->GetUserDataManage()->Count(), 1u + 9000u + 1u);
+    std::map<uint32_t, int> rows, table;
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+        rows.clear(), table.clear();
+        Compare(room, rows, table);
+        return rows == table;
+    })) << "rows " << List(room)->GetItemCount() << ", users " << table.size();
+    for (const auto& [id, count] : rows) ASSERT_EQ(count, 1) << id;
+    EXPECT_EQ(rows.count(100000), 0u);
+    EXPECT_EQ(rows.count(114999), 0u);
+    EXPECT_EQ(rows.count(111999), 1u);
+}
+
+TEST_F(RoomFloodTest, AUserComingAndGoingInALargeRoomEndsWithTheRowTheTableSays) {
+    struct Case {
+        const char* name;
+        bool stays;
+    };
+    for (const Case c : {Case{"gone at the end", false}, Case{"there at the end", true}}) {
+        SCOPED_TRACE(c.name);
+        WndGameHall* room = Enter({Arrival(7)});
+        ASSERT_NE(room, nullptr);
+        // A crowd of 2,000 comes in first, the window taking every event.
+        ASSERT_EQ(room->GetClient()->SendChatData("!arrive 2000 2000", 0, 0, 0), 0);
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return List(room)->GetItemCount() == 2002; }))
+            << List(room)->GetItemCount() << " rows, " << room->GetClient()->GetUserDataManage()->Count() << " users";
+        // 4,000 rounds post 12,000 events or more: the queue refuses the rest.
+        constexpr uint32_t kChurner = 777;
+        Flood(room, {"!churn 777 4000 " + std::string(c.stays ? "1" : "0")});
+        NetCore2::GameServerClient* client = room->GetClient();
+        ListGameUser* list = List(room);
+        std::map<uint32_t, int> rows, table;
+        ASSERT_TRUE(testsupport::PumpUntil([&] {
+            rows.clear(), table.clear();
+            Compare(room, rows, table);
+            return rows == table;
+        })) << "rows of the user " << rows[kChurner];
+        EXPECT_EQ(rows[kChurner], c.stays ? 1 : 0);
+        if (c.stays) {
+            // The row shows the user as he is now, not an earlier visit.
+            UserTableLock lock(client);
+            const NetCore2::GS_UserData* now = client->FindUser(kChurner);
+            ASSERT_NE(now, nullptr);
+            EXPECT_EQ(now->nMoney, 4001);
+            for (int row = 0; row < list->GetItemCount(); ++row) {
+                if (list->GetRowUser(row)->dwUserID != kChurner) continue;
+                EXPECT_EQ(list->GetRowUser(row), now);
+                char16_t money[32] = {};
+                list->GetItemText(row, LIST_COLUMN_MONEY, money, 32);
+                EXPECT_EQ(std::u16string(money), u"4001");
+            }
+        }
+        creator.reset();
+        server.reset();
+    }
+}
+
+// The session with the test's parts (they record the information line).
+class RoomCapTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        fs::copy(fs::path(HALL_INSTALL_DIR) / "Reslist.ini", fs::path(dir.Path()) / "Reslist.ini");
+        ASSERT_EQ(1, GetHallConfig()->Load("Reslist.ini"));
+        ASSERT_EQ(0, threads.Init());
+        frame.CreateEx(0, nullptr, u"frame", WS_POPUP, 0, 0, 1000, 700, nullptr, nullptr);
+        std::strcpy(login.password, "secret");
+    }
+    void TearDown() override {
+        creator.reset();
+        frame.DestroyWindow();
+        threads.Release();
+    }
+    testsupport::ScratchDir dir{"roomcap", testsupport::ScratchDir::Enter::Yes};
+    ZThreadSystem threads;
+    NoticeFrame frame;
+    _LOGIN_ACCOUNT_INFO login;
+    SpyParts parts;
+    std::unique_ptr<TestCreator> creator;
+};
+
+size_t RoomLogins(LobbyServer& server) {
+    size_t n = 0;
+    for (const Bytes& m : server.Received()) n += (m[2] >> 2) == 4 && (m[3] == 107 || m[3] == 94 || m[3] == 1);
+    return n;
+}
+
+TEST_F(RoomCapTest, AFloodToTheClientsCapEndsTheConnectionAndTheRoomReconnects) {
+    platform::ScopedManualClock clock;
+    GameOptions o;
+    o.myId = kMe;
+    o.companion = false;
+    o.users = {Arrival(7)};
+    LobbyServer server(FloodScript(o));
+    GameCreator::_Param param;
+    param.userData = MyBase();
+    param.dwServerIP = INADDR_LOOPBACK;
+    param.wServerPort = server.Port();
+    param.pThreadSystem = &threads;
+    param.pLoginInfo = &login;
+    std::strcpy(param.szGameName, "cards");
+    creator.reset(new TestCreator(param));
+    WndGameHall* room = creator->CreateWndHall();
+    room->SetParts(&parts);
+    ASSERT_TRUE(room->Create(nullptr, u"room", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1000, 700), &frame, 300));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !room->NoReconnect() && parts.Called("money Gold"); }));
+    platform::PumpMessages();
+    parts.infos.clear();
+    const size_t logins = RoomLogins(server);
+
+    // More arrivals than the client keeps, the window not pumped: the client
+    // ends the connection at its cap behind 10,000 refused-or-queued events.
+    NetCore2::GameServerClient* client = room->GetClient();
+    const uint32_t cap = NetCore2::GSC_UserDataManage::MAX_USERS;
+    ASSERT_EQ(client->SendChatData(("!arrive 100000 " + std::to_string(cap + 100)).c_str(), 0, 0, 0), 0);
+    ASSERT_TRUE(WaitUnpumped([&] { return !client->IsSendEnabled(); }));
+    const std::string lost = "您与游戏服务器断开连接，系统正试图为您重新连接...(1 / 3)";
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !parts.infos.empty() && parts.infos.back() == lost; }));
+    EXPECT_EQ(room->ReconnectAttempts(), 0);
+    EXPECT_TRUE(frame.Codes().empty() || frame.Codes().back() != ROOM_TO_FRAME_LOST);
+
+    // The reconnect timer: the room connects again and logs in anew.
+    clock->Advance(ROOM_RECONNECT_PERIOD_MS);
+    platform::PumpMessages();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return RoomLogins(server) > logins; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !room->NoReconnect() && room->GetClient()->IsSendEnabled(); }));
+}
+
+}  // namespace
+}  // namespace roomtest
