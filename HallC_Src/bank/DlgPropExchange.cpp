@@ -2,6 +2,7 @@
 
 #include "GameServerClient.h"
 #include "PropClient.h"
+#include "UserTableLock.h"
 
 using roomservice::AmountRead;
 using roomservice::Gbk;
@@ -35,11 +36,14 @@ int DlgPropExchange::CreateControls() {
 void DlgPropExchange::OnInit() {
     PropCore::CPropManager* manager = m_client ? m_client->GetPropManagerLP() : nullptr;
     if (!manager) return;
-    m_client->LockUserList();
-    const PropCore::CPropInfoMap& mine = m_client->GetMyData().props;
-    const int32 charm = mine.GUIGetPropNum(PropCore::PROP_ID_CHARM);
-    const int32 exchange = mine.GUIGetPropNum(PropCore::PROP_ID_EXCHANGE_B);
-    m_client->UnlockUserList();
+    int32 charm;
+    int32 exchange;
+    {
+        UserTableLock lock(m_client);
+        const PropCore::CPropInfoMap& mine = m_client->GetMyData().props;
+        charm = mine.GUIGetPropNum(PropCore::PROP_ID_CHARM);
+        exchange = mine.GUIGetPropNum(PropCore::PROP_ID_EXCHANGE_B);
+    }
     m_available = charm > exchange ? uint32(charm - exchange) : 0;
     if (PropCore::CPropManager::IsExchangeProp(m_propId) && manager->GetGamePropInfoRecord(m_propId, m_record)) {
         m_record.szName[sizeof m_record.szName - 1] = '\0';

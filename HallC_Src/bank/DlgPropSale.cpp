@@ -2,6 +2,7 @@
 
 #include "GameServerClient.h"
 #include "PropClient.h"
+#include "UserTableLock.h"
 
 #include <cmath>
 #include <cstring>
@@ -47,9 +48,11 @@ DlgPropSale::DlgPropSale(NetCore2::GameServerClient* client, uint16 propId, int 
       m_target(targetUser),
       m_givenTarget(targetUser != 0) {
     if (m_client) {
-        m_client->LockUserList();
-        const uint8 member = m_client->GetMyData().byBase51;
-        m_client->UnlockUserList();
+        uint8 member;
+        {
+            UserTableLock lock(m_client);
+            member = m_client->GetMyData().byBase51;
+        }
         m_memberPrice = member >= 6 && member <= 13;
     }
 }
@@ -90,12 +93,11 @@ void DlgPropSale::OnInit() {
         m_record.szDescription[sizeof m_record.szDescription - 1] = '\0';
         m_timeProp = manager->IsTimeProp(m_propId);
         PropCore::PropNumRecord held;
-        m_client->LockUserList();
+        UserTableLock lock(m_client);
         if (PropCore::CPropManager::GetUserPropNumRecord(&m_client->GetMyData().props, m_propId, held)) {
             m_owned = held.sNum;
             m_expiry = held.dtExpire;
         }
-        m_client->UnlockUserList();
     }
     const int local = GetLocalPropID(m_propId);
     static const char* const kPictures[] = {"hall\\room\\prop\\speaker.bmp", "hall\\room\\prop\\dscore.bmp",
@@ -121,13 +123,12 @@ void DlgPropSale::EnterPresentStep(bool givenTarget) {
     if (givenTarget) {
         std::string shown = std::to_string(m_target);
         if (m_client) {
-            m_client->LockUserList();
+            UserTableLock lock(m_client);
             if (const NetCore2::GS_UserData* user = m_client->FindUser(m_target)) {
                 char name[sizeof user->szNickName + 1] = {};
                 std::memcpy(name, user->szNickName, sizeof user->szNickName);
                 shown = name;
             }
-            m_client->UnlockUserList();
         }
         m_targetBox.SetText(shown);
         m_targetBox.EnableWindow(FALSE);
@@ -188,9 +189,11 @@ void DlgPropSale::OnPresent() {
         }
         m_target = typed;
     }
-    m_client->LockUserList();
-    const bool present = m_client->FindUser(m_target) != nullptr;
-    m_client->UnlockUserList();
+    bool present;
+    {
+        UserTableLock lock(m_client);
+        present = m_client->FindUser(m_target) != nullptr;
+    }
     if (!present) {
         TellGbk(GbkPrintf("用户【ID = %u】不在此服务器或已离开，无法完成赠送！", m_target));
         return;

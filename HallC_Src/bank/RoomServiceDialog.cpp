@@ -8,6 +8,7 @@
 #include "controls/KitResources.h"
 
 #include "GameServerClient.h"
+#include "UserTableLock.h"
 
 #include "platform/CodePage.h"
 #include "platform/Shell.h"
@@ -106,26 +107,24 @@ int64_t StepAmount(int64_t amount, int64_t limit, bool up) {
 
 bool MyGameRunning(NetCore2::GameServerClient* client) {
     if (!client) return false;
-    client->LockUserList();
-    const uint8 flags = client->GetMyData().byFlags;
-    client->UnlockUserList();
+    uint8 flags;
+    {
+        UserTableLock lock(client);
+        flags = client->GetMyData().byFlags;
+    }
     return (flags & NetCore2::GSU_FLAG_PLAYING) && !(flags & NetCore2::GSU_FLAG_WATCHER);
 }
 
 int64_t MyMoney(NetCore2::GameServerClient* client) {
     if (!client) return 0;
-    client->LockUserList();
-    const int64_t money = client->GetMyData().nMoney;
-    client->UnlockUserList();
-    return money;
+    UserTableLock lock(client);
+    return client->GetMyData().nMoney;
 }
 
 int64_t MyBankMoney(NetCore2::GameServerClient* client) {
     if (!client) return 0;
-    client->LockUserList();
-    const int64_t money = client->GetMyData().nBankMoney;
-    client->UnlockUserList();
-    return money;
+    UserTableLock lock(client);
+    return client->GetMyData().nBankMoney;
 }
 
 bool OpenWebPage(const std::string& url) {

@@ -5,6 +5,7 @@
 #include "GameServerClient.h"
 #include "HallConfig.h"
 #include "HallText.h"
+#include "UserTableLock.h"
 
 #include "Base/ZDebug.h"
 #include "controls/CODBBMsg.h"
@@ -80,9 +81,8 @@ void PrivateChatList::OnMyPrivateChat(NetCore2::GS_UserData* peer) {
     if (!peer || !client) return;
     uint32 myId;
     {
-        client->LockUserList();
+        UserTableLock lock(client);
         myId = client->GetMyData().dwUserID;
-        client->UnlockUserList();
     }
     if (peer->dwUserID == myId) {
         ShowMessage(HallGbk("嗨，和自己聊天可不行喔！！"));
@@ -96,9 +96,10 @@ void PrivateChatList::OnMyPrivateChat(NetCore2::GS_UserData* peer) {
         return;
     }
     NetCore2::GS_UserData copy;
-    client->LockUserList();
-    copy = *peer;
-    client->UnlockUserList();
+    {
+        UserTableLock lock(client);
+        copy = *peer;
+    }
     OpenDialog(copy, nullptr);
 }
 
@@ -115,12 +116,11 @@ void PrivateChatList::OnIncoming(NetCore2::GameServerClient& client, const NetCo
     NetCore2::GS_UserData peer;
     bool enemy;
     {
-        client.LockUserList();
+        UserTableLock lock(&client);
         const NetCore2::GS_UserData* found = client.FindUser(sender);
-        if (found) peer = *found;
-        enemy = found && IsEnemy(client.GetMyData(), sender);
-        client.UnlockUserList();
         if (!found) return;
+        peer = *found;
+        enemy = IsEnemy(client.GetMyData(), sender);
     }
     if (m_bRefuseAll || (enemy && m_bRefuseEnemies)) return;
 

@@ -8,6 +8,7 @@
 #include "GameServerClient.h"
 #include "HallConfig.h"
 #include "HallResources.h"
+#include "UserTableLock.h"
 
 #include "Base/FileUtil.h"
 #include "Base/ZDebug.h"
@@ -88,11 +89,9 @@ NetCore2::GameServerClient* WebChatWnd::GetClient() const {
 std::string WebChatWnd::MyName() const {
     NetCore2::GameServerClient* client = GetClient();
     if (!client) return std::string();
-    client->LockUserList();
+    UserTableLock lock(client);
     const NetCore2::GS_UserData& me = client->GetMyData();
-    std::string name(me.szNickName, strnlen(me.szNickName, sizeof me.szNickName));
-    client->UnlockUserList();
-    return name;
+    return std::string(me.szNickName, strnlen(me.szNickName, sizeof me.szNickName));
 }
 
 std::string WebChatWnd::GetInputText() const {
@@ -159,9 +158,11 @@ int WebChatWnd::Send(const char* text) {
         SetInputText("");
         return 0;
     }
-    client->LockUserList();
-    const bool mayTalk = (client->GetMyData().Rights() & kMayTalk) != 0;
-    client->UnlockUserList();
+    bool mayTalk;
+    {
+        UserTableLock lock(client);
+        mayTalk = (client->GetMyData().Rights() & kMayTalk) != 0;
+    }
     if (!mayTalk) {
         SystemLine("您已经被管理员禁言！");
         SetInputText("");

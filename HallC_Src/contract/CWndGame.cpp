@@ -6,6 +6,7 @@
 #include "HallConfig.h"
 #include "HallPaths.h"
 #include "HallMessages.h"
+#include "UserTableLock.h"
 
 #include "Download/DownloadFile.h"
 #include "graphics/ColorFunc.h"
@@ -131,7 +132,7 @@ void CWndGame::CopySeatNames() {
     const WORD table = OwnTable();
     if (!table) return;
     GameServerClient* client = GetClient();
-    client->LockUserList();
+    UserTableLock lock(client);
     if (GSC_RoomData* room = client->GetRoomData(table)) {
         for (int seat = 1; seat <= kSeats; ++seat) {
             // A vacated seat keeps the name it showed last.
@@ -140,7 +141,6 @@ void CWndGame::CopySeatNames() {
             }
         }
     }
-    client->UnlockUserList();
 }
 
 // ---- chat ----
@@ -224,10 +224,13 @@ void CWndGame::DrawUser(BYTE seat, ZSprite* surface, LONG x, LONG y, LONG sx, LO
     GS_UserData* user = GetUserData(seat);
     if (!user) return;
     GameServerClient* client = GetClient();
-    client->LockUserList();
-    const uint32 id = user->dwUserID;
-    const bool uploaded = user->byBase50 == 1;
-    client->UnlockUserList();
+    uint32 id;
+    bool uploaded;
+    {
+        UserTableLock lock(client);
+        id = user->dwUserID;
+        uploaded = user->byBase50 == 1;
+    }
     SeatRecord& record = m_seats[seat - 1];
     // Someone else sits there now: that user's picture, not the last one's.
     if (record.userId != id) {

@@ -12,6 +12,7 @@
 #include "HallMessages.h"
 #include "UrlParamCodec.h"
 #include "UserLevel.h"
+#include "UserTableLock.h"
 #include "WndGameRightFrame.h"
 #include "WndGameHall.h"
 #include "WndGameHallView.h"
@@ -82,10 +83,8 @@ std::string Num(int64 value) { return std::to_string(value); }
 
 // A copy of the name, read under the user table's lock.
 std::string NameOf(GameServerClient* client, const GS_UserData* user) {
-    client->LockUserList();
-    std::string name(user->szNickName, strnlen(user->szNickName, sizeof user->szNickName));
-    client->UnlockUserList();
-    return name;
+    UserTableLock lock(client);
+    return std::string(user->szNickName, strnlen(user->szNickName, sizeof user->szNickName));
 }
 
 uint16 ReadU16(const uint8* p) { return static_cast<uint16>(p[0] | p[1] << 8); }
@@ -196,10 +195,8 @@ bool WndGameFrame::SameTable(const GS_UserData* user) {
     GameServerClient* client = GetClient();
     if (!client || !user) return false;
     const WORD table = client->GetMyRoomID();
-    client->LockUserList();
-    const bool same = table != 0 && user->wRoomID == table;
-    client->UnlockUserList();
-    return same;
+    UserTableLock lock(client);
+    return table != 0 && user->wRoomID == table;
 }
 
 int WndGameFrame::PlayersToStart(const GameServerClient& client) {
@@ -209,25 +206,29 @@ int WndGameFrame::PlayersToStart(const GameServerClient& client) {
 void WndGameFrame::CheckReady() {
     GameServerClient* client = GetClient();
     if (!client) return;
-    client->LockUserList();
-    const GS_UserData& me = client->GetMyData();
-    const bool player = me.wRoomID != 0 && !me.IsWatcher() && !me.IsReady();
-    const WORD table = me.wRoomID;
-    client->UnlockUserList();
+    bool player;
+    WORD table;
+    {
+        UserTableLock lock(client);
+        const GS_UserData& me = client->GetMyData();
+        player = me.wRoomID != 0 && !me.IsWatcher() && !me.IsReady();
+        table = me.wRoomID;
+    }
     if (!player || table < 1 || table > client->GetRoomNums()) return;
     GSC_RoomData* room = client->GetRoomData(table);
     if (!room) return;
     int seated = 0, ready = 0;
-    client->LockUserList();
-    room->Lock();
-    for (BYTE seat = 1; seat <= GSC_RoomData::MAX_SEATS; ++seat) {
-        if (const GS_UserData* user = room->GetUser(seat)) {
-            ++seated;
-            if (user->IsReady()) ++ready;
+    {
+        UserTableLock lock(client);
+        room->Lock();
+        for (BYTE seat = 1; seat <= GSC_RoomData::MAX_SEATS; ++seat) {
+            if (const GS_UserData* user = room->GetUser(seat)) {
+                ++seated;
+                if (user->IsReady()) ++ready;
+            }
         }
+        room->Unlock();
     }
-    room->Unlock();
-    client->UnlockUserList();
     if (seated >= PlayersToStart(*client) && seated - ready == 1) m_nReadyCount = kReadyTicks;
 }
 
@@ -242,11 +243,14 @@ std::string WndGameFrame::GetTitleText() {
 std::string WndGameFrame::GetCallGMUrl() {
     GameServerClient* client = GetClient();
     if (!m_pCreator || !client) return std::string();
-    client->LockUserList();
-    const uint32 id = client->GetMyData().dwUserID;
-    const std::string name(client->GetMyData().szNickName,
-                           strnlen(client->GetMyData().szNickName, sizeof client->GetMyData().szNickName));
-    client->UnlockUserList();
+    uint32 id;
+    std::string name;
+    {
+        UserTableLock lock(client);
+        const GS_UserData& me = client->GetMyData();
+        id = me.dwUserID;
+        name.assign(me.szNickName, strnlen(me.szNickName, sizeof me.szNickName));
+    }
     const GameCreator::_Param& p = m_pCreator->GetParam();
     const std::string game(p.szGameName, strnlen(p.szGameName, sizeof p.szGameName));
     const std::string room(p.szRoomName, strnlen(p.szRoomName, sizeof p.szRoomName));
@@ -374,9 +378,11 @@ void WndGameFrame::OnClose() {
     if (m_pWndGame && !m_pWndGame->CanClose()) return;
     GameServerClient* client = GetClient();
     if (client) {
-        client->LockUserList();
-        const bool player = client->GetMyData().wRoomID != 0 && !client->GetMyData().IsWatcher();
-        client->UnlockUserList();
+        bool player;
+        {
+            UserTableLock lock(client);
+            player = client->GetMyData().wRoomID != 0 && !client->GetMyData().IsWatcher();
+        }
         if (player && client->IsPlaying()) {
             const int answer = COD::BBMessage(HallGbk("您还在游戏中，确定要离开吗？"), HallGbk("提示"), GetThemeColor(), 5,
                                               COD::BBMSG_BTN_OKCANCEL, COD::BBMSG_DEFAULT_CANCEL);
@@ -491,11 +497,15 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
         param ? std::string(param->szMoneyUnit, strnlen(param->szMoneyUnit, sizeof param->szMoneyUnit)) : "";
     if (!client) return true;
 
-    client->LockUserList();
-    const bool iAmWatcher = client->GetMyData().IsWatcher();
-    const int myLevel = client->GetMyData().Level();
-    const WORD myTable = client->GetMyData().wRoomID;
-    client->UnlockUserList();
+    bool iAmWatcher;
+    int myLevel;
+    WORD myTable;
+    {
+        UserTableLock lock(client);
+        iAmWatcher = client->GetMyData().IsWatcher();
+        myLevel = client->GetMyData().Level();
+        myTable = client->GetMyData().wRoomID;
+    }
     const bool iAmPlayer = myTable != 0 && !iAmWatcher;
     GameServerInfo info;
     client->CopyGameServerInfo(info);
@@ -532,10 +542,13 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
         // byte is the user's level, so no bit there marks a user to hide.
         if (SameTable(user)) {
             const bool anonymous = Anonymous();
-            client->LockUserList();
-            const bool watcher = user->IsWatcher();
-            const int watched = user->byStation;
-            client->UnlockUserList();
+            bool watcher;
+            int watched;
+            {
+                UserTableLock lock(client);
+                watcher = user->IsWatcher();
+                watched = user->byStation;
+            }
             std::string text;
             if (watcher) {
                 text = anonymous ? std::string(HallGbk("【提示】有玩家进来旁观"))
@@ -595,9 +608,11 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
         }
         return true;
     case NetCore2::EV_GS_GAMEFEE: {
-        client->LockUserList();
-        const int32 fee = client->GetMyData().nFee1;
-        client->UnlockUserList();
+        int32 fee;
+        {
+            UserTableLock lock(client);
+            fee = client->GetMyData().nFee1;
+        }
         if (fee > 0) {
             const std::string text = info.IsWalletRoom()
                                          ? Fill("【提示】本局结束，系统赠送%d%s", {Num(fee), moneyName})
@@ -607,9 +622,11 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
         return true;
     }
     case NetCore2::EV_GS_ONLINEFEE: {
-        client->LockUserList();
-        const int32 fee = client->GetMyData().nFee1;
-        client->UnlockUserList();
+        int32 fee;
+        {
+            UserTableLock lock(client);
+            fee = client->GetMyData().nFee1;
+        }
         if (fee > 0 && info.IsWalletRoom()) {
             const int64 count = static_cast<int64>(value);
             const int minutes = static_cast<int>(static_cast<int64>(info.wValueG1) * count / 60);
@@ -627,9 +644,11 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
         std::memcpy(bytes, reinterpret_cast<const void*>(value), sizeof bytes);
         const uint16 prop = ReadU16(bytes), count = ReadU16(bytes + 10);
         const uint32 giverId = ReadU32(bytes + 2), receiverId = ReadU32(bytes + 6);
-        client->LockUserList();
-        const uint32 me = client->GetMyData().dwUserID;
-        client->UnlockUserList();
+        uint32 me;
+        {
+            UserTableLock lock(client);
+            me = client->GetMyData().dwUserID;
+        }
         if (receiverId == me) return true;
         GS_UserData* giver = client->FindUser(giverId);
         GS_UserData* receiver = client->FindUser(receiverId);
@@ -646,11 +665,15 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
         if (!user) return false;
         if (SameTable(user)) {
             if (right) right->UpdateUserExperience(user);
-            client->LockUserList();
-            const bool mine = user == &client->GetMyData();
-            const int level = user->Level();
-            const int award = user->wExp2;
-            client->UnlockUserList();
+            bool mine;
+            int level;
+            int award;
+            {
+                UserTableLock lock(client);
+                mine = user == &client->GetMyData();
+                level = user->Level();
+                award = user->wExp2;
+            }
             if (mine && award > 0)
                 Notice(Fill("【提示】恭喜您，成功升级到%d级，可领取%d%s升级奖励！", {Num(level), Num(award), moneyName}).c_str(),
                        255, 0, 0);

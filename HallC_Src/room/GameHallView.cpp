@@ -4,6 +4,7 @@
 #include "GameServerClient.h"
 #include "HallResources.h"
 #include "HallText.h"
+#include "UserTableLock.h"
 
 #include "Base/ZExcelTable.h"
 #include "Base/ZWordParser.h"
@@ -365,7 +366,7 @@ void GameHallView::OnPaint() {
     if (!back) return;
     CDC* sheet = TableSheet(&paint);
     if (m_rowReachStale) ComputeRowReach();
-    client->LockUserList();
+    UserTableLock lock(client);
     for (int top = clip.top; top < clip.bottom;) {
         const int bottom = bands ? std::min<int>(clip.bottom, ((top + m_scroll) / H + 1) * H - m_scroll) : clip.bottom;
         const CRect band(clip.left, top, clip.right, bottom);
@@ -375,7 +376,6 @@ void GameHallView::OnPaint() {
         top = bottom;
     }
     back->SetWindowOrg(0, 0);
-    client->UnlockUserList();
 }
 
 void GameHallView::PaintBand(CDC& dc, const CRect& band, const CRect& client_rect, CDC* sheet) {
@@ -726,9 +726,11 @@ void GameHallView::OnRButtonDown(UINT, CPoint point) {
     CMenu* sub = m_menu.GetSubMenu(gm ? 1 : 0);
     if (!sub) return;
     if (!gm) {
-        client->LockUserList();
-        const std::string nick(user->szNickName, strnlen(user->szNickName, sizeof user->szNickName));
-        client->UnlockUserList();
+        std::string nick;
+        {
+            UserTableLock lock(client);
+            nick.assign(user->szNickName, strnlen(user->szNickName, sizeof user->szNickName));
+        }
         const std::u16string wide = platform::GbkToUtf16(std::string(HallGbk("昵称:")) + nick + HallGbk("  单击复制"));
         sub->ModifyMenu(0, MF_BYPOSITION | MF_STRING, ID_MENU_USER, reinterpret_cast<LPCWSTR>(wide.c_str()));
     }
@@ -756,10 +758,13 @@ LRESULT GameHallView::OnStateMsg(WPARAM wParam, LPARAM lParam) {
     auto* user = reinterpret_cast<GS_UserData*>(lParam);
     GameServerClient* client = GetClient();
     if (wParam != 0 || MatchRoom() || !user || !client || m_grid.columns <= 0) return 0;
-    client->LockUserList();
-    const int t = user->wRoomID;
-    const int seat = user->byStation;
-    client->UnlockUserList();
+    int t;
+    int seat;
+    {
+        UserTableLock lock(client);
+        t = user->wRoomID;
+        seat = user->byStation;
+    }
     if (t < 1 || t > m_grid.tables) return 0;
     const int row = (t - 1) / m_grid.columns;
     m_scroll = std::clamp(m_grid.cellH * row, 0, std::max(0, m_grid.range));

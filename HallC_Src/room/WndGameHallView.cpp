@@ -6,6 +6,7 @@
 #include "HallConfig.h"
 #include "HallText.h"
 #include "UserLevel.h"
+#include "UserTableLock.h"
 
 #include "controls/CODBBMsg.h"
 
@@ -190,7 +191,7 @@ int WndGameHallView::FindTable(__FINDTABLE_OPTION_ option, unsigned short& table
     const int tables = client->GetRoomNums();
     // Seats past 8 do not exist, whatever the server says.
     const int seats = std::clamp(client->GetRoomMaxUserNums(), 0, GSC_RoomData::MAX_SEATS);
-    client->LockUserList();
+    UserTableLock lock(client);
     for (int t = 1; t <= tables; ++t) {
         GSC_RoomData* room = client->GetRoomData(t);
         if (!room || room->IsPlaying() || room->IsLocked()) continue;
@@ -200,13 +201,11 @@ int WndGameHallView::FindTable(__FINDTABLE_OPTION_ option, unsigned short& table
         if (!fits) continue;
         for (int s = 1; s <= seats; ++s) {
             if (room->GetUser(BYTE(s))) continue;
-            client->UnlockUserList();
             table = static_cast<unsigned short>(t);
             seat = static_cast<unsigned char>(s);
             return 1;
         }
     }
-    client->UnlockUserList();
     return 0;
 }
 
@@ -221,22 +220,24 @@ void WndGameHallView::ApplyConfig(const DlgConfig::_PARAM_CONFIG& param) {
     m_config = param;
     GameServerClient* client = GetClient();
     if (!client) return;
-    client->LockUserList();
-    GS_MyData& me = client->GetMyData();
-    me.bySetByte1 = uint8(std::min<uint32>(param.dwRunAway, DlgConfig::MAX_PERCENT));
-    me.bySetByte2 = uint8(std::min<uint32>(param.dwCutRate, DlgConfig::MAX_PERCENT));
-    me.dwSetValue = std::min<uint32>(param.dwMinScore, DlgConfig::MAX_SCORE);
-    me.wSetWord = uint16(std::min<uint32>(param.dwMaxScoreDif, kMaxScoreWord));
-    // Private chat is accepted unless refused.
-    me.bySetFlags = uint8((me.bySetFlags & ~1u) | (param.dwRefusePrivateChat ? 0u : 1u));
-    me.byFlags = uint8(me.byFlags & ~(NetCore2::GSU_FLAG_BIT2 | NetCore2::GSU_FLAG_BIT4 | NetCore2::GSU_FLAG_BIT0));
-    if (param.dwIpLimit) me.byFlags |= param.dwIpPrefix == 1 ? NetCore2::GSU_FLAG_BIT4 : NetCore2::GSU_FLAG_BIT2;
-    if (param.dwRefuseInvite) me.byFlags |= NetCore2::GSU_FLAG_BIT0;
-    std::memset(me.szTablePassword, 0, sizeof me.szTablePassword);
-    const size_t length = GbkFitLength(std::string_view(param.szPassword, strnlen(param.szPassword, sizeof param.szPassword)),
-                                       DlgConfig::PASSWORD_MAX);
-    std::memcpy(me.szTablePassword, param.szPassword, length);
-    client->UnlockUserList();
+    {
+        UserTableLock lock(client);
+        GS_MyData& me = client->GetMyData();
+        me.bySetByte1 = uint8(std::min<uint32>(param.dwRunAway, DlgConfig::MAX_PERCENT));
+        me.bySetByte2 = uint8(std::min<uint32>(param.dwCutRate, DlgConfig::MAX_PERCENT));
+        me.dwSetValue = std::min<uint32>(param.dwMinScore, DlgConfig::MAX_SCORE);
+        me.wSetWord = uint16(std::min<uint32>(param.dwMaxScoreDif, kMaxScoreWord));
+        // Private chat is accepted unless refused.
+        me.bySetFlags = uint8((me.bySetFlags & ~1u) | (param.dwRefusePrivateChat ? 0u : 1u));
+        me.byFlags = uint8(me.byFlags & ~(NetCore2::GSU_FLAG_BIT2 | NetCore2::GSU_FLAG_BIT4 | NetCore2::GSU_FLAG_BIT0));
+        if (param.dwIpLimit) me.byFlags |= param.dwIpPrefix == 1 ? NetCore2::GSU_FLAG_BIT4 : NetCore2::GSU_FLAG_BIT2;
+        if (param.dwRefuseInvite) me.byFlags |= NetCore2::GSU_FLAG_BIT0;
+        std::memset(me.szTablePassword, 0, sizeof me.szTablePassword);
+        const size_t length =
+            GbkFitLength(std::string_view(param.szPassword, strnlen(param.szPassword, sizeof param.szPassword)),
+                         DlgConfig::PASSWORD_MAX);
+        std::memcpy(me.szTablePassword, param.szPassword, length);
+    }
     client->Config29();
 }
 

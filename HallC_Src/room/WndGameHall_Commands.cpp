@@ -13,6 +13,7 @@
 #include "LoginAccountInfo.h"
 #include "MachineCode.h"
 #include "UrlParamCodec.h"
+#include "UserTableLock.h"
 #include "WndGameHallText.h"
 
 #include "platform/Clock.h"
@@ -45,7 +46,7 @@ struct Me {
 
 Me ReadMe(GameServerClient& client) {
     Me me;
-    client.LockUserList();
+    UserTableLock lock(&client);
     const GS_MyData& d = client.GetMyData();
     me.id = d.dwUserID;
     me.table = d.wRoomID;
@@ -57,7 +58,6 @@ Me ReadMe(GameServerClient& client) {
     me.noBankPassword = d.szStatusText[0] == 0;
     me.gm = d.IsGM();
     me.name = d.szNickName;
-    client.UnlockUserList();
     return me;
 }
 
@@ -74,14 +74,13 @@ struct Other {
 
 Other ReadUser(GameServerClient& client, const GS_UserData* user) {
     Other o;
-    client.LockUserList();
+    UserTableLock lock(&client);
     o.id = user->dwUserID;
     o.table = user->wRoomID;
     o.seat = user->byStation;
     o.flags = user->byFlags;
     o.member = user->byBase51;
     o.name = user->szNickName;
-    client.UnlockUserList();
     return o;
 }
 
@@ -104,19 +103,20 @@ bool WndGameHall::IsEnemySeat(uint16 table) {
     GSC_RoomData* room = client->GetRoomData(table);
     if (!room) return true;
     std::string enemy;
-    client->LockUserList();
-    const GS_MyData& me = client->GetMyData();
-    const int count = me.nEnemyCount < 0 ? 0 : (me.nEnemyCount > MAX_ENEMIES ? MAX_ENEMIES : me.nEnemyCount);
-    for (BYTE seat = 1; seat <= 8 && enemy.empty(); ++seat) {
-        const GS_UserData* seated = room->GetUser(seat);
-        if (!seated) continue;
-        for (int i = 0; i < count; ++i)
-            if (me.dwEnemies[i] == seated->dwUserID) {
-                enemy = seated->szNickName;
-                break;
-            }
+    {
+        UserTableLock lock(client);
+        const GS_MyData& me = client->GetMyData();
+        const int count = me.nEnemyCount < 0 ? 0 : (me.nEnemyCount > MAX_ENEMIES ? MAX_ENEMIES : me.nEnemyCount);
+        for (BYTE seat = 1; seat <= 8 && enemy.empty(); ++seat) {
+            const GS_UserData* seated = room->GetUser(seat);
+            if (!seated) continue;
+            for (int i = 0; i < count; ++i)
+                if (me.dwEnemies[i] == seated->dwUserID) {
+                    enemy = seated->szNickName;
+                    break;
+                }
+        }
     }
-    client->UnlockUserList();
     if (enemy.empty()) return true;
     const std::string text = enemy + HallGbk("已经被你设置为不受欢迎，您要与他/她坐在一桌吗？");
     return m_parts->ShowBox(text.c_str(), HallGbk("提示"), 0, true) != 2;
@@ -130,13 +130,14 @@ void WndGameHall::ComeInRoom_Validate(uint16 table, uint8 seat) {
     const Me me = ReadMe(*client);
     Other seated;
     bool occupied = false;
-    client->LockUserList();
-    if (const GS_UserData* u = room->GetUser(seat)) {
+    const GS_UserData* u;
+    {
+        UserTableLock lock(client);
+        u = room->GetUser(seat);
+    }
+    if (u) {
         occupied = true;
-        client->UnlockUserList();
         seated = ReadUser(*client, u);
-    } else {
-        client->UnlockUserList();
     }
     const bool frameOpen = m_parts->GetGameFrameWindow() != nullptr;
     std::string password;
@@ -210,10 +211,13 @@ void WndGameHall::OnLeaveRoom() {
         const int bonusMinutes = info.wValueG4 / 60;
         const int bonusAmount = info.wValueG5;
         if (info.IsWalletRoom() && bonusMinutes > 0 && bonusAmount > 0) {
-            client->LockUserList();
-            const uint32 entered = client->GetMyData().dwLoginTime;
-            const int pending = client->GetMyData().nCounterE;
-            client->UnlockUserList();
+            uint32 entered;
+            int pending;
+            {
+                UserTableLock lock(client);
+                entered = client->GetMyData().dwLoginTime;
+                pending = client->GetMyData().nCounterE;
+            }
             const uint32 now = ::GetTickCount();
             const int minutes = static_cast<int>((now - entered) / 60000u);
             const std::string money = m_pCreator->GetParam().szMoneyName;

@@ -147,9 +147,8 @@ void WndGameHall::PostBankState() {
     if (!client) return;
     int32 bank;
     {
-        client->LockUserList();
+        UserTableLock lock(client);
         bank = client->GetMyData().nBankMoney;
-        client->UnlockUserList();
     }
     PostStateMsg(bank > 0 ? ROOM_STATE_STRONGBOX : ROOM_STATE_BANK, 0);
 }
@@ -232,9 +231,11 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
         parts.ListRefill();
         parts.ListSort();
         ShowInfomation(nullptr);
-        client->LockUserList();
-        const bool master = client->GetMyData().IsGM();
-        client->UnlockUserList();
+        bool master;
+        {
+            UserTableLock lock(client);
+            master = client->GetMyData().IsGM();
+        }
         if (master) parts.SwitchChatSystem(1);
         if (client->GetLoginStatu()) {
             char notice[GameServerClient::TEXT_SIZE];
@@ -252,10 +253,13 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
         // (EV_GS_USERS_CHANGED); this event, which a flood may lose, only
         // announces a friend.
         if (!user) return false;
-        client->LockUserList();
-        const bool isFriend = IsFriendOf(client->GetMyData(), user->dwUserID);
-        const std::string name = user->szNickName;
-        client->UnlockUserList();
+        bool isFriend;
+        std::string name;
+        {
+            UserTableLock lock(client);
+            isFriend = IsFriendOf(client->GetMyData(), user->dwUserID);
+            name = user->szNickName;
+        }
         if (isFriend) {
             std::string line = HallGbk("您的好友 ");
             line += name;
@@ -279,9 +283,11 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
     }
     case EV_GS_I_ENTERED_ROOM: {
         parts.OpenGameFrame(m_pCreator->GetParam().szGameName, Theme());
-        client->LockUserList();
-        GS_UserData* me = &client->GetMyData();
-        client->UnlockUserList();
+        GS_UserData* me;
+        {
+            UserTableLock lock(client);
+            me = &client->GetMyData();
+        }
         parts.ListAddUser(me);
         return true;
     }
@@ -291,10 +297,13 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
         OutputLog("%s", HallGbk("用户进入房间错误！"));
         return true;
     case EV_GS_I_READY: {
-        client->LockUserList();
-        GS_UserData* me = &client->GetMyData();
-        const int table = me->wRoomID;
-        client->UnlockUserList();
+        GS_UserData* me;
+        int table;
+        {
+            UserTableLock lock(client);
+            me = &client->GetMyData();
+            table = me->wRoomID;
+        }
         parts.ListModUser(me);
         parts.RefreshTable(table);
         return true;
@@ -303,12 +312,16 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
     case EV_GS_USERCUT:
         return user != nullptr;
     case EV_GS_USER_LEFT_ROOM: {
-        client->LockUserList();
-        const GS_UserData& me = client->GetMyData();
-        const bool ownSeatGone = (me.byFlags & GSU_FLAG_WATCHER) && me.wRoomID != 0;
-        const WORD table = me.wRoomID;
-        const BYTE seat = me.byStation;
-        client->UnlockUserList();
+        bool ownSeatGone;
+        WORD table;
+        BYTE seat;
+        {
+            UserTableLock lock(client);
+            const GS_UserData& me = client->GetMyData();
+            ownSeatGone = (me.byFlags & GSU_FLAG_WATCHER) && me.wRoomID != 0;
+            table = me.wRoomID;
+            seat = me.byStation;
+        }
         if (ownSeatGone) {
             GSC_RoomData* room = client->GetRoomData(table);
             if (room && !room->GetUser(seat)) parts.ExitGameFrame();
@@ -322,9 +335,11 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
         if (!user) return false;
         GS_UserData left;
         if (client->GetUserLeftData(left) == 0) {
-            client->LockUserList();
-            const bool isFriend = IsFriendOf(client->GetMyData(), left.dwUserID);
-            client->UnlockUserList();
+            bool isFriend;
+            {
+                UserTableLock lock(client);
+                isFriend = IsFriendOf(client->GetMyData(), left.dwUserID);
+            }
             if (isFriend) {
                 std::string line = HallGbk("您的好友 ");
                 line += left.szNickName;
@@ -336,17 +351,21 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
     }
     case EV_GS_MONEY_CHANGED: {
         if (!user) return false;
-        client->LockUserList();
-        const bool mine = user == &client->GetMyData() || user->dwUserID == client->GetMyData().dwUserID;
-        if (mine) FillLevelRecord(client->GetMyData());
-        client->UnlockUserList();
+        bool mine;
+        {
+            UserTableLock lock(client);
+            mine = user == &client->GetMyData() || user->dwUserID == client->GetMyData().dwUserID;
+            if (mine) FillLevelRecord(client->GetMyData());
+        }
         if (mine) PostToMainFrame(ROOM_TO_FRAME_LEVEL, reinterpret_cast<LPARAM>(&m_level));
         return true;
     }
     case EV_GS_I_LEFT_ROOM: {
-        client->LockUserList();
-        GS_UserData* me = &client->GetMyData();
-        client->UnlockUserList();
+        GS_UserData* me;
+        {
+            UserTableLock lock(client);
+            me = &client->GetMyData();
+        }
         parts.ListModUser(me);
         if (value > 0) parts.RefreshTable(static_cast<int>(value));
         if (m_pendingTable != 0) {
@@ -370,9 +389,11 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
     }
     case EV_GS_I_LEFT_ROOM_SCORE:
     case EV_GS_I_LEFT_QUEUEROOM: {
-        client->LockUserList();
-        GS_UserData* me = &client->GetMyData();
-        client->UnlockUserList();
+        GS_UserData* me;
+        {
+            UserTableLock lock(client);
+            me = &client->GetMyData();
+        }
         parts.ListModUser(me);
         if (value > 0) parts.RefreshTable(static_cast<int>(value));
         return true;
@@ -412,9 +433,10 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
     case EV_GS_MYGAMEDATA: {
         ShowInfomation(HallGbk("获取用户列表......"));
         parts.ListMoneyName(m_pCreator->GetParam().szMoneyName);
-        client->LockUserList();
-        FillLevelRecord(client->GetMyData());
-        client->UnlockUserList();
+        {
+            UserTableLock lock(client);
+            FillLevelRecord(client->GetMyData());
+        }
         PostToMainFrame(ROOM_TO_FRAME_LEVEL, reinterpret_cast<LPARAM>(&m_level));
         // My game data ends the login (login accepted, server information,
         // user list, my game data): once the lists have taken what came
@@ -425,9 +447,11 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
     }
     case EV_GS_GMNOTLOGIN:
     case EV_GS_NETSPEED: {
-        client->LockUserList();
-        GS_UserData* me = &client->GetMyData();
-        client->UnlockUserList();
+        GS_UserData* me;
+        {
+            UserTableLock lock(client);
+            me = &client->GetMyData();
+        }
         parts.ListModUser(me);
         return true;
     }
@@ -505,12 +529,16 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
         return true;
     case EV_GS_EXPERIENCE: {
         if (!user) return false;
-        client->LockUserList();
-        const GS_MyData& me = client->GetMyData();
-        const bool mine = user->dwUserID == me.dwUserID;
-        const int level = user->Level();
-        const int reward = mine ? me.nCounterE : 0;  // the award is kept in my record alone
-        client->UnlockUserList();
+        bool mine;
+        int level;
+        int reward;
+        {
+            UserTableLock lock(client);
+            const GS_MyData& me = client->GetMyData();
+            mine = user->dwUserID == me.dwUserID;
+            level = user->Level();
+            reward = mine ? me.nCounterE : 0;  // the award is kept in my record alone
+        }
         if (mine && reward > 0) {
             ChatLine(RoomText("恭喜您，成功升级到%d级，可领取%d财富升级奖励！", {std::to_string(level), std::to_string(reward)})
                          .c_str(),
@@ -560,12 +588,17 @@ void WndGameHall::ApplyUserChanges() {
 void WndGameHall::OnInvitation(GS_UserData* inviter) {
     GameServerClient* client = GetClient();
     if (!client || g_inviteBoxOpen || client->IsPlaying()) return;
-    client->LockUserList();
-    const WORD table = inviter->wRoomID;
-    const WORD own = client->GetMyData().wRoomID;
-    const std::string name = inviter->szNickName;
-    const uint32 id = inviter->dwUserID;
-    client->UnlockUserList();
+    WORD table;
+    WORD own;
+    std::string name;
+    uint32 id;
+    {
+        UserTableLock lock(client);
+        table = inviter->wRoomID;
+        own = client->GetMyData().wRoomID;
+        name = inviter->szNickName;
+        id = inviter->dwUserID;
+    }
     if (table == 0 || table == own) return;
     g_inviteBoxOpen = true;
     const std::string text =
@@ -637,18 +670,22 @@ bool WndGameHall::OnPropEvent(WPARAM event, LPARAM value) {
             PropCore::CPropManager* manager = client->GetPropManagerLP();
             std::string text;
             if (manager && manager->IsTimeProp(prop)) {
-                client->LockUserList();
                 PropCore::PropNumRecord rec{};
-                const bool held = PropCore::CPropManager::GetUserPropNumRecord(&client->GetMyData().props, prop, rec);
-                client->UnlockUserList();
+                bool held;
+                {
+                    UserTableLock lock(client);
+                    held = PropCore::CPropManager::GetUserPropNumRecord(&client->GetMyData().props, prop, rec);
+                }
                 int year = 0, month = 0, day = 0;
                 if (held) DayOf(rec.dtExpire, year, month, day);
                 text = RoomText("购买道具成功, 您购买了【%s】截止日期【%04d年%02d月%02d日】",
                                 {name, std::to_string(year), std::to_string(month), std::to_string(day)});
             } else {
-                client->LockUserList();
-                const int count = PropCore::CPropManager::GetUserPropNum(&client->GetMyData().props, prop);
-                client->UnlockUserList();
+                int count;
+                {
+                    UserTableLock lock(client);
+                    count = PropCore::CPropManager::GetUserPropNum(&client->GetMyData().props, prop);
+                }
                 text = RoomText("购买道具成功, 您购买了【%s】现存数量【%d】个", {name, std::to_string(count)});
             }
             PropText(text);
@@ -656,9 +693,11 @@ bool WndGameHall::OnPropEvent(WPARAM event, LPARAM value) {
         } else {
             PropText(GetErrPropMessage(result, info.wServerFlags, money.c_str()));
             if (result == 2) {
-                client->LockUserList();
-                const int32 bank = client->GetMyData().nBankMoney;
-                client->UnlockUserList();
+                int32 bank;
+                {
+                    UserTableLock lock(client);
+                    bank = client->GetMyData().nBankMoney;
+                }
                 PostStateMsg(bank > 0 ? ROOM_STATE_STRONGBOX : ROOM_STATE_RECHARGE, 0);
             }
         }
@@ -688,16 +727,20 @@ bool WndGameHall::OnPropEvent(WPARAM event, LPARAM value) {
             return false;
         }
         if (rec->wPropID == 9) {
-            client->LockUserList();
-            FillLevelRecord(client->GetMyData());
-            client->UnlockUserList();
+            {
+                UserTableLock lock(client);
+                FillLevelRecord(client->GetMyData());
+            }
             m_level.dwMoney = 0;
             PostToMainFrame(ROOM_TO_FRAME_LEVEL, reinterpret_cast<LPARAM>(&m_level));
         }
-        client->LockUserList();
-        GS_UserData* sender = client->FindUser(rec->dwUserID);
-        const std::string from = sender ? sender->szNickName : "";
-        client->UnlockUserList();
+        GS_UserData* sender;
+        std::string from;
+        {
+            UserTableLock lock(client);
+            sender = client->FindUser(rec->dwUserID);
+            from = sender ? sender->szNickName : "";
+        }
         if (sender) {
             PropText(RoomText("%s赠送你 %d 个【%s】！", {from, std::to_string(rec->sCount), name}));
         }
@@ -727,9 +770,11 @@ bool WndGameHall::OnPropEvent(WPARAM event, LPARAM value) {
                                ? HallGbk("您的密码已经重置，请务必牢记！")
                                : FormatStrongBoxResult(code, HallGbk(info.IsWalletRoom() ? "钱包" : "保险箱"));
         ChatLine(text.c_str(), 255, 0, 0);
-        client->LockUserList();
-        const bool noPassword = client->GetMyData().szStatusText[0] == 0;
-        client->UnlockUserList();
+        bool noPassword;
+        {
+            UserTableLock lock(client);
+            noPassword = client->GetMyData().szStatusText[0] == 0;
+        }
         parts.BankDialogsToPage(info.IsWalletRoom(), !info.IsWalletRoom() && noPassword);
         return true;
     }
@@ -759,10 +804,13 @@ bool WndGameHall::OnPropEvent(WPARAM event, LPARAM value) {
         if (refused(rec->byResult)) return true;
         std::string text;
         if (rec->wPropID == 5) {
-            client->LockUserList();
-            GS_UserData* giver = client->FindUser(client->GetPropClientLP()->GetLastPresentUserID());
-            const std::string from = giver ? giver->szNickName : "";
-            client->UnlockUserList();
+            GS_UserData* giver;
+            std::string from;
+            {
+                UserTableLock lock(client);
+                giver = client->FindUser(client->GetPropClientLP()->GetLastPresentUserID());
+                from = giver ? giver->szNickName : "";
+            }
             if (!giver) return false;
             text = RoomText("%s赠送您%d个【%s】 系统为您兑换得%d%s",
                             {from, std::to_string(rec->sCount), name, std::to_string(rec->dwValue), money});

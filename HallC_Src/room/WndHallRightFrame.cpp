@@ -8,6 +8,7 @@
 #include "HallConfig.h"
 #include "HallText.h"
 #include "ListGameUserForHall.h"
+#include "UserTableLock.h"
 #include "WebChatWndForHall.h"
 
 #include "platform/Handles.h"
@@ -49,10 +50,8 @@ int RoomPropButton::GetShownCount() const {
     if (!client || !m_wPropID) return -1;
     PropCore::CPropManager* props = client->GetPropManagerLP();
     if (props && props->IsTimeProp(m_wPropID)) return -1;
-    client->LockUserList();
-    const int count = client->GetMyData().props.GetPropNum(m_wPropID);
-    client->UnlockUserList();
-    return count;
+    UserTableLock lock(client);
+    return client->GetMyData().props.GetPropNum(m_wPropID);
 }
 
 void RoomPropButton::DrawItem(LPDRAWITEMSTRUCT item) {
@@ -236,9 +235,11 @@ bool WndHallRightFrame::OnButton(UINT id) {
 void WndHallRightFrame::OnBugle() {
     GameServerClient* client = GetClient();
     if (!m_bPropReady || !client || !client->GetPropManagerLP()) return;
-    client->LockUserList();
-    const int owned = client->GetMyData().props.GetPropNum(kBugleProp);
-    client->UnlockUserList();
+    int owned;
+    {
+        UserTableLock lock(client);
+        owned = client->GetMyData().props.GetPropNum(kBugleProp);
+    }
     if (owned >= 1) {
         std::string text;
         if (!AskBugleText(owned, text) || text.empty()) return;
@@ -302,10 +303,9 @@ LRESULT WndHallRightFrame::OnUserListMsg(WPARAM code, LPARAM value) {
             std::string name;
             bool gameMaster;
             {
-                client->LockUserList();
+                UserTableLock lock(client);
                 gameMaster = client->GetMyData().IsGM();
                 name = ListGameUser::FieldText(user->szNickName, sizeof user->szNickName);
-                client->UnlockUserList();
             }
             // Game masters address the user in the room chat.
             if (gameMaster) m_pChatWnd->SetDstUser(name.c_str());

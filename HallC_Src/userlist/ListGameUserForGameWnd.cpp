@@ -3,6 +3,7 @@
 
 #include "GameServerClient.h"
 #include "HallText.h"
+#include "UserTableLock.h"
 
 #include <iterator>
 
@@ -28,14 +29,16 @@ void ListGameUserForGameWnd::OnNMRclick() {
     if (!IAmGM()) {
         CompleteMenu(menu, kLayout, int(std::size(kLayout)));
         NetCore2::GameServerClient* client = GetClient();
-        client->LockUserList();
-        const GS_MyData& own = client->GetMyData();
-        const GS_UserData& user = *GetMenuUser();
-        SetItemTextAt(menu, 0, HallGbk(IsInFriendList(own, user) ? "√ 我的好友" : "我的好友"));
-        SetItemTextAt(menu, 1, HallGbk(IsInEnemyList(own, user) ? "√ 我的黑名单" : "我的黑名单"));
-        // Members may ask a user to leave their table; the item stays once added.
-        const bool mayAsk = own.MemberLevel() > 0 && (!own.IsWatcher() || IAmGM());
-        client->UnlockUserList();
+        bool mayAsk;
+        {
+            UserTableLock lock(client);
+            const GS_MyData& own = client->GetMyData();
+            const GS_UserData& user = *GetMenuUser();
+            SetItemTextAt(menu, 0, HallGbk(IsInFriendList(own, user) ? "√ 我的好友" : "我的好友"));
+            SetItemTextAt(menu, 1, HallGbk(IsInEnemyList(own, user) ? "√ 我的黑名单" : "我的黑名单"));
+            // Members may ask a user to leave their table; the item stays once added.
+            mayAsk = own.MemberLevel() > 0 && (!own.IsWatcher() || IAmGM());
+        }
         if (mayAsk && ::GetMenuItemCount(menu) < 4) ::AppendMenuW(menu, MF_STRING, ID_LISTGAME_ASKLEAVE, u"请他离开");
     }
     OpenMenu(menu);

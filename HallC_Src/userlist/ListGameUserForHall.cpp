@@ -5,6 +5,7 @@
 #include "GameServerClient.h"
 #include "HallText.h"
 #include "UserLevel.h"
+#include "UserTableLock.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -77,10 +78,8 @@ void ListGameUserForHall::OnNMRclick() {
     if (!menu) return;
     if (!IAmGM()) {
         CompleteMenu(menu, kLayout, int(std::size(kLayout)));
-        NetCore2::GameServerClient* client = GetClient();
-        client->LockUserList();
+        UserTableLock lock(GetClient());
         RewriteItems(menu, *GetMenuUser());
-        client->UnlockUserList();
     }
     OpenMenu(menu);
 }
