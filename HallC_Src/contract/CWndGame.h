@@ -123,6 +123,10 @@ protected:
     };
 
     GameCreator* m_pCreator;
+    // The lobby never takes it: the window and everything the lobby does
+    // with it run on the user-interface thread. It stays, with GetLock, in
+    // the layout modules build on, for a module that shares state of its
+    // own with threads of its own.
     ZCriticalSection m_lock;
     char m_szUserName[kSeats][kNameSize] = {};
     BOOL m_bLoad = FALSE;

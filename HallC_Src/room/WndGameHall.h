@@ -1,11 +1,11 @@
 // WndGameHall: the window of one game room. The lobby frame creates it as
 // the module's tab (GameCreator::CreateWndHall); it owns the game-server
 // session of the module for its whole life: it connects and logs in,
-// handles every event the client posts (WM_ROOM_CLIENTMSG) under one
-// section, forwards most of them to the in-game frame, carries out the
-// commands of its panes (table view, right frame) and its own state steps,
-// reconnects a lost connection up to three times on timer 3, and tells the
-// frame (WM_HALL_GAMEMODULEMSG) when the room must go.
+// handles every event the client posts (WM_ROOM_CLIENTMSG), forwards most
+// of them to the in-game frame, carries out the commands of its panes
+// (table view, right frame) and its own state steps, reconnects a lost
+// connection up to three times on timer 3, and tells the frame
+// (WM_HALL_GAMEMODULEMSG) when the room must go.
 //
 // The windows other parts build (the right frame with user list and chat,
 // the table view, the private chats, the in-game frame, the bank, prop,
@@ -332,6 +332,10 @@ private:
     std::unique_ptr<RoomParts> m_defaults;
     RoomParts* m_parts;
     std::unique_ptr<ConnectWorker> m_worker;
+    // Taken by nothing: every handler runs on the window's thread, and the
+    // client's records are read under the client's user-table lock. The
+    // member stays because modules derive from this exported class and
+    // its layout is theirs too.
     ZCriticalSection m_section;
     uint16 m_pendingTable = 0;
     uint8 m_pendingSeat = 0;

@@ -1,11 +1,12 @@
 // The room window's handling of the client's events (WM_ROOM_CLIENTMSG):
-// each runs under the room's section and, unless it says otherwise, is
-// then forwarded to the in-game frame (WM_GAME_CLIENTMSG).
+// each runs on the window's thread and, unless it says otherwise, is then
+// forwarded to the in-game frame (WM_GAME_CLIENTMSG). Fields of the
+// client's user records are read inside a UserTableLock, which is never
+// held across a box or a message sent to another window.
 //
-// Boxes shown here run a message loop inside the handler: the section is
-// the same thread's and re-entered, the frame defers a module release
-// while the room IsBusy, and every value read before a box is read again
-// after it.
+// Boxes shown here run a message loop inside the handler: the frame defers
+// a module release while the room IsBusy, and every value read before a box
+// is read again after it.
 #include "WndGameHall.h"
 
 #include "GameCreator.h"
@@ -183,7 +184,6 @@ std::string WndGameHall::PropName(uint16 prop) {
 // ---- the dispatcher ----
 
 LRESULT WndGameHall::OnClientMsg(WPARAM event, LPARAM value) {
-    ZAutoLock hold(m_section);
     bool forward;
     if ((event >> 16) == 0x4006 || event == PropCore::EV_PROP_BANKPSW_SET)
         forward = OnPropEvent(event, value);
