@@ -10,6 +10,7 @@
 #include "../../Varnick25/gameserver/GameFixture.h"
 
 #include "RoomServiceDialog.h"
+#include "UserTableLock.h"
 
 #include "controls/CODBBMsg.h"
 #include "controls/KitResources.h"
@@ -56,13 +57,12 @@ protected:
     }
     // My balances, status flags and member code, as the user table holds them.
     void SetMine(int32_t money, int32_t bank, uint8_t flags = 8, uint8_t member = 0) {
-        client.LockUserList();
+        UserTableLock lock(&client);
         NetCore2::GS_MyData& me = client.GetMyData();
         me.nMoney = money;
         me.nBankMoney = bank;
         me.byFlags = flags;
         me.byBase51 = member;
-        client.UnlockUserList();
     }
     // My props, as the server's prop list message (id, count, expiry date).
     struct Held {

@@ -1,6 +1,7 @@
 #include "ChatFixture.h"
 
 #include "ChatTables.h"
+#include "UserTableLock.h"
 
 #include <cstring>
 #include <filesystem>
@@ -110,18 +111,16 @@ void ChatTest::Pump() {
 }
 
 void ChatTest::SetMyName(const std::string& gbk) {
-    m_client->LockUserList();
+    UserTableLock lock(m_client.get());
     NetCore2::GS_UserData& me = m_client->GetMyData();
     std::memset(me.szNickName, 0, sizeof me.szNickName);
     std::memcpy(me.szNickName, gbk.data(), std::min(gbk.size(), sizeof me.szNickName - 1));
-    m_client->UnlockUserList();
 }
 
 void ChatTest::SetMayTalk(bool may) {
-    m_client->LockUserList();
+    UserTableLock lock(m_client.get());
     NetCore2::GS_UserData& me = m_client->GetMyData();
     me.SetRights(may ? (me.Rights() | 0x02u) : (me.Rights() & ~0x02u));
-    m_client->UnlockUserList();
 }
 
 void ChatTest::ForbidChat() {

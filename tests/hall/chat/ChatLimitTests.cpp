@@ -13,6 +13,7 @@
 #include "GameServerScript.h"
 #include "HallResources.h"
 #include "LobbyServer.h"
+#include "UserTableLock.h"
 #include "WebChat.h"
 #include "WebChatWndForGame.h"
 #include "WebChatWndForHall.h"
@@ -195,9 +196,10 @@ TEST_F(ChatOnTheWire, AChatLineGoesOutWholeAndEchoedOrIsRefusedAndNeitherSentNor
          Bytes{kMe & 0xFF, kMe >> 8, 0, 0, kPeer, 0, 0, 0, 255, 0, 0}, 15,
          [&] {
              m_private = std::make_unique<RecordingPrivateChat>(m_creator.get(), nullptr, 0);
-             m_live->LockUserList();
-             m_private->SetDestUser(m_live->FindUser(kPeer));
-             m_live->UnlockUserList();
+             {
+                 UserTableLock lock(m_live);
+                 m_private->SetDestUser(m_live->FindUser(kPeer));
+             }
              ASSERT_TRUE(m_private->Create(nullptr));
              m_private->ShowWindow(SW_SHOW);
              platform::RecordingBrowser* page = platform::RecordingBrowserOf(m_private->GetChatPage()->GetSafeHwnd());
@@ -270,9 +272,10 @@ TEST_F(ChatOnTheWire, AChatLineGoesOutWholeAndEchoedOrIsRefusedAndNeitherSentNor
 TEST_F(ChatOnTheWire, ALoudspeakerLineIsSentAsTheBoxShowsItOrItsRefusalIsShown) {
     constexpr uint8_t kPropMain = 8, kLoudspeaker = 11;
     auto* frame = MakeFrame<WndHallRightFrame>();
-    m_live->LockUserList();
-    m_live->GetMyData().props.InitProp(3, 2, 0);  // two loudspeakers held
-    m_live->UnlockUserList();
+    {
+        UserTableLock lock(m_live);
+        m_live->GetMyData().props.InitProp(3, 2, 0);  // two loudspeakers held
+    }
     frame->SendMessage(WM_ROOM_PROPINFOMSG, 1, 0);
     std::u16string typed;
     platform::SetModalHook([&](HWND modal) {
@@ -303,9 +306,10 @@ TEST_F(ChatOnTheWire, ALoudspeakerLineIsSentAsTheBoxShowsItOrItsRefusalIsShown) 
     NetCore2::BaseUserData base{};
     std::memcpy(base.data, &kMe, 4);
     NetCore2::GameServerClient offline(nullptr, WM_USER + 206, base, nullptr);
-    offline.LockUserList();
-    offline.GetMyData().props.InitProp(3, 1, 0);
-    offline.UnlockUserList();
+    {
+        UserTableLock lock(&offline);
+        offline.GetMyData().props.InitProp(3, 1, 0);
+    }
     m_creator->SetGameServerClient(&offline);
     typed = u"hello";
     frame->SendMessage(WM_ROOM_CHATWNDMSG, WebChatWnd::kCodeBugle, 0);

@@ -7,6 +7,7 @@
 #include "DlgPrivateChat.h"
 #include "GameCreator.h"
 #include "PrivateChatList.h"
+#include "UserTableLock.h"
 #include "WebChat.h"
 #include "WebChatWnd.h"
 
@@ -94,9 +95,10 @@ protected:
             users.bytes(u.Pack(true));
         }
         ASSERT_EQ(Feed(vpeer::Msg(4, 56, users)), 0);
-        m_client->LockUserList();
-        m_client->GetMyData().AddEnemy(kFoe);
-        m_client->UnlockUserList();
+        {
+            UserTableLock lock(m_client);
+            m_client->GetMyData().AddEnemy(kFoe);
+        }
         m_list = std::make_unique<TestList>(m_creator.get());
         m_conn.sent.clear();
     }

@@ -7,6 +7,7 @@
 #include "CardGame.h"
 #include "HallText.h"
 #include "HallMessages.h"
+#include "UserTableLock.h"
 #include "WndGameFrame.h"
 #include "WndGameRightFrame.h"
 #include "WebChatWnd.h"
@@ -196,10 +197,9 @@ protected:
     }
     // Marks `count` of the others at my table ready, as their ready events would.
     static void MakeReady(NetCore2::GameServerClient* client, int count) {
-        client->LockUserList();
+        UserTableLock lock(client);
         NetCore2::GSC_RoomData* room = client->GetRoomData(3);
         for (int i = 0; i < count; ++i) room->SetReady(client->FindUser(20 + static_cast<uint32_t>(i)));
-        client->UnlockUserList();
     }
     static void Tick(WndGameFrame* frame, int ticks) {
         for (int i = 0; i < ticks && frame->GetSafeHwnd(); ++i) frame->SendMessage(WM_TIMER, WndGameFrame::kTimerTick, 0);
@@ -309,9 +309,10 @@ TEST_F(FrameRulesTest, UsersOfEveryLevelAreAnnouncedWhenTheyComeAndGo) {
     ASSERT_NE(mate, nullptr);
     for (int level : {0, 1, 2, 3, 255}) {
         SCOPED_TRACE(level);
-        client->LockUserList();
-        mate->SetLevel(static_cast<uint8>(level));
-        client->UnlockUserList();
+        {
+            UserTableLock lock(client);
+            mate->SetLevel(static_cast<uint8>(level));
+        }
         page->ClearRecord();
         frame->SendMessage(WM_GAME_CLIENTMSG, 0x4004000B, reinterpret_cast<LPARAM>(mate));
         frame->SendMessage(WM_GAME_CLIENTMSG, 0x4004000E, reinterpret_cast<LPARAM>(mate));

@@ -1,6 +1,7 @@
 #include "GridFixture.h"
 
 #include "HallResources.h"
+#include "UserTableLock.h"
 #include "support/Scratch.h"
 
 #include "platform/CodePage.h"
@@ -85,9 +86,8 @@ void RoomTest::AddUsers(const std::vector<vpeer::UserRec>& users) {
 }
 
 void RoomTest::MakeMeGM() {
-    m_client->LockUserList();
+    UserTableLock lock(m_client);
     m_client->GetMyData().SetRights(0x00800000);
-    m_client->UnlockUserList();
 }
 
 }  // namespace gridtest

@@ -5,6 +5,7 @@
 #include "GridFixture.h"
 
 #include "GameHallView.h"
+#include "UserTableLock.h"
 
 #include "Base/ZExcelTable.h"
 #include "platform/CodePage.h"
@@ -374,9 +375,10 @@ TEST_F(GridViewTest, TablesSeatsAndStarsAsDrawn) {
     // has level 0 (none).
     AddUsers({User(41, 1, 1, 60000, "Fay"), User(42, 1, 2, 900000, "Gus"), User(43, 2, 1, 10, "Hal")});
     ASSERT_NE(Open(), nullptr);
-    m_client->LockUserList();
-    Find(41)->byFlags |= NetCore2::GSU_FLAG_READY;
-    m_client->UnlockUserList();
+    {
+        UserTableLock lock(m_client);
+        Find(41)->byFlags |= NetCore2::GSU_FLAG_READY;
+    }
     m_client->GetRoomData(3)->GameBegin();
     m_client->GetRoomData(4)->MarkLocked();
 
@@ -453,9 +455,10 @@ TEST_F(GridViewTest, BandsPaintWhatOnePiecePaints) {
     MakeRoom(12);
     AddUsers({User(71, 4, 3, 60000, "Lou"), User(72, 5, 1, 900000, "Mia has a name far wider than her seat"),
               User(73, 7, 1, 120, "Ned"), User(74, 8, 3, 800, "Oz"), User(75, 10, 1, 60000, "Pam")});
-    m_client->LockUserList();
-    Find(75)->byFlags |= NetCore2::GSU_FLAG_READY;
-    m_client->UnlockUserList();
+    {
+        UserTableLock lock(m_client);
+        Find(75)->byFlags |= NetCore2::GSU_FLAG_READY;
+    }
     const int w = 620, h = 400;
     ASSERT_NE(Open(w, h), nullptr);
     HWND v = m_view->GetSafeHwnd();

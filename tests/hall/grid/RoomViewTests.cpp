@@ -9,6 +9,7 @@
 #include "DlgConfig.h"
 #include "DlgFindTable.h"
 #include "DlgQuene.h"
+#include "UserTableLock.h"
 #include "WndGameHall.h"
 #include "WndGameHallView.h"
 
@@ -209,9 +210,10 @@ TEST_F(RoomViewTest, PreferencesReachMyRecordAndTheServer) {
                      },
                      [&](HWND d) { ClickChild(d, DlgConfig::kIdOk); }},
                     [&] { Press(WndGameHallView::kIdConfig); });
-        m_client->LockUserList();
-        const NetCore2::GS_MyData me = m_client->GetMyData();
-        m_client->UnlockUserList();
+        const NetCore2::GS_MyData me = [&] {
+            UserTableLock lock(m_client);
+            return m_client->GetMyData();
+        }();
         EXPECT_EQ(me.bySetByte1, c.setByte1) << c.what;
         EXPECT_EQ(me.bySetByte2, c.setByte2) << c.what;
         EXPECT_EQ(me.dwSetValue, c.setValue) << c.what;

@@ -2,6 +2,7 @@
 
 #include "HallConfig.h"
 #include "HallResources.h"
+#include "UserTableLock.h"
 #include "platform/Browser.h"
 #include "platform/TestHooks.h"
 
@@ -87,7 +88,7 @@ NetCore2::GS_UserData RoomTest::Record(const UserSpec& s) {
 void RoomTest::SetMe(const UserSpec& me) {
     NetCore2::GS_UserData& own = m_client->GetMyData();
     const NetCore2::GS_UserData rec = Record(me);
-    m_client->LockUserList();
+    UserTableLock lock(m_client);
     own.dwUserID = rec.dwUserID;
     std::memcpy(own.szNickName, rec.szNickName, sizeof own.szNickName);
     own.nMoney = rec.nMoney;
@@ -97,7 +98,6 @@ void RoomTest::SetMe(const UserSpec& me) {
     own.wRoomID = rec.wRoomID;
     own.byStation = rec.byStation;
     own.byFlags = rec.byFlags;
-    m_client->UnlockUserList();
 }
 
 NetCore2::GS_UserData* RoomTest::AddUser(const UserSpec& spec) {

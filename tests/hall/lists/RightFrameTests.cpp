@@ -7,6 +7,7 @@
 
 #include "GameWire.h"
 #include "HallText.h"
+#include "UserTableLock.h"
 #include "WebChatWndForGame.h"
 #include "WebChatWndForHall.h"
 #include "WndGameRightFrame.h"
@@ -462,10 +463,11 @@ TEST_F(RightFrame, GameFrameButtonsAndThePickedUsersCard) {
 
 TEST_F(RightFrame, ReceivedRosesOnTheExchangeButton) {
     WndGameRightFrame* frame = Make<WndGameRightFrame>();
-    m_client->LockUserList();
-    Me().props.InitProp(9, 5, 0);
-    Me().props.InitProp(8, 2, 0);
-    m_client->UnlockUserList();
+    {
+        UserTableLock lock(m_client);
+        Me().props.InitProp(9, 5, 0);
+        Me().props.InitProp(8, 2, 0);
+    }
     frame->UpdateReceivedRose();
     EXPECT_EQ(frame->GetReceivedRose(), 3);
 }

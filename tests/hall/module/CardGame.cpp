@@ -1,6 +1,7 @@
 #include "CardGame.h"
 
 #include "HallText.h"
+#include "UserTableLock.h"
 #include "MsgBuilder.h"
 #include "MsgReader.h"
 
@@ -121,11 +122,9 @@ RECT CardTableWnd::StartRect() const {
 bool CardTableWnd::StartShown() {
     auto* client = static_cast<CardClient*>(GetClient());
     if (!client || !m_hand.empty()) return false;
-    client->LockUserList();
+    UserTableLock lock(client);
     const NetCore2::GS_UserData& me = client->GetMyData();
-    const bool waiting = me.wRoomID != 0 && !me.IsWatcher() && !me.IsReady() && !me.IsPlaying();
-    client->UnlockUserList();
-    return waiting;
+    return me.wRoomID != 0 && !me.IsWatcher() && !me.IsReady() && !me.IsPlaying();
 }
 
 bool CardTableWnd::PlayCard(size_t index) {
@@ -207,9 +206,8 @@ void CardTableWnd::RenderGameWnd() {
         auto* client = static_cast<CardClient*>(GetClient());
         bool ready = false;
         if (client) {
-            client->LockUserList();
+            UserTableLock lock(client);
             ready = client->GetMyData().wRoomID != 0 && client->GetMyData().IsReady();
-            client->UnlockUserList();
         }
         int players = 0, pictures = 0;
         for (int seat = 1; seat <= kSeatsPerTable; ++seat) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "RoomFixture.h"
+#include "UserTableLock.h"
 
 #include <memory>
 
@@ -83,38 +84,32 @@ public:
     void Lock(uint16_t table) { Feed(Msg(4, 30, Body().u16(table))); }
     // Changes my record's flags or rights in place (bits the server sets).
     void MyFlags(uint8_t set, uint8_t clear = 0) {
-        client->LockUserList();
+        UserTableLock lock(client);
         NetCore2::GS_UserData& me = client->GetMyData();
         me.byFlags = static_cast<uint8_t>((me.byFlags | set) & ~clear);
-        client->UnlockUserList();
     }
     void MyRights(uint32_t rights) {
-        client->LockUserList();
+        UserTableLock lock(client);
         client->GetMyData().SetRights(rights);
-        client->UnlockUserList();
     }
     void MyEnemies(std::vector<uint32_t> ids) {
-        client->LockUserList();
+        UserTableLock lock(client);
         NetCore2::GS_MyData& me = client->GetMyData();
         me.nEnemyCount = static_cast<int32_t>(ids.size());
         for (size_t i = 0; i < ids.size(); ++i) me.dwEnemies[i] = ids[i];
-        client->UnlockUserList();
     }
     void MyFriends(std::vector<uint32_t> ids) {
-        client->LockUserList();
+        UserTableLock lock(client);
         NetCore2::GS_MyData& me = client->GetMyData();
         me.nFriendCount = static_cast<int32_t>(ids.size());
         for (size_t i = 0; i < ids.size(); ++i) me.dwFriends[i] = ids[i];
-        client->UnlockUserList();
     }
     void OpenGameFrame() {
         gameFrame.CreateEx(0, nullptr, u"game", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr);
     }
     NetCore2::GS_UserData* User(uint32_t id) {
-        client->LockUserList();
-        NetCore2::GS_UserData* u = id == kMe ? &client->GetMyData() : client->FindUser(id);
-        client->UnlockUserList();
-        return u;
+        UserTableLock lock(client);
+        return id == kMe ? &client->GetMyData() : client->FindUser(id);
     }
 
     std::vector<Sent> SentMessages() const {

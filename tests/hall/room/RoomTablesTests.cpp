@@ -201,10 +201,11 @@ TEST_F(RoomTablesTest, KickRules) {
         rig.MyData(c.myRights);
         rig.Sit(kMe, 1, 1);
         if (c.theyPlay) rig.Begin(c.theirTable);
-        rig.client->LockUserList();
-        rig.client->GetMyData().byBase51 = c.myMember;
-        rig.client->GetMyData().byFlags &= static_cast<uint8_t>(~GSU_FLAG_PLAYING);
-        rig.client->UnlockUserList();
+        {
+            UserTableLock lock(rig.client);
+            rig.client->GetMyData().byBase51 = c.myMember;
+            rig.client->GetMyData().byFlags &= static_cast<uint8_t>(~GSU_FLAG_PLAYING);
+        }
         rig.ClearSent();
         rig.room->SendMessage(WM_ROOM_HALLVIEWMSG, 8, reinterpret_cast<LPARAM>(rig.User(c.self ? kMe : 60)));
         EXPECT_EQ(rig.Requests(), c.kicked ? std::vector<int>{8} : std::vector<int>{});
@@ -244,9 +245,8 @@ TEST_F(RoomTablesTest, InvitationsAreRefusedInTheirOrder) {
         if (c.iSit) rig.Sit(kMe, 1, 1);
         if (c.iPlay) rig.MyFlags(GSU_FLAG_PLAYING);
         if (c.theyPlay) {
-            rig.client->LockUserList();
+            UserTableLock lock(rig.client);
             rig.client->FindUser(60)->byFlags |= GSU_FLAG_PLAYING;
-            rig.client->UnlockUserList();
         }
         rig.ClearSent();
         rig.room->SendMessage(WM_ROOM_RIGHTFRAMEMSG, 106, reinterpret_cast<LPARAM>(rig.User(c.self ? kMe : 60)));
@@ -463,9 +463,10 @@ TEST_F(RoomTablesTest, PropTextsAndAPresentOfProp5) {
     rig.Users({u});
 
     // A counted prop bought: the text to the chat and to the game frame.
-    rig.client->LockUserList();
-    rig.client->GetMyData().props.InitProp(3, 2, 0);
-    rig.client->UnlockUserList();
+    {
+        UserTableLock lock(rig.client);
+        rig.client->GetMyData().props.InitProp(3, 2, 0);
+    }
     rig.Event(PropCore::EV_PROP_BUY_RESULT, (3 << 16) | 1);
     EXPECT_EQ(rig.parts.chats.back(), "购买道具成功, 您购买了【bugle】现存数量【2】个 (255,0,0)");
     ASSERT_FALSE(rig.gameFrame.texts.empty());
@@ -839,10 +840,11 @@ TEST_F(RoomTablesTest, ServerTextsLoginRefusalsAndLevelUps) {
 
     // A level up with a reward, for me only.
     rig.MyData(kTalkWatchPlay);
-    rig.client->LockUserList();
-    rig.client->GetMyData().nCounterE = 30;
-    rig.client->GetMyData().SetLevel(5);
-    rig.client->UnlockUserList();
+    {
+        UserTableLock lock(rig.client);
+        rig.client->GetMyData().nCounterE = 30;
+        rig.client->GetMyData().SetLevel(5);
+    }
     rig.Event(EV_GS_EXPERIENCE, reinterpret_cast<LPARAM>(rig.User(kMe)));
     EXPECT_EQ(rig.parts.chats.back(), "恭喜您，成功升级到5级，可领取30财富升级奖励！ (255,0,0)");
 }
