@@ -7,30 +7,17 @@
 #include "HallConfig.h"
 #include "PropClient.h"
 
+#include "support/MessageRecorder.h"
+
 namespace {
 
 using namespace banktest;
-
-// The room window: keeps the recharge dialog's requests.
-class RoomWindow : public CWnd {
-public:
-    std::vector<WPARAM> requests;
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_ROOM_RECHARGEMSG) {
-            requests.push_back(wParam);
-            return 0;
-        }
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
 
 class RechargeTest : public BankTest {
 protected:
     void SetUp() override {
         BankTest::SetUp();
-        ASSERT_TRUE(room.CreateEx(0, nullptr, u"room", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr));
+        ASSERT_TRUE(room.Make(RECT{0, 0, 800, 600}, WS_POPUP, u"room"));
     }
     void TearDown() override {
         room.DestroyWindow();
@@ -41,7 +28,8 @@ protected:
         SendMessageW(list, CB_SETCURSEL, WPARAM(index), 0);
         SendMessageW(d, WM_COMMAND, MAKEWPARAM(DlgReCharge::kIdMemberType, CBN_SELCHANGE), LPARAM(list));
     }
-    RoomWindow room;
+    // The room window: keeps the recharge dialog's requests.
+    testsupport::MessageRecorder room{testsupport::Only({WM_ROOM_RECHARGEMSG})};
 };
 
 // The card check's answer as the server lays it out: user id u32 at 0,
@@ -99,7 +87,7 @@ TEST_F(RechargeTest, GameCardStepsPostTheRoomsTwoRequests) {
              PressEnter();
          },
          [&](HWND d) {
-             EXPECT_EQ(room.requests, std::vector<WPARAM>{DlgReCharge::kCheckCard});
+             EXPECT_EQ(room.Codes(), std::vector<WPARAM>{DlgReCharge::kCheckCard});
              EXPECT_EQ(dialog.GetStep(), RECHARGE_STEP_CHECKING);
              EXPECT_STREQ(dialog.GetUserID(), "4294967295");
              EXPECT_STREQ(dialog.GetCardID(), "123456789012345678901");
@@ -110,7 +98,7 @@ TEST_F(RechargeTest, GameCardStepsPostTheRoomsTwoRequests) {
              PressEnter();  // waiting: nothing
          },
          [&](HWND d) {
-             EXPECT_EQ(room.requests.size(), 1u);
+             EXPECT_EQ(room.Codes().size(), 1u);
              dialog.ConfirmResult(&answer);
              EXPECT_EQ(dialog.GetStep(), RECHARGE_STEP_CONFIRM);
              EXPECT_STREQ(dialog.GetUserID(), "70001");
@@ -123,7 +111,7 @@ TEST_F(RechargeTest, GameCardStepsPostTheRoomsTwoRequests) {
          }},
         IDOK);
     EXPECT_EQ(boxes, (std::vector<std::string>{"请输入充值ID！", "请输入充值ID！", "请输入充值卡号！"}));
-    EXPECT_EQ(room.requests, (std::vector<WPARAM>{DlgReCharge::kCheckCard, DlgReCharge::kPay}));
+    EXPECT_EQ(room.Codes(), (std::vector<WPARAM>{DlgReCharge::kCheckCard, DlgReCharge::kPay}));
     EXPECT_EQ(dialog.GetEndResult(), IDOK);
 }
 
@@ -151,7 +139,7 @@ TEST_F(RechargeTest, KindsOpenTheirPages) {
         Run(dialog, steps, c.closes ? IDCANCEL : IDABORT);
         EXPECT_EQ(opened, c.page.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.page});
     }
-    EXPECT_TRUE(room.requests.empty());
+    EXPECT_TRUE(room.Empty());
 }
 
 TEST_F(RechargeTest, ModelessRunEndsByDestroyingItsWindow) {
@@ -168,7 +156,7 @@ TEST_F(RechargeTest, ModelessRunEndsByDestroyingItsWindow) {
     Click(dialog.m_hWnd, DlgReCharge::kIdOk);
     EXPECT_EQ(dialog.m_hWnd, nullptr);
     EXPECT_EQ(dialog.GetEndResult(), IDOK);
-    EXPECT_EQ(room.requests, (std::vector<WPARAM>{DlgReCharge::kCheckCard, DlgReCharge::kPay}));
+    EXPECT_EQ(room.Codes(), (std::vector<WPARAM>{DlgReCharge::kCheckCard, DlgReCharge::kPay}));
     EXPECT_STREQ(dialog.GetCardID(), "1234567890123456789012");  // still readable for the room's payment
 }
 

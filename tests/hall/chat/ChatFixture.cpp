@@ -45,10 +45,15 @@ void ChatTest::SetUp() {
     m_creator->SetGameServerClient(m_client.get());
     // The page's faces come from this installation's table.
     GetChatFaceTable().Load("chat\\Face.txt");
-    m_host.posted.clear();
-    m_host.chatAnswer = WebChatWnd::kChatSent;
-    ASSERT_TRUE(m_host.CreateEx(0, AfxRegisterWndClass(0), u"chat host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
-                                CRect(0, 0, 360, 300), nullptr, 0));
+    m_host.Clear();
+    m_chatAnswer = WebChatWnd::kChatSent;
+    m_host.answer = [this](const testsupport::RecordedMessage& m) -> std::optional<LRESULT> {
+        const bool line = m.message == WM_ROOM_CHATWNDMSG &&
+                          (m.wParam == WebChatWnd::kCodeTableChat || m.wParam == WebChatWnd::kCodeRoomChat);
+        if (line) return m_chatAnswer;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(m_host.Make(RECT{0, 0, 360, 300}, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, u"chat host"));
 }
 
 void ChatTest::TearDown() {

@@ -12,6 +12,7 @@
 #include "GameServerClient.h"
 #include "WebChatWnd.h"
 
+#include "support/MessageRecorder.h"
 #include "support/Scratch.h"
 
 #include "platform/Browser.h"
@@ -29,36 +30,6 @@
 namespace chattest {
 
 inline std::string G(const char* utf8) { return platform::Utf8ToGbk(utf8); }
-
-// Records the lobby messages (WM_USER and above) posted or sent to it. A
-// chat line handed over to it is answered with `chatAnswer`, as a right
-// frame answers whether the line went out.
-class PanelHost : public CWnd {
-public:
-    struct Posted {
-        UINT message;
-        WPARAM wParam;
-    };
-    std::vector<Posted> posted;
-    LRESULT chatAnswer = WebChatWnd::kChatSent;
-    std::vector<WPARAM> ChatCodes() const {
-        std::vector<WPARAM> codes;
-        for (const Posted& p : posted)
-            if (p.message == WM_ROOM_CHATWNDMSG) codes.push_back(p.wParam);
-        return codes;
-    }
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message >= WM_USER && message < 0x8000) {
-            posted.push_back({message, wParam});
-            const bool line = message == WM_ROOM_CHATWNDMSG &&
-                              (wParam == WebChatWnd::kCodeTableChat || wParam == WebChatWnd::kCodeRoomChat);
-            return line ? chatAnswer : 0;
-        }
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
 
 class ChatTest : public ::testing::Test {
 protected:
@@ -88,7 +59,11 @@ protected:
     vpeer::RecordingSink m_sink;
     std::unique_ptr<NetCore2::GameServerClient> m_client;
     std::unique_ptr<GameCreator> m_creator;
-    PanelHost m_host;
+    // The panel's parent: records the lobby messages posted or sent to it. A
+    // chat line handed over to it is answered with m_chatAnswer, as a right
+    // frame answers whether the line went out.
+    testsupport::MessageRecorder m_host;
+    LRESULT m_chatAnswer = WebChatWnd::kChatSent;
 };
 
 // The system line a refusal shows, in UTF-8.

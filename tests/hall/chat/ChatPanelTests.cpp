@@ -77,7 +77,7 @@ TEST_F(ChatPanelTest, SendChecksInOrderAndKeepsOrClearsTheInput) {
         SCOPED_TRACE(c.name);
         ChatTest::TearDown();
         SetUp();  // a fresh client, installation and host per case
-        m_host.chatAnswer = c.answer;
+        m_chatAnswer = c.answer;
         if (c.forbidden) ForbidChat();
         SetMayTalk(c.mayTalk);
         WebChatWndForGame panel(m_creator.get());
@@ -89,8 +89,8 @@ TEST_F(ChatPanelTest, SendChecksInOrderAndKeepsOrClearsTheInput) {
         const bool sent = c.handedOver && c.answer == kSent;
         EXPECT_EQ(panel.Send(c.text.c_str()), sent ? 1 : 0);
         Pump();
-        EXPECT_EQ(m_host.ChatCodes(), c.handedOver ? std::vector<WPARAM>{WebChatWnd::kCodeTableChat}
-                                                   : std::vector<WPARAM>{});
+        EXPECT_EQ(m_host.Codes(WM_ROOM_CHATWNDMSG),
+                  c.handedOver ? std::vector<WPARAM>{WebChatWnd::kCodeTableChat} : std::vector<WPARAM>{});
         const std::vector<std::string> lines = Lines(panel);
         if (c.refusal) {
             EXPECT_EQ(lines, std::vector<std::string>{SystemLine(c.refusal)});
@@ -161,7 +161,7 @@ TEST_F(ChatPanelTest, GamePanelSendsTypedLinesWithEnterAndBoundsThem) {
     EXPECT_EQ(panel.GetInputText(), G("你好"));
     testsupport::PressKey(VK_RETURN);
     Pump();
-    EXPECT_EQ(m_host.ChatCodes(), std::vector<WPARAM>{WebChatWnd::kCodeTableChat});
+    EXPECT_EQ(m_host.Codes(WM_ROOM_CHATWNDMSG), std::vector<WPARAM>{WebChatWnd::kCodeTableChat});
     EXPECT_EQ(std::string(panel.GetInputChat()), G("你好"));
     EXPECT_EQ(panel.GetInputText(), "");
 
@@ -200,14 +200,14 @@ TEST_F(ChatPanelTest, GamePanelSendsTypedLinesWithEnterAndBoundsThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_host.posted.clear();
+        m_host.Clear();
         Page(panel)->ClearRecord();
         Tick(2);
         panel.WatcherJingyan(c.silenced ? 1 : 0);
         panel.SetInputText(c.text.c_str());
         panel.SendMessage(WM_COMMAND, WebChatWnd::kIdSend, 0);  // the send button
         Pump();
-        EXPECT_EQ(m_host.ChatCodes().size(), c.handedOver ? 1u : 0u);
+        EXPECT_EQ(m_host.Codes(WM_ROOM_CHATWNDMSG).size(), c.handedOver ? 1u : 0u);
         const std::vector<std::string> lines = Lines(panel);
         if (c.refusal)
             EXPECT_EQ(lines, std::vector<std::string>{SystemLine(c.refusal)});
@@ -238,7 +238,7 @@ TEST_F(ChatPanelTest, RoomPanelStartsOffAndSendsAGameMastersLineUnfilteredAndUnc
     panel.SetInputText(text.c_str());
     panel.SendMessage(WM_COMMAND, WebChatWnd::kIdSend, 0);
     Pump();
-    EXPECT_EQ(m_host.ChatCodes(), std::vector<WPARAM>{WebChatWnd::kCodeRoomChat});
+    EXPECT_EQ(m_host.Codes(WM_ROOM_CHATWNDMSG), std::vector<WPARAM>{WebChatWnd::kCodeRoomChat});
     EXPECT_EQ(std::string(panel.GetInputChat()), text);
     EXPECT_EQ(panel.GetInputText(), "");
     EXPECT_EQ(Lines(panel), std::vector<std::string>{"<font color=\"#0f7e00\"><img border=0 src=images/gm.bmp>【&lt;GM&gt;】"
@@ -246,14 +246,14 @@ TEST_F(ChatPanelTest, RoomPanelStartsOffAndSendsAGameMastersLineUnfilteredAndUnc
 
     // An empty line does nothing, one longer than the protocol carries is
     // refused: neither is handed over. The loudspeaker asks the frame.
-    m_host.posted.clear();
+    m_host.Clear();
     for (const std::string& bad : {std::string(), std::string(1024, 'g')}) {
         panel.SetInputText(bad.c_str());
         panel.OnGMSend();
     }
     panel.SendMessage(WM_COMMAND, WebChatWnd::kIdBugle, 0);
     Pump();
-    EXPECT_EQ(m_host.ChatCodes(), std::vector<WPARAM>{WebChatWnd::kCodeBugle});
+    EXPECT_EQ(m_host.Codes(WM_ROOM_CHATWNDMSG), std::vector<WPARAM>{WebChatWnd::kCodeBugle});
     panel.SwitchChatSystem(0);
     for (UINT id : switched) EXPECT_FALSE(enabled(id)) << id;
 }
@@ -274,11 +274,11 @@ TEST_F(ChatPanelTest, NavigatesToTheInstalledPageAndReportsItLoaded) {
         {u"about:blank", false},
     };
     for (const Case& c : cases) {
-        m_host.posted.clear();
+        m_host.Clear();
         page->FireNavigateComplete(c.url);
         Pump();
-        EXPECT_EQ(m_host.ChatCodes(), c.ready ? std::vector<WPARAM>{WebChatWnd::kCodePageReady}
-                                              : std::vector<WPARAM>{})
+        EXPECT_EQ(m_host.Codes(WM_ROOM_CHATWNDMSG),
+                  c.ready ? std::vector<WPARAM>{WebChatWnd::kCodePageReady} : std::vector<WPARAM>{})
             << platform::Utf16ToUtf8(c.url);
     }
 }
@@ -420,7 +420,7 @@ TEST_F(ChatPanelTest, APickedFaceJoinsTheInputAndAnActionIsShownOnlyHere) {
     platform::InjectClick(POINT{r.left + 5, r.top + 5});
     Pump();
     EXPECT_EQ(panel.GetInputText(), "hi " + installed.FindCell(0)->code);
-    EXPECT_TRUE(m_host.ChatCodes().empty());
+    EXPECT_TRUE(m_host.Codes(WM_ROOM_CHATWNDMSG).empty());
 
     // The action button opens the action picker; its pick is shown as
     // "name action" in the action colour and never sent.
@@ -436,7 +436,7 @@ TEST_F(ChatPanelTest, APickedFaceJoinsTheInputAndAnActionIsShownOnlyHere) {
     const std::string action = platform::GbkToUtf8(actions->GetTable().GetActions()[0].first);
     EXPECT_EQ(Lines(panel), std::vector<std::string>{"<font color=\"#006799\">&lt;b&gt;Me&lt;/b&gt; " +
                                                      chattest::Escaped(action) + "</font><br>"});
-    EXPECT_TRUE(m_host.ChatCodes().empty());
+    EXPECT_TRUE(m_host.Codes(WM_ROOM_CHATWNDMSG).empty());
 }
 
 }  // namespace
@@ -456,7 +456,7 @@ TEST_F(ChatPanelTest, LinesBeforeThePageHasLoadedWaitForIt) {
     page->FireNavigateComplete(platform::Utf8ToUtf16("file://" + m_dir->Path() + "/chat/msg.htm"));
     Pump();
     EXPECT_EQ(Lines(panel), (std::vector<std::string>{"<font color=\"#000000\">one</font><br>", "two<br>"}));
-    EXPECT_EQ(m_host.ChatCodes(), std::vector<WPARAM>{WebChatWnd::kCodePageReady});
+    EXPECT_EQ(m_host.Codes(WM_ROOM_CHATWNDMSG), std::vector<WPARAM>{WebChatWnd::kCodePageReady});
     EXPECT_EQ(panel.GetWebChat().GetWaitingLines(), 0u);
 }
 

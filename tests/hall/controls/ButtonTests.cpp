@@ -7,6 +7,7 @@
 #include "KitFixtures.h"
 
 #include "support/ImageCompare.h"
+#include "support/MessageRecorder.h"
 #include "support/Scratch.h"
 
 #include "platform/Clock.h"
@@ -34,38 +35,14 @@ testsupport::Image Strip() {
     return Picture(4 * kCellW, kCellH, pixels);
 }
 
-// A plain grey parent that records the command notifications it hears.
-class Parent : public CWnd {
-public:
-    struct Command { UINT id, code; };
-    std::vector<Command> commands;
-
-    int Clicks(UINT id) const {
-        int n = 0;
-        for (const Command& c : commands) n += c.id == id && c.code == BN_CLICKED;
-        return n;
-    }
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_COMMAND) commands.push_back({LOWORD(wParam), HIWORD(wParam)});
-        if (message == WM_ERASEBKGND) {
-            CRect client;
-            GetClientRect(&client);
-            CDC::FromHandle(reinterpret_cast<HDC>(wParam))->FillSolidRect(&client, RGB(0xC0, 0xC0, 0xC0));
-            return 1;
-        }
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
-
 class KitButton : public ::testing::Test {
 protected:
     void SetUp() override {
         m_strip = m_dir.Path("strip.bmp");
         ASSERT_TRUE(testsupport::WriteFile(m_strip, kittest::Bmp24(Strip())));
-        ASSERT_TRUE(m_parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, kLeft, kTop, 200, 100, nullptr,
-                                      nullptr));
+        // A plain grey parent that records the command notifications it hears.
+        m_parent.background = RGB(0xC0, 0xC0, 0xC0);
+        ASSERT_TRUE(m_parent.Make(RECT{kLeft, kTop, kLeft + 200, kTop + 100}, WS_POPUP | WS_VISIBLE, u"parent"));
         platform::PumpMessages();
     }
     void TearDown() override {
@@ -74,6 +51,8 @@ protected:
         AfxDeleteTempMaps();
     }
 
+    // The clicks the button `id` reported to the parent.
+    int Clicks(UINT id) const { return m_parent.Count(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED)); }
     // Screen point of the client point (x, y) of the parent.
     static POINT At(int x, int y) { return POINT{kLeft + x, kTop + y}; }
     void Click(int x, int y) {
@@ -117,7 +96,7 @@ protected:
     platform::ScopedManualClock m_clock;
     testsupport::ScratchDir m_dir{"kit"};
     std::string m_strip;
-    Parent m_parent;
+    testsupport::MessageRecorder m_parent{testsupport::Only({WM_COMMAND})};
 };
 
 TEST_F(KitButton, AnEightyPixelStripGivesATwentyPixelButtonAtItsPlace) {
@@ -159,7 +138,7 @@ TEST_F(KitButton, NormalButtonDrawsTheCellOfItsStateIntoTheParent) {
     Mouse(platform::MouseAction::LeftDown, 35, 25);
     EXPECT_EQ(CellAt(Snapshot(), 30, 20), 2) << "mouse over and pressed";
     Mouse(platform::MouseAction::LeftUp, 35, 25);
-    EXPECT_EQ(m_parent.Clicks(101), 1);
+    EXPECT_EQ(Clicks(101), 1);
     EXPECT_EQ(CellAt(Snapshot(), 30, 20), 1) << "released, still over";
 
     Mouse(platform::MouseAction::Move, 125, 65);
@@ -180,7 +159,7 @@ TEST_F(KitButton, NormalButtonDrawsTheCellOfItsStateIntoTheParent) {
     Mouse(platform::MouseAction::LeftDown, 35, 25);
     EXPECT_EQ(CellAt(Snapshot(), 30, 20), 3) << "disabled whatever the mouse does";
     Mouse(platform::MouseAction::LeftUp, 35, 25);
-    EXPECT_EQ(m_parent.Clicks(101), 1);
+    EXPECT_EQ(Clicks(101), 1);
 
     // Moved through SetPlace the cell follows the button.
     button.EnableWindow(TRUE);
@@ -200,7 +179,7 @@ TEST_F(KitButton, CheckBoxClicksToggleAndNotifyTheParent) {
 
     Click(15, 15);
     EXPECT_EQ(box.IsChecked(), 1);
-    EXPECT_EQ(m_parent.Clicks(201), 1);
+    EXPECT_EQ(Clicks(201), 1);
     EXPECT_EQ(box.SendMessage(BM_GETCHECK), 1);
     EXPECT_EQ(CellAt(Snapshot(), 10, 10), 1) << "checked";
 
@@ -209,7 +188,7 @@ TEST_F(KitButton, CheckBoxClicksToggleAndNotifyTheParent) {
     Click(15, 15);
     Click(15, 15);
     EXPECT_EQ(box.IsChecked(), 1) << "double click toggles twice";
-    EXPECT_EQ(m_parent.Clicks(201), 3);
+    EXPECT_EQ(Clicks(201), 3);
 
     box.EnableWindow(FALSE);
     EXPECT_EQ(CellAt(Snapshot(), 10, 10), 2) << "checked and disabled";
@@ -239,7 +218,7 @@ TEST_F(KitButton, RadioButtonStaysCheckedWhenClickedAgain) {
         Click(15, 15);
         EXPECT_EQ(radio.IsChecked(), 1) << "click " << i;
     }
-    EXPECT_EQ(m_parent.Clicks(301), 3);
+    EXPECT_EQ(Clicks(301), 3);
     EXPECT_EQ(CellAt(Snapshot(), 10, 10), 1);
     radio.SetCheck(0);  // the parent clears the others of a group
     EXPECT_EQ(CellAt(Snapshot(), 10, 10), 0);

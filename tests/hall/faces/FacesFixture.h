@@ -15,6 +15,7 @@
 #include "platform/TestHooks.h"
 #include "platform/User.h"
 
+#include "support/MessageRecorder.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -32,30 +33,6 @@ using halltest::ClickChild;
 using halltest::Gbk;
 using halltest::RunSteps;
 using halltest::Snapshot;
-
-// A plain top-level window that records the messages posted to it.
-class Recorder : public CWnd {
-public:
-    struct Posted {
-        UINT message;
-        WPARAM wParam;
-        LPARAM lParam;
-    };
-    std::vector<Posted> posted;
-
-    bool Make() { return CreateEx(0, nullptr, u"recorder", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr) != FALSE; }
-    int Count(UINT message) const {
-        int n = 0;
-        for (const Posted& p : posted) n += p.message == message;
-        return n;
-    }
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message >= WM_USER) posted.push_back({message, wParam, lParam});
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
 
 class FacesTest : public ::testing::Test {
 protected:
@@ -81,7 +58,8 @@ protected:
     }
 
     testsupport::ScratchDir m_dir;
-    Recorder m_owner;
+    // A plain top-level window that records the messages posted to it.
+    testsupport::MessageRecorder m_owner;
 };
 
 }  // namespace facestest

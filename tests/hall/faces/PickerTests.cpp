@@ -84,7 +84,7 @@ TEST_F(FacePickerTest, AClickOnAFacePostsItsCode) {
         EXPECT_EQ(r.bottom, 400) << c.what;
         EXPECT_EQ(r.right - r.left, 240) << c.what;
         EXPECT_EQ(r.bottom - r.top, 72) << c.what;
-        m_owner.posted.clear();
+        m_owner.Clear();
         platform::InjectMouse(platform::MouseAction::Move, At(picker, c.x, c.y));
         platform::PumpMessages();
         const CRect cell = picker.GetHighlight();
@@ -104,8 +104,8 @@ TEST_F(FacePickerTest, AClickOnAFacePostsItsCode) {
             continue;
         }
         ASSERT_EQ(m_owner.Count(WM_CHAT_FACEMSG), 1) << c.what;
-        EXPECT_EQ(m_owner.posted[0].wParam, 0u);
-        EXPECT_EQ(m_owner.posted[0].lParam, 0);
+        EXPECT_EQ(m_owner.Find(WM_CHAT_FACEMSG)->wParam, 0u);
+        EXPECT_EQ(m_owner.Find(WM_CHAT_FACEMSG)->lParam, 0);
         EXPECT_EQ(std::string(picker.GetSelectFaceName()), c.code) << c.what;
     }
 }
@@ -196,7 +196,7 @@ TEST_F(ActionPickerTest, EachListLinePicksItsRowAndColumn) {
     for (const Case& c : cases) {
         picker.ShowWindow(SW_SHOW);
         platform::PumpMessages();
-        m_owner.posted.clear();
+        m_owner.Clear();
         list.SetItemState(c.line, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         if (c.line == 2) {
             EXPECT_TRUE(platform::SnapshotWindowPng(picker.m_hWnd, Snapshot("faces_action.png")));
@@ -211,7 +211,7 @@ TEST_F(ActionPickerTest, EachListLinePicksItsRowAndColumn) {
     // A double click on a line picks it too.
     picker.ShowWindow(SW_SHOW);
     platform::PumpMessages();
-    m_owner.posted.clear();
+    m_owner.Clear();
     CRect line;
     ASSERT_TRUE(list.GetItemRect(3, &line, LVIR_BOUNDS));
     list.ClientToScreen(&line);
@@ -225,7 +225,7 @@ TEST_F(ActionPickerTest, EachListLinePicksItsRowAndColumn) {
     // Nothing selected: "发送" picks nothing; "关闭" hides.
     picker.ShowWindow(SW_SHOW);
     platform::PumpMessages();
-    m_owner.posted.clear();
+    m_owner.Clear();
     ClickChild(picker.m_hWnd, DlgChatAction::kIdSend);
     platform::PumpMessages();
     EXPECT_EQ(m_owner.Count(WM_CHAT_ACTIONMSG), 0);

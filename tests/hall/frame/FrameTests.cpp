@@ -20,6 +20,7 @@
 #include "platform/User.h"
 #include "platform/classlib/Image.h"
 #include "support/ImageCompare.h"
+#include "support/MessageRecorder.h"
 #include "support/Scratch.h"
 #include "support/TestWindow.h"
 #if __has_include("platform/TestHooks.h")
@@ -78,11 +79,11 @@ public:
 class RecordingFrame : public WndHallFrame {
 public:
     using WndHallFrame::WndHallFrame;
-    std::vector<WPARAM> states;
+    testsupport::MessageLog states{testsupport::Only({WM_HALL_STATEMSG})};
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_HALL_STATEMSG) states.push_back(wParam);
+        states.Record(message, wParam, lParam);
         return WndHallFrame::WindowProc(message, wParam, lParam);
     }
 };
@@ -257,8 +258,9 @@ TEST_F(HallFrameTest, FirstStatesWithAndWithoutCommandLineAccount) {
         frame.SetCommandLineAccount(c.account.c_str(), c.password.c_str());
         ASSERT_TRUE(Create(frame));
         platform::PumpMessages();
-        ASSERT_GE(frame.states.size(), 3u);
-        EXPECT_EQ(c.first, std::vector<WPARAM>(frame.states.begin(), frame.states.begin() + 3)) << c.account;
+        const std::vector<WPARAM> states = frame.states.Codes();
+        ASSERT_GE(states.size(), 3u);
+        EXPECT_EQ(c.first, std::vector<WPARAM>(states.begin(), states.begin() + 3)) << c.account;
         frame.DestroyWindow();
     }
 }

@@ -25,15 +25,10 @@ void Snapshot(HWND window, const std::string& name) {
     EXPECT_TRUE(platform::SnapshotWindowPng(window, std::string(HALL_SNAPSHOT_DIR) + "/" + name)) << name;
 }
 
-bool RoomRelay::Saw(WPARAM event) const {
-    for (WPARAM e : events)
-        if (e == event) return true;
-    return false;
-}
+bool RoomRelay::Saw(WPARAM event) const { return events.Find(WM_ROOM_CLIENTMSG, event) != nullptr; }
 
 LRESULT RoomRelay::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != WM_ROOM_CLIENTMSG) return CWnd::WindowProc(message, wParam, lParam);
-    events.push_back(wParam);
+    if (!events.Record(message, wParam, lParam)) return CWnd::WindowProc(message, wParam, lParam);
     if (!creator) return 0;
     WndGameFrame* frame = creator->GetWndGameFrame();
     if (wParam == kEventSeated && openFrame && !(frame && frame->GetSafeHwnd())) {

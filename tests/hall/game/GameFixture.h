@@ -9,8 +9,10 @@
 #include "GameCreator.h"
 #include "GameServerClient.h"
 #include "GameServerScript.h"
+#include "HallMessages.h"
 #include "LobbyServer.h"
 
+#include "support/MessageRecorder.h"
 #include "support/Scratch.h"
 #include "support/TestWindow.h"
 
@@ -71,7 +73,8 @@ class RoomRelay : public CWnd {
 public:
     GameCreator* creator = nullptr;
     bool openFrame = true;
-    std::vector<WPARAM> events;
+    // The client's events that reached it, in order.
+    testsupport::MessageLog events{testsupport::Only({WM_ROOM_CLIENTMSG})};
     bool Saw(WPARAM event) const;
 
 protected:

@@ -187,9 +187,9 @@ protected:
         platform::InjectMouse(action, p);
         platform::PumpMessages();
     }
-    std::vector<panetest::NotifyHost::Posted> Commands() {
+    std::vector<testsupport::RecordedMessage> Commands() {
         platform::PumpMessages();
-        return static_cast<panetest::NotifyHost*>(m_host.get())->posted;
+        return static_cast<panetest::NotifyHost*>(m_host.get())->All();
     }
     void TearDown() override {
         if (m_view && m_view->GetSafeHwnd()) m_view->DestroyWindow();
@@ -248,7 +248,7 @@ TEST_F(GridViewTest, HoverCardAndClickOnASeat) {
     Mouse(platform::MouseAction::Move, SeatPoint(2, 4));
     Mouse(platform::MouseAction::LeftDown, SeatPoint(2, 4));
     Mouse(platform::MouseAction::LeftUp, SeatPoint(2, 4));
-    const std::vector<panetest::NotifyHost::Posted> expected = {{WM_ROOM_HALLVIEWMSG, 1, (1 << 16) | 3},
+    const std::vector<testsupport::RecordedMessage> expected = {{WM_ROOM_HALLVIEWMSG, 1, (1 << 16) | 3},
                                                                 {WM_ROOM_HALLVIEWMSG, 1, (2 << 16) | 4}};
     EXPECT_EQ(Commands(), expected);
 }

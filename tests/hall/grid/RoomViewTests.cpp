@@ -17,6 +17,7 @@
 #include "controls/CODWndFrame.h"
 #include "platform/CodePage.h"
 #include "platform/TestHooks.h"
+#include "support/MessageRecorder.h"
 #include "support/Scratch.h"
 
 #include <functional>
@@ -29,20 +30,18 @@ using halltest::EndModal;
 using halltest::ItemText;
 using halltest::SetItemText;
 using halltest::Snapshot;
-using Posted = panetest::NotifyHost::Posted;
+using Posted = testsupport::RecordedMessage;
 
-// The room window of the tests: records what reaches it.
+// The room window of the tests: records the lobby messages that reach it
+// instead of acting on them.
 class RecordingRoom : public WndGameHall {
 public:
     using WndGameHall::WndGameHall;
-    std::vector<Posted> posted;
+    testsupport::MessageLog posted;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message >= WM_USER && message < 0x8000) {
-            posted.push_back({message, wParam, lParam});
-            return 0;
-        }
+        if (posted.Record(message, wParam, lParam)) return 0;
         return CWnd::WindowProc(message, wParam, lParam);
     }
 };
@@ -115,7 +114,7 @@ protected:
     }
     std::vector<Posted> HostPosts() {
         platform::PumpMessages();
-        return static_cast<panetest::NotifyHost*>(m_host.get())->posted;
+        return static_cast<panetest::NotifyHost*>(m_host.get())->All();
     }
 
     std::unique_ptr<WndGameHallView> m_top;
@@ -275,7 +274,7 @@ TEST_F(RoomViewTest, SeatSearchAsAUser) {
         {"no box checked searches nothing", {DlgFindTable::kIdNotEmpty}, {}, nullptr},
     };
     for (const Case& c : cases) {
-        static_cast<panetest::NotifyHost*>(m_host.get())->posted.clear();
+        static_cast<panetest::NotifyHost*>(m_host.get())->Clear();
         std::string message;
         std::vector<std::function<void(HWND)>> steps = {[&](HWND d) {
                                                             for (UINT id : c.toggles) ClickChild(d, int(id));
@@ -415,7 +414,7 @@ TEST_F(RoomViewTest, QueueBoxPostsToTheRoomWindow) {
         WPARAM code;
     } cases[] = {{DlgQuene::kIdLeaveQueue, 50}, {DlgQuene::kIdLeaveRoom, 51}, {COD::kIdCaptionClose, 50}};
     for (const Case& c : cases) {
-        Room()->posted.clear();
+        Room()->posted.Clear();
         DlgQuene dialog(m_creator.get(), nullptr, 0);
         halltest::RunSteps(dialog,
                            {[&](HWND d) {
@@ -436,7 +435,7 @@ TEST_F(RoomViewTest, QueueBoxPostsToTheRoomWindow) {
                             }},
                            IDCANCEL);
         platform::PumpMessages();
-        EXPECT_EQ(Room()->posted, (std::vector<Posted>{{WM_USER + 225, c.code, 0}})) << c.button;
+        EXPECT_EQ(Room()->posted.All(), (std::vector<Posted>{{WM_USER + 225, c.code, 0}})) << c.button;
     }
 }
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Md5Oracle.h"
-#include "support/TestWindow.h"
+#include "support/MessageRecorder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -74,22 +74,16 @@ TEST(MD5HexTest, LowerCaseDigestOfTheText) {
 
 namespace {
 
-// A capture window that accepts the connect message for one driver index.
-int g_acceptIndex = -1;
-std::vector<std::pair<UINT, WPARAM>> g_capMessages;
-
-LRESULT CaptureProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_USER + 10 || message == WM_USER + 11) {
-        g_capMessages.emplace_back(message, wParam);
-        return message == WM_USER + 11 || static_cast<int>(wParam) == g_acceptIndex;
-    }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
 TEST_F(MachineCodeTest, VideoProbeConnectsTheFirstDriverThatAnswersAndKeepsTheAnswer) {
-    testsupport::RegisterTestClass(u"HallCaptureProbe", CaptureProc);
-    HWND window = CreateWindowExW(0, u"HallCaptureProbe", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
+    // A capture window that accepts the connect message for one driver index.
+    constexpr UINT kConnect = WM_USER + 10, kDisconnect = WM_USER + 11;
+    int acceptIndex = -1;
+    testsupport::MessageRecorder capture(testsupport::Only({kConnect, kDisconnect}));
+    capture.answer = [&acceptIndex](const testsupport::RecordedMessage& m) -> std::optional<LRESULT> {
+        return m.message == kDisconnect || static_cast<int>(m.wParam) == acceptIndex;
+    };
+    ASSERT_TRUE(capture.Make());
+    const HWND window = capture.GetSafeHwnd();
     testsupport::ScratchDir root("video");
     platform::SetSystemRoot(root.Path());
     struct Case {
@@ -97,11 +91,11 @@ TEST_F(MachineCodeTest, VideoProbeConnectsTheFirstDriverThatAnswersAndKeepsTheAn
         std::vector<int> devices;  // video<N> present
         int accepting;
         int answer;
-        std::vector<std::pair<UINT, WPARAM>> messages;
+        std::vector<testsupport::RecordedMessage> messages;
     } cases[] = {
         {"no device", {}, 0, 0, {}},
-        {"device 0 refuses, 1 connects", {0, 1}, 1, 1, {{WM_USER + 10, 0}, {WM_USER + 10, 1}, {WM_USER + 11, 0}}},
-        {"only device 2", {2}, 2, 1, {{WM_USER + 10, 2}, {WM_USER + 11, 0}}},
+        {"device 0 refuses, 1 connects", {0, 1}, 1, 1, {{kConnect, 0, 0}, {kConnect, 1, 0}, {kDisconnect, 0, 0}}},
+        {"only device 2", {2}, 2, 1, {{kConnect, 2, 0}, {kDisconnect, 0, 0}}},
         {"device 3 is not probed", {3}, 3, 0, {}},
     };
     for (const Case& c : cases) {
@@ -111,18 +105,17 @@ TEST_F(MachineCodeTest, VideoProbeConnectsTheFirstDriverThatAnswersAndKeepsTheAn
             ASSERT_TRUE(testsupport::WriteFile(root.Path("sys/class/video4linux/video" + std::to_string(n) + "/name"),
                                                "Test camera\n"));
         ResetMachineIdentityForTests();
-        g_acceptIndex = c.accepting;
-        g_capMessages.clear();
+        acceptIndex = c.accepting;
+        capture.Clear();
         EXPECT_EQ(DetectVideoCaptureDriver(window), c.answer);
-        EXPECT_EQ(g_capMessages, c.messages);
+        EXPECT_EQ(capture.All(), c.messages);
         // Kept: no second probe.
-        g_capMessages.clear();
+        capture.Clear();
         EXPECT_EQ(DetectVideoCaptureDriver(window), c.answer);
-        EXPECT_TRUE(g_capMessages.empty());
+        EXPECT_TRUE(capture.Empty());
     }
     ResetMachineIdentityForTests();
     EXPECT_EQ(DetectVideoCaptureDriver(nullptr), 0);
-    DestroyWindow(window);
 }
 
 }  // namespace

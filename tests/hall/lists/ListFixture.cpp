@@ -14,21 +14,6 @@ namespace liststest {
 
 namespace fs = std::filesystem;
 
-std::vector<WPARAM> RecordingHost::Codes(UINT message) const {
-    std::vector<WPARAM> out;
-    for (const Posted& p : posted)
-        if (p.message == message) out.push_back(p.wParam);
-    return out;
-}
-
-LRESULT RecordingHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message >= WM_USER && message < 0x8000) {
-        posted.push_back({message, wParam, lParam});
-        return 0;
-    }
-    return CWnd::WindowProc(message, wParam, lParam);
-}
-
 void RoomTest::SetUp() {
     platform::SetBrowserBackend(platform::BrowserBackend::Recording);
     m_dir = std::make_unique<testsupport::ScratchDir>("lists", testsupport::ScratchDir::Enter::Yes);
@@ -104,12 +89,10 @@ NetCore2::GS_UserData* RoomTest::AddUser(const UserSpec& spec) {
     return m_client->GetUserDataManage()->AddUser(Record(spec));
 }
 
-RecordingHost* RoomTest::Host(int width, int height) {
+testsupport::MessageRecorder* RoomTest::Host(int width, int height) {
     if (!m_host) {
-        m_host = std::make_unique<RecordingHost>();
-        RECT rect{0, 0, width, height};
-        EXPECT_TRUE(m_host->CreateEx(0, AfxRegisterWndClass(0), u"room host",
-                                     WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, rect, nullptr, 0));
+        m_host = std::make_unique<testsupport::MessageRecorder>();
+        EXPECT_TRUE(m_host->Make(RECT{0, 0, width, height}, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, u"room host"));
     }
     return m_host.get();
 }

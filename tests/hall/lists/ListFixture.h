@@ -7,6 +7,7 @@
 #include "GameCreator.h"
 #include "GameServerClient.h"
 #include "UserLevel.h"
+#include "support/MessageRecorder.h"
 #include "support/Scratch.h"
 
 #include "platform/Windows.h"
@@ -19,22 +20,6 @@
 #include <vector>
 
 namespace liststest {
-
-// Records every message numbered WM_USER or above (and answers 0).
-class RecordingHost : public CWnd {
-public:
-    struct Posted {
-        UINT message;
-        WPARAM wParam;
-        LPARAM lParam;
-    };
-    std::vector<Posted> posted;
-    // The wParams of one message, in order.
-    std::vector<WPARAM> Codes(UINT message) const;
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-};
 
 // A user record as the tests describe it.
 struct UserSpec {
@@ -69,12 +54,12 @@ protected:
     void SetServerFlags(uint16 flags) { m_client->GetGameServerInfoLP()->wServerFlags = flags; }
     void SetMoneyGame(bool money) { const_cast<GameCreator::_Param&>(m_creator->GetParam()).dwGameKind = money ? 1 : 0; }
     // A visible host of the given client size (made once).
-    RecordingHost* Host(int width, int height);
+    testsupport::MessageRecorder* Host(int width, int height);
     // "<HALL_SNAPSHOT_DIR>/<name>", the folder created.
     static std::string Snapshot(const std::string& name);
 
     std::unique_ptr<testsupport::ScratchDir> m_dir;
-    std::unique_ptr<RecordingHost> m_host;
+    std::unique_ptr<testsupport::MessageRecorder> m_host;
     // Hands `levels` to the creator as the game's level table (null: none).
     void SetLevels(std::unique_ptr<UserLevel> levels);
 

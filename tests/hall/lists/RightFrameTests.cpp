@@ -86,12 +86,9 @@ protected:
     void HallChat(uint32 from, uint8 r, uint8 g, uint8 b, const std::string& utf8) {
         Feed(vpeer::Msg(kGameMain, kHallChat, vpeer::HallChatBody(from, r, g, b, platform::Utf8ToGbk(utf8))));
     }
-    std::vector<RecordingHost::Posted> Posted(UINT message) {
+    std::vector<testsupport::RecordedMessage> Posted(UINT message) {
         platform::PumpMessages();
-        std::vector<RecordingHost::Posted> out;
-        for (const auto& p : m_host->posted)
-            if (p.message == message) out.push_back(p);
-        return out;
+        return m_host->Of(message);
     }
     // A prop in the client's catalogue with its name.
     void CatalogueProp(uint16 id, const char* name, uint32 seconds = 0) {
@@ -441,7 +438,7 @@ TEST_F(RightFrame, GameFrameButtonsAndThePickedUsersCard) {
         {WndGameRightFrame::IDC_EXIT, {23, 0}},      {WndGameRightFrame::IDC_ROSEEXCHANGE, {13, 8}},
     };
     for (const auto& [id, expected] : cases) {
-        m_host->posted.clear();
+        m_host->Clear();
         frame->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
         const auto posted = Posted(WM_ROOM_RIGHTFRAMEMSG);
         ASSERT_EQ(posted.size(), 1u) << id;
@@ -456,7 +453,7 @@ TEST_F(RightFrame, GameFrameButtonsAndThePickedUsersCard) {
     EXPECT_FALSE(frame->GetButton(5).IsWindowVisible());
     EXPECT_EQ(frame->GetChatWnd()->GetInputText(), "other, ");
     // Commands for the room window never go to the in-game frame.
-    m_host->posted.clear();
+    m_host->Clear();
     frame->SendMessage(WM_ROOM_USERLISTMSG, USERLIST_MY_FRIEND, reinterpret_cast<LPARAM>(other));
     EXPECT_TRUE(Posted(WM_ROOM_RIGHTFRAMEMSG).empty());
 }

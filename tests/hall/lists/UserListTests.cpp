@@ -212,12 +212,9 @@ protected:
         list.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, RowPoint(list, row));
         list.SendMessage(WM_RBUTTONUP, 0, RowPoint(list, row));
     }
-    std::vector<RecordingHost::Posted> ListCommands() {
+    std::vector<testsupport::RecordedMessage> ListCommands() {
         platform::PumpMessages();
-        std::vector<RecordingHost::Posted> out;
-        for (const auto& p : m_host->posted)
-            if (p.message == WM_ROOM_USERLISTMSG) out.push_back(p);
-        return out;
+        return m_host->Of(WM_ROOM_USERLISTMSG);
     }
 };
 
@@ -523,7 +520,7 @@ TEST_F(UserList, HallMenuShowsTheRecordAndPostsItsCommands) {
         {ID_LISTUSER_PROP_ROSE, USERLIST_PRESENT_ROSE}, {ID_LISTUSER_PROP_REDBAG, USERLIST_PRESENT_REDBAG},
     };
     for (const Case& c : cases) {
-        m_host->posted.clear();
+        m_host->Clear();
         platform::SetTrackPopupMenuAnswers({c.menuId});
         RightClick(*list, 0);
         const auto commands = ListCommands();
@@ -575,7 +572,7 @@ TEST_F(UserList, GameMastersGetTheirMenu) {
                                              {ID_LISTUSER_GM_ENDGAME, USERLIST_GM_END_GAME},
                                              {ID_LISTUSER_GM_FREEZE, USERLIST_GM_FREEZE}};
     for (const auto& [id, code] : cases) {
-        m_host->posted.clear();
+        m_host->Clear();
         platform::SetTrackPopupMenuAnswers({id});
         RightClick(*list, 0);
         const auto commands = ListCommands();
@@ -591,7 +588,7 @@ TEST_F(UserList, GameListMenuAsksToLeaveForMembersOnly) {
     list->UserOpertion(u, USER_OPERATION_ADD);
     auto menu = [&] { return ::GetSubMenu(list->GetLobbyMenu(), ListGameUserForGameWnd::SUBMENU); };
     auto open = [&](UINT answer) {
-        m_host->posted.clear();
+        m_host->Clear();
         platform::SetTrackPopupMenuAnswers({answer});
         RightClick(*list, 0);
         platform::SetTrackPopupMenuAnswers({});

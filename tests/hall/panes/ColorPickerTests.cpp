@@ -64,12 +64,11 @@ protected:
     std::vector<LPARAM> Sent() {
         platform::PumpMessages();
         std::vector<LPARAM> out;
-        for (const NotifyHost::Posted& p : host->posted) {
+        for (const testsupport::RecordedMessage& p : host->Take()) {
             EXPECT_EQ(p.message, UINT(WM_HALL_COLORPICKERMSG));
             EXPECT_EQ(p.wParam, ColorPickerPopup::kResultCode);
             out.push_back(p.lParam);
         }
-        host->posted.clear();
         return out;
     }
     void Key(UINT key) {

@@ -75,11 +75,9 @@ protected:
         return CRect(r);
     }
     bool Visible(UINT id) { return ::IsWindowVisible(pane->GetDlgItem(int(id))->GetSafeHwnd()) != FALSE; }
-    std::vector<NotifyHost::Posted> TakePosted() {
+    std::vector<testsupport::RecordedMessage> TakePosted() {
         platform::PumpMessages();
-        std::vector<NotifyHost::Posted> out;
-        out.swap(host->posted);
-        return out;
+        return host->Take();
     }
     void Click(UINT id) {
         CRect r = ChildRect(id);
@@ -160,7 +158,7 @@ TEST_F(MainPaneTest, ButtonsAskTheFrameOrShowPages) {
     Click(WndMain::IDC_THEME);
     Click(WndMain::IDC_HISTORY);
     EXPECT_EQ(TakePosted(),
-              (std::vector<NotifyHost::Posted>{{WM_HALL_WNDMAINMSG, 3, 0}, {WM_HALL_WNDMAINMSG, 5, 0}}));
+              (std::vector<testsupport::RecordedMessage>{{WM_HALL_WNDMAINMSG, 3, 0}, {WM_HALL_WNDMAINMSG, 5, 0}}));
 
     // Logged out, the three account pages stay shut.
     browser->ClearRecord();
@@ -175,7 +173,7 @@ TEST_F(MainPaneTest, ButtonsAskTheFrameOrShowPages) {
     platform::PumpMessages();
     EXPECT_TRUE(Visible(WndMain::IDC_BINDACCOUNT));
     Click(WndMain::IDC_BINDACCOUNT);
-    EXPECT_EQ(TakePosted(), (std::vector<NotifyHost::Posted>{{WM_HALL_WNDMAINMSG, 4, 0}}));
+    EXPECT_EQ(TakePosted(), (std::vector<testsupport::RecordedMessage>{{WM_HALL_WNDMAINMSG, 4, 0}}));
     browser->ClearRecord();
     for (UINT id : {65u, 66u, 67u}) Click(id);
     EXPECT_EQ(browser->Navigations(),
@@ -188,7 +186,7 @@ TEST_F(MainPaneTest, ButtonsAskTheFrameOrShowPages) {
     pane->SendMessage(WM_TREEMAIN_MSG, 1, 1);
     pane->SendMessage(WM_TREEMAIN_MSG, 9, 0);
     EXPECT_EQ(TakePosted(),
-              (std::vector<NotifyHost::Posted>{{WM_HALL_WNDMAINMSG, 1, 7}, {WM_HALL_WNDMAINMSG, 2, 1}}));
+              (std::vector<testsupport::RecordedMessage>{{WM_HALL_WNDMAINMSG, 1, 7}, {WM_HALL_WNDMAINMSG, 2, 1}}));
 }
 
 TEST_F(MainPaneTest, LoginLogoutAndTheStockAvatar) {

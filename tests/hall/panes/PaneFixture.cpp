@@ -33,8 +33,8 @@ void PaneTest::Install(const std::string& relative) {
 CWnd* PaneTest::Host(int width, int height) {
     if (!m_host) m_host = std::make_unique<NotifyHost>();
     RECT rect{0, 0, width, height};
-    EXPECT_TRUE(m_host->CreateEx(0, AfxRegisterWndClass(0), u"pane host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
-                                 rect, nullptr, 0));
+    EXPECT_TRUE(
+        static_cast<NotifyHost*>(m_host.get())->Make(rect, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, u"pane host"));
     return m_host.get();
 }
 
@@ -47,11 +47,8 @@ LRESULT NotifyHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (browser->url) event.url = browser->url;
         }
         events.push_back(event);
-    } else if (message >= WM_USER && message < 0x8000) {
-        posted.push_back({message, wParam, lParam});
-        return 0;
     }
-    return CWnd::WindowProc(message, wParam, lParam);
+    return MessageRecorder::WindowProc(message, wParam, lParam);
 }
 
 }  // namespace panetest

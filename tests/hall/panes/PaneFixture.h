@@ -3,6 +3,7 @@
 // and pictures, and browsers are created with the recording back end.
 #pragma once
 
+#include "support/MessageRecorder.h"
 #include "support/Scratch.h"
 
 #include "platform/Windows.h"
@@ -31,24 +32,17 @@ protected:
     std::unique_ptr<CWnd> m_host;
 };
 
-// Records the WM_NOTIFY codes and ids that reach it (then handles them as
-// any window, so controls get their reflected notifications) and the
-// lobby's own messages (WM_USER and above).
-class NotifyHost : public CWnd {
+// Records the lobby's own messages (WM_USER and above) and, read while
+// their records are valid, the WM_NOTIFY codes and ids that reach it (then
+// handled as by any window, so controls get their reflected notifications).
+class NotifyHost : public testsupport::MessageRecorder {
 public:
     struct Event {
         UINT id;
         UINT code;
         std::u16string url;
     };
-    struct Posted {
-        UINT message;
-        WPARAM wParam;
-        LPARAM lParam;
-        bool operator==(const Posted& o) const { return message == o.message && wParam == o.wParam && lParam == o.lParam; }
-    };
     std::vector<Event> events;
-    std::vector<Posted> posted;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

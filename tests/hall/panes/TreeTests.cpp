@@ -90,11 +90,9 @@ protected:
         return p;
     }
 
-    std::vector<NotifyHost::Posted> TakePosted() {
+    std::vector<testsupport::RecordedMessage> TakePosted() {
         platform::PumpMessages();
-        std::vector<NotifyHost::Posted> out;
-        out.swap(host->posted);
-        return out;
+        return host->Take();
     }
 
     NotifyHost* host = nullptr;
@@ -227,7 +225,7 @@ TEST_F(TreeTest, SelectionChoosesThePageAndTellsThePane) {
     for (const Case& c : cases) {
         ASSERT_TRUE(tree.SelectItem(Find(c.item))) << c.item;
         EXPECT_STREQ(tree.GetNavigateUrl(), c.url) << c.item;
-        EXPECT_EQ(TakePosted(), (std::vector<NotifyHost::Posted>{{WM_TREEMAIN_MSG, 2, 0}})) << c.item;
+        EXPECT_EQ(TakePosted(), (std::vector<testsupport::RecordedMessage>{{WM_TREEMAIN_MSG, 2, 0}})) << c.item;
     }
     ASSERT_EQ(tree.UpdateServiceList(), 1);
     ASSERT_TRUE(tree.SelectItem(Find("客服中心")));
@@ -239,7 +237,7 @@ TEST_F(TreeTest, DoubleClickAsksToEnterARoomOrFetchAGame) {
     ASSERT_EQ(tree.UpdateGameList(), 1);
     struct Case {
         const char* item;
-        std::vector<NotifyHost::Posted> posted;
+        std::vector<testsupport::RecordedMessage> posted;
     } const cases[] = {
         {"一号房", {{WM_TREEMAIN_MSG, 0, 0}}},
         {"围棋", {{WM_TREEMAIN_MSG, 1, 0}}},  // a game not installed
@@ -253,8 +251,9 @@ TEST_F(TreeTest, DoubleClickAsksToEnterARoomOrFetchAGame) {
         RECT rect{};
         ASSERT_TRUE(tree.GetItemRect(item, &rect, TRUE));
         tree.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(rect.left + 4, (rect.top + rect.bottom) / 2));
-        std::vector<NotifyHost::Posted> posted = TakePosted();
-        posted.erase(std::remove_if(posted.begin(), posted.end(), [](const NotifyHost::Posted& p) { return p.wParam == 2; }),
+        std::vector<testsupport::RecordedMessage> posted = TakePosted();
+        posted.erase(std::remove_if(posted.begin(), posted.end(),
+                                    [](const testsupport::RecordedMessage& p) { return p.wParam == 2; }),
                      posted.end());
         EXPECT_EQ(posted, c.posted) << c.item;
         GameListData current{};
@@ -270,7 +269,7 @@ TEST_F(TreeTest, DoubleClickAsksToEnterARoomOrFetchAGame) {
     RECT rect{};
     ASSERT_TRUE(tree.GetItemRect(chess, &rect, TRUE));
     tree.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(rect.left + 4, (rect.top + rect.bottom) / 2));
-    for (const NotifyHost::Posted& p : TakePosted()) EXPECT_EQ(p.wParam, 2u);  // installed: nothing to fetch
+    for (const testsupport::RecordedMessage& p : TakePosted()) EXPECT_EQ(p.wParam, 2u);  // installed: nothing to fetch
 }
 
 TEST_F(TreeTest, ContextMenuByNodeType) {
@@ -289,7 +288,7 @@ TEST_F(TreeTest, ContextMenuByNodeType) {
     struct Click {
         const char* item;
         UINT answer;
-        std::vector<NotifyHost::Posted> posted;
+        std::vector<testsupport::RecordedMessage> posted;
     } const clicks[] = {
         {"一号房", 32806, {{WM_TREEMAIN_MSG, 0, 0}}},
         {"象棋", 32808, {{WM_TREEMAIN_MSG, 1, 1}}},
@@ -303,8 +302,9 @@ TEST_F(TreeTest, ContextMenuByNodeType) {
         platform::SetTrackPopupMenuAnswers({c.answer});
         platform::InjectMouse(platform::MouseAction::RightDown, ScreenPoint(item));
         platform::InjectMouse(platform::MouseAction::RightUp, ScreenPoint(item));
-        std::vector<NotifyHost::Posted> posted = TakePosted();
-        posted.erase(std::remove_if(posted.begin(), posted.end(), [](const NotifyHost::Posted& p) { return p.wParam == 2; }),
+        std::vector<testsupport::RecordedMessage> posted = TakePosted();
+        posted.erase(std::remove_if(posted.begin(), posted.end(),
+                                    [](const testsupport::RecordedMessage& p) { return p.wParam == 2; }),
                      posted.end());
         EXPECT_EQ(posted, c.posted) << c.item << " " << c.answer;
         EXPECT_EQ(tree.GetSelectedItem(), item) << c.item;

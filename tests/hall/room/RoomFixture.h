@@ -16,6 +16,7 @@
 #include "platform/CodePage.h"
 #include "platform/TestHooks.h"
 #include "platform/classlib/ClassLib.h"
+#include "support/MessageRecorder.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -37,52 +38,31 @@ inline std::string Utf8(const std::string& gbk) { return platform::GbkToUtf8(gbk
 
 constexpr uint32_t kMe = 1000;
 
-// The lobby frame as the room meets it: the parent that gets module notices.
-class NoticeFrame : public CWnd {
+// The lobby frame as the room meets it: the parent that gets module notices
+// (code in wParam, value in lParam).
+class NoticeFrame : public testsupport::MessageRecorder {
 public:
-    struct Notice {
-        WPARAM code;
-        LPARAM value;
-    };
-    std::vector<Notice> notices;
-    std::vector<WPARAM> Codes() const {
-        std::vector<WPARAM> out;
-        for (const Notice& n : notices) out.push_back(n.code);
-        return out;
-    }
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM w, LPARAM l) override {
-        if (message == WM_HALL_GAMEMODULEMSG) {
-            notices.push_back({w, l});
-            return 0;
-        }
-        return CWnd::WindowProc(message, w, l);
-    }
+    NoticeFrame() : MessageRecorder(testsupport::Only({WM_HALL_GAMEMODULEMSG})) {}
 };
 
-// A window standing in for the in-game frame: records forwarded events.
-class GameFrameSpy : public CWnd {
+// A window standing in for the in-game frame: records the forwarded events
+// and the requests to close, acting on neither.
+class GameFrameSpy : public testsupport::MessageRecorder {
 public:
-    std::vector<std::pair<WPARAM, LPARAM>> events;
-    std::vector<std::string> texts;  // ROOM_GAME_SYSTEXT, read when handled
-    int closes = 0;
-    std::vector<std::string>* log = nullptr;  // "frame <event>" when set
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM w, LPARAM l) override {
-        if (message == WM_GAME_CLIENTMSG) {
-            events.push_back({w, l});
-            if (log) log->push_back("frame " + std::to_string(w));
-            if (w == ROOM_GAME_SYSTEXT && l) texts.push_back(reinterpret_cast<const char*>(l));
-            return 0;
-        }
-        if (message == WM_CLOSE) {
-            ++closes;
-            return 0;
-        }
-        return CWnd::WindowProc(message, w, l);
+    GameFrameSpy() : MessageRecorder(testsupport::Only({WM_GAME_CLIENTMSG, WM_CLOSE})) {
+        onRecord = [this](const testsupport::RecordedMessage& m) {
+            if (m.message != WM_GAME_CLIENTMSG) return;
+            if (log) log->push_back("frame " + std::to_string(m.wParam));
+            if (m.wParam == ROOM_GAME_SYSTEXT && m.lParam) texts.push_back(reinterpret_cast<const char*>(m.lParam));
+        };
+        answer = [](const testsupport::RecordedMessage&) -> std::optional<LRESULT> { return 0; };
     }
+    // The events forwarded (event in wParam, value in lParam).
+    std::vector<testsupport::RecordedMessage> Events() const { return Of(WM_GAME_CLIENTMSG); }
+    int Closes() const { return Count(WM_CLOSE); }
+
+    std::vector<std::string> texts;           // ROOM_GAME_SYSTEXT, read when handled
+    std::vector<std::string>* log = nullptr;  // "frame <event>" when set
 };
 
 // A pane that shows where it is: a coloured area with its window name.

@@ -124,8 +124,8 @@ TEST_F(RoomSessionTest, TheFirstConnectAndLogin) {
     EXPECT_TRUE(parts.Called("refill"));
     EXPECT_STREQ(creator->GetParam().szMoneyName, "Gold");
     // The level record went to the frame.
-    ASSERT_FALSE(frame.notices.empty());
-    EXPECT_EQ(frame.notices.back().code, ROOM_TO_FRAME_LEVEL);
+    ASSERT_FALSE(frame.Empty());
+    EXPECT_EQ(frame.All().back().wParam, ROOM_TO_FRAME_LEVEL);
     EXPECT_EQ(creator->created, 1);
     // The panes are laid out: the right frame at the right edge.
     CRect right;
@@ -146,13 +146,13 @@ TEST_F(RoomSessionTest, ARoomThatCannotConnectIsNeverShown) {
     };
     for (const Case c : {Case{"refused", true}, Case{"no client from the module", false}}) {
         SCOPED_TRACE(c.name);
-        frame.notices.clear();
+        frame.Clear();
         parts.infos.clear();
         WndGameHall* room = MakeRoom(ClosedPort(), c.clientMade);
         EXPECT_FALSE(CreateRoom(room));
         platform::PumpMessages();
         ASSERT_EQ(frame.Codes(), std::vector<WPARAM>{ROOM_TO_FRAME_NOCONNECT});
-        EXPECT_EQ(reinterpret_cast<GameCreator*>(frame.notices[0].value), creator.get());
+        EXPECT_EQ(reinterpret_cast<GameCreator*>(frame.All()[0].lParam), creator.get());
         EXPECT_EQ(parts.infos, (std::vector<std::string>{"正在连接游戏服务器......", ""}));
         EXPECT_FALSE(parts.Called("panes"));
     }
@@ -180,7 +180,7 @@ TEST_F(RoomSessionTest, ReconnectRoundsAfterACut) {
         SCOPED_TRACE(k);
         platform::ScopedManualClock clock;
         parts.infos.clear();
-        frame.notices.clear();
+        frame.Clear();
         auto first = std::make_unique<LobbyServer>(GameScript(Options()));
         const uint16_t port = first->Port();
         WndGameHall* room = MakeRoom(port);
@@ -221,9 +221,9 @@ TEST_F(RoomSessionTest, ReconnectRoundsAfterACut) {
             if (attempt < 3) {
                 EXPECT_EQ(parts.infos.back(), lost + "(" + std::to_string(attempt + 1) + " / 3)");
             } else {
-                ASSERT_FALSE(frame.notices.empty());
-                EXPECT_EQ(frame.notices.back().code, ROOM_TO_FRAME_LOST);
-                EXPECT_EQ(reinterpret_cast<GameCreator*>(frame.notices.back().value), creator.get());
+                ASSERT_FALSE(frame.Empty());
+                EXPECT_EQ(frame.All().back().wParam, ROOM_TO_FRAME_LOST);
+                EXPECT_EQ(reinterpret_cast<GameCreator*>(frame.All().back().lParam), creator.get());
             }
         }
         creator.reset();
@@ -249,11 +249,11 @@ TEST_F(RoomSessionTest, ALossBeforeTheLoginEndsTheRoomAtOnce) {
         RoomRig rig(RoomRig::GameServerInfo_MoneyGame(), true, 10, c.loggedIn);
         rig.OpenGameFrame();
         if (c.kicked) rig.Feed(Msg(4, 60, Body().z(Gbk("客服将你踢出游戏房间！"))));
-        rig.frame.notices.clear();
+        rig.frame.Clear();
         rig.parts.infos.clear();
         rig.Event(3, 0);
         if (c.reconnects) {
-            EXPECT_TRUE(rig.frame.notices.empty());
+            EXPECT_TRUE(rig.frame.Empty());
             EXPECT_EQ(rig.parts.infos.back(), "您与游戏服务器断开连接，系统正试图为您重新连接...(1 / 3)");
             EXPECT_EQ(rig.gameFrame.GetSafeHwnd(), nullptr);  // the game frame is gone
         } else {

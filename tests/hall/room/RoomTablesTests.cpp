@@ -312,8 +312,7 @@ TEST_F(RoomTablesTest, ASeatRefusalShowsItsTextClosesTheFrameAndOnlyCode15GoesOn
             EXPECT_EQ(rig.parts.boxes[0].seconds, 10);
         }
         EXPECT_TRUE(rig.parts.Called("exit frame"));
-        const bool forwarded = std::any_of(rig.gameFrame.events.begin(), rig.gameFrame.events.end(),
-                                           [](const auto& e) { return e.first == EV_GS_SEAT_FAIL; });
+        const bool forwarded = rig.gameFrame.Find(WM_GAME_CLIENTMSG, EV_GS_SEAT_FAIL) != nullptr;
         EXPECT_EQ(forwarded, c.forwarded);
         // Code 15 with money in the bank opens the strong box.
         EXPECT_EQ(rig.parts.Called("strong box normal"), c.state == ROOM_STATE_STRONGBOX);
@@ -350,10 +349,10 @@ TEST_F(RoomTablesTest, EventsReachTheGameFrameExceptTheMarkedOnes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        rig.gameFrame.events.clear();
+        rig.gameFrame.Clear();
         rig.Event(c.event, c.value);
-        const bool forwarded = !rig.gameFrame.events.empty() && rig.gameFrame.events.back().first == c.event &&
-                               rig.gameFrame.events.back().second == c.value;
+        const std::vector<testsupport::RecordedMessage> events = rig.gameFrame.Events();
+        const bool forwarded = !events.empty() && events.back().wParam == c.event && events.back().lParam == c.value;
         EXPECT_EQ(forwarded, c.forwarded);
     }
     EXPECT_EQ(rig.frame.Codes(), std::vector<WPARAM>({ROOM_TO_FRAME_LEVEL, ROOM_TO_FRAME_FULL}));
@@ -478,12 +477,12 @@ TEST_F(RoomTablesTest, PropTextsAndAPresentOfProp5) {
 
     // A present of prop 5 is used at once, silently, and not forwarded.
     const size_t lines = rig.parts.chats.size();
-    rig.gameFrame.events.clear();
+    rig.gameFrame.Clear();
     rig.ClearSent();
     PropCore::_Prop_Present_Result present{20, 5, 3, 1};
     rig.Event(PropCore::EV_PROP_PRESENT_RESULT, reinterpret_cast<LPARAM>(&present));
     EXPECT_EQ(rig.parts.chats.size(), lines);
-    EXPECT_TRUE(rig.gameFrame.events.empty());
+    EXPECT_TRUE(rig.gameFrame.Events().empty());
     ASSERT_EQ(rig.SentMessages().size(), 1u);
     EXPECT_EQ(rig.SentMessages()[0].mainId, 8);
     EXPECT_EQ(rig.SentMessages()[0].id, 7);  // use
@@ -492,10 +491,10 @@ TEST_F(RoomTablesTest, PropTextsAndAPresentOfProp5) {
     rig.Event(PropCore::EV_PROP_PRESENT_RESULT, reinterpret_cast<LPARAM>(&bugle));
     EXPECT_EQ(rig.parts.chats.back(), "giver赠送你 2 个【bugle】！ (255,0,0)");
     // An unknown prop ends the handling, not forwarded.
-    rig.gameFrame.events.clear();
+    rig.gameFrame.Clear();
     PropCore::_Prop_Present_Result unknown{20, 77, 1, 1};
     rig.Event(PropCore::EV_PROP_PRESENT_RESULT, reinterpret_cast<LPARAM>(&unknown));
-    EXPECT_TRUE(rig.gameFrame.events.empty());
+    EXPECT_TRUE(rig.gameFrame.Events().empty());
     // Bank results name the store.
     rig.Event(PropCore::EV_PROP_SAVEMONEY, 5);
     EXPECT_EQ(rig.parts.chats.back(), "存款成功！ (255,0,0)");
@@ -527,8 +526,8 @@ TEST_F(RoomTablesTest, AServiceNoticeGoesToTheFrameAndAKickStopsReconnects) {
         ASSERT_FALSE(rig.room->NoReconnect());
         rig.Feed(Msg(4, 60, Body().z(Gbk(c.text))));
         RoomRig::Pump();
-        ASSERT_EQ(rig.frame.notices.back().code, ROOM_TO_FRAME_NOTICE);
-        EXPECT_EQ(Utf8(reinterpret_cast<const char*>(rig.frame.notices.back().value)), c.text);
+        ASSERT_EQ(rig.frame.All().back().wParam, ROOM_TO_FRAME_NOTICE);
+        EXPECT_EQ(Utf8(reinterpret_cast<const char*>(rig.frame.All().back().lParam)), c.text);
         EXPECT_EQ(rig.room->NoReconnect(), c.noReconnect);
     }
 }
@@ -581,11 +580,11 @@ TEST_F(RoomTablesTest, LeavingAsksWhilePlayingAndCountsTheBonusMinutes) {
         } else {
             EXPECT_TRUE(rig.parts.boxes.empty());
         }
-        const bool left = !rig.frame.notices.empty() && rig.frame.notices.back().code == ROOM_TO_FRAME_LEAVE;
+        const bool left = !rig.frame.Empty() && rig.frame.All().back().wParam == ROOM_TO_FRAME_LEAVE;
         EXPECT_EQ(left, c.left);
-        EXPECT_EQ(rig.gameFrame.closes, c.left ? 1 : 0);
+        EXPECT_EQ(rig.gameFrame.Closes(), c.left ? 1 : 0);
         if (c.left) {
-            EXPECT_EQ(reinterpret_cast<GameCreator*>(rig.frame.notices.back().value), rig.creator.get());
+            EXPECT_EQ(reinterpret_cast<GameCreator*>(rig.frame.All().back().lParam), rig.creator.get());
             EXPECT_TRUE(rig.room->NoReconnect());
         }
     }
@@ -781,7 +780,7 @@ TEST_F(RoomTablesTest, TheQueueDialogAndItsConfirmation) {
     EXPECT_EQ(rig.SentMessages()[0].body[0], 0);
     rig.room->SendMessage(WM_ROOM_QUEUEMSG, 51, 0);
     RoomRig::Pump();
-    EXPECT_EQ(rig.gameFrame.closes, 1);
+    EXPECT_EQ(rig.gameFrame.Closes(), 1);
     EXPECT_EQ(rig.frame.Codes().back(), ROOM_TO_FRAME_LEAVE);
     // Join from the view.
     rig.ClearSent();
@@ -816,7 +815,7 @@ TEST_F(RoomTablesTest, ServerTextsLoginRefusalsAndLevelUps) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RoomRig rig;
-        rig.frame.notices.clear();
+        rig.frame.Clear();
         rig.Feed(c.message);
         if (c.chat) {
             ASSERT_FALSE(rig.parts.chats.empty());
@@ -833,10 +832,10 @@ TEST_F(RoomTablesTest, ServerTextsLoginRefusalsAndLevelUps) {
     }
     // The lost-on-another-server notice carries the server's value.
     RoomRig rig;
-    rig.frame.notices.clear();
+    rig.frame.Clear();
     rig.Feed(Msg(4, 74, Body().u32(321)));
-    ASSERT_EQ(rig.frame.notices.size(), 1u);
-    EXPECT_EQ(rig.frame.notices[0].value, 321);
+    ASSERT_EQ(rig.frame.All().size(), 1u);
+    EXPECT_EQ(rig.frame.All()[0].lParam, 321);
 
     // A level up with a reward, for me only.
     rig.MyData(kTalkWatchPlay);
@@ -872,7 +871,7 @@ TEST_F(RoomTablesTest, CommandsAndEventsWithoutAClientDoNothing) {
     RoomRig::Pump();
     EXPECT_TRUE(parts.boxes.empty());
     EXPECT_TRUE(parts.webs.empty());
-    EXPECT_TRUE(frame.notices.empty());
+    EXPECT_TRUE(frame.Empty());
     for (const std::string& call : parts.calls) EXPECT_TRUE(call == "panes" || call == "refusals 7,9") << call;  // panes talk without a client
     room.DestroyWindow();
     frame.DestroyWindow();

@@ -2,6 +2,7 @@
 // would hide faults in every suite.
 #include "support/ImageCompare.h"
 #include "support/Loopback.h"
+#include "support/MessageRecorder.h"
 #include "support/Process.h"
 #include "support/Scratch.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -221,6 +223,71 @@ TEST(Process, EnvironmentFolderStreamsAndExitStatus) {
     EXPECT_EQ(testsupport::Run({scratch.Path("missing")}), -1);
     // Ended by a signal: not an exit status.
     EXPECT_EQ(testsupport::Run({"/bin/sh", "-c", "kill -9 $$"}), -1);
+}
+
+// Every suite that checks what a window said reads it through the recorder:
+// a record lost, reordered or kept past its filter would pass or fail them
+// all for the wrong reason.
+TEST(MessageRecorder, KeepsWhatItsFilterKeepsInOrderAndAnswersAsAsked) {
+    using testsupport::RecordedMessage;
+    testsupport::MessageRecorder target;
+    std::vector<std::string> texts;
+    target.onRecord = [&](const RecordedMessage& m) {
+        if (m.message == WM_USER + 6) texts.push_back(reinterpret_cast<const char*>(m.lParam));
+    };
+    target.answer = [](const RecordedMessage& m) -> std::optional<LRESULT> {
+        if (m.message == WM_USER + 5) return LRESULT(m.wParam * 2);
+        return std::nullopt;
+    };
+    ASSERT_TRUE(target.Make());
+    const HWND hwnd = target.GetSafeHwnd();
+
+    ASSERT_TRUE(PostMessageW(hwnd, WM_USER + 1, 3, 4));
+    EXPECT_EQ(SendMessageW(hwnd, WM_USER + 5, 21, 0), 42);
+    {
+        // The text lives only while the message is handled.
+        char text[16];
+        std::strcpy(text, "copied");
+        EXPECT_EQ(SendMessageW(hwnd, WM_USER + 6, 0, reinterpret_cast<LPARAM>(text)), 0);
+        std::memset(text, 'x', sizeof text - 1);
+    }
+    // Unanswered: handled as any window does.
+    EXPECT_EQ(SendMessageW(hwnd, WM_USER + 7, 1, 2), 0);
+    SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"title"));
+    SendMessageW(hwnd, WM_APP, 0, 0);
+    platform::PumpMessages();
+
+    // Sent messages come first; the posted one when the queue is run.
+    const std::vector<RecordedMessage> expected = {
+        {WM_USER + 5, 21, 0}, {WM_USER + 6, 0, 0}, {WM_USER + 7, 1, 2}, {WM_USER + 1, 3, 4}};
+    std::vector<RecordedMessage> all = target.All();
+    ASSERT_EQ(all.size(), expected.size());
+    all[1].lParam = 0;
+    EXPECT_EQ(all, expected);
+    EXPECT_EQ(texts, std::vector<std::string>{"copied"});
+    EXPECT_EQ(target.Codes(), (std::vector<WPARAM>{21, 0, 1, 3}));
+    EXPECT_EQ(target.Codes(WM_USER + 7), std::vector<WPARAM>{1});
+    EXPECT_EQ(target.Count(WM_USER + 5), 1);
+    EXPECT_EQ(target.Count(WM_USER + 5, 22), 0);
+    ASSERT_NE(target.Find(WM_USER + 1, 3), nullptr);
+    EXPECT_EQ(target.Find(WM_USER + 1, 3)->lParam, 4);
+    EXPECT_EQ(target.Find(WM_USER + 2), nullptr);
+    EXPECT_EQ(target.Of(WM_USER + 1), (std::vector<RecordedMessage>{{WM_USER + 1, 3, 4}}));
+    EXPECT_EQ(target.Take().size(), 4u);
+    EXPECT_TRUE(target.Empty());
+
+    // A filter of listed messages keeps exactly those, system messages too,
+    // and the window still handles them.
+    testsupport::MessageRecorder parent(testsupport::Only({WM_SETTEXT, WM_USER + 2}));
+    ASSERT_TRUE(parent.Make());
+    SendMessageW(parent.GetSafeHwnd(), WM_USER + 1, 0, 0);
+    SendMessageW(parent.GetSafeHwnd(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"named"));
+    SendMessageW(parent.GetSafeHwnd(), WM_USER + 2, 7, 0);
+    EXPECT_EQ(parent.Codes(), (std::vector<WPARAM>{0, 7}));
+    EXPECT_EQ(parent.Count(WM_SETTEXT), 1);
+    char16_t title[16] = {};
+    GetWindowTextW(parent.GetSafeHwnd(), title, 16);
+    EXPECT_EQ(std::u16string(title), u"named");
 }
 
 }  // namespace
