@@ -53,22 +53,29 @@ size_t MsgFramer::Feed(const uint8_t* data, size_t n) {
     return take;
 }
 
+int MsgFramer::HeadSize() const {
+    if (m_end - m_begin < static_cast<size_t>(MSG_HEAD_SIZE)) return 0;
+    // The buffered head is still scrambled.
+    const uint8_t* p = m_buf.get() + m_begin;
+    const int size = ((p[0] ^ MSG_KEY) | ((p[1] ^ MSG_KEY) << 8)) & 0x7FFF;
+    return std::max(size, MSG_HEAD_SIZE);
+}
+
+bool MsgFramer::Ready() const {
+    const int size = HeadSize();
+    return size != 0 && (size > MAX_MSG_SIZE || m_end - m_begin >= static_cast<size_t>(size));
+}
+
 MsgFramer::Status MsgFramer::Next(uint8_t** msg, int* len) {
     const size_t have = m_end - m_begin;
-    if (have < static_cast<size_t>(MSG_HEAD_SIZE)) {
-        if (have == 0) m_begin = m_end = 0;
-        return Status::NeedMore;
-    }
-    uint8_t* p = m_buf.get() + m_begin;
-    // The buffered head is still scrambled: read it plain, and write it back
-    // plain only when the message is handed out.
-    uint8_t head[MSG_HEAD_SIZE];
-    for (int i = 0; i < MSG_HEAD_SIZE; ++i) head[i] = static_cast<uint8_t>(p[i] ^ MSG_KEY);
-    int size = (head[0] | (head[1] << 8)) & 0x7FFF;
+    if (have == 0) m_begin = m_end = 0;
+    const int size = HeadSize();
+    if (size == 0) return Status::NeedMore;
     if (size > MAX_MSG_SIZE) return Status::TooLong;
-    if (size < MSG_HEAD_SIZE) size = MSG_HEAD_SIZE;
     if (have < static_cast<size_t>(size)) return Status::NeedMore;
-    std::memcpy(p, head, sizeof head);
+    // The head is written back plain only as its message is handed out.
+    uint8_t* p = m_buf.get() + m_begin;
+    for (int i = 0; i < MSG_HEAD_SIZE; ++i) p[i] = static_cast<uint8_t>(p[i] ^ MSG_KEY);
     m_begin += static_cast<size_t>(size);
     *msg = p;
     *len = size;

@@ -93,6 +93,7 @@ void TCPClient::EndPreviousConnection() {
         StopAndJoin();
     }
     CloseSocket();
+    m_framer.Reset();
     m_flags = 0;
 }
 
@@ -208,36 +209,56 @@ int TCPClient::SendMsg(void* peer, void* msg, int len) {
     return SendWithin(copy, len);
 }
 
-int TCPClient::RecvMsg(uint8_t* buf) {
+TCPClient::RecvStep TCPClient::RecvNext(uint8_t** msg, int* len) {
+    switch (m_framer.Next(msg, len)) {
+    case MsgFramer::Status::Message:
+        return RecvStep::Message;
+    case MsgFramer::Status::TooLong:
+        Debug("TCPClient::RecvMsg() message head announces more than %d bytes", MAX_MSG_SIZE);
+        return RecvStep::TooLong;
+    case MsgFramer::Status::NeedMore:
+        break;
+    }
     SOCKET s = m_socket.GetSocket();
-    if (s == INVALID_SOCKET) return 0;
-    int got = 0;
-    while (got < MSG_HEAD_SIZE) {
-        int n = recv(s, buf + got, MSG_HEAD_SIZE - got, 0);
-        if (n == 0) return 0;
-        if (n < 0) {
-            int err = WSAGetLastError();
-            Debug("TCPClient::RecvMsg() recv fail! ( 0x%x )", unsigned(err));
-            if (err == WSAECONNABORTED || err == WSAECONNRESET) {
-                CloseSocket();
-                return 0;
-            }
-            return err == WSANOTINITIALISED ? 0 : -1;
+    if (s == INVALID_SOCKET) return RecvStep::Ended;
+    int n = recv(s, m_framer.WritePtr(), int(m_framer.WriteSpace()), 0);
+    if (n > 0) {
+        m_framer.Commit(size_t(n));
+        return RecvStep::Read;
+    }
+    if (n == 0) return RecvStep::Ended;
+    int err = WSAGetLastError();
+    if (err == WSAEWOULDBLOCK) return RecvStep::Idle;
+    if (err == WSAEINTR) return RecvStep::Interrupted;
+    Debug("TCPClient::RecvMsg() recv fail! ( 0x%x )", unsigned(err));
+    if (err == WSAECONNABORTED || err == WSAECONNRESET) return RecvStep::Reset;
+    if (err == WSANOTINITIALISED) return RecvStep::Ended;
+    return RecvStep::Failed;
+}
+
+int TCPClient::RecvMsg(uint8_t* buf) {
+    if (m_socket.GetSocket() == INVALID_SOCKET) return 0;
+    for (;;) {
+        uint8_t* msg;
+        int len;
+        switch (RecvNext(&msg, &len)) {
+        case RecvStep::Message:
+            std::memcpy(buf, msg, size_t(len));
+            return len;
+        case RecvStep::Read:
+        case RecvStep::Interrupted:
+            continue;
+        case RecvStep::Reset:
+            CloseSocket();
+            return 0;
+        case RecvStep::Ended:
+        case RecvStep::TooLong:
+            return 0;
+        case RecvStep::Idle:
+        case RecvStep::Failed:
+            return -1;
         }
-        got += n;
     }
-    int size = (buf[0] | (buf[1] << 8)) & 0x7FFF;
-    if (size > MAX_MSG_SIZE) return 0;
-    if (size <= MSG_HEAD_SIZE) return MSG_HEAD_SIZE;
-    int r = m_socket.RecvLen(buf + MSG_HEAD_SIZE, size - MSG_HEAD_SIZE, 0);
-    if (r == 0) return 0;
-    if (r < 0) {
-        Debug("TCPClient::RecvMsg() RecvLen fail! ( 0x%x )", unsigned(WSAGetLastError()));
-        return -1;
-    }
-    uint8_t key = MSG_KEY;
-    Decode(buf + MSG_HEAD_SIZE, size - MSG_HEAD_SIZE, key);
-    return size;
 }
 
 int32_t TCPClient::HandleMessage(void* msg, int len) {
@@ -294,6 +315,8 @@ void TCPClient::Wait_Release() {
 int32_t TCPClient::Reconnect() {
     if (m_recvRunning.load()) return ZRet(ZFAIL, "TCPClient::Reconnect() connect fail!");
     CloseSocket();
+    // A new stream: nothing the last one left buffered belongs to it.
+    m_framer.Reset();
     m_socket.Init(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (!m_socket.IsInit() || m_socket.Connect(&m_server, sizeof m_server, m_connectTimeoutMs) != 0) {
         CloseSocket();
@@ -305,38 +328,35 @@ int32_t TCPClient::Reconnect() {
 void TCPClient::ReceiveLoop() {
     DWORD idleCheck = kExitCheckMs;
     m_socket.SetSockOpt(SOL_SOCKET, SO_RCVTIMEO, &idleCheck, sizeof idleCheck);
+    // Reads are blocking ones that give up after a while, so that the exit
+    // events are looked at on an idle connection too (a shut-down of the
+    // thread system ends it). They are also looked at once each read's
+    // messages are all handed on, never between two of them.
     for (;;) {
-        SOCKET s = m_socket.GetSocket();
-        if (s == INVALID_SOCKET) return;
-        // A blocking read that gives up after a while, so that the exit
-        // events are looked at on an idle connection too (a shut-down of the
-        // thread system ends it).
-        int n = recv(s, m_framer.WritePtr(), int(m_framer.WriteSpace()), 0);
-        if (n < 0 && WSAGetLastError() == WSAEWOULDBLOCK) {
-            if (ICanExit()) return;
-            continue;
-        }
-        if (n == 0) return;
-        if (n < 0) {
-            int err = WSAGetLastError();
-            if (err == WSAEINTR) continue;
-            Debug("TCPClient::RecvMsg() recv fail! ( 0x%x )", unsigned(err));
-            return;
-        }
-        m_framer.Commit(size_t(n));
-        for (;;) {
+        if (m_socket.GetSocket() == INVALID_SOCKET) return;
+        uint8_t* msg;
+        int len;
+        switch (RecvNext(&msg, &len)) {
+        case RecvStep::Message:
             // Once the connection is released (by the owner or a handler),
             // nothing more of what is buffered is handed on.
             if (!(m_flags.load() & FLAG_CONNECTED)) return;
-            uint8_t* msg;
-            int len;
-            MsgFramer::Status st = m_framer.Next(&msg, &len);
-            if (st == MsgFramer::Status::NeedMore) break;
-            if (st == MsgFramer::Status::TooLong) {
-                Debug("TCPClient::RecvMsg() message head announces more than %d bytes", MAX_MSG_SIZE);
-                return;
-            }
             if (HandleMessage(msg, len) != 0) return;
+            if (m_framer.Ready()) continue;
+            break;
+        case RecvStep::Read:
+            if (!(m_flags.load() & FLAG_CONNECTED)) return;
+            if (m_framer.Ready()) continue;
+            break;
+        case RecvStep::Interrupted:
+            continue;
+        case RecvStep::Idle:
+            break;
+        case RecvStep::Ended:
+        case RecvStep::Reset:
+        case RecvStep::TooLong:
+        case RecvStep::Failed:
+            return;
         }
         if (ICanExit()) return;
     }

@@ -42,6 +42,9 @@ public:
     // The next complete message, or why there is none. On Message, *msg and
     // *len describe it and it is consumed.
     Status Next(uint8_t** msg, int* len);
+    // True when Next would answer without more bytes: a complete message, or
+    // a head announcing too much, is buffered.
+    bool Ready() const;
 
     size_t Buffered() const { return m_end - m_begin; }
     // Drops everything buffered.
@@ -49,6 +52,9 @@ public:
 
 private:
     void Compact();
+    // The size the buffered head announces (4 for a head-only message), or
+    // 0 with fewer than 4 bytes buffered.
+    int HeadSize() const;
 
     size_t m_capacity;
     std::unique_ptr<uint8_t[]> m_buf;

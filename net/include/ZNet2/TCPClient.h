@@ -72,10 +72,13 @@ public:
     // Sends one message: the body (bytes 4 and up) scrambled in a copy. A
     // message over 1440 bytes is refused (-1, logged); nothing is sent.
     int SendMsg(void* peer, void* msg, int len) override;
-    // Reads one framed message into buf (at least 1440 bytes), unbuffered:
-    // its length (4 for a head-only message); 0 when the stream ended, was
-    // reset or announced more than 1440 bytes; -1 on another error. Only for
-    // a connection whose receive thread does not run.
+    // Reads one framed message into buf (at least 1440 bytes), through the
+    // framer the receive thread uses: what a read brings beyond the message
+    // stays buffered for the next call. Its length (4 for a head-only
+    // message); 0 without a socket, when the stream ended, was reset (the
+    // socket is closed then) or announced more than 1440 bytes; -1 on another
+    // error, or when a receive time-out set on the socket passed. Only for a
+    // connection whose receive thread does not run.
     int RecvMsg(uint8_t* buf);
 
     virtual int32_t HandleMessage(void* msg, int len);
@@ -160,6 +163,22 @@ private:
         SendTurn& turn;
         ~TurnHolder() { turn.Release(); }
     };
+
+    // What one step of reading the stream gave.
+    enum class RecvStep {
+        Message,      // a whole message, unscrambled
+        Read,         // bytes came; the next step may hand out messages
+        Interrupted,  // a signal cut the read short: read again
+        Idle,         // the receive time-out passed with nothing read
+        Ended,        // the stream ended (or the socket layer is not set up)
+        Reset,        // the peer aborted or reset the connection
+        TooLong,      // a head announced more than MAX_MSG_SIZE bytes (logged)
+        Failed,       // another read error (logged)
+    };
+    // The one framer of the connection, under RecvMsg and the receive loop
+    // alike: the next whole message buffered (in *msg and *len, valid until
+    // the next step), else one read of the socket into the buffer.
+    RecvStep RecvNext(uint8_t** msg, int* len);
 
     // Sends under the turn; cuts the connection when the deadline passes.
     int SendWithin(const void* buffer, int len);

@@ -179,6 +179,87 @@ TEST_F(NetConnection, AHeadOver1440EndsTheConnectionWithoutHandingItOn) {
     peers::Close(fd);
 }
 
+// RecvMsg, on a connection whose receive thread does not run (connected
+// again with Reconnect once the thread ended), frames with the receive
+// thread's framer: whole messages in order however the stream is cut, bodies
+// unscrambled, 0 at the end of the stream, at a head over 1440 and at a reset
+// (which closes the socket). Each stream starts afresh: what the last one
+// left half-read never prefixes the next.
+TEST_F(NetConnection, RecvMsgFramesAStreamWithoutTheReceiveThread) {
+    peers::Recorder worker;
+    peers::Listener server;
+    TCPClient client(&worker);
+    client.SetThreadSystem(&m_threads);
+    sockaddr_in addr = server.Addr();
+    ASSERT_EQ(0, client.Init(addr));
+    const int first = server.Accept();
+    ASSERT_GE(first, 0);
+    client.Wait_Release();
+    peers::Close(first);
+
+    Bytes messages;
+    auto add = [](Bytes& to, const Bytes& m) { to.insert(to.end(), m.begin(), m.end()); };
+    add(messages, peers::CountingMsg(3, 5, 8, 1));     // 12 bytes
+    add(messages, peers::WireMsg(4, 1, 2, {}));        // head only
+    add(messages, peers::WireMsg(0, 1, 3, {}));        // announces 0: head only
+    add(messages, peers::CountingMsg(7, 9, 1436, 0));  // 1440, the largest
+    add(messages, peers::CountingMsg(2, 1, 196, 50));  // 200
+    Bytes cutShort = peers::CountingMsg(6, 6, 20, 0);
+    cutShort.resize(7);
+    struct Case {
+        const char* what;
+        Bytes tail;  // after the five messages
+        bool reset;
+    } cases[] = {
+        {"the stream ends", {}, false},
+        {"the stream ends inside a message", cutShort, false},
+        {"a head announces 1441", peers::CountingMsg(1, 2, 1437, 0), false},
+        {"the peer resets", {}, true},
+    };
+    for (size_t step : {size_t(1), size_t(100000)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", written " + std::to_string(step) + " bytes at a time");
+            ASSERT_EQ(0, client.Reconnect());
+            const int fd = server.Accept();
+            ASSERT_GE(fd, 0);
+            Bytes stream = messages;
+            add(stream, c.tail);
+            std::promise<void> allRead;
+            peers::PeerThread peer([&, fd] {
+                EXPECT_TRUE(peers::WriteInSteps(fd, stream, step));
+                // A reset comes only once everything sent was read.
+                if (c.reset) {
+                    allRead.get_future().wait();
+                    peers::ResetClose(fd);
+                } else {
+                    peers::Close(fd);
+                }
+            });
+            uint8_t buf[MAX_MSG_SIZE];
+            std::vector<Bytes> got;
+            int n = 0;
+            while (got.size() < 5 && (n = client.RecvMsg(buf)) > 0) got.emplace_back(buf, buf + n);
+            allRead.set_value();
+            EXPECT_EQ(0, client.RecvMsg(buf));
+            peer.join();
+            ASSERT_EQ(5u, got.size()) << "last answer " << n;
+            const std::vector<size_t> sizes = {12, 4, 4, 1440, 200};
+            const std::vector<std::pair<int, int>> ids = {{3, 5}, {1, 2}, {1, 3}, {7, 9}, {2, 1}};
+            for (size_t i = 0; i < 5; ++i) {
+                EXPECT_EQ(sizes[i], got[i].size()) << i;
+                EXPECT_EQ(ids[i].first, got[i][2] >> 2) << i;
+                EXPECT_EQ(ids[i].second, got[i][3]) << i;
+            }
+            for (int i = 0; i < 8; ++i) EXPECT_EQ(uint8_t(1 + i), got[0][size_t(4 + i)]);
+            for (int i = 0; i < 1436; ++i) ASSERT_EQ(uint8_t(i), got[3][size_t(4 + i)]);
+            for (int i = 0; i < 196; ++i) ASSERT_EQ(uint8_t(50 + i), got[4][size_t(4 + i)]);
+            EXPECT_EQ(c.reset, client.GetSocket() == INVALID_SOCKET);
+        }
+    }
+    client.Disconnect();
+    EXPECT_EQ(0, client.RecvMsg(nullptr)) << "no socket";
+}
+
 TEST_F(NetConnection, EveryWayOfEndingDeliversTheCutThenEvent3) {
     enum How { ServerClose, ServerReset, OwnerRelease, HandlerRefuses, HandlerThrows };
     for (How how : {ServerClose, ServerReset, OwnerRelease, HandlerRefuses, HandlerThrows}) {
