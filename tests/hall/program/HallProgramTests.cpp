@@ -219,4 +219,48 @@ TEST(HallProgram, ABrokenInstallationEndsNamingTheFileWithAFailureStatus) {
     }
 }
 
+// A missing skin picture of the frame: the kit's skinned box (captioned
+// "提示", OK is its control 49) says the lobby's skin could not be loaded;
+// once the user answers it, played here through the input script player,
+// the program ends with status 1 and a line naming the picture.
+TEST(HallProgram, AMissingSkinPictureEndsNamingItOnceItsBoxIsAnswered) {
+    namespace fs = std::filesystem;
+    ScratchDir runtime("hall_runtime"), config("hall_config"), install("hall_broken_skin");
+    ASSERT_EQ(0, chmod(runtime.Path().c_str(), 0700));
+    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    unsetenv("OSTREL_WINDOWS_LOCAL");
+    const std::string title = "Kestova Hall " + std::to_string(getpid());
+    ASSERT_TRUE(LayOutInstallation(install, title));
+    ASSERT_TRUE(fs::remove(install.Path("WinMain/statusbar.bmp")));
+
+    const std::string script = install.Path("answer-the-box.txt"), shots = install.Path("snapshots");
+    fs::create_directories(shots);
+    ASSERT_TRUE(testsupport::WriteFile(script,
+                                       "wait \"提示\"\n"
+                                       "snapshot \"提示\" missing-skin-box\n"
+                                       "click \"提示\" 49\n"));
+    const std::vector<std::string> env =
+        testsupport::EnvironmentWith({"OSTREL_INPUT_SCRIPT=" + script, "OSTREL_SNAPSHOT_DIR=" + shots});
+    const std::string errors = install.Path("stderr.txt");
+    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    testsupport::SpawnOptions options;
+    options.env = &env;
+    options.stderrFd = fd;
+    const pid_t pid = testsupport::Spawn({install.Path("hall"), "player", "secret"}, options);
+    close(fd);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(1, testsupport::WaitExit(pid, 180000));
+
+    // The box was there and answered (a step that failed would end the
+    // program with status 1 too, and say so).
+    const std::string said = testsupport::ReadFile(errors);
+    EXPECT_NE(std::string::npos, said.find("script: step 3: click")) << said;
+    EXPECT_EQ(std::string::npos, said.find("failed")) << said;
+    EXPECT_GT(fs::file_size(fs::path(shots) / "missing-skin-box.png"), 0u);
+    EXPECT_NE(std::string::npos, said.find("file WinMain\\statusbar.bmp is missing or damaged")) << said;
+    EXPECT_EQ(nullptr, FindWindowW(nullptr, platform::GbkToUtf16(title).c_str()));
+}
+
 }  // namespace
