@@ -1,12 +1,16 @@
 // The login record and the login dialog's checks.
 #include "LoginAccountInfo.h"
 
+#include "ZNet2/TCPClient_Socks5.h"
 #include "platform/CodePage.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// The login record keeps the transport's proxy kinds.
+using Socks = ZNet2::TCPClient_Socks5;
 
 size_t FieldLength(const char (&field)[48]) {
     const void* end = std::memchr(field, 0, sizeof field);
@@ -32,18 +36,18 @@ const char* _LOGIN_ACCOUNT_INFO::GetProxyPassword() const {
 
 uint32 TransIDToProxyType(int index) {
     switch (index) {
-    case 1: return 4;
-    case 2: return 3;
-    case 3: return 2;
-    default: return 0;
+    case 1: return Socks::SOCKS_TUNNEL;
+    case 2: return Socks::SOCKS_HTTP;
+    case 3: return Socks::SOCKS_V5;
+    default: return Socks::SOCKS_NONE;
     }
 }
 
 int TransProxyTypeToID(uint32 type) {
     switch (type) {
-    case 4: return 1;
-    case 3: return 2;
-    case 2: return 3;
+    case Socks::SOCKS_TUNNEL: return 1;
+    case Socks::SOCKS_HTTP: return 2;
+    case Socks::SOCKS_V5: return 3;
     default: return 0;
     }
 }

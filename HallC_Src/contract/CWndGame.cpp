@@ -5,6 +5,7 @@
 #include "GameServerClient.h"
 #include "HallConfig.h"
 #include "HallPaths.h"
+#include "PostedTexts.h"
 #include "HallMessages.h"
 #include "UserTableLock.h"
 
@@ -292,6 +293,8 @@ int CWndGame::OnCreate(LPCREATESTRUCT cs) {
 }
 
 void CWndGame::OnDestroy() {
+    // The room's system texts still queued will never be handled.
+    PostedTexts::Drop(m_hWnd);
     CZWnd::OnDestroy();
     for (SeatRecord& seat : m_seats) {
         std::free(seat.block);
@@ -321,5 +324,10 @@ LRESULT CWndGame::OnGameClientMsg(WPARAM event, LPARAM value) {
         }
     }
     OnClientMsg(code, static_cast<DWORD>(value));
+    if (event == ROOM_GAME_SYSTEXT) {
+        // The in-game frame passed its copy of the room's text on to this window.
+        std::string done;
+        PostedTexts::Take(m_hWnd, value, done);
+    }
     return 0;
 }

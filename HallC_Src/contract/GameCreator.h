@@ -84,7 +84,7 @@ public:
     virtual void ReleaseWndGameFrame();
     // The base makes no client; a module returns a new GameServerClient (or
     // a subclass) built with these three arguments. The room window passes
-    // WM_USER+206 and then calls the client's Init.
+    // WM_ROOM_CLIENTMSG (WM_USER+206) and then calls the client's Init.
     virtual NetCore2::GameServerClient* CreateClient(HWND roomWindow, DWORD messageNumber,
                                                      NetCore2::BaseUserData& user);
     // Deletes the kept client through its virtual destructor and clears the

@@ -8,6 +8,7 @@
 #include "HallPaths.h"
 #include "HallServiceDialogs.h"
 #include "HallText.h"
+#include "PostedTexts.h"
 #include "PropClient.h"
 #include "HallMessages.h"
 #include "UrlParamCodec.h"
@@ -35,20 +36,6 @@ namespace {
 
 constexpr BYTE kNoticeRed = 0, kNoticeGreen = 103, kNoticeBlue = 153;
 constexpr uint16 kPropRose = 9;
-
-// The right frame's codes (WM_ROOM_RIGHTFRAMEMSG).
-enum : WPARAM {
-    RF_LAYOUT = 10,
-    RF_ROSE_EXCHANGE = 13,
-    RF_SETTINGS = 20,
-    RF_LOBBY = 21,
-    RF_EXCHANGE_CHIPS = 22,
-    RF_EXIT = 23,
-    RF_STRONGBOX = 24,
-};
-// The room's commands the frame passes on (WM_ROOM_HALLVIEWMSG).
-constexpr WPARAM kHallViewStrongBox = 49;
-constexpr WPARAM kHallViewExchangeChips = 52;
 
 // The key of the call-GM page's "mac" is the service's, not the lobby's: it
 // is read from the configuration ("Reslist.ini", GeneralInfo, CallGMKey)
@@ -394,6 +381,8 @@ void WndGameFrame::OnClose() {
 }
 
 void WndGameFrame::OnDestroy() {
+    // System texts still queued will never be handled.
+    PostedTexts::Drop(m_hWnd);
     KillTimer(kTimerTick);
     if (m_pWndGame && m_pWndGame->GetSafeHwnd()) m_pWndGame->DestroyWindow();
     if (m_pRFrame && m_pRFrame->GetSafeHwnd()) m_pRFrame->DestroyWindow();
@@ -409,16 +398,16 @@ LRESULT WndGameFrame::OnRightFrameMsg(WPARAM code, LPARAM value) {
         if (room && room->GetSafeHwnd()) room->PostMessage(message, w, l);
     };
     switch (code) {
-    case RF_LAYOUT:
+    case RFRAME_LAYOUT:
         ResizeFrame();
         break;
-    case RF_ROSE_EXCHANGE:
+    case RFRAME_ROSE_EXCHANGE:
         postRoom(WM_ROOM_RIGHTFRAMEMSG, code, value);
         break;
-    case RF_SETTINGS:
+    case RFRAME_CONFIG:
         ConfigGame();
         break;
-    case RF_LOBBY:
+    case RFRAME_LOBBY:
         if (m_pCreator && m_pCreator->GetParam().pHallFrame) {
             CWnd* lobby = reinterpret_cast<CWnd*>(m_pCreator->GetParam().pHallFrame);
             if (lobby->GetSafeHwnd()) {
@@ -427,14 +416,14 @@ LRESULT WndGameFrame::OnRightFrameMsg(WPARAM code, LPARAM value) {
             }
         }
         break;
-    case RF_EXCHANGE_CHIPS:
-        postRoom(WM_ROOM_HALLVIEWMSG, kHallViewExchangeChips, 0);
+    case RFRAME_EXCHANGE_CHIPS:
+        postRoom(WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_EXCHANGE, 0);
         break;
-    case RF_EXIT:
+    case RFRAME_EXIT:
         ExitWindow();
         break;
-    case RF_STRONGBOX:
-        postRoom(WM_ROOM_HALLVIEWMSG, kHallViewStrongBox, 0);
+    case RFRAME_STRONGBOX:
+        postRoom(WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_STRONGBOX, 0);
         break;
     default:
         break;
@@ -482,7 +471,15 @@ void WndGameFrame::OnBtnGallGM() {
 
 LRESULT WndGameFrame::OnClientMsg(WPARAM event, LPARAM value) {
     const bool forward = HandleClientMsg(static_cast<DWORD>(event), value);
-    if (forward && m_pWndGame && m_pWndGame->GetSafeHwnd()) m_pWndGame->PostMessage(WM_GAME_CLIENTMSG, event, value);
+    const bool toGame = forward && m_pWndGame && m_pWndGame->GetSafeHwnd();
+    if (event == ROOM_GAME_SYSTEXT) {
+        // The room's text is this frame's copy: it goes on with the event or is freed here.
+        std::string done;
+        if (!toGame || !PostedTexts::Forward(m_hWnd, m_pWndGame->GetSafeHwnd(), WM_GAME_CLIENTMSG, event, value))
+            PostedTexts::Take(m_hWnd, value, done);
+        return 0;
+    }
+    if (toGame) m_pWndGame->PostMessage(WM_GAME_CLIENTMSG, event, value);
     return 0;
 }
 
@@ -680,8 +677,8 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
         }
         return true;
     case ROOM_GAME_SYSTEXT: {
-        const char* text = reinterpret_cast<const char*>(value);
-        if (!text) return false;
+        const char* text = PostedTexts::Find(m_hWnd, value);
+        if (!text) return false;  // no text the room posted here
         const size_t length = strnlen(text, 256);
         if (length >= 1 && length <= 255) SysLine(text);
         return true;

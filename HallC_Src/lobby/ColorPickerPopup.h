@@ -1,6 +1,6 @@
 // ColorPickerPopup: the grid of twelve theme colours that the main frame
 // opens under the mouse for its change-skin button. Picking a cell (click,
-// Enter or Space) sends the colour to the parent as WM_USER+219 with wParam
+// Enter or Space) sends the colour to the parent as WM_HALL_COLORPICKERMSG with wParam
 // 2028, then the popup closes; Esc, a click outside it or switching to
 // another program close it without sending. Cell 0 is the untinted skin
 // (colour 0). The popup lives on the heap and deletes itself when its

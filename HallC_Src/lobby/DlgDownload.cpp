@@ -132,12 +132,12 @@ void DlgDownload::OnDownloadMessage(WPARAM code, LPARAM value) {
     const uint32 v = uint32(value);
     char text[128];
     switch (code) {
-    case 1:
+    case Ostrel3::DownloadFile::DOWNLOAD_FILESIZE:
         m_total = v;
         std::snprintf(text, sizeof text, "0 / %uK", m_total / 1024);
         m_progressText = text;
         break;
-    case 2:
+    case Ostrel3::DownloadFile::DOWNLOAD_PROGRESS:
         if (v >= m_total) return;
         // In 64 bits: a 32-bit product overflows above about 21 MB.
         m_percent = int(uint64_t(v) * 100 / m_total);
@@ -145,7 +145,7 @@ void DlgDownload::OnDownloadMessage(WPARAM code, LPARAM value) {
         std::snprintf(text, sizeof text, "%s%uK / %uK \n", Gbk("进度: ").c_str(), v / 1024, m_total / 1024);
         m_progressText = text;
         break;
-    case 4:
+    case Ostrel3::DownloadFile::DOWNLOAD_FINISHED:
         if (m_withSignature && !m_fetchingSignature) {
             // The package is only of use with its signature beside it.
             m_fetchingSignature = true;
@@ -157,10 +157,10 @@ void DlgDownload::OnDownloadMessage(WPARAM code, LPARAM value) {
         m_percent = 100;
         EndDialog(IDOK);
         return;
-    case 16:
+    case Ostrel3::DownloadFile::DOWNLOAD_FAILED:
         Failed("当前服务器无法下载,您可以尝试其他服务器或通过网页下载游戏客户端");
         break;
-    case 32:
+    case Ostrel3::DownloadFile::DOWNLOAD_UNKNOWNSTATUS:
         if (m_single) {
             // The single-file downloader has no such answer to give; should it
             // come anyway, it is a failure, not another round.
@@ -171,7 +171,7 @@ void DlgDownload::OnDownloadMessage(WPARAM code, LPARAM value) {
         m_single = true;
         Fetch();
         break;
-    case 64:
+    case Ostrel3::DownloadFile::DOWNLOAD_REPLACEFAIL:
         Failed("原始文件无法删除，您可以尝试通过网页下载游戏客户端");
         break;
     default:

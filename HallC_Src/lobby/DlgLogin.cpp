@@ -161,12 +161,12 @@ LRESULT DlgSoftKeyBoard::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         const SoftKey key = SoftKeyAt(m_index);
         switch (key.kind) {
         case SoftKey::Type:
-            m_owner->PostMessage(WM_HALL_SOFTKEYBOARD, 0, LPARAM(static_cast<signed char>(key.character)));
+            m_owner->PostMessage(WM_HALL_SOFTKEYBOARD, SOFTKEY_TYPE, LPARAM(static_cast<signed char>(key.character)));
             break;
-        case SoftKey::Delete: m_owner->PostMessage(WM_HALL_SOFTKEYBOARD, 1, 0); break;
+        case SoftKey::Delete: m_owner->PostMessage(WM_HALL_SOFTKEYBOARD, SOFTKEY_DELETE, 0); break;
         case SoftKey::Login:
             ShowWindow(SW_HIDE);
-            m_owner->PostMessage(WM_HALL_SOFTKEYBOARD, 2, 0);
+            m_owner->PostMessage(WM_HALL_SOFTKEYBOARD, SOFTKEY_LOGIN, 0);
             break;
         case SoftKey::Nothing: break;
         }
@@ -529,7 +529,7 @@ void DlgLogin::OnPasswordFocus() {
 
 void DlgLogin::OnSoftKey(WPARAM action, LPARAM character) {
     switch (action) {
-    case 0: {
+    case SOFTKEY_TYPE: {
         const int length = m_password.GetWindowTextLength();
         if (length >= 47) return;
         const char16_t typed[2] = {char16_t(static_cast<unsigned char>(static_cast<signed char>(character))), 0};
@@ -537,14 +537,14 @@ void DlgLogin::OnSoftKey(WPARAM action, LPARAM character) {
         m_password.ReplaceSel(reinterpret_cast<LPCWSTR>(typed));
         break;
     }
-    case 1: {
+    case SOFTKEY_DELETE: {
         const int length = m_password.GetWindowTextLength();
         if (length <= 0) return;
         m_password.SetSel(length - 1, length, TRUE);
         m_password.ReplaceSel(u"");
         break;
     }
-    case 2: OnLogin(); break;
+    case SOFTKEY_LOGIN: OnLogin(); break;
     default: break;
     }
 }

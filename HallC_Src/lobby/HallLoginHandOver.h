@@ -5,7 +5,7 @@
 //     line (optional) the page's third text ("hall <account>
 //     --login-file=<path>"). The command line then holds the account only;
 //     a second word there is not the password.
-//   - while the lobby runs, WM_USER+18 (1, 0) says "k7r.tmp" of the user's
+//   - while the lobby runs, WM_HALL_AUTOLOGIN (1, 0) says "k7r.tmp" of the user's
 //     runtime folder holds the page's third text.
 // A hand-over file is taken only when it is a regular file, not a link,
 // the user's own, 0600 (nobody else may read or write it), written within

@@ -5,6 +5,7 @@
 #include "HallResources.h"
 #include "HallText.h"
 #include "MachineCode.h"
+#include "PostedTexts.h"
 #include "ColorPickerPopup.h"
 #include "DlgDownload.h"
 #include "DlgLogin.h"
@@ -532,6 +533,8 @@ void WndHallFrame::DelFromTray() {
 }
 
 void WndHallFrame::OnDestroy() {
+    // Notices still queued will never be handled.
+    PostedTexts::Drop(m_hWnd);
     KillTimer(HALL_TIMER_RELEASE);
     DelFromTray();
     if (m_modules) m_modules->ReleaseGameModule(nullptr);
@@ -735,16 +738,16 @@ void WndHallFrame::OnBtnChangeSkin() {
 
 void WndHallFrame::OnWndMainMsg(WPARAM request, LPARAM value) {
     if (!m_session) return;
-    if (request == 1 || request == 2) {
+    if (request == MAINPANE_ENTER_GAME || request == MAINPANE_UPDATE_GAME) {
         // The entry the main pane's tree chose.
         GameListData chosen;
         if (m_parts->GetChosenGame(chosen)) m_session->SetChosenGame(chosen);
     }
     switch (request) {
-    case 0:
+    case MAINPANE_LOGIN:
         PostStateMsg(HALLSTATE_LOGIN, 0);
         break;
-    case 1: {
+    case MAINPANE_ENTER_GAME: {
         const GameListData& chosen = m_session->GetChosenGame();
         GameCreator* running = m_modules->GetRunningCreator();
         if (m_modules->GetCount() > 0 && running) {
@@ -770,7 +773,7 @@ void WndHallFrame::OnWndMainMsg(WPARAM request, LPARAM value) {
         }
         break;
     }
-    case 2: {
+    case MAINPANE_UPDATE_GAME: {
         const GameListData& chosen = m_session->GetChosenGame();
         if (chosen.dwType == 1) {
             m_session->SetMainStatus(MAINSTATUS_LOBBY);
@@ -789,10 +792,10 @@ void WndHallFrame::OnWndMainMsg(WPARAM request, LPARAM value) {
         }
         break;
     }
-    case 3:
+    case MAINPANE_COLOR_THEME:
         OnBtnChangeSkin();
         break;
-    case 5: {
+    case MAINPANE_HISTORY: {
         NetCore2::MainServerClient* ms = m_session->GetMainServer();
         if (!ms || !m_session->IsLoggedIn()) break;
         NetCore2::MS_BaseUserData user;
@@ -802,7 +805,7 @@ void WndHallFrame::OnWndMainMsg(WPARAM request, LPARAM value) {
                                                            std::to_string(user.dwUserID));
         break;
     }
-    case 4: {
+    case MAINPANE_ACCOUNT_BIND: {
         NetCore2::MainServerClient* ms = m_session->GetMainServer();
         if (!ms || !m_session->IsLoggedIn()) break;
         NetCore2::MS_BaseUserData user;
@@ -838,8 +841,8 @@ void WndHallFrame::OnGameModuleMsg(WPARAM notice, LPARAM value) {
         Box("服务器已经人满为患，请尝试连接其它服务器，或 稍后再试！");
         break;
     case ROOM_TO_FRAME_NOTICE: {
-        if (!value) return;
-        std::string text(reinterpret_cast<const char*>(value));
+        std::string text;
+        if (!PostedTexts::Take(m_hWnd, value, text)) return;  // no notice the room posted here
         std::string address;
         size_t amp = text.find('&');
         if (amp != std::string::npos) {

@@ -103,7 +103,7 @@ public:
     virtual void PushRecentGame(uint16 gameId) = 0;
     // The main pane's web page.
     virtual void NavigateMainWeb(const std::string& url) = 0;
-    // The game tree after an installation (WM_USER+17): one game, or the whole list.
+    // The game tree after an installation (WM_HALL_INSTALLMSG): one game, or the whole list.
     virtual void UpdateOneGameNode(int gameId) = 0;
     virtual void RefreshGameList() = 0;
     // The game tree's state word (WndMain_TreeCtrl::GetStateWord); only at 0

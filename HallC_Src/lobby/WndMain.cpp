@@ -347,7 +347,7 @@ BOOL WndMain::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (!m_serviceShown) ShowGameList(true);
         return TRUE;
     case IDC_BINDACCOUNT:
-        PostToFrame(4, 0);
+        PostToFrame(MAINPANE_ACCOUNT_BIND, 0);
         return TRUE;
     case IDC_SWITCH:
         m_expanded = !m_expanded;
@@ -360,10 +360,10 @@ BOOL WndMain::OnCommand(WPARAM wParam, LPARAM lParam) {
         Navigate(config->GetAvatarUrl().c_str());
         return TRUE;
     case IDC_THEME:
-        PostToFrame(3, 0);
+        PostToFrame(MAINPANE_COLOR_THEME, 0);
         return TRUE;
     case IDC_HISTORY:
-        PostToFrame(5, 0);
+        PostToFrame(MAINPANE_HISTORY, 0);
         return TRUE;
     case IDC_EXPMONEY:
         if (!m_loggedIn) return TRUE;
@@ -384,9 +384,9 @@ BOOL WndMain::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT WndMain::OnTreeMainMsg(WPARAM code, LPARAM value) {
-    if (code == 0) PostToFrame(1, value);
-    else if (code == 1) PostToFrame(2, value);
-    else if (code == 2) Navigate(m_tree.GetNavigateUrl());
+    if (code == TREEMAIN_ENTER_GAME) PostToFrame(MAINPANE_ENTER_GAME, value);
+    else if (code == TREEMAIN_UPDATE_GAME) PostToFrame(MAINPANE_UPDATE_GAME, value);
+    else if (code == TREEMAIN_NAVIGATE) Navigate(m_tree.GetNavigateUrl());
     return 0;
 }
 

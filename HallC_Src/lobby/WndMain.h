@@ -3,9 +3,9 @@
 // experience bar), a row of small buttons and the game/service tree with
 // its two switch buttons; a switch button collapses or expands that side;
 // the rest is the framed web pane. The pane forwards the tree's requests and
-// its own buttons to the frame as WM_USER+203:
-//   (1, l) enter a game, (2, l) update a game, (3, 0) colour theme,
-//   (4, 0) account binding, (5, 0) history.
+// its own buttons to the frame as WM_HALL_WNDMAINMSG (MainPaneRequest): enter
+// or update a game (lParam the tree's), colour theme, account binding,
+// history.
 //
 // User data fields the card reads (NetCore2::MS_BaseUserData): the
 // nickname is the first text; the member code the byte at 49; the avatar

@@ -477,7 +477,7 @@ void WndMain_TreeCtrl::OnSelChanged() {
         }
         m_url = url;
     }
-    Post(2, 0);
+    Post(TREEMAIN_NAVIGATE, 0);
 }
 
 void WndMain_TreeCtrl::OnDoubleClick() {
@@ -486,8 +486,8 @@ void WndMain_TreeCtrl::OnDoubleClick() {
     if (!record) return;
     m_current = *record;
     if (m_current.dwGameID == 0) return;
-    if (m_current.dwServerIP != 0 && m_current.wServerPort != 0) Post(0, 0);
-    else if (m_current.dwType == GameListData::TYPE_GAME && !m_current.bInstalled) Post(1, 0);
+    if (m_current.dwServerIP != 0 && m_current.wServerPort != 0) Post(TREEMAIN_ENTER_GAME, 0);
+    else if (m_current.dwType == GameListData::TYPE_GAME && !m_current.bInstalled) Post(TREEMAIN_UPDATE_GAME, 0);
 }
 
 void WndMain_TreeCtrl::OnRightClick() {
@@ -516,8 +516,8 @@ void WndMain_TreeCtrl::OnRightClick() {
     const UINT chosen = UINT(::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_RIGHTBUTTON,
                                               screen.x, screen.y, 0, m_hWnd, nullptr));
     ::DestroyMenu(menu);
-    if (chosen == ID_TREE_DOWNLOAD) Post(1, 1);
-    else if (chosen == ID_TREE_ENTER) Post(0, 0);
+    if (chosen == ID_TREE_DOWNLOAD) Post(TREEMAIN_UPDATE_GAME, 1);
+    else if (chosen == ID_TREE_ENTER) Post(TREEMAIN_ENTER_GAME, 0);
     else if (chosen == ID_TREE_TOGGLE) Expand(item, TVE_TOGGLE);
 }
 

@@ -10,9 +10,9 @@
 // Every item carries its server-tree node as item data and a GameListData
 // record kept by the tree (the root's title lives in the item, never in
 // the protocol library's node). The tree only reads the server tree, under
-// its lock. To its parent it posts WM_USER+204: (0, 0) enter the current
-// game, (1, 0|1) download its newest version, (2, 0) show the selected
-// item's page (GetNavigateUrl).
+// its lock. To its parent it posts WM_TREEMAIN_MSG (TreeMainRequest):
+// enter the current game, download its newest version (lParam 1 from the
+// menu), show the selected item's page (GetNavigateUrl).
 #pragma once
 
 #include "GameListData.h"

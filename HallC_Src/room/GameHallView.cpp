@@ -701,7 +701,7 @@ void GameHallView::OnLButtonDown(UINT, CPoint) {
         m_pressed = true;
         RefreshTable(m_hover.wTable);
     }
-    PostCommand(1, LPARAM((DWORD(m_hover.wTable) << 16) | m_hover.bySeat));
+    PostCommand(ROOM_HALLVIEW_SIT, LPARAM((DWORD(m_hover.wTable) << 16) | m_hover.bySeat));
 }
 
 void GameHallView::OnLButtonUp(UINT, CPoint) {
@@ -742,10 +742,17 @@ bool GameHallView::OnMenuCommand(UINT id) {
         UINT id;
         WPARAM code;
         bool gm;
-    } kCommands[] = {{ID_MENU_FRIEND, 2, false},     {ID_MENU_ENEMY, 3, false},      {ID_MENU_INVITE, 4, false},
-                     {ID_MENU_PRIVATECHAT, 5, false}, {ID_MENU_WATCH, 6, false},     {ID_MENU_USER, 7, false},
-                     {ID_MENU_GM_KICK, 8, true},      {ID_MENU_GM_CUT, 9, true},     {ID_MENU_GM_JINYAN, 10, true},
-                     {ID_MENU_GM_ENDGAME, 11, true},  {ID_MENU_GM_BLOCKADE, 12, true}};
+    } kCommands[] = {{ID_MENU_FRIEND, ROOM_HALLVIEW_FRIEND, false},
+                     {ID_MENU_ENEMY, ROOM_HALLVIEW_ENEMY, false},
+                     {ID_MENU_INVITE, ROOM_HALLVIEW_INVITE, false},
+                     {ID_MENU_PRIVATECHAT, ROOM_HALLVIEW_PRIVATECHAT, false},
+                     {ID_MENU_WATCH, ROOM_HALLVIEW_WATCH, false},
+                     {ID_MENU_USER, ROOM_HALLVIEW_COPYNAME, false},
+                     {ID_MENU_GM_KICK, ROOM_HALLVIEW_GM_KICK, true},
+                     {ID_MENU_GM_CUT, ROOM_HALLVIEW_GM_CUT, true},
+                     {ID_MENU_GM_JINYAN, ROOM_HALLVIEW_GM_MUTE, true},
+                     {ID_MENU_GM_ENDGAME, ROOM_HALLVIEW_GM_ENDGAME, true},
+                     {ID_MENU_GM_BLOCKADE, ROOM_HALLVIEW_GM_FREEZE, true}};
     for (const auto& c : kCommands) {
         if (c.id != id) continue;
         if (m_menuUser && (!c.gm || IAmGM())) PostCommand(c.code, reinterpret_cast<LPARAM>(m_menuUser));

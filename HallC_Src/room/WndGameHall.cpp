@@ -11,6 +11,7 @@
 #include "HallText.h"
 #include "LoginAccountInfo.h"
 #include "MachineCode.h"
+#include "PostedTexts.h"
 #include "WndGameHallText.h"
 
 #include "UserLevel.h"
@@ -27,22 +28,6 @@
 
 using NetCore2::GameServerClient;
 using NetCore2::GS_UserData;
-
-// ---- the text ring ----
-
-const char* RoomTextRing::Keep(const char* text) {
-    char* slot = m_texts[m_next];
-    m_next = (m_next + 1) % kSlots;
-    const size_t n = text ? strnlen(text, kTextSize - 1) : 0;
-    if (n) std::memcpy(slot, text, n);
-    slot[n] = 0;
-    return slot;
-}
-
-RoomTextRing& RoomTextRing::Shared() {
-    static RoomTextRing ring;
-    return ring;
-}
 
 // ---- the connect worker ----
 
@@ -92,6 +77,24 @@ int WndGameHall::PostToMainFrame(WPARAM code, LPARAM value) {
     if (!m_pCreator || !frame) return 0;
     ::PostMessageW(frame, WM_HALL_GAMEMODULEMSG, code, value);
     return 0;
+}
+
+namespace {
+
+std::string CutForPosting(const char* text) {
+    return text ? std::string(text, strnlen(text, WndGameHall::kPostedTextMax)) : std::string();
+}
+
+}  // namespace
+
+void WndGameHall::PostTextToMainFrame(WPARAM code, const char* text) {
+    HWND frame = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
+    if (!m_pCreator || !frame) return;
+    PostedTexts::Post(frame, WM_HALL_GAMEMODULEMSG, code, CutForPosting(text));
+}
+
+void WndGameHall::PostTextToGameFrame(WPARAM event, const char* text) {
+    if (HWND frame = m_parts->GetGameFrameWindow()) PostedTexts::Post(frame, WM_GAME_CLIENTMSG, event, CutForPosting(text));
 }
 
 void WndGameHall::PostStateMsg(WPARAM code, LPARAM value) {

@@ -43,15 +43,13 @@ namespace PropCore {
 class CPropManager;
 }
 
-// wParam of WM_ROOM_HALLVIEWMSG: the user leaves the room.
-constexpr WPARAM ROOM_HALLVIEW_LEAVE = 48;
 // Codes the room posts to the lobby frame (WM_HALL_GAMEMODULEMSG).
 enum RoomFrameCode : WPARAM {
     ROOM_TO_FRAME_LEAVE = 1,       // GameCreator*
     ROOM_TO_FRAME_NOCONNECT = 2,   // GameCreator*
     ROOM_TO_FRAME_LOST = 3,        // GameCreator*
     ROOM_TO_FRAME_FULL = 4,        // GameCreator*
-    ROOM_TO_FRAME_NOTICE = 5,      // text (kept in the room's text ring)
+    ROOM_TO_FRAME_NOTICE = 5,      // text (an owned copy: PostedTexts)
     ROOM_TO_FRAME_FRIEND = 6,      // GS_UserData*
     ROOM_TO_FRAME_ENEMY = 7,       // GS_UserData*
     ROOM_TO_FRAME_ELSEWHERE = 8,   // the event's value
@@ -84,10 +82,6 @@ constexpr int ROOM_RECONNECT_ATTEMPTS = 3;
 constexpr UINT IDC_ROOM_HALLVIEW = 10;
 constexpr UINT IDC_ROOM_RIGHTFRAME = 11;
 
-// The event the in-game frame gets with a system text of the room (lParam
-// the text, kept in the room's text ring).
-constexpr WPARAM ROOM_GAME_SYSTEXT = 0x40040040;
-
 // What the room hands the frame with code 9.
 struct RoomLevelRecord {
     uint32 dwExperience;  // low 24 bits of the user's value
@@ -96,24 +90,6 @@ struct RoomLevelRecord {
     uint16 wLevel;
     uint32 dwMoney;       // money shown: only in plain money rooms, else 0
     uint32 dwCounter;
-};
-
-// Texts posted by pointer (notices to the frame, system texts to the game
-// frame) live here: 256 slots reused oldest first, each text copied and
-// cut at 255 bytes, so a posted pointer stays readable until 255 further
-// texts have been kept. User-interface thread only.
-class RoomTextRing {
-public:
-    static constexpr int kSlots = 256;
-    static constexpr size_t kTextSize = 256;
-    // Copies `text` (null as "") into the next slot and returns the copy.
-    const char* Keep(const char* text);
-    // The ring the room windows share.
-    static RoomTextRing& Shared();
-
-private:
-    char m_texts[kSlots][kTextSize] = {};
-    int m_next = 0;
 };
 
 // The windows and services the room uses but does not build. All calls on
@@ -239,6 +215,11 @@ public:
     int _connect();
 
     int PostToMainFrame(WPARAM code, LPARAM value);
+    // Texts the room posts (notices to the frame, system texts to the game
+    // frame) go as owned copies (PostedTexts), cut at kPostedTextMax bytes.
+    static constexpr size_t kPostedTextMax = 255;
+    void PostTextToMainFrame(WPARAM code, const char* text);
+    void PostTextToGameFrame(WPARAM event, const char* text);
     void PostStateMsg(WPARAM code, LPARAM value);
     void PostGameFrameMsg(WPARAM code, LPARAM value);
     void ShowInfomation(const char* text);

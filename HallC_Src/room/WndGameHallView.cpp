@@ -241,7 +241,7 @@ void WndGameHallView::ApplyConfig(const DlgConfig::_PARAM_CONFIG& param) {
     client->Config29();
 }
 
-void WndGameHallView::OnBtnExit() { PostToRoom(CMD_LEAVE); }
+void WndGameHallView::OnBtnExit() { PostToRoom(ROOM_HALLVIEW_LEAVE); }
 
 void WndGameHallView::OnBtnConfig() {
     if (Refused("抱歉，比赛服务器不开放设置功能！", "抱歉，排队服务器不开放设置功能！")) return;
@@ -249,7 +249,7 @@ void WndGameHallView::OnBtnConfig() {
     dialog.SetParam(m_config);
     if (dialog.DoModal() != IDOK) return;
     ApplyConfig(dialog.GetParam());
-    PostToRoom(CMD_CONFIG);
+    PostToRoom(ROOM_HALLVIEW_CONFIG);
 }
 
 void WndGameHallView::OnBtnFindTable() {
@@ -259,20 +259,20 @@ void WndGameHallView::OnBtnFindTable() {
     unsigned short table = 0;
     unsigned char seat = 0;
     if (FindTable(dialog.GetFindOption(), table, seat)) {
-        PostToRoom(CMD_SIT, LPARAM((DWORD(table) << 16) | seat));
+        PostToRoom(ROOM_HALLVIEW_SIT, LPARAM((DWORD(table) << 16) | seat));
         return;
     }
     COD::BBMessage(HallGbk("抱歉，没能找到合适的座位！"), HallGbk("提示"), Theme(), 0, COD::BBMSG_BTN_OK,
                    COD::BBMSG_DEFAULT_OK);
 }
 
-void WndGameHallView::OnBtnStrongBox() { PostToRoom(CMD_STRONGBOX); }
+void WndGameHallView::OnBtnStrongBox() { PostToRoom(ROOM_HALLVIEW_STRONGBOX); }
 
 void WndGameHallView::OnBtnGame() {
     CWnd* frame = GameFrameWindow(m_pCreator);
     if (frame && frame->GetSafeHwnd()) frame->BringWindowToTop();
 }
 
-void WndGameHallView::OnBtnExchangeJetton() { PostToRoom(CMD_EXCHANGE); }
+void WndGameHallView::OnBtnExchangeJetton() { PostToRoom(ROOM_HALLVIEW_EXCHANGE); }
 
-void WndGameHallView::OnBtnQuene() { PostToRoom(CMD_QUEUE); }
+void WndGameHallView::OnBtnQuene() { PostToRoom(ROOM_HALLVIEW_QUEUE); }

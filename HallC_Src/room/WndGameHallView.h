@@ -36,15 +36,6 @@ public:
         kIdQueue = 7,
         kIdGrid = 109,
     };
-    // Commands the view posts itself to the room window (WM_ROOM_HALLVIEWMSG).
-    enum : WPARAM {
-        CMD_SIT = 1,
-        CMD_LEAVE = 48,
-        CMD_STRONGBOX = 49,
-        CMD_CONFIG = 50,
-        CMD_QUEUE = 51,
-        CMD_EXCHANGE = 52,
-    };
 
     explicit WndGameHallView(GameCreator* creator);
     ~WndGameHallView() override;

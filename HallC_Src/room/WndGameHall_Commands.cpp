@@ -15,6 +15,7 @@
 #include "UrlParamCodec.h"
 #include "UserTableLock.h"
 #include "WndGameHallText.h"
+#include "WndRightFrame.h"
 
 #include "platform/Clock.h"
 
@@ -332,76 +333,77 @@ LRESULT WndGameHall::OnHallViewMsg(WPARAM command, LPARAM value) {
     auto* user = reinterpret_cast<GS_UserData*>(value);
     GameServerClient* client = GetClient();
     switch (command) {
-    case 1: {
+    case ROOM_HALLVIEW_SIT: {
         const uint16 table = static_cast<uint16>(static_cast<uint32>(value) >> 16);
         const uint8 seat = static_cast<uint8>(value & 0xFFFF);
         if (table && seat) ComeInRoom_Validate(table, seat);
         break;
     }
-    case 2: if (client) OptMyFriend(user); break;
-    case 3: if (client) OptMyEnemy(user); break;
-    case 4: OptInviteUser(user); break;
-    case 5: OptPrivateChat(user); break;
-    case 6: OptWatchUser(user); break;
-    case 7: OptClipUserName(user); break;
-    case 8: OptKickUser(user); break;
-    case 9: OptCutUser(user); break;
-    case 10: OptJinYanUser(user); break;
-    case 11: OptForceEndGame(user); break;
-    case 12: OptBlockadeAccount(user); break;
+    case ROOM_HALLVIEW_FRIEND: if (client) OptMyFriend(user); break;
+    case ROOM_HALLVIEW_ENEMY: if (client) OptMyEnemy(user); break;
+    case ROOM_HALLVIEW_INVITE: OptInviteUser(user); break;
+    case ROOM_HALLVIEW_PRIVATECHAT: OptPrivateChat(user); break;
+    case ROOM_HALLVIEW_WATCH: OptWatchUser(user); break;
+    case ROOM_HALLVIEW_COPYNAME: OptClipUserName(user); break;
+    case ROOM_HALLVIEW_GM_KICK: OptKickUser(user); break;
+    case ROOM_HALLVIEW_GM_CUT: OptCutUser(user); break;
+    case ROOM_HALLVIEW_GM_MUTE: OptJinYanUser(user); break;
+    case ROOM_HALLVIEW_GM_ENDGAME: OptForceEndGame(user); break;
+    case ROOM_HALLVIEW_GM_FREEZE: OptBlockadeAccount(user); break;
     case ROOM_HALLVIEW_LEAVE: OnLeaveRoom(); break;
-    case 49: PostStateMsg(ROOM_STATE_STRONGBOX, 0); break;
-    case 50: {
+    case ROOM_HALLVIEW_STRONGBOX: PostStateMsg(ROOM_STATE_STRONGBOX, 0); break;
+    case ROOM_HALLVIEW_CONFIG: {
         int refuseAll = 0, hideEnemies = 0;
         m_parts->GetPrivateChatRefusals(refuseAll, hideEnemies);
         m_parts->SetPrivateChatRefusals(refuseAll, hideEnemies);
         break;
     }
-    case 51: if (client) client->Quene(true, 0, 0); break;
-    case 52: PostStateMsg(ROOM_STATE_SILVER, 0); break;
+    case ROOM_HALLVIEW_QUEUE: if (client) client->Quene(true, 0, 0); break;
+    case ROOM_HALLVIEW_EXCHANGE: PostStateMsg(ROOM_STATE_SILVER, 0); break;
     default: break;
     }
     return 0;
 }
 
 LRESULT WndGameHall::OnRightFrameMsg(WPARAM command, LPARAM value) {
-    if (command < 10 || command > 200) return 0;
+    if (command < RFRAME_LAYOUT || command > RFRAME_PROP) return 0;
     auto* user = reinterpret_cast<GS_UserData*>(value);
     GameServerClient* client = GetClient();
     switch (command) {
-    case 10: ResizeFrame(); break;
-    case 11:
+    case RFRAME_LAYOUT: ResizeFrame(); break;
+    case RFRAME_BANK:
         if (client) PostStateMsg(ReadMe(*client).bank > 0 ? ROOM_STATE_STRONGBOX : ROOM_STATE_RECHARGE, 0);
         break;
-    case 12: PostStateMsg(ROOM_STATE_ADLINES, 0); break;
-    case 13:
+    case RFRAME_PAGE_READY: PostStateMsg(ROOM_STATE_ADLINES, 0); break;
+    case RFRAME_ROSE_EXCHANGE:
         if (value > 0) {
             m_propCode = static_cast<uint32>(value);
             PostStateMsg(ROOM_STATE_EXCHANGE, 0);
         }
         break;
-    case 100: if (user) m_parts->DrawFindUser(user); break;
-    case 101: OptWatchUser(user); break;
-    case 102: if (client) OptMyFriend(user); break;
-    case 103: if (client) OptMyEnemy(user); break;
-    case 104: OptPrivateChat(user); break;
-    case 105: OptClipUserName(user); break;
-    case 106: OptInviteUser(user); break;
-    case 107: OptKickUser(user); break;
-    case 108: OptCutUser(user); break;
-    case 109: OptJinYanUser(user); break;
-    case 110: OptForceEndGame(user); break;
-    case 111:
-    case 112:
+    // The user list's commands, passed on by the right frame.
+    case USERLIST_OPEN_USER: if (user) m_parts->DrawFindUser(user); break;
+    case USERLIST_WATCH_USER: OptWatchUser(user); break;
+    case USERLIST_MY_FRIEND: if (client) OptMyFriend(user); break;
+    case USERLIST_MY_ENEMY: if (client) OptMyEnemy(user); break;
+    case USERLIST_PRIVATE_CHAT: OptPrivateChat(user); break;
+    case USERLIST_COPY_NAME: OptClipUserName(user); break;
+    case USERLIST_INVITE: OptInviteUser(user); break;
+    case USERLIST_KICK: OptKickUser(user); break;
+    case USERLIST_GM_CUT: OptCutUser(user); break;
+    case USERLIST_GM_MUTE: OptJinYanUser(user); break;
+    case USERLIST_GM_END_GAME: OptForceEndGame(user); break;
+    case USERLIST_PRESENT_ROSE:
+    case USERLIST_PRESENT_REDBAG:
         if (value) {
-            m_propCode = command == 111 ? 8 : 5;
+            m_propCode = command == USERLIST_PRESENT_ROSE ? 8 : 5;
             m_propValue = *reinterpret_cast<const uint32*>(value);
             m_propFlag = 0;
             PostStateMsg(ROOM_STATE_PROPSALE, 0);
         }
         break;
-    case 113: OptBlockadeAccount(user); break;
-    case 200:
+    case USERLIST_GM_FREEZE: OptBlockadeAccount(user); break;
+    case RFRAME_PROP:
         if (value > 0) {
             m_propCode = static_cast<uint32>(value);
             m_propFlag = 1;

@@ -170,7 +170,7 @@ void WndGameHall::FillLevelRecord(const GS_MyData& me) {
 void WndGameHall::PropText(const std::string& text) {
     if (text.empty()) return;
     ChatLine(text.c_str(), 255, 0, 0);
-    PostGameFrameMsg(ROOM_GAME_SYSTEXT, reinterpret_cast<LPARAM>(RoomTextRing::Shared().Keep(text.c_str())));
+    PostTextToGameFrame(ROOM_GAME_SYSTEXT, text.c_str());
 }
 
 std::string WndGameHall::PropName(uint16 prop) {
@@ -479,16 +479,12 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
         PostToMainFrame(ROOM_TO_FRAME_ELSEWHERE, value);
         return true;
     case EV_GS_LOGININFO: {
-        const char* buffer = RoomTextRing::Shared().Keep("");
+        char notice[GameServerClient::TEXT_SIZE] = {};
         if (client->GetLoginStatu()) {
-            char notice[GameServerClient::TEXT_SIZE];
             client->GetLoginInfo(notice, sizeof notice);
-            if (notice[0]) {
-                buffer = RoomTextRing::Shared().Keep(notice);
-                if (std::strcmp(notice, HallGbk("客服将你踢出游戏房间！")) == 0) m_noReconnect = 1;
-            }
+            if (notice[0] && std::strcmp(notice, HallGbk("客服将你踢出游戏房间！")) == 0) m_noReconnect = 1;
         }
-        PostToMainFrame(ROOM_TO_FRAME_NOTICE, reinterpret_cast<LPARAM>(buffer));
+        PostTextToMainFrame(ROOM_TO_FRAME_NOTICE, notice);
         client->SetLoginInfo();
         return true;
     }

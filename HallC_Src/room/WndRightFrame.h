@@ -34,6 +34,7 @@ struct UserChangeBatch;
 // wParam of WM_ROOM_RIGHTFRAMEMSG that the frames post.
 enum : WPARAM {
     RFRAME_LAYOUT = 10,          // collapsed or expanded: lay out again
+    RFRAME_BANK = 11,            // the bank, or recharge when the bank is empty
     RFRAME_PAGE_READY = 12,      // the room's chat page has loaded
     RFRAME_ROSE_EXCHANGE = 13,   // lParam 8
     RFRAME_CONFIG = 20,
@@ -42,6 +43,7 @@ enum : WPARAM {
     RFRAME_EXIT = 23,
     RFRAME_STRONGBOX = 24,
     RFRAME_PROP = 200,           // lParam the prop id
+    // 100-113 are the user list's commands (USERLIST_*), passed on unchanged.
 };
 
 class HALL_API WndRightFrame : public CWnd {

@@ -7,6 +7,7 @@
 #include "CWndGame.h"
 #include "GameCreator.h"
 #include "HallText.h"
+#include "PostedTexts.h"
 #include "WndGameFrame.h"
 #include "WndHallFrame.h"
 #include "WndMain.h"
@@ -281,24 +282,28 @@ TEST_F(HallFrameTest, ModuleNoticesShowTheirTextsOnce) {
     platform::PumpMessages();
     m_parts.boxes.clear();
 
-    std::string notice = "Maintenance at noon&http://127.0.0.1/notice.html";
     struct Step {
         WPARAM code;
-        LPARAM value;
+        const char* notice;  // a server notice, posted as the room posts it
         std::vector<std::string> boxes;  // UTF-8
         std::vector<std::string> opened;
     } steps[] = {
-        {2, 0, {"无法连接到您选择的服务器，可能是网络原因或服务器正在维护中，请稍后再试，或联系网管，谢谢！"}, {}},
-        {4, 0, {"服务器已经人满为患，请尝试连接其它服务器，或 稍后再试！"}, {}},
+        {ROOM_TO_FRAME_NOCONNECT, nullptr, {"无法连接到您选择的服务器，可能是网络原因或服务器正在维护中，请稍后再试，或联系网管，谢谢！"}, {}},
+        {ROOM_TO_FRAME_FULL, nullptr, {"服务器已经人满为患，请尝试连接其它服务器，或 稍后再试！"}, {}},
         // A server notice: text and address; the next cut shows no box, the one after does.
-        {5, reinterpret_cast<LPARAM>(notice.c_str()), {"Maintenance at noon"}, {"http://127.0.0.1/notice.html"}},
-        {3, 0, {}, {}},
-        {3, 0, {"您与游戏服务器的连接被断开，稍后请尝试重新连接!"}, {}},
+        {ROOM_TO_FRAME_NOTICE, "Maintenance at noon&http://127.0.0.1/notice.html", {"Maintenance at noon"}, {"http://127.0.0.1/notice.html"}},
+        {ROOM_TO_FRAME_LOST, nullptr, {}, {}},
+        {ROOM_TO_FRAME_LOST, nullptr, {"您与游戏服务器的连接被断开，稍后请尝试重新连接!"}, {}},
     };
     for (const Step& s : steps) {
         m_parts.boxes.clear();
         m_parts.opened.clear();
-        frame.SendMessage(WM_HALL_GAMEMODULEMSG, s.code, s.value);
+        if (s.notice) {
+            ASSERT_TRUE(PostedTexts::Post(frame.GetSafeHwnd(), WM_HALL_GAMEMODULEMSG, s.code, s.notice));
+            platform::PumpMessages();
+        } else {
+            frame.SendMessage(WM_HALL_GAMEMODULEMSG, s.code, 0);
+        }
         std::vector<std::string> expected;
         for (const std::string& b : s.boxes) expected.push_back(HallGbk(b.c_str()));
         EXPECT_EQ(expected, m_parts.boxes) << "notice " << s.code;
@@ -326,11 +331,24 @@ TEST_F(HallFrameTest, ServerNoticeOpensOnlyWebAddresses) {
     for (const Case& c : cases) {
         m_parts.boxes.clear();
         m_parts.opened.clear();
-        frame.SendMessage(WM_HALL_GAMEMODULEMSG, 5, reinterpret_cast<LPARAM>(c.notice.c_str()));
+        ASSERT_TRUE(PostedTexts::Post(frame.GetSafeHwnd(), WM_HALL_GAMEMODULEMSG, ROOM_TO_FRAME_NOTICE, c.notice));
+        platform::PumpMessages();
         EXPECT_EQ(c.opened, m_parts.opened) << c.notice;
         EXPECT_EQ(c.boxes, m_parts.boxes.size()) << c.notice;
+        EXPECT_EQ(0u, PostedTexts::Pending(frame.GetSafeHwnd()));
     }
+    // A value that is no text the room posted here is not read.
+    m_parts.boxes.clear();
+    m_parts.opened.clear();
+    const std::string stray = "&https://127.0.0.1/stray";
+    frame.SendMessage(WM_HALL_GAMEMODULEMSG, ROOM_TO_FRAME_NOTICE, reinterpret_cast<LPARAM>(stray.c_str()));
+    EXPECT_TRUE(m_parts.boxes.empty());
+    EXPECT_TRUE(m_parts.opened.empty());
+    // Notices still queued when the frame goes are freed with it.
+    ASSERT_TRUE(PostedTexts::Post(frame.GetSafeHwnd(), WM_HALL_GAMEMODULEMSG, ROOM_TO_FRAME_NOTICE, "late"));
+    const HWND gone = frame.GetSafeHwnd();
     frame.DestroyWindow();
+    EXPECT_EQ(0u, PostedTexts::Pending(gone));
 }
 
 TEST_F(HallFrameTest, UnknownServerIdNamesTheId) {
@@ -338,7 +356,7 @@ TEST_F(HallFrameTest, UnknownServerIdNamesTheId) {
     ASSERT_TRUE(Create(frame));
     platform::PumpMessages();
     m_parts.boxes.clear();
-    frame.SendMessage(WM_HALL_GAMEMODULEMSG, 8, 321);
+    frame.SendMessage(WM_HALL_GAMEMODULEMSG, ROOM_TO_FRAME_ELSEWHERE, 321);
     ASSERT_EQ(1u, m_parts.boxes.size());
     EXPECT_EQ(HallGbk("登录失败：您已在ID为[321]的服务器，请先登录此服务器并退出来解锁，或寻求客服帮助！"), m_parts.boxes[0]);
     frame.DestroyWindow();
@@ -638,7 +656,7 @@ TEST_F(HallFrameTest, ButtonsStatesAndInstallNoticesReachTheirPanes) {
         {WM_HALL_STATEMSG, HALLSTATE_MSGPOP, 77, {"dialog 1 http://127.0.0.1/MsgPop?UserID=77"}},
         {WM_HALL_STATEMSG, 2, 0, {}},
         {WM_HALL_STATEMSG, 15, 0, {}},
-        {WM_HALL_WNDMAINMSG, 5, 0, {}},  // history: nobody logged in
+        {WM_HALL_WNDMAINMSG, MAINPANE_HISTORY, 0, {}},  // nobody logged in
         {WM_HALL_INSTALLMSG, 0, 12, {"node 12"}},
         {WM_HALL_INSTALLMSG, 0, 0, {"list"}},
         {WM_HALL_INSTALLMSG, 0, -3, {"list"}},
@@ -718,7 +736,7 @@ TEST_F(HallFrameTest, CloseWhileAGameRunsOnlyAsksTheRoomToLeave) {
     other.wServerPort = 6001;
     frame.GetSession()->SetChosenGame(other);
     m_parts.boxes.clear();
-    frame.SendMessage(WM_HALL_WNDMAINMSG, 1, 0);
+    frame.SendMessage(WM_HALL_WNDMAINMSG, MAINPANE_ENTER_GAME, 0);
     ASSERT_EQ(1u, m_parts.boxes.size());
     EXPECT_NE(std::string::npos, m_parts.boxes[0].find("Cards"));
     EXPECT_EQ(1, frame.GetModuleTable().GetCount());

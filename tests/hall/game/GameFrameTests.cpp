@@ -7,6 +7,7 @@
 #include "CardGame.h"
 #include "HallText.h"
 #include "HallMessages.h"
+#include "PostedTexts.h"
 #include "UserTableLock.h"
 #include "WndGameFrame.h"
 #include "WndGameRightFrame.h"
@@ -253,20 +254,22 @@ TEST_F(FrameRulesTest, EventsReachTheGameWindowUnlessTheirDataIsMissing) {
     g_tableEvents.clear();
 
     const std::string longText(256, 'x');
-    const char* empty = "";
-    const char* fine = "hello";
+    const std::string stray = "not posted";
     struct Case {
         DWORD event;
         LPARAM value;
         bool passedOn;
+        const char* posted = nullptr;  // the room's text, posted as it posts it (value unused)
     };
     const Case cases[] = {
-        {0x40040040, reinterpret_cast<LPARAM>(fine), true},
+        {0x40040040, 0, true, "hello"},
         // Too long or empty: not shown, still passed on.
-        {0x40040040, reinterpret_cast<LPARAM>(longText.c_str()), true},
-        {0x40040040, reinterpret_cast<LPARAM>(empty), true},
+        {0x40040040, 0, true, longText.c_str()},
+        {0x40040040, 0, true, ""},
         // A record is needed and missing: dropped.
         {0x40040040, 0, false},
+        // A text the room did not post to the frame: dropped, not read.
+        {0x40040040, reinterpret_cast<LPARAM>(stray.c_str()), false},
         {0x4004000B, 0, false},
         {0x4004000E, 0, false},
         {0x4004003C, 0, false},
@@ -276,12 +279,23 @@ TEST_F(FrameRulesTest, EventsReachTheGameWindowUnlessTheirDataIsMissing) {
     };
     for (const Case& c : cases) {
         g_tableEvents.clear();
-        frame->SendMessage(WM_GAME_CLIENTMSG, c.event, c.value);
+        LPARAM value = c.value;
+        if (c.posted) {
+            ASSERT_TRUE(PostedTexts::Post(frame->GetSafeHwnd(), WM_GAME_CLIENTMSG, c.event, c.posted));
+            MSG queued;
+            ASSERT_TRUE(::PeekMessageW(&queued, frame->GetSafeHwnd(), WM_GAME_CLIENTMSG, WM_GAME_CLIENTMSG, PM_NOREMOVE));
+            value = queued.lParam;
+        } else {
+            frame->SendMessage(WM_GAME_CLIENTMSG, c.event, c.value);
+        }
         platform::PumpMessages();
         const std::vector<std::pair<DWORD, DWORD>> expected =
-            c.passedOn ? std::vector<std::pair<DWORD, DWORD>>{{c.event, static_cast<DWORD>(c.value)}}
+            c.passedOn ? std::vector<std::pair<DWORD, DWORD>>{{c.event, static_cast<DWORD>(value)}}
                        : std::vector<std::pair<DWORD, DWORD>>{};
         EXPECT_EQ(expected, g_tableEvents) << std::hex << c.event;
+        // A text passed on is freed once the game window has had it.
+        EXPECT_EQ(0u, PostedTexts::Pending(frame->GetSafeHwnd()));
+        EXPECT_EQ(0u, PostedTexts::Pending(frame->GetGameWnd()->GetSafeHwnd()));
     }
     // The game began at my table: the idle countdown stops; it ended: it runs again.
     EXPECT_EQ(-1, frame->GetIdleCountdown());

@@ -248,8 +248,8 @@ TEST_F(GridViewTest, HoverCardAndClickOnASeat) {
     Mouse(platform::MouseAction::Move, SeatPoint(2, 4));
     Mouse(platform::MouseAction::LeftDown, SeatPoint(2, 4));
     Mouse(platform::MouseAction::LeftUp, SeatPoint(2, 4));
-    const std::vector<testsupport::RecordedMessage> expected = {{WM_ROOM_HALLVIEWMSG, 1, (1 << 16) | 3},
-                                                                {WM_ROOM_HALLVIEWMSG, 1, (2 << 16) | 4}};
+    const std::vector<testsupport::RecordedMessage> expected = {{WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_SIT, (1 << 16) | 3},
+                                                                {WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_SIT, (2 << 16) | 4}};
     EXPECT_EQ(Commands(), expected);
 }
 

@@ -223,7 +223,7 @@ TEST_F(RoomViewTest, PreferencesReachMyRecordAndTheServer) {
         // Sent with the 2.9 settings request, then reported to the room window.
         ASSERT_EQ(m_conn.sent.size(), 1u) << c.what;
         EXPECT_EQ(m_conn.sent[0].msg[3], 18) << c.what;
-        EXPECT_EQ(HostPosts(), (std::vector<Posted>{{WM_ROOM_HALLVIEWMSG, WndGameHallView::CMD_CONFIG, 0}})) << c.what;
+        EXPECT_EQ(HostPosts(), (std::vector<Posted>{{WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_CONFIG, 0}})) << c.what;
         // The next dialog starts from what was stored.
         EXPECT_EQ(m_top->GetConfigParam()->dwRunAway, c.setByte1) << c.what;
         m_top->DestroyWindow();
@@ -268,8 +268,8 @@ TEST_F(RoomViewTest, SeatSearchAsAUser) {
         std::vector<Posted> posts;
         const char* message;
     } cases[] = {
-        {"a table with users", {}, {{WM_ROOM_HALLVIEWMSG, 1, (2 << 16) | 2}}, nullptr},
-        {"an empty table", {DlgFindTable::kIdNotEmpty, DlgFindTable::kIdEmpty}, {{WM_ROOM_HALLVIEWMSG, 1, (1 << 16) | 1}}, nullptr},
+        {"a table with users", {}, {{WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_SIT, (2 << 16) | 2}}, nullptr},
+        {"an empty table", {DlgFindTable::kIdNotEmpty, DlgFindTable::kIdEmpty}, {{WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_SIT, (1 << 16) | 1}}, nullptr},
         {"one free seat: none", {DlgFindTable::kIdOne}, {}, "抱歉，没能找到合适的座位！"},
         {"no box checked searches nothing", {DlgFindTable::kIdNotEmpty}, {}, nullptr},
     };
@@ -340,10 +340,11 @@ TEST_F(RoomViewTest, ButtonsAndGridCommandsGoToTheRoomWindow) {
                     WndGameHallView::kIdQueue, WndGameHallView::kIdGame})
         Press(id);
     // A grid command passes through unchanged.
-    m_top->GetHallView().GetParent()->PostMessage(WM_ROOM_HALLVIEWMSG, 1, (3 << 16) | 2);
-    const std::vector<Posted> expected = {{WM_ROOM_HALLVIEWMSG, 48, 0}, {WM_ROOM_HALLVIEWMSG, 49, 0},
-                                          {WM_ROOM_HALLVIEWMSG, 52, 0}, {WM_ROOM_HALLVIEWMSG, 51, 0},
-                                          {WM_ROOM_HALLVIEWMSG, 1, (3 << 16) | 2}};
+    m_top->GetHallView().GetParent()->PostMessage(WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_SIT, (3 << 16) | 2);
+    const std::vector<Posted> expected = {
+        {WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_LEAVE, 0},    {WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_STRONGBOX, 0},
+        {WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_EXCHANGE, 0}, {WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_QUEUE, 0},
+        {WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_SIT, (3 << 16) | 2}};
     EXPECT_EQ(HostPosts(), expected);
 }
 

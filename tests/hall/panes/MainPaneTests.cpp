@@ -158,7 +158,8 @@ TEST_F(MainPaneTest, ButtonsAskTheFrameOrShowPages) {
     Click(WndMain::IDC_THEME);
     Click(WndMain::IDC_HISTORY);
     EXPECT_EQ(TakePosted(),
-              (std::vector<testsupport::RecordedMessage>{{WM_HALL_WNDMAINMSG, 3, 0}, {WM_HALL_WNDMAINMSG, 5, 0}}));
+              (std::vector<testsupport::RecordedMessage>{{WM_HALL_WNDMAINMSG, MAINPANE_COLOR_THEME, 0},
+                                               {WM_HALL_WNDMAINMSG, MAINPANE_HISTORY, 0}}));
 
     // Logged out, the three account pages stay shut.
     browser->ClearRecord();
@@ -173,7 +174,7 @@ TEST_F(MainPaneTest, ButtonsAskTheFrameOrShowPages) {
     platform::PumpMessages();
     EXPECT_TRUE(Visible(WndMain::IDC_BINDACCOUNT));
     Click(WndMain::IDC_BINDACCOUNT);
-    EXPECT_EQ(TakePosted(), (std::vector<testsupport::RecordedMessage>{{WM_HALL_WNDMAINMSG, 4, 0}}));
+    EXPECT_EQ(TakePosted(), (std::vector<testsupport::RecordedMessage>{{WM_HALL_WNDMAINMSG, MAINPANE_ACCOUNT_BIND, 0}}));
     browser->ClearRecord();
     for (UINT id : {65u, 66u, 67u}) Click(id);
     EXPECT_EQ(browser->Navigations(),
@@ -182,11 +183,11 @@ TEST_F(MainPaneTest, ButtonsAskTheFrameOrShowPages) {
                                            u"http://127.0.0.1/gamepoint/P2P.aspx?sortid=0"}));
 
     // The tree's requests: enter and update go to the frame with their value.
-    pane->SendMessage(WM_TREEMAIN_MSG, 0, 7);
-    pane->SendMessage(WM_TREEMAIN_MSG, 1, 1);
+    pane->SendMessage(WM_TREEMAIN_MSG, TREEMAIN_ENTER_GAME, 7);
+    pane->SendMessage(WM_TREEMAIN_MSG, TREEMAIN_UPDATE_GAME, 1);
     pane->SendMessage(WM_TREEMAIN_MSG, 9, 0);
-    EXPECT_EQ(TakePosted(),
-              (std::vector<testsupport::RecordedMessage>{{WM_HALL_WNDMAINMSG, 1, 7}, {WM_HALL_WNDMAINMSG, 2, 1}}));
+    EXPECT_EQ(TakePosted(), (std::vector<testsupport::RecordedMessage>{{WM_HALL_WNDMAINMSG, MAINPANE_ENTER_GAME, 7},
+                                                             {WM_HALL_WNDMAINMSG, MAINPANE_UPDATE_GAME, 1}}));
 }
 
 TEST_F(MainPaneTest, LoginLogoutAndTheStockAvatar) {

@@ -225,7 +225,7 @@ TEST_F(TreeTest, SelectionChoosesThePageAndTellsThePane) {
     for (const Case& c : cases) {
         ASSERT_TRUE(tree.SelectItem(Find(c.item))) << c.item;
         EXPECT_STREQ(tree.GetNavigateUrl(), c.url) << c.item;
-        EXPECT_EQ(TakePosted(), (std::vector<testsupport::RecordedMessage>{{WM_TREEMAIN_MSG, 2, 0}})) << c.item;
+        EXPECT_EQ(TakePosted(), (std::vector<testsupport::RecordedMessage>{{WM_TREEMAIN_MSG, TREEMAIN_NAVIGATE, 0}})) << c.item;
     }
     ASSERT_EQ(tree.UpdateServiceList(), 1);
     ASSERT_TRUE(tree.SelectItem(Find("客服中心")));
@@ -239,8 +239,8 @@ TEST_F(TreeTest, DoubleClickAsksToEnterARoomOrFetchAGame) {
         const char* item;
         std::vector<testsupport::RecordedMessage> posted;
     } const cases[] = {
-        {"一号房", {{WM_TREEMAIN_MSG, 0, 0}}},
-        {"围棋", {{WM_TREEMAIN_MSG, 1, 0}}},  // a game not installed
+        {"一号房", {{WM_TREEMAIN_MSG, TREEMAIN_ENTER_GAME, 0}}},
+        {"围棋", {{WM_TREEMAIN_MSG, TREEMAIN_UPDATE_GAME, 0}}},  // a game not installed
         {"棋牌游戏", {}},                     // a directory: game id 0
     };
     for (const Case& c : cases) {
@@ -290,8 +290,8 @@ TEST_F(TreeTest, ContextMenuByNodeType) {
         UINT answer;
         std::vector<testsupport::RecordedMessage> posted;
     } const clicks[] = {
-        {"一号房", 32806, {{WM_TREEMAIN_MSG, 0, 0}}},
-        {"象棋", 32808, {{WM_TREEMAIN_MSG, 1, 1}}},
+        {"一号房", 32806, {{WM_TREEMAIN_MSG, TREEMAIN_ENTER_GAME, 0}}},
+        {"象棋", 32808, {{WM_TREEMAIN_MSG, TREEMAIN_UPDATE_GAME, 1}}},
         {"象棋", 0, {}},
     };
     for (const Click& c : clicks) {

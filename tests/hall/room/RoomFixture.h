@@ -11,6 +11,7 @@
 #include "GameWire.h"
 #include "HallConfig.h"
 #include "LoginAccountInfo.h"
+#include "PostedTexts.h"
 #include "WndGameHall.h"
 
 #include "platform/CodePage.h"
@@ -42,7 +43,25 @@ constexpr uint32_t kMe = 1000;
 // (code in wParam, value in lParam).
 class NoticeFrame : public testsupport::MessageRecorder {
 public:
-    NoticeFrame() : MessageRecorder(testsupport::Only({WM_HALL_GAMEMODULEMSG})) {}
+    NoticeFrame() : MessageRecorder(testsupport::Only({WM_HALL_GAMEMODULEMSG})) {
+        // A notice's text is taken as the frame takes it, while it is handled.
+        onRecord = [this](const testsupport::RecordedMessage& m) {
+            notices.push_back({m.wParam, m.lParam, {}});
+            if (m.wParam == ROOM_TO_FRAME_NOTICE) PostedTexts::Take(m_hWnd, m.lParam, notices.back().text);
+        };
+    }
+    struct Notice {
+        WPARAM code;
+        LPARAM value;
+        std::string text;  // a notice's text
+    };
+    std::vector<Notice> notices;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM w, LPARAM l) override {
+        if (message == WM_DESTROY) PostedTexts::Drop(m_hWnd);
+        return MessageRecorder::WindowProc(message, w, l);
+    }
 };
 
 // A window standing in for the in-game frame: records the forwarded events
@@ -53,7 +72,8 @@ public:
         onRecord = [this](const testsupport::RecordedMessage& m) {
             if (m.message != WM_GAME_CLIENTMSG) return;
             if (log) log->push_back("frame " + std::to_string(m.wParam));
-            if (m.wParam == ROOM_GAME_SYSTEXT && m.lParam) texts.push_back(reinterpret_cast<const char*>(m.lParam));
+            std::string text;
+            if (m.wParam == ROOM_GAME_SYSTEXT && PostedTexts::Take(m_hWnd, m.lParam, text)) texts.push_back(text);
         };
         answer = [](const testsupport::RecordedMessage&) -> std::optional<LRESULT> { return 0; };
     }
@@ -61,8 +81,14 @@ public:
     std::vector<testsupport::RecordedMessage> Events() const { return Of(WM_GAME_CLIENTMSG); }
     int Closes() const { return Count(WM_CLOSE); }
 
-    std::vector<std::string> texts;           // ROOM_GAME_SYSTEXT, read when handled
+    std::vector<std::string> texts;           // ROOM_GAME_SYSTEXT, taken when handled
     std::vector<std::string>* log = nullptr;  // "frame <event>" when set
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM w, LPARAM l) override {
+        if (message == WM_DESTROY) PostedTexts::Drop(m_hWnd);
+        return MessageRecorder::WindowProc(message, w, l);
+    }
 };
 
 // A pane that shows where it is: a coloured area with its window name.

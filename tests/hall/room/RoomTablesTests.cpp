@@ -7,10 +7,12 @@
 #include "GameServerDefs.h"
 #include "PropClient.h"
 #include "UrlParamCodec.h"
+#include "WndRightFrame.h"
 
 #include "platform/Clock.h"
 
 #include <algorithm>
+#include <deque>
 
 namespace roomtest {
 namespace {
@@ -100,7 +102,7 @@ TEST_F(RoomTablesTest, TheSeatCheckDecidesBetweenRequestBoxAndFrame) {
         rig.parts.passwordOk = c.passwordOk;
         rig.parts.password = "pw";
         rig.ClearSent();
-        rig.room->SendMessage(WM_ROOM_HALLVIEWMSG, 1, (c.table << 16) | c.seat);
+        rig.room->SendMessage(WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_SIT, (c.table << 16) | c.seat);
         EXPECT_EQ(rig.Requests(), c.requests);
         if (c.box) {
             ASSERT_FALSE(rig.parts.boxes.empty());
@@ -126,7 +128,7 @@ TEST_F(RoomTablesTest, APendingSeatIsAskedForOnceTheOldTableIsLeft) {
     LayTables(rig, kTalkWatchPlay);
     rig.Sit(kMe, 1, 1);
     rig.ClearSent();
-    rig.room->SendMessage(WM_ROOM_HALLVIEWMSG, 1, (6 << 16) | 3);
+    rig.room->SendMessage(WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_SIT, (6 << 16) | 3);
     EXPECT_EQ(rig.Requests(), std::vector<int>{97});
     rig.ClearSent();
     rig.Feed(Msg(4, 34));  // the server: you left your table
@@ -207,7 +209,7 @@ TEST_F(RoomTablesTest, KickRules) {
             rig.client->GetMyData().byFlags &= static_cast<uint8_t>(~GSU_FLAG_PLAYING);
         }
         rig.ClearSent();
-        rig.room->SendMessage(WM_ROOM_HALLVIEWMSG, 8, reinterpret_cast<LPARAM>(rig.User(c.self ? kMe : 60)));
+        rig.room->SendMessage(WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_GM_KICK, reinterpret_cast<LPARAM>(rig.User(c.self ? kMe : 60)));
         EXPECT_EQ(rig.Requests(), c.kicked ? std::vector<int>{8} : std::vector<int>{});
         if (c.box) {
             ASSERT_EQ(rig.parts.boxes.size(), 1u);
@@ -249,7 +251,7 @@ TEST_F(RoomTablesTest, InvitationsAreRefusedInTheirOrder) {
             rig.client->FindUser(60)->byFlags |= GSU_FLAG_PLAYING;
         }
         rig.ClearSent();
-        rig.room->SendMessage(WM_ROOM_RIGHTFRAMEMSG, 106, reinterpret_cast<LPARAM>(rig.User(c.self ? kMe : 60)));
+        rig.room->SendMessage(WM_ROOM_RIGHTFRAMEMSG, USERLIST_INVITE, reinterpret_cast<LPARAM>(rig.User(c.self ? kMe : 60)));
         if (c.box) {
             ASSERT_EQ(rig.parts.boxes.size(), 1u);
             EXPECT_EQ(rig.parts.boxes[0].text, c.box);
@@ -501,17 +503,94 @@ TEST_F(RoomTablesTest, PropTextsAndAPresentOfProp5) {
     EXPECT_TRUE(rig.parts.Called("bank page box normal"));
 }
 
-TEST_F(RoomTablesTest, TextsPostedByPointerStayReadableForTheRing) {
-    RoomTextRing ring;
-    const char* first = ring.Keep("first");
-    std::vector<const char*> kept;
-    for (int i = 1; i < RoomTextRing::kSlots; ++i) kept.push_back(ring.Keep(std::to_string(i).c_str()));
-    EXPECT_STREQ(first, "first");  // 255 later texts leave it alone
-    ring.Keep("next");
-    EXPECT_STREQ(first, "next");  // the 256th reuses the oldest slot
+// A room with the game frame open and the prop "bugle" (3) known, and the
+// user "giver" (20) in it: each present of bugles posts its text.
+struct PresentRoom {
+    RoomRig rig;
+    PresentRoom() {
+        rig.MyData(kTalkWatchPlay);
+        rig.OpenGameFrame();
+        PropCore::CPropManager* props = rig.client->GetPropManagerLP();
+        props->InitGamePropInfo(3, 1, 10, 8, 0, 0);
+        PropCore::GamePropInfoRecord rec;
+        EXPECT_TRUE(props->GetGamePropInfoRecord(3, rec));
+        std::strcpy(rec.szName, "bugle");
+        props->SetGamePropInfo(3, rec);
+        UserRec u;
+        u.id = 20, u.nick = "giver";
+        rig.Users({u});
+    }
+    // The present of `count` bugles, handled at once; its text is posted.
+    void Present(std::deque<PropCore::_Prop_Present_Result>& records, int16_t count) {
+        records.push_back({20, 3, count, 1});
+        rig.room->SendMessage(WM_ROOM_CLIENTMSG, PropCore::EV_PROP_PRESENT_RESULT, reinterpret_cast<LPARAM>(&records.back()));
+    }
+    static std::string Text(int count) { return "giver赠送你 " + std::to_string(count) + " 个【bugle】！"; }
+};
+
+TEST_F(RoomTablesTest, AFloodOfTextsReachesTheGameFrameWholeBeforeItRuns) {
+    // Far more texts than a shared buffer of 256 would keep are posted before
+    // the game frame handles the first: each arrives as it was posted.
+    PresentRoom room;
+    std::deque<PropCore::_Prop_Present_Result> records;
+    constexpr int kTexts = 600;
+    for (int i = 1; i <= kTexts; ++i) room.Present(records, static_cast<int16_t>(i));
+    EXPECT_TRUE(room.rig.gameFrame.texts.empty());
+    EXPECT_EQ(PostedTexts::Pending(room.rig.gameFrame.GetSafeHwnd()), size_t(kTexts));
+    RoomRig::Pump();
+    std::vector<std::string> expected, got;
+    for (int i = 1; i <= kTexts; ++i) expected.push_back(PresentRoom::Text(i));
+    for (const std::string& t : room.rig.gameFrame.texts) got.push_back(Utf8(t));
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(PostedTexts::Pending(room.rig.gameFrame.GetSafeHwnd()), 0u);
+}
+
+TEST_F(RoomTablesTest, APostedTextIsFreedWhenItsPostIsRefusedOrItsWindowGoes) {
+    PresentRoom room;
+    std::deque<PropCore::_Prop_Present_Result> records;
+    const HWND frame = room.rig.gameFrame.GetSafeHwnd();
+    // The game frame's queue full: the text's post is refused and nothing is kept for it.
+    size_t filled = 0;
+    while (::PostMessageW(frame, WM_NULL, 0, 0)) ++filled;
+    ASSERT_GT(filled, 0u);
+    room.Present(records, 1);
+    EXPECT_EQ(room.rig.parts.chats.back(), PresentRoom::Text(1) + " (255,0,0)");  // shown in the room all the same
+    EXPECT_EQ(PostedTexts::Pending(frame), 0u);
+    RoomRig::Pump();
+    EXPECT_TRUE(room.rig.gameFrame.texts.empty());
+    // Texts still queued when the frame goes are freed with it.
+    for (int16_t i = 2; i <= 4; ++i) room.Present(records, i);
+    EXPECT_EQ(PostedTexts::Pending(frame), 3u);
+    room.rig.gameFrame.DestroyWindow();
+    EXPECT_EQ(PostedTexts::Pending(frame), 0u);
+    RoomRig::Pump();
+    EXPECT_TRUE(room.rig.gameFrame.texts.empty());
+}
+
+TEST_F(RoomTablesTest, OnlyTheWindowATextWasPostedToTakesItAndOnlyOnce) {
+    PresentRoom room;
+    std::deque<PropCore::_Prop_Present_Result> records;
+    const HWND frame = room.rig.gameFrame.GetSafeHwnd();
+    ASSERT_TRUE(PostedTexts::Post(frame, WM_NULL, 0, "mine"));
+    MSG msg;
+    ASSERT_TRUE(::PeekMessageW(&msg, frame, WM_NULL, WM_NULL, PM_REMOVE));
+    std::string text;
+    const std::string foreign = "never posted";
+    EXPECT_FALSE(PostedTexts::Take(frame, reinterpret_cast<LPARAM>(foreign.c_str()), text));
+    EXPECT_FALSE(PostedTexts::Take(room.rig.frame.GetSafeHwnd(), msg.lParam, text));  // another window's
+    EXPECT_EQ(PostedTexts::Find(room.rig.frame.GetSafeHwnd(), msg.lParam), nullptr);
+    EXPECT_STREQ(PostedTexts::Find(frame, msg.lParam), "mine");
+    ASSERT_TRUE(PostedTexts::Take(frame, msg.lParam, text));
+    EXPECT_EQ(text, "mine");
+    EXPECT_FALSE(PostedTexts::Take(frame, msg.lParam, text));  // taken already
+    EXPECT_EQ(PostedTexts::Find(frame, msg.lParam), nullptr);
+    // A text longer than the room posts is cut.
     const std::string longText(600, 'x');
-    EXPECT_EQ(std::strlen(ring.Keep(longText.c_str())), RoomTextRing::kTextSize - 1);
-    EXPECT_STREQ(ring.Keep(nullptr), "");
+    ASSERT_TRUE(room.rig.room->GetSafeHwnd());
+    room.rig.room->PostTextToGameFrame(ROOM_GAME_SYSTEXT, longText.c_str());
+    RoomRig::Pump();
+    ASSERT_EQ(room.rig.gameFrame.texts.size(), 1u);
+    EXPECT_EQ(room.rig.gameFrame.texts[0], std::string(WndGameHall::kPostedTextMax, 'x'));
 }
 
 TEST_F(RoomTablesTest, AServiceNoticeGoesToTheFrameAndAKickStopsReconnects) {
@@ -526,8 +605,8 @@ TEST_F(RoomTablesTest, AServiceNoticeGoesToTheFrameAndAKickStopsReconnects) {
         ASSERT_FALSE(rig.room->NoReconnect());
         rig.Feed(Msg(4, 60, Body().z(Gbk(c.text))));
         RoomRig::Pump();
-        ASSERT_EQ(rig.frame.All().back().wParam, ROOM_TO_FRAME_NOTICE);
-        EXPECT_EQ(Utf8(reinterpret_cast<const char*>(rig.frame.All().back().lParam)), c.text);
+        ASSERT_EQ(rig.frame.notices.back().code, ROOM_TO_FRAME_NOTICE);
+        EXPECT_EQ(Utf8(rig.frame.notices.back().text), c.text);
         EXPECT_EQ(rig.room->NoReconnect(), c.noReconnect);
     }
 }
@@ -602,9 +681,9 @@ TEST_F(RoomTablesTest, WebPagesCarryTheSignedAndEncodedValues) {
     const std::string three = PercentEncode(EncodeWebParamText("1000[]" + std::to_string(module) + "[]12"));
     ASSERT_FALSE(four.empty());
 
-    rig.room->SendMessage(WM_ROOM_HALLVIEWMSG, 52, 0);  // silver exchange
+    rig.room->SendMessage(WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_EXCHANGE, 0);  // silver exchange
     RoomRig::Pump();
-    rig.room->SendMessage(WM_ROOM_RIGHTFRAMEMSG, 200, 3);  // prop 3: the loudspeaker page
+    rig.room->SendMessage(WM_ROOM_RIGHTFRAMEMSG, RFRAME_PROP, 3);  // prop 3: the loudspeaker page
     RoomRig::Pump();
     rig.room->SendMessage(WM_ROOM_STATEMSG, ROOM_STATE_RECHARGE, 1);
     RoomRig::Pump();
@@ -634,18 +713,18 @@ TEST_F(RoomTablesTest, BankAndPropCommandsAndMatchRoomRefusals) {
     };
     static const uint32_t rose = 7;
     const Case cases[] = {
-        {"strong box", 0x0002, 100, true, WM_ROOM_HALLVIEWMSG, 49, 0, "strong box normal", nullptr},
-        {"strong box, first page", 0x0002, 100, false, WM_ROOM_HALLVIEWMSG, 49, 0, "strong box first", nullptr},
-        {"wallet", 0x0402, 100, true, WM_ROOM_HALLVIEWMSG, 49, 0, "wallet", nullptr},
-        {"match room", 0x0006, 100, true, WM_ROOM_HALLVIEWMSG, 49, 0, nullptr, "很抱歉，练习或比赛房间不能使用保险箱功能！"},
-        {"bank or recharge, empty bank", 0x0002, 0, true, WM_ROOM_RIGHTFRAMEMSG, 11, 0, "recharge", nullptr},
-        {"bank entry in practice", 0x000A, 0, true, WM_ROOM_STATEMSG, 128, 0, nullptr, "很抱歉，练习或比赛房间不能使用充值功能！"},
-        {"prop sale", 0x0002, 0, true, WM_ROOM_RIGHTFRAMEMSG, 200, 4, "prop sale 4 1 0", nullptr},
-        {"rose sale", 0x0002, 0, true, WM_ROOM_RIGHTFRAMEMSG, 111, reinterpret_cast<LPARAM>(&rose), "prop sale 8 0 7", nullptr},
-        {"exchange prop", 0x0002, 0, true, WM_ROOM_RIGHTFRAMEMSG, 13, 8, "exchange 8 0", nullptr},
-        {"not an exchange prop", 0x0002, 0, true, WM_ROOM_RIGHTFRAMEMSG, 13, 3, nullptr, nullptr},
-        {"find a user", 0x0002, 0, true, WM_ROOM_RIGHTFRAMEMSG, 100, -1, "find 1000", nullptr},
-        {"private chat refusals", 0x0002, 0, true, WM_ROOM_HALLVIEWMSG, 50, 0, "refusals 7,9", nullptr},
+        {"strong box", 0x0002, 100, true, WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_STRONGBOX, 0, "strong box normal", nullptr},
+        {"strong box, first page", 0x0002, 100, false, WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_STRONGBOX, 0, "strong box first", nullptr},
+        {"wallet", 0x0402, 100, true, WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_STRONGBOX, 0, "wallet", nullptr},
+        {"match room", 0x0006, 100, true, WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_STRONGBOX, 0, nullptr, "很抱歉，练习或比赛房间不能使用保险箱功能！"},
+        {"bank or recharge, empty bank", 0x0002, 0, true, WM_ROOM_RIGHTFRAMEMSG, RFRAME_BANK, 0, "recharge", nullptr},
+        {"bank entry in practice", 0x000A, 0, true, WM_ROOM_STATEMSG, ROOM_STATE_BANK, 0, nullptr, "很抱歉，练习或比赛房间不能使用充值功能！"},
+        {"prop sale", 0x0002, 0, true, WM_ROOM_RIGHTFRAMEMSG, RFRAME_PROP, 4, "prop sale 4 1 0", nullptr},
+        {"rose sale", 0x0002, 0, true, WM_ROOM_RIGHTFRAMEMSG, USERLIST_PRESENT_ROSE, reinterpret_cast<LPARAM>(&rose), "prop sale 8 0 7", nullptr},
+        {"exchange prop", 0x0002, 0, true, WM_ROOM_RIGHTFRAMEMSG, RFRAME_ROSE_EXCHANGE, 8, "exchange 8 0", nullptr},
+        {"not an exchange prop", 0x0002, 0, true, WM_ROOM_RIGHTFRAMEMSG, RFRAME_ROSE_EXCHANGE, 3, nullptr, nullptr},
+        {"find a user", 0x0002, 0, true, WM_ROOM_RIGHTFRAMEMSG, USERLIST_OPEN_USER, -1, "find 1000", nullptr},
+        {"private chat refusals", 0x0002, 0, true, WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_CONFIG, 0, "refusals 7,9", nullptr},
         {"unknown command", 0x0002, 0, true, WM_ROOM_RIGHTFRAMEMSG, 9, 0, nullptr, nullptr},
     };
     for (const Case& c : cases) {
@@ -723,7 +802,7 @@ TEST_F(RoomTablesTest, AdItemsReplaceOnlyTheModuleNumber) {
     platform::ScopedManualClock clock;
     RoomRig rig;
     rig.parts.chats.clear();
-    rig.room->SendMessage(WM_ROOM_RIGHTFRAMEMSG, 12, 0);
+    rig.room->SendMessage(WM_ROOM_RIGHTFRAMEMSG, RFRAME_PAGE_READY, 0);
     RoomRig::Pump();
     clock->Advance(2999);
     RoomRig::Pump();
@@ -784,7 +863,7 @@ TEST_F(RoomTablesTest, TheQueueDialogAndItsConfirmation) {
     EXPECT_EQ(rig.frame.Codes().back(), ROOM_TO_FRAME_LEAVE);
     // Join from the view.
     rig.ClearSent();
-    rig.room->SendMessage(WM_ROOM_HALLVIEWMSG, 51, 0);
+    rig.room->SendMessage(WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_QUEUE, 0);
     ASSERT_EQ(rig.Requests(), std::vector<int>{65});
     EXPECT_EQ(rig.SentMessages()[0].body[0], 1);
 
@@ -858,10 +937,14 @@ TEST_F(RoomTablesTest, CommandsAndEventsWithoutAClientDoNothing) {
     room.SetParts(&parts);
     ASSERT_TRUE(room.Create(nullptr, u"room", WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 600), &frame, 300));
     static const uint32_t value = 3;
-    for (WPARAM c : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 49, 50, 51, 52})
-        room.SendMessage(WM_ROOM_HALLVIEWMSG, c, c == 1 ? (2 << 16) | 1 : 0);
-    for (WPARAM c : {11, 13, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 200})
-        room.SendMessage(WM_ROOM_RIGHTFRAMEMSG, c, c == 111 || c == 112 ? reinterpret_cast<LPARAM>(&value) : 0);
+    for (WPARAM c = ROOM_HALLVIEW_SIT; c <= ROOM_HALLVIEW_GM_FREEZE; ++c)
+        room.SendMessage(WM_ROOM_HALLVIEWMSG, c, c == ROOM_HALLVIEW_SIT ? (2 << 16) | 1 : 0);
+    for (WPARAM c = ROOM_HALLVIEW_STRONGBOX; c <= ROOM_HALLVIEW_EXCHANGE; ++c) room.SendMessage(WM_ROOM_HALLVIEWMSG, c, 0);
+    std::vector<WPARAM> rightFrame = {RFRAME_BANK, RFRAME_ROSE_EXCHANGE, RFRAME_PROP};
+    for (WPARAM c = USERLIST_OPEN_USER; c <= USERLIST_GM_FREEZE; ++c) rightFrame.push_back(c);
+    for (WPARAM c : rightFrame)
+        room.SendMessage(WM_ROOM_RIGHTFRAMEMSG, c,
+                         c == USERLIST_PRESENT_ROSE || c == USERLIST_PRESENT_REDBAG ? reinterpret_cast<LPARAM>(&value) : 0);
     for (WPARAM c = ROOM_STATE_BANK; c <= ROOM_STATE_RELOGIN; ++c) room.SendMessage(WM_ROOM_STATEMSG, c, 0);
     room.SendMessage(WM_ROOM_RECHARGEMSG, 10, 0);
     room.SendMessage(WM_ROOM_QUEUEMSG, 51, 0);
