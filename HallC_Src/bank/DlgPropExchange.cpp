@@ -72,7 +72,6 @@ void DlgPropExchange::OnExchange() {
         if (m_hWnd) m_box.SetFocus();
         return;
     }
-    m_amount = uint32(value);
     EndWith(IDOK);
 }
 

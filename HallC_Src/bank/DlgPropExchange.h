@@ -28,8 +28,6 @@ public:
 
     // The display count of prop 9 less that of prop 8, when positive.
     uint32 GetAvailable() const { return m_available; }
-    // The amount of the request sent.
-    uint32 GetAmount() const { return m_amount; }
 
     std::vector<roomservice::PaintedText> PaintedTexts() const;
 
@@ -47,7 +45,6 @@ private:
     uint16 m_propId;
     uint32 m_minimum;
     uint32 m_available = 0;
-    uint32 m_amount = 0;
     bool m_exchangeable = false;
     PropCore::GamePropInfoRecord m_record{};
     COD::CODNormalButton m_btnExchange, m_btnCancel;

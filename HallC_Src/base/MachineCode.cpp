@@ -8,9 +8,9 @@
 
 namespace {
 
-// WM_CAP_DRIVER_CONNECT and WM_CAP_DRIVER_DISCONNECT of a capture window.
-constexpr UINT kCapDriverConnect = WM_USER + 10;
-constexpr UINT kCapDriverDisconnect = WM_USER + 11;
+// A video-capture window's messages, by their Windows names.
+constexpr UINT WM_CAP_DRIVER_CONNECT = WM_USER + 10;
+constexpr UINT WM_CAP_DRIVER_DISCONNECT = WM_USER + 11;
 
 std::mutex g_lock;
 std::string g_machineCode;
@@ -78,8 +78,8 @@ int DetectVideoCaptureDriver(HWND captureWindow) {
             WCHAR name[80] = {};
             WCHAR version[80] = {};
             if (!capGetDriverDescriptionW(index, name, 80, version, 80) || !::IsWindow(captureWindow)) continue;
-            if (!::SendMessageW(captureWindow, kCapDriverConnect, index, 0)) continue;
-            if (::IsWindow(captureWindow)) ::SendMessageW(captureWindow, kCapDriverDisconnect, 0, 0);
+            if (!::SendMessageW(captureWindow, WM_CAP_DRIVER_CONNECT, index, 0)) continue;
+            if (::IsWindow(captureWindow)) ::SendMessageW(captureWindow, WM_CAP_DRIVER_DISCONNECT, 0, 0);
             answer = 1;
         } catch (...) {
             // A failing probe skips that driver.

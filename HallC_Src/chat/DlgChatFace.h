@@ -44,7 +44,6 @@ public:
     static unsigned IndexAt(int x, int y, unsigned count);
 
     unsigned GetFaceCount() const { return m_count; }
-    unsigned GetCurrentIndex() const { return m_index; }
     const CRect& GetHighlight() const { return m_highlight; }
 
     void OnOK() override { Hide(); }

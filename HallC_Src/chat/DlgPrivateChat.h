@@ -62,7 +62,6 @@ public:
     void SetDestUser(const NetCore2::GS_UserData* peer);
     unsigned long GetDestUser() const { return m_peer.dwUserID; }
     unsigned long GetDestUserID() const { return m_peer.dwUserID; }
-    const NetCore2::GS_UserData& GetPeer() const { return m_peer; }
 
     // Keeps an HTML line (already escaped) to show once the page has
     // loaded (up to kMaxPending lines, the oldest go first); an empty line

@@ -11,7 +11,6 @@ public:
 
     // Silences (1) or lets talk (0) a watcher.
     void WatcherJingyan(int silence) { m_bWatcherJingyan = silence; }
-    int GetWatcherJingyan() const { return m_bWatcherJingyan; }
     // Command 67 (send button, Enter): an empty input does nothing; a line
     // longer than the protocol carries is refused (TooLongText) and stays;
     // a silenced watcher is refused (input cleared); else Send.

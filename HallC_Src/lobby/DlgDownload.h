@@ -65,7 +65,6 @@ public:
     const char* GetLocalFile() const { return m_patch ? "hallpack.zip" : "setup.exe"; }
     std::string GetSignatureFile() const { return std::string(GetLocalFile()) + ".sig"; }
     bool IsDownloading() const { return m_downloading; }
-    bool UsesSingleFile() const { return m_single; }
     int GetPercent() const { return m_percent; }
     const std::string& GetProgressText() const { return m_progressText; }
 

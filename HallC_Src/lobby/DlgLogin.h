@@ -89,7 +89,6 @@ public:
     bool Create();
     // Shows it with its bottom-left corner at `point` (screen).
     void ShowAt(POINT point);
-    int GetIndex() const { return m_index; }
     const CRect& GetHighlight() const { return m_highlight; }
     void OnOK() override {}
     void OnCancel() override { ShowWindow(SW_HIDE); }
@@ -130,7 +129,6 @@ public:
     bool IsProxyShown() const { return m_proxyShown; }
     DlgSoftKeyBoard* GetKeyboard() const { return m_keyboard.get(); }
     DialogWebPane& GetWebLoginPane() { return m_webLogin; }
-    DialogWebPane& GetAdvertPane() { return m_advert; }
     std::vector<std::string> GetListedAccounts() const;
 
 protected:

@@ -181,7 +181,6 @@ public:
     static uint32 GetPortID(uint32 n);
 
     NetCore2::MainServerClient* GetMainServer() const { return m_ms.get(); }
-    NetCore2::UserCenterServerClient* GetBalanceServer() const { return m_bs.get(); }
     NetCore2::CPropInfoList& GetProps() { return m_props; }
     int GetMainStatus() const { return m_mainStatus; }
     void SetMainStatus(int status) { m_mainStatus = status; }

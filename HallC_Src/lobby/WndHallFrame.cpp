@@ -1044,7 +1044,7 @@ bool WndHallFrame::OnFrameCommand(UINT id) {
         } else {
             GameCreator* creator = m_modules->GetRunningCreator();
             if (creator && creator->GetWndHall() && creator->GetWndHall()->GetSafeHwnd())
-                creator->GetWndHall()->PostMessage(WM_ROOM_STATEMSG, 133, 0);
+                creator->GetWndHall()->PostMessage(WM_ROOM_STATEMSG, ROOM_STATE_RECHARGE, 0);
         }
         return true;
     case IDC_HALL_EXIT:

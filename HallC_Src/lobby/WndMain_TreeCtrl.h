@@ -54,7 +54,6 @@ public:
     BOOL CreateTree(const RECT& rect, CWnd* parent, UINT id);
 
     void SetServerList(NetCore2::ServerDataList* list) { m_list = list; }
-    NetCore2::ServerDataList* GetServerList() const { return m_list; }
     // Deletes every item and forgets the list.
     void ResetList();
     void SetShowServerUsers(int show) { m_showUsers = show != 0; }
@@ -83,7 +82,6 @@ public:
     int LoadRecentGame(const char* account) { return m_recent.Load(account) ? 1 : 0; }
     int WriteRecentGame() { return m_recent.Write() ? 1 : 0; }
     unsigned PushRecentGame(uint16 gameId) { return unsigned(m_recent.Push(gameId)); }
-    const RecentGames& GetRecentGames() const { return m_recent; }
 
     // The record of an item; null for an item the tree did not make.
     const GameListData* FindRecord(HTREEITEM item) const;
