@@ -50,9 +50,9 @@ void WebChat::Call(const char16_t* function, const CStringArray& args) {
         OutputLog("WebChat: the chat page did not run %s", platform::Utf16ToUtf8(function).c_str());
 }
 
-bool WebChat::ShowLine(const std::u16string& line) {
+bool WebChat::ShowLines(const std::vector<std::u16string>& lines) {
     if (!m_hWnd) return false;
-    const platform::BrowserCallResult called = platform::BrowserCall(m_hWnd, u"addChat", {line}, nullptr);
+    const platform::BrowserCallResult called = platform::BrowserCall(m_hWnd, u"addChat", lines, nullptr);
     if (called == platform::BrowserCallResult::NoSuchFunction)
         OutputLog("WebChat: the chat page has no function addChat");
     return called != platform::BrowserCallResult::NoDocument;
@@ -61,7 +61,7 @@ bool WebChat::ShowLine(const std::u16string& line) {
 void WebChat::AddChat(const char* html, const char*) {
     if (!html || !*html) return;
     std::u16string line = platform::GbkToUtf16(html);
-    if (m_waiting.empty() && ShowLine(line)) return;
+    if (m_waiting.empty() && ShowLines({line})) return;
     m_waiting.push_back(std::move(line));
     if (m_waiting.size() > kMaxWaiting) m_waiting.pop_front();
     // Whoever shows lines first after the page has come shows the waiting
@@ -70,7 +70,9 @@ void WebChat::AddChat(const char* html, const char*) {
 }
 
 void WebChat::OnPageLoaded() {
-    while (!m_waiting.empty() && ShowLine(m_waiting.front())) m_waiting.pop_front();
+    if (m_waiting.empty()) return;
+    // One call for all of them: the page appends each argument as a line.
+    if (ShowLines(std::vector<std::u16string>(m_waiting.begin(), m_waiting.end()))) m_waiting.clear();
 }
 
 void WebChat::AddPrivateChat(const char* text) {

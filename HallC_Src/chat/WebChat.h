@@ -1,9 +1,12 @@
 // WebChat: the chat page. Chat lines are shown in the local page
 // "chat/msg.htm" in the embedded browser; the lobby never draws chat text
-// itself. It calls the page's functions: "addChat" (one line), "clear",
+// itself. It calls the page's functions: "addChat" (each argument one line,
+// in order), "clear",
 // "SetbScroll" ("true"/"false"), "GetSelectedText", "addADItem" and, for
 // the first advertisement only, "playADItems" ("10000", "1000"). The page
-// decides how many lines it keeps.
+// decides how many lines it keeps, and when it lays them out: under a
+// flood the built-in page takes lines in slices between the user's input
+// (platform/Browser.h).
 //
 // Lines are HTML the lobby built: WebChatWnd::AddChatData (ChatHtml::Line)
 // escapes what users and servers wrote and puts the faces of the face table
@@ -21,6 +24,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 class WebChat : public WndWebExplorer {
     DECLARE_DYNCREATE(WebChat)
@@ -86,8 +90,9 @@ private:
     void ShowContextMenu();
     void Call(const char16_t* function, const CStringArray& args);
 
-    // Shows one line; false when the page is not there yet.
-    bool ShowLine(const std::u16string& line);
+    // Shows lines, in order, in one call of the page; false when the page
+    // is not there yet.
+    bool ShowLines(const std::vector<std::u16string>& lines);
 
     CMenu m_menu;
     std::deque<std::u16string> m_waiting;

@@ -7,7 +7,11 @@
 // - the built-in back end draws pages with litehtml and runs no script.
 //   The chat page ("msg.htm" under the installation directory) gets a
 //   native page model that offers the page's functions; other local pages
-//   and remote http/https pages are drawn as documents without functions;
+//   and remote http/https pages are drawn as documents without functions.
+//   The chat page's "addChat" appends each of its arguments as a line; it
+//   lays lines out in slices on wake-ups it posts to the browser window, so
+//   a flood of lines never holds the thread's input back for long, and a
+//   line the page's cap would drop at once is never laid out;
 // - the recording back end draws nothing: it records navigations and calls,
 //   answers calls from results a test scripted, and fires events on demand.
 //

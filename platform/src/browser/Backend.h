@@ -34,6 +34,8 @@ public:
     virtual bool Busy() const { return false; }
     // The lines of text the page shows, top to bottom (BrowserPageText).
     virtual std::vector<std::u16string> PageText() const { return {}; }
+    // The chat lines laid out since the chat page loaded (ChatLinesLaidOut).
+    virtual uint64_t ChatLinesLaidOut() const { return 0; }
     virtual RecordingBrowser* Recording() { return nullptr; }
 };
 
@@ -44,6 +46,10 @@ std::unique_ptr<Backend> CreateLitehtmlBackend(HWND hwnd);
 // thread answers. What the input-script player reads of a chat page.
 // Exported for the browser's page tests only; not part of the layer's interface.
 PLATFORM_API std::vector<std::u16string> PageText(HWND browser);
+// How many lines the chat page of `browser` has laid out since it loaded
+// (0 for other pages); lines it dropped unseen do not count. On the
+// browser's own thread. Exported for the chat page's tests only.
+PLATFORM_API uint64_t ChatLinesLaidOut(HWND browser);
 std::unique_ptr<Backend> CreateRecordingBackend(HWND hwnd);
 
 // Queues an event for the parent; it is sent from the message loop.

@@ -143,6 +143,11 @@ std::vector<std::u16string> PageText(HWND browser) {
     return lines;
 }
 
+uint64_t ChatLinesLaidOut(HWND browser) {
+    Host* host = HostOf(browser);
+    return host ? host->backend->ChatLinesLaidOut() : 0;
+}
+
 void QueueEvent(HWND hwnd, UINT code, const std::u16string& url) {
     Host* host = HostOf(hwnd);
     if (!host) return;

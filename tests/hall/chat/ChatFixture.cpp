@@ -95,7 +95,8 @@ std::vector<std::string> ChatTest::Lines(WebChatWnd& panel) {
     platform::RecordingBrowser* page = platform::RecordingBrowserOf(panel.GetWebChat().GetSafeHwnd());
     if (!page) return lines;
     for (const auto& call : page->Calls())
-        if (call.name == u"addChat" && call.args.size() == 1) lines.push_back(platform::Utf16ToUtf8(call.args[0]));
+        if (call.name == u"addChat")
+            for (const std::u16string& line : call.args) lines.push_back(platform::Utf16ToUtf8(line));
     return lines;
 }
 

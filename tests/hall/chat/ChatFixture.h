@@ -42,7 +42,7 @@ protected:
     void Create(WebChatWnd& panel, int width = 320, int height = 240);
     // The page functions of the recording browser answer from now on.
     platform::RecordingBrowser* Page(WebChatWnd& panel);
-    // Lines the page got ("addChat"), in UTF-8.
+    // Lines the page got ("addChat", each argument a line), in UTF-8.
     std::vector<std::string> Lines(WebChatWnd& panel);
     // `n` ticks of the panel's 100 ms timer.
     void Tick(int n);

@@ -126,6 +126,124 @@ TEST_F(ChatPageTest, KeepsTheLast500OfAThousandLines) {
     EXPECT_EQ(u"line 500", Call(b, u"GetSelectedText"));
 }
 
+// A line of the flood tests: numbered, coloured, every fifth one long
+// enough to wrap, so lines differ in height (the page's text joins the rows
+// of a line, so the long part wraps where it has no blank).
+const char* kLongTail = "：大家好今天的比赛真精彩我们再来一局吧大家好今天的比赛真精彩我们再来一局吧";
+std::string FloodLine(int i) {
+    static const char* kColours[] = {"#c00000", "#0067a0", "#000000", "#0f7e00"};
+    std::string line = "<font color=\"" + std::string(kColours[i % 4]) + "\">line " + std::to_string(i);
+    if (i % 5 == 0) line += kLongTail;
+    return line + "</font><br>";
+}
+std::u16string FloodText(int i) {
+    std::u16string text = u"line " + platform::Utf8ToUtf16(std::to_string(i));
+    if (i % 5 == 0) text += platform::Utf8ToUtf16(kLongTail);
+    return text;
+}
+
+// Lines given faster than the page lays them out end up as the same page as
+// lines given one at a time, each laid out before the next: the same text
+// line by line, the same picture (scroll position included), and a line
+// that the page's cap pushes out within the batch is never laid out.
+TEST_F(ChatPageTest, ABatchOfLinesShowsWhatTheSameLinesAddedOneByOneShow) {
+    struct Case {
+        const char* name;
+        int count;
+        size_t perCall;  // lines in one addChat call
+        bool autoScroll;
+    } const cases[] = {
+        {"forty lines in one call", 40, 40, true},
+        {"more than the page keeps, a line a call", 530, 1, true},
+        {"more than the page keeps, in calls of seven, not scrolling", 530, 7, false},
+    };
+    HWND b = Browser();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t kept = std::min<size_t>(size_t(c.count), 500);
+        std::vector<std::u16string> wanted;
+        for (int i = c.count - int(kept); i < c.count; ++i) wanted.push_back(FloodText(i));
+
+        // One by one: the page runs its queue after every line.
+        ASSERT_TRUE(platform::BrowserNavigate(b, PageUrl()));
+        platform::PumpMessages();
+        if (!c.autoScroll) Call(b, u"SetbScroll", {u"false"});
+        for (int i = 0; i < c.count; ++i) {
+            AddLine(b, FloodLine(i));
+            platform::PumpMessages();
+        }
+        EXPECT_EQ(platform::browser::ChatLinesLaidOut(b), uint64_t(c.count));
+        const testsupport::Image oneByOne = Snapshot(b, "one-by-one.png");
+        EXPECT_EQ(wanted, platform::browser::PageText(b));
+
+        // The same lines given before the page's thread runs its queue.
+        ASSERT_TRUE(platform::BrowserNavigate(b, PageUrl()));
+        platform::PumpMessages();
+        if (!c.autoScroll) Call(b, u"SetbScroll", {u"false"});
+        for (int i = 0; i < c.count; i += int(c.perCall)) {
+            std::vector<std::u16string> lines;
+            for (int j = i; j < c.count && j < i + int(c.perCall); ++j) lines.push_back(platform::Utf8ToUtf16(FloodLine(j)));
+            Call(b, u"addChat", lines);
+        }
+        EXPECT_EQ(platform::browser::ChatLinesLaidOut(b), 0u) << "laid out on the page's wake-up, not in the call";
+        const testsupport::Image batch = Snapshot(b, "batch.png");
+        EXPECT_EQ(platform::browser::ChatLinesLaidOut(b), uint64_t(kept)) << "only the lines the page keeps";
+        EXPECT_TRUE(testsupport::ImagesMatch(std::string("chat-batch-") + std::to_string(&c - cases), batch, oneByOne));
+        EXPECT_EQ(wanted, platform::browser::PageText(b));
+    }
+}
+
+// A flood given all at once is laid out in slices: input that arrives after
+// it is handled before the whole flood is laid out, and what the page keeps
+// in the end is the last 500 lines, in order, none twice.
+TEST_F(ChatPageTest, InputIsHandledBetweenSlicesOfAFlood) {
+    HWND b = OpenPage();
+    struct Seen {
+        HWND page = nullptr;
+        std::vector<uint64_t> laidOutAtKey;
+    };
+    static Seen seen;
+    seen = Seen{b, {}};
+    testsupport::RegisterTestClass(u"KeyRecorder", [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (msg == WM_KEYDOWN) seen.laidOutAtKey.push_back(platform::browser::ChatLinesLaidOut(seen.page));
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    });
+    HWND input = CreateWindowExW(0, u"KeyRecorder", u"input", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, m_host, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(input, nullptr);
+    SetFocus(input);
+
+    const int kFlood = 2000;
+    for (int i = 0; i < kFlood; ++i) AddLine(b, FloodLine(i));
+    platform::InjectKey('A', true);
+    platform::InjectKey('A', false);
+    platform::PumpMessages();
+
+    ASSERT_EQ(seen.laidOutAtKey.size(), 1u);
+    EXPECT_GT(seen.laidOutAtKey[0], 0u);
+    EXPECT_LT(seen.laidOutAtKey[0], 500u) << "the key waited for the whole flood";
+    EXPECT_EQ(platform::browser::ChatLinesLaidOut(b), 500u) << "lines pushed out within the flood are laid out";
+    std::vector<std::u16string> wanted;
+    for (int i = kFlood - 500; i < kFlood; ++i) wanted.push_back(FloodText(i));
+    EXPECT_EQ(wanted, platform::browser::PageText(b));
+    DestroyWindow(input);
+}
+
+// The page's wake-up is an ordinary post: with the window's queue full it
+// cannot be posted, and the lines are laid out at once rather than lost.
+TEST_F(ChatPageTest, LinesGivenWhileTheQueueIsFullAreShownAtOnce) {
+    HWND b = OpenPage();
+    int posted = 0;
+    while (PostMessageW(m_host, WM_APP, 0, 0) && posted < 100000) ++posted;
+    ASSERT_LT(posted, 100000) << "the queue has a limit";
+    AddLine(b, "first<br>");
+    AddLine(b, "second<br>");
+    EXPECT_EQ(platform::browser::ChatLinesLaidOut(b), 2u);
+    platform::PumpMessages(posted + 100);
+    EXPECT_EQ((std::vector<std::u16string>{u"first", u"second"}), platform::browser::PageText(b));
+    EXPECT_EQ(platform::browser::ChatLinesLaidOut(b), 2u) << "no line twice";
+}
+
 // The lines as text, for a script that waits for a line to arrive: asked
 // on the browser's thread or from another one while it pumps.
 TEST_F(ChatPageTest, PageTextGivesEachLineToAnyThread) {

@@ -78,15 +78,21 @@ BrowserCallResult ChatPage::Call(const std::u16string& name, const std::vector<s
     auto arg = [&](size_t i) { return i < args.size() ? Utf16ToUtf8(args[i]) : std::string(); };
     result->clear();
     if (name == u"addChat") {
-        AddLine(arg(0));
-    } else if (name == u"clear") {
+        QueueLines(args);
+        return BrowserCallResult::Done;
+    }
+    // Every other function sees the lines given before it (clearing drops
+    // them unseen).
+    if (name != u"clear") Settle();
+    if (name == u"clear") {
+        m_queued.clear();
         m_lines.clear();
         m_selecting = false;
         m_scroll = 0;
         Invalidate();
     } else if (name == u"SetbScroll") {
         m_autoScroll = Lower(arg(0)) == "true";
-        if (m_autoScroll) ScrollToEnd();
+        if (m_autoScroll) ScrollToBottom();
     } else if (name == u"GetSelectedText") {
         *result = SelectedText();
     } else if (name == u"addADItem") {
@@ -106,6 +112,42 @@ BrowserCallResult ChatPage::Call(const std::u16string& name, const std::vector<s
     return BrowserCallResult::Done;
 }
 
+void ChatPage::QueueLines(const std::vector<std::u16string>& lines) {
+    for (const std::u16string& line : lines) m_queued.push_back(line);
+    // Lines the later ones push out at once are never laid out.
+    while (m_queued.size() > kMaxLines) m_queued.pop_front();
+    if (m_queued.empty() || m_wakePosted) return;
+    if (PostMessageW(m_hwnd, kMsgBackend, kWakeCode, 0)) {
+        m_wakePosted = true;
+        return;
+    }
+    // The window's queue is full: no wake-up would come, so the lines are
+    // shown now rather than left waiting.
+    Settle();
+}
+
+void ChatPage::Wake() {
+    m_wakePosted = false;
+    LayOutQueued(kLinesPerWake);
+    if (m_queued.empty()) return;
+    if (PostMessageW(m_hwnd, kMsgBackend, kWakeCode, 0))
+        m_wakePosted = true;
+    else
+        Settle();
+}
+
+void ChatPage::LayOutQueued(size_t count) {
+    if (m_queued.empty() || count == 0) return;
+    for (size_t i = 0; i < count && !m_queued.empty(); ++i) {
+        AddLine(Utf16ToUtf8(m_queued.front()));
+        m_queued.pop_front();
+    }
+    if (m_autoScroll) ScrollToBottom();
+    Invalidate();
+}
+
+// One line at the end, as a line added on its own would be, except for the
+// scroll and repaint, which LayOutQueued does once for all it lays out.
 void ChatPage::AddLine(const std::string& html) {
     Line line;
     line.seq = m_nextSeq++;
@@ -118,8 +160,6 @@ void ChatPage::AddLine(const std::string& html) {
         m_scroll = std::max(0, m_scroll - m_lines.front().height);
         m_lines.pop_front();
     }
-    if (m_autoScroll) ScrollToEnd();
-    Invalidate();
 }
 
 void ChatPage::LayOut(Line& line) {
@@ -184,6 +224,11 @@ void ChatPage::ClampScroll() {
 }
 
 void ChatPage::ScrollToEnd() {
+    Settle();
+    ScrollToBottom();
+}
+
+void ChatPage::ScrollToBottom() {
     m_scroll = std::max(0, ContentHeight() - ViewHeight());
     Invalidate();
 }
@@ -197,7 +242,7 @@ void ChatPage::Resize(int width, int height) {
         for (Line& line : m_lines) LayOut(line);
         if (m_tickerOn) SetTicker();
     }
-    if (m_autoScroll) ScrollToEnd();
+    if (m_autoScroll) ScrollToBottom();
     ClampScroll();
     Invalidate();
 }
@@ -291,6 +336,7 @@ std::optional<ChatPage::Hit> ChatPage::HitTest(POINT pt) const {
 }
 
 void ChatPage::MouseDown(POINT pt) {
+    Settle();
     SetCapture(m_hwnd);
     if (pt.x >= m_width - kScrollBar) {
         // A click on the track pages up or down.
@@ -311,6 +357,7 @@ void ChatPage::MouseDown(POINT pt) {
 
 void ChatPage::MouseMove(POINT pt) {
     if (!m_dragging) return;
+    Settle();
     if (!m_moved && std::abs(pt.x - m_downAt.x) <= kDragSlack && std::abs(pt.y - m_downAt.y) <= kDragSlack) return;
     m_moved = true;
     m_selecting = true;
@@ -321,6 +368,7 @@ void ChatPage::MouseMove(POINT pt) {
 void ChatPage::MouseUp(POINT pt) {
     if (GetCapture() == m_hwnd) ReleaseCapture();
     if (!m_dragging) return;
+    Settle();
     m_dragging = false;
     if (m_moved) {
         MouseMove(pt);
@@ -340,6 +388,7 @@ void ChatPage::MouseUp(POINT pt) {
 }
 
 void ChatPage::Wheel(int delta) {
+    Settle();
     m_scroll -= delta / 120 * kWheelStep;
     ClampScroll();
     Invalidate();
@@ -367,7 +416,8 @@ std::u16string ChatPage::SelectedText() const {
     return text;
 }
 
-std::vector<std::u16string> ChatPage::LineTexts() const {
+std::vector<std::u16string> ChatPage::LineTexts() {
+    Settle();
     std::vector<std::u16string> out;
     for (const Line& line : m_lines) {
         std::u16string text;

@@ -1,6 +1,7 @@
 // The chat page's native model. The chat page ("msg.htm") defines six
 // functions; here they act on the document directly, with no script:
-//   addChat(html)        appends a line at the end (the last 500 are kept)
+//   addChat(html, ...)   appends each argument as a line at the end (the
+//                        last 500 are kept)
 //   clear()              removes every line
 //   SetbScroll("true"|"false")  whether new lines scroll the page to its end
 //   GetSelectedText()    answers the text selected by dragging the mouse
@@ -11,6 +12,18 @@
 // width, so adding a line costs one line's parse and layout and a paint
 // draws only the lines in view. The page file gives the style sheet every
 // line is drawn with and the page's own background and static content.
+//
+// Lines come in faster than they can be laid out when a room floods, so
+// addChat only queues them (copies) and the page lays them out on its own
+// wake-up, a message it posts to its window once: at most kLinesPerWake
+// lines a wake-up, in order, with one scroll and one repaint, then it posts
+// the next wake-up behind whatever arrived meanwhile, so the user's input
+// waits for one slice at most. The cap applies to the queue too: a line
+// that 500 later lines would push out at once is never laid out. Anything
+// that reads or changes what is shown (the other functions, scrolling to
+// the end, the mouse on the page, the page's text) first lays out every
+// line still queued, so it sees the page as if each line had been added on
+// its own; the result is the same either way.
 #pragma once
 
 #include "browser/litehtml/Container.h"
@@ -24,6 +37,10 @@ class ChatPage {
 public:
     static constexpr size_t kMaxLines = 500;
     static constexpr UINT_PTR kTickerTimer = 0x4C54;
+    // Lines laid out per wake-up: a slice of a few milliseconds.
+    static constexpr size_t kLinesPerWake = 32;
+    // The wake-up is kMsgBackend with this code in wParam.
+    static constexpr WPARAM kWakeCode = 3;
 
     // `pageHtml` is the page file as UTF-8; `container` draws for the page.
     ChatPage(HWND hwnd, Container& container, const std::string& pageHtml);
@@ -43,11 +60,17 @@ public:
     void Tick();
     // Copies the selection to the clipboard; false when nothing is selected.
     bool CopySelection();
+    // The page's wake-up (posted to its window): lays out the next slice of
+    // queued lines and posts the next wake-up while lines are left.
+    void Wake();
 
     size_t LineCount() const { return m_lines.size(); }
+    // Lines laid out since the page loaded (queued lines that were dropped
+    // unseen do not count).
+    uint64_t LinesLaidOut() const { return m_nextSeq - 1; }
     std::u16string SelectedText() const;
-    // Each line's text, oldest first.
-    std::vector<std::u16string> LineTexts() const;
+    // Each line's text, oldest first, queued lines included.
+    std::vector<std::u16string> LineTexts();
 
 private:
     struct Line {
@@ -63,9 +86,16 @@ private:
         bool operator<(const Mark& o) const { return seq != o.seq ? seq < o.seq : run < o.run; }
     };
 
+    void QueueLines(const std::vector<std::u16string>& lines);
+    // Lays out up to `count` queued lines, then scrolls and repaints once.
+    void LayOutQueued(size_t count);
+    // Lays out every queued line now.
+    void Settle() { LayOutQueued(m_queued.size()); }
     void AddLine(const std::string& html);
     void LayOut(Line& line);
     void LayOutShell();
+    // Scrolls to the end of the lines laid out so far.
+    void ScrollToBottom();
     void SetTicker();
     int LineWidth() const;
     int ContentHeight() const;
@@ -91,6 +121,9 @@ private:
     int m_width = 0;
     int m_height = 0;
     std::deque<Line> m_lines;
+    // Lines given but not laid out yet, oldest first (at most kMaxLines).
+    std::deque<std::u16string> m_queued;
+    bool m_wakePosted = false;
     uint64_t m_nextSeq = 1;
     int m_scroll = 0;
     bool m_autoScroll = true;

@@ -26,6 +26,7 @@ namespace {
 
 constexpr WPARAM kJobDone = 1;
 constexpr WPARAM kLinkClicked = 2;
+static_assert(ChatPage::kWakeCode != kJobDone && ChatPage::kWakeCode != kLinkClicked, "one code per wake-up");
 constexpr size_t kMaxPicturesPerPage = 64;
 constexpr size_t kMaxCachedPictures = 256;
 constexpr const char* kChatPageName = "msg.htm";
@@ -109,6 +110,8 @@ public:
     std::vector<std::u16string> PageText() const override {
         return m_chat ? m_chat->LineTexts() : std::vector<std::u16string>();
     }
+
+    uint64_t ChatLinesLaidOut() const override { return m_chat ? m_chat->LinesLaidOut() : 0; }
 
     void ScrollToEnd() override {
         if (m_chat) {
@@ -196,6 +199,7 @@ public:
         case kMsgBackend:
             if (wParam == kJobDone) OnJobDone(static_cast<unsigned>(lParam));
             else if (wParam == kLinkClicked) FollowLink();
+            else if (wParam == ChatPage::kWakeCode && m_chat) m_chat->Wake();
             return true;
         default:
             return false;
