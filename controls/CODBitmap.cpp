@@ -99,31 +99,24 @@ int CODBitmap::Init(UINT resourceId, DWORD key) {
     return Adopt(bitmap, key);
 }
 
-int CODBitmap::LoadPNG(const char* path) {
-    if (!path) return 0;
+int CODBitmap::LoadPixels(const uint32_t* pixels, int width, int height) {
+    if (!pixels || width <= 0 || height <= 0) return 0;
     const int depth = ScreenDepth();
     if (depth != 16 && depth != 32) return 0;
-    auto image = std::make_unique<ZImage>();
-    if (!image->Load(path, 4) || !image->IsValid()) return 0;
-    const int width = int(image->GetWidth()), height = int(image->GetHeight());
-    if (width <= 0 || height <= 0) return 0;
-    // Rows of ((width x depth + 15) / 8) bytes rounded down to even: the
-    // word-aligned rows of a device bitmap.
     const size_t rowBytes = size_t((int64_t(width) * depth + 15) / 8) & ~size_t(1);
     std::vector<BYTE> buffer(rowBytes * size_t(height));
     for (int y = 0; y < height; ++y) {
-        // The image library keeps rows bottom-up: its last row is the top.
         BYTE* out = buffer.data() + rowBytes * size_t(y);
-        const long srcY = long(height - 1 - y);
+        const uint32_t* in = pixels + size_t(y) * size_t(width);
         for (int x = 0; x < width; ++x) {
-            RGBQUAD c = image->GetPixelColor(x, srcY, false);
+            const BYTE r = BYTE(in[x] >> 16), g = BYTE(in[x] >> 8), b = BYTE(in[x]);
             if (depth == 16) {
-                out[x * 2 + 1] = BYTE((c.rgbRed & 0xF8) + (c.rgbGreen >> 5));
-                out[x * 2] = BYTE((((c.rgbGreen & 0xFC) << 3) & 0xFF) + (c.rgbBlue >> 3));
+                out[x * 2 + 1] = BYTE((r & 0xF8) + (g >> 5));
+                out[x * 2] = BYTE((((g & 0xFC) << 3) & 0xFF) + (b >> 3));
             } else {
-                out[x * 4] = c.rgbBlue;
-                out[x * 4 + 1] = c.rgbGreen;
-                out[x * 4 + 2] = c.rgbRed;
+                out[x * 4] = b;
+                out[x * 4 + 1] = g;
+                out[x * 4 + 2] = r;
                 out[x * 4 + 3] = 0;
             }
         }
@@ -139,6 +132,28 @@ int CODBitmap::LoadPNG(const char* path) {
     m_width = width;
     m_height = height;
     return 1;
+}
+
+int CODBitmap::LoadPNG(const char* path) {
+    if (!path) return 0;
+    const int depth = ScreenDepth();
+    if (depth != 16 && depth != 32) return 0;
+    auto image = std::make_unique<ZImage>();
+    if (!image->Load(path, 4) || !image->IsValid()) return 0;
+    const int width = int(image->GetWidth()), height = int(image->GetHeight());
+    if (width <= 0 || height <= 0) return 0;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        // The image library keeps rows bottom-up: its last row is the top.
+        uint32_t* out = pixels.data() + size_t(width) * size_t(y);
+        const long srcY = long(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const RGBQUAD c = image->GetPixelColor(x, srcY, false);
+            out[x] = uint32_t(c.rgbRed) << 16 | uint32_t(c.rgbGreen) << 8 | c.rgbBlue;
+        }
+    }
+    image.reset();
+    return LoadPixels(pixels.data(), width, height);
 }
 
 int CODBitmap::DrawFrom(HBITMAP bitmap, DWORD key, CDC* dc, const CRect& dest, UINT srcX, UINT srcY, DWORD rop) {

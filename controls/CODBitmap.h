@@ -39,6 +39,9 @@ public:
     int Init(UINT resourceId, DWORD key = 0);
     // A PNG file, on screens of 16 or 32 bits only; the key is kept.
     int LoadPNG(const char* path);
+    // Pixels already decoded: 0x00RRGGBB, top row first, `width` x `height`
+    // of them, on screens of 16 or 32 bits only; the key is kept.
+    int LoadPixels(const uint32_t* pixels, int width, int height);
 
     // Draws the part of the bitmap at (srcX, srcY) the size of `dest`: with
     // `rop` when there is no key, else leaving destination pixels under

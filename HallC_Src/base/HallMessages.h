@@ -103,3 +103,6 @@ constexpr UINT WM_CHAT_ACTIONMSG = WM_USER + 215;
 
 // Avatar downloads finished (wParam the downloader's code, lParam the task id).
 constexpr UINT WM_AVATAR_DOWNLOADMSG = WM_USER + 218;
+// A user's picture decoded off the window thread (AvatarLoader): wParam the
+// key it was asked for under, lParam the request's number.
+constexpr UINT WM_AVATAR_DECODEDMSG = WM_USER + 231;

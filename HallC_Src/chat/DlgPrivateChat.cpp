@@ -176,22 +176,23 @@ void DlgPrivateChat::OnInitDialogDone() {
             std::snprintf(target, sizeof target, "avatar\\user\\%u.png", m_peer.dwUserID);
             m_downloading = true;
             Ostrel3::DownloadFile::Instance().Task_Append(m_peer.dwUserID, host.c_str(), path.c_str(), target, m_hWnd,
-                                                          WM_AVATAR_DOWNLOADMSG, false);
+                                                          WM_AVATAR_DOWNLOADMSG, false, AVATAR_DOWNLOAD_MAX_SIZE);
             return;
         }
     }
     PostMessage(WM_AVATAR_DOWNLOADMSG, Ostrel3::DownloadFile::DOWNLOAD_FAILED, 0);
 }
 
-bool DlgPrivateChat::LoadPicture(const char* path) {
-    m_picture.Release();
-    return m_picture.LoadPNG(path) != 0;
+void DlgPrivateChat::LoadPicture(const char* path, bool uploaded) {
+    m_pictureUploaded = uploaded;
+    // The box shows the picture's top left part, unscaled.
+    m_pictureLoader.Request(m_hWnd, 0, path, AvatarFit::Whole, 0, 0);
 }
 
 void DlgPrivateChat::LoadStockPicture() {
     char path[64];
     std::snprintf(path, sizeof path, "avatar\\%u.png", unsigned(m_peer.wBase52));
-    if (LoadPicture(path)) Invalidate();
+    LoadPicture(path, false);
 }
 
 LRESULT DlgPrivateChat::OnAvatarMsg(WPARAM code, LPARAM taskId) {
@@ -200,14 +201,25 @@ LRESULT DlgPrivateChat::OnAvatarMsg(WPARAM code, LPARAM taskId) {
         if (taskId <= 0) return 0;
         char path[64];
         std::snprintf(path, sizeof path, "avatar\\user\\%u.png", unsigned(taskId));
-        if (LoadPicture(path)) {
-            Invalidate();
-            return 0;
-        }
-        LoadStockPicture();
+        LoadPicture(path, true);
     } else if (code == Ostrel3::DownloadFile::DOWNLOAD_FAILED || code == Ostrel3::DownloadFile::DOWNLOAD_UNKNOWNSTATUS) {
         m_downloading = false;
         LoadStockPicture();
+    }
+    return 0;
+}
+
+LRESULT DlgPrivateChat::OnAvatarDecoded(WPARAM key, LPARAM number) {
+    std::unique_ptr<AvatarPicture> picture;
+    if (!m_pictureLoader.Take(key, number, &picture)) return 0;
+    if (picture && m_picture.LoadPixels(picture->pixels.data(), picture->width, picture->height)) {
+        Invalidate();
+    } else if (m_pictureUploaded) {
+        // An uploaded picture refused or broken: the stock one instead.
+        LoadStockPicture();
+    } else {
+        m_picture.Release();
+        Invalidate();
     }
     return 0;
 }
@@ -295,6 +307,8 @@ LRESULT DlgPrivateChat::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_AVATAR_DOWNLOADMSG:
         return OnAvatarMsg(wParam, lParam);
+    case WM_AVATAR_DECODEDMSG:
+        return OnAvatarDecoded(wParam, lParam);
     case WM_NOTIFY: {
         const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
         if (header && header->idFrom == kIdPage && header->code == UINT(DISPID_NAVIGATECOMPLETE2)) {

@@ -23,6 +23,7 @@
 // the record's picture number (the word at 52) is shown.
 #pragma once
 
+#include "AvatarPicture.h"
 #include "GS_UserData.h"
 #include "HallMessages.h"
 
@@ -88,6 +89,8 @@ public:
 
     WebChat* GetChatPage() const { return m_page.get(); }
     COD::CODBitmap& GetPicture() { return m_picture; }
+    // Whether a picture asked for is still being decoded.
+    bool IsPictureLoading() const { return m_pictureLoader.Pending(); }
     // The send command (button 80 and Enter).
     void OnBtnSend();
 
@@ -108,7 +111,9 @@ private:
     void Paint(CDC* dc);
     void OnPageLoaded(const std::u16string& url);
     LRESULT OnAvatarMsg(WPARAM code, LPARAM taskId);
-    bool LoadPicture(const char* path);
+    LRESULT OnAvatarDecoded(WPARAM key, LPARAM number);
+    // Asks the loader for the peer's uploaded picture or stock one.
+    void LoadPicture(const char* path, bool uploaded);
     void LoadStockPicture();
 
     GameCreator* m_pCreator;
@@ -120,6 +125,8 @@ private:
     COD::CODBitmap m_title1;
     COD::CODBitmap m_title2;
     COD::CODBitmap m_picture;
+    AvatarLoader m_pictureLoader;
+    bool m_pictureUploaded = false;  // the picture asked for is the uploaded one
     std::vector<std::string> m_pending;
     bool m_pageReady = false;
     bool m_downloading = false;

@@ -58,6 +58,7 @@ BEGIN_MESSAGE_MAP(CWndGame, CZWnd)
     ON_WM_PAINT()
     ON_MESSAGE(WM_GAME_CLIENTMSG, OnGameClientMsg)
     ON_MESSAGE(WM_AVATAR_DOWNLOADMSG, OnAvatarDownloaderMsg)
+    ON_MESSAGE(WM_AVATAR_DECODEDMSG, OnAvatarDecodedMsg)
 END_MESSAGE_MAP()
 
 CWndGame::CWndGame(GameCreator* creator) : CZWnd(AfxGetInstanceHandle(), nullptr), m_pCreator(creator) {}
@@ -199,6 +200,8 @@ void CWndGame::ClearSeat(SeatRecord& seat) {
             delete seat.avatar;
     }
     seat.avatar = nullptr;
+    seat.uploadedAsked = false;
+    if (&seat >= m_seats && &seat < m_seats + kSeats) m_avatarLoader.Forget(uint32(&seat - m_seats + 1));
     seat.requested = 0;
     seat.userId = 0;
 }
@@ -217,7 +220,7 @@ void CWndGame::RequestAvatar(uint32 userId, bool uploaded) {
     char target[64];
     std::snprintf(target, sizeof target, "avatar\\user\\%u.png", userId);
     Ostrel3::DownloadFile::Instance().Task_Append(userId, host.c_str(), path.c_str(), target, m_hWnd,
-                                                  WM_AVATAR_DOWNLOADMSG, false);
+                                                  WM_AVATAR_DOWNLOADMSG, false, AVATAR_DOWNLOAD_MAX_SIZE);
 }
 
 void CWndGame::DrawUser(BYTE seat, ZSprite* surface, LONG x, LONG y, LONG sx, LONG sy, LONG w, LONG h) {
@@ -246,16 +249,18 @@ void CWndGame::DrawUser(BYTE seat, ZSprite* surface, LONG x, LONG y, LONG sx, LO
     RequestAvatar(id, uploaded);
 }
 
-bool CWndGame::LoadAvatar(int seat, const char* path) {
-    ZGraph* graph = GetGraph();
-    if (!graph) return false;
-    ZSprite* sprite = graph->LoadPng(path, OSTREL_COLOR_R5G6B5, SPRITE_FLAG_COLORKEY);
-    if (!sprite) return false;
-    SeatRecord& record = m_seats[seat - 1];
-    if (record.avatar) graph->ReleaseZSprite(record.avatar);
-    record.avatar = sprite;
-    record.requested = 1;
-    return true;
+void CWndGame::LoadAvatar(int seat, const char* path, bool uploaded) {
+    m_seats[seat - 1].uploadedAsked = uploaded;
+    // Modules draw a part of the picture, unscaled.
+    m_avatarLoader.Request(m_hWnd, uint32(seat), path, AvatarFit::Whole, 0, 0);
+}
+
+void CWndGame::LoadStockAvatar(int seat) {
+    GS_UserData* user = GetUserData(seat);
+    if (!user) return;
+    char path[64];
+    std::snprintf(path, sizeof path, "avatar\\%u.png", static_cast<unsigned>(user->wBase52));
+    LoadAvatar(seat, path, false);
 }
 
 LRESULT CWndGame::OnAvatarDownloaderMsg(WPARAM code, LPARAM value) {
@@ -269,15 +274,47 @@ LRESULT CWndGame::OnAvatarDownloaderMsg(WPARAM code, LPARAM value) {
     for (int seat = 1; seat <= seats; ++seat) {
         GS_UserData* user = GetUserData(seat);
         if (!user || user->dwUserID != id) continue;
-        char path[64];
         if (done) {
+            char path[64];
             std::snprintf(path, sizeof path, "avatar\\user\\%u.png", id);
-            if (LoadAvatar(seat, path)) return 0;
+            LoadAvatar(seat, path, true);
+        } else {
+            LoadStockAvatar(seat);
         }
-        // A failed download, or a picture that does not load: the stock one.
-        std::snprintf(path, sizeof path, "avatar\\%u.png", static_cast<unsigned>(user->wBase52));
-        if (LoadAvatar(seat, path)) return 0;
+        return 0;
     }
+    return 0;
+}
+
+LRESULT CWndGame::OnAvatarDecodedMsg(WPARAM seat, LPARAM number) {
+    std::unique_ptr<AvatarPicture> picture;
+    if (!m_avatarLoader.Take(seat, number, &picture) || seat < 1 || seat > WPARAM(kSeats)) return 0;
+    SeatRecord& record = m_seats[seat - 1];
+    ZGraph* graph = GetGraph();
+    ZSprite* sprite = nullptr;
+    if (picture && graph) {
+        sprite = graph->CreateSprite(picture->width, picture->height, OSTREL_COLOR_R5G6B5, SPRITE_FLAG_COLORKEY);
+        SPRITE_DATA* data = sprite ? sprite->GetData() : nullptr;
+        if (data && SpriteIs16(data) && data->nWidth == picture->width && data->nHeight == picture->height) {
+            for (LONG y = 0; y < data->nHeight; ++y) {
+                uint16* out = SpriteRow16(data, y);
+                const uint32_t* in = picture->pixels.data() + size_t(y) * size_t(picture->width);
+                for (LONG x = 0; x < data->nWidth; ++x)
+                    out[x] = ColorPack565(int(in[x] >> 16 & 0xFF), int(in[x] >> 8 & 0xFF), int(in[x] & 0xFF));
+            }
+        } else if (sprite) {
+            graph->ReleaseZSprite(sprite);
+            sprite = nullptr;
+        }
+    }
+    if (sprite) {
+        if (record.avatar) graph->ReleaseZSprite(record.avatar);
+        record.avatar = sprite;
+        record.requested = 1;
+        return 0;
+    }
+    // An uploaded picture refused or broken: the stock one instead.
+    if (record.uploadedAsked) LoadStockAvatar(int(seat));
     return 0;
 }
 

@@ -14,12 +14,14 @@
 // Avatars: a user with an uploaded picture (avatar byte 1) is fetched into
 // "avatar\user\<id>.png" (apart from the stock pictures, so no user id can
 // replace one); any other user, and a failed download, is drawn from the
-// stock picture "avatar\<face number>.png". Both are loaded with black as
-// the colour key.
+// stock picture "avatar\<face number>.png". Both are decoded off the window
+// thread within the avatar bounds (AvatarPicture.h) and made sprites with
+// black as the colour key.
 //
 // User-interface thread only; the critical section is the module's.
 #pragma once
 
+#include "AvatarPicture.h"
 #include "HallApi.h"
 
 #include "CZWnd.h"
@@ -108,6 +110,8 @@ protected:
     LRESULT OnGameClientMsg(WPARAM event, LPARAM value);
     // WM_AVATAR_DOWNLOADMSG: wParam the downloader's code, lParam the user id.
     LRESULT OnAvatarDownloaderMsg(WPARAM code, LPARAM value);
+    // WM_AVATAR_DECODEDMSG: wParam the seat, lParam the loader's request number.
+    LRESULT OnAvatarDecodedMsg(WPARAM seat, LPARAM number);
     DECLARE_MESSAGE_MAP()
 
     // The seats per table of the room, clamped to 0..8.
@@ -120,6 +124,7 @@ protected:
         ZSprite* avatar = nullptr;  // from the graph
         DWORD requested = 0;
         DWORD userId = 0;           // whose picture was asked for
+        bool uploadedAsked = false; // the picture being decoded is the uploaded one
     };
 
     GameCreator* m_pCreator;
@@ -131,11 +136,15 @@ protected:
     char m_szUserName[kSeats][kNameSize] = {};
     BOOL m_bLoad = FALSE;
     SeatRecord m_seats[kSeats];
+    AvatarLoader m_avatarLoader;  // keyed by seat
     COD::CODBBMsg* m_pActiveBox = nullptr;
 
 private:
     void CopySeatNames();
     void ClearSeat(SeatRecord& seat);
-    bool LoadAvatar(int seat, const char* path);
+    // Asks the loader for the picture of the user at `seat`.
+    void LoadAvatar(int seat, const char* path, bool uploaded);
+    // The user's stock picture at `seat`.
+    void LoadStockAvatar(int seat);
     void RequestAvatar(uint32 userId, bool uploaded);
 };

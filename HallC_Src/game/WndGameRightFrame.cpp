@@ -148,6 +148,7 @@ void WndGameRightFrame::UpdateShowUser(GS_UserData* user) {
     if (m_buttons[IndexOf(IDC_ROSEEXCHANGE)].GetSafeHwnd())
         m_buttons[IndexOf(IDC_ROSEEXCHANGE)].ShowWindow(own && m_bShowRFrame ? SW_SHOW : SW_HIDE);
     m_avatar.Release();
+    m_avatarLoader.ForgetAll();
     std::string host, path;
     const std::string address = GetHallConfig()->GetAvatarDownloadUrl(int(id));
     const size_t slash = address.find('/');
@@ -160,16 +161,17 @@ void WndGameRightFrame::UpdateShowUser(GS_UserData* user) {
         std::snprintf(target, sizeof target, "avatar\\user\\%u.png", id);
         Ostrel3::DownloadFile::Instance().Task_Append(id, address.substr(0, slash).c_str(),
                                                       address.substr(slash).c_str(), target, m_hWnd,
-                                                      WM_AVATAR_DOWNLOADMSG, false);
+                                                      WM_AVATAR_DOWNLOADMSG, false, AVATAR_DOWNLOAD_MAX_SIZE);
     } else if (GetSafeHwnd()) {
         PostMessage(WM_AVATAR_DOWNLOADMSG, Ostrel3::DownloadFile::DOWNLOAD_FAILED, 0);
     }
     InvalidateCard();
 }
 
-bool WndGameRightFrame::LoadAvatar(const char* path) {
-    m_avatar.Release();
-    return m_avatar.LoadPNG(path) != 0;
+void WndGameRightFrame::LoadAvatar(const char* path, bool uploaded) {
+    m_avatarUploaded = uploaded;
+    // The card shows a box-sized part of the picture, unscaled.
+    m_avatarLoader.Request(m_hWnd, 0, path, AvatarFit::Whole, 0, 0);
 }
 
 LRESULT WndGameRightFrame::OnAvatarDownloaderMsg(WPARAM code, LPARAM value) {
@@ -178,12 +180,28 @@ LRESULT WndGameRightFrame::OnAvatarDownloaderMsg(WPARAM code, LPARAM value) {
         // Only the shown user's picture (a late one of an earlier card is ignored).
         if (value <= 0 || uint32(value) != m_showUser.dwUserID) return 0;
         std::snprintf(path, sizeof path, "avatar\\user\\%u.png", uint32(value));
+        LoadAvatar(path, true);
     } else if (code == Ostrel3::DownloadFile::DOWNLOAD_FAILED || code == Ostrel3::DownloadFile::DOWNLOAD_UNKNOWNSTATUS) {
         std::snprintf(path, sizeof path, "avatar\\%u.png", unsigned(m_showUser.dwBase60 & 0xFFFF));
-    } else {
-        return 0;
+        LoadAvatar(path, false);
     }
-    if (LoadAvatar(path)) InvalidateCard();
+    return 0;
+}
+
+LRESULT WndGameRightFrame::OnAvatarDecodedMsg(WPARAM key, LPARAM number) {
+    std::unique_ptr<AvatarPicture> picture;
+    if (!m_avatarLoader.Take(key, number, &picture)) return 0;
+    if (picture && m_avatar.LoadPixels(picture->pixels.data(), picture->width, picture->height)) {
+        InvalidateCard();
+    } else if (m_avatarUploaded) {
+        // An uploaded picture refused or broken: the stock one instead.
+        char path[64];
+        std::snprintf(path, sizeof path, "avatar\\%u.png", unsigned(m_showUser.dwBase60 & 0xFFFF));
+        LoadAvatar(path, false);
+    } else {
+        m_avatar.Release();
+        InvalidateCard();
+    }
     return 0;
 }
 
@@ -373,5 +391,6 @@ LRESULT WndGameRightFrame::OnUserListMsg(WPARAM code, LPARAM value) {
 
 LRESULT WndGameRightFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_AVATAR_DOWNLOADMSG) return OnAvatarDownloaderMsg(wParam, lParam);
+    if (message == WM_AVATAR_DECODEDMSG) return OnAvatarDecodedMsg(wParam, lParam);
     return WndRightFrame::WindowProc(message, wParam, lParam);
 }

@@ -5,6 +5,7 @@
 // Game modules may derive from it.
 #pragma once
 
+#include "AvatarPicture.h"
 #include "HallApi.h"
 #include "WndRightFrame.h"
 
@@ -49,6 +50,8 @@ public:
     const NetCore2::GS_UserData& GetShowUser() const { return m_showUser; }
     int GetReceivedRose() const { return m_nReceivedRose; }
     COD::CODBitmap& GetAvatar() { return m_avatar; }
+    // Whether a picture asked for is still being decoded.
+    bool IsAvatarLoading() const { return m_avatarLoader.Pending(); }
     COD::CODNormalButton& GetButton(int index) { return m_buttons[index]; }
     WebChatWndForGame* GetGameChat() const;
 
@@ -69,18 +72,23 @@ protected:
     void ShowChildren(bool show) override;
 
     LRESULT OnAvatarDownloaderMsg(WPARAM code, LPARAM value);
+    // A picture the loader decoded off the window thread (WM_AVATAR_DECODEDMSG).
+    LRESULT OnAvatarDecodedMsg(WPARAM key, LPARAM number);
     // The card at (0, 0) of the frame.
     void DrawUserInfo(CDC* dc);
     // Whether the module's parameter block hides the score.
     bool IsScoreHidden() const;
 
 private:
-    bool LoadAvatar(const char* path);
+    // Asks the loader for the shown user's uploaded picture or stock one.
+    void LoadAvatar(const char* path, bool uploaded);
     void InvalidateCard();
 
     NetCore2::GS_UserData m_showUser;
     COD::CODThemeBitmap m_bmpCard;
     COD::CODBitmap m_avatar;
+    AvatarLoader m_avatarLoader;
+    bool m_avatarUploaded = false;  // the picture asked for is the uploaded one
     COD::CODFont m_font;
     COD::CODNormalButton m_buttons[BUTTONS];
     int m_nReceivedRose = 0;

@@ -56,6 +56,7 @@ BEGIN_MESSAGE_MAP(WndMain, CWnd)
     ON_WM_PAINT()
     ON_MESSAGE(WM_TREEMAIN_MSG, OnTreeMainMsg)
     ON_MESSAGE(WM_AVATAR_DOWNLOADMSG, OnAvatarDownloaderMsg)
+    ON_MESSAGE(WM_AVATAR_DECODEDMSG, OnAvatarDecodedMsg)
     ON_MESSAGE(WM_RENDERTHEME, OnRenderThemeMsg)
 END_MESSAGE_MAP()
 
@@ -192,18 +193,9 @@ void WndMain::DrawCurrentUserInfo(CDC* dc) {
     const int top = client.top;
     constexpr int cardLeft = kCardTextX - 10;
     if (m_avatar.IsValidate()) {
-        // The picture on white, stretched into the box whatever its size.
-        CDC memory;
-        memory.CreateCompatibleDC(dc);
-        CBitmap copy;
-        copy.CreateCompatibleBitmap(dc, m_avatar.GetBitmapW(), m_avatar.GetBitmapH());
-        const platform::SelectedObject selected(memory.GetSafeHdc(), copy.GetSafeHandle());
-        memory.FillSolidRect(0, 0, m_avatar.GetBitmapW(), m_avatar.GetBitmapH(), RGB(255, 255, 255));
-        m_avatar.Draw(&memory, 0, 0);
+        // Scaled to the box when it arrived: painting only copies it.
         const CRect box(kAvatarBox);
-        dc->SetStretchBltMode(HALFTONE);
-        dc->StretchBlt(box.left, top + box.top, box.Width(), box.Height(), &memory, 0, 0, m_avatar.GetBitmapW(),
-                       m_avatar.GetBitmapH(), SRCCOPY);
+        m_avatar.Draw(dc, CRect(box.left, top + box.top, box.right, top + box.bottom), 0, 0, SRCCOPY);
     }
     char line[160];
     int y = top + 10;
@@ -253,7 +245,8 @@ void WndMain::LoginUser(NetCore2::MS_BaseUserData data) {
                 char target[64];
                 std::snprintf(target, sizeof target, "avatar\\user\\%u.png", m_user.dwUserID);
                 Ostrel3::DownloadFile::Instance().Task_Append(m_user.dwUserID, host.c_str(), path.c_str(), target,
-                                                              m_hWnd, WM_AVATAR_DOWNLOADMSG, false);
+                                                              m_hWnd, WM_AVATAR_DOWNLOADMSG, false,
+                                                              AVATAR_DOWNLOAD_MAX_SIZE);
             }
         }
     }
@@ -265,6 +258,7 @@ void WndMain::LogoutUser() {
     m_user.dwUserID = 0;
     m_loggedIn = 0;
     m_buttons[ButtonIndex(IDC_BINDACCOUNT)].ShowWindow(SW_HIDE);
+    m_avatarLoader.ForgetAll();
     m_avatar.Release();
     Invalidate();
 }
@@ -390,9 +384,10 @@ LRESULT WndMain::OnTreeMainMsg(WPARAM code, LPARAM value) {
     return 0;
 }
 
-bool WndMain::LoadAvatar(const char* path) {
-    m_avatar.Release();
-    return m_avatar.LoadPNG(path) != 0;
+void WndMain::LoadAvatar(const char* path, bool uploaded) {
+    m_avatarUploaded = uploaded;
+    const CRect box(kAvatarBox);
+    m_avatarLoader.Request(m_hWnd, 0, path, AvatarFit::Stretch, box.Width(), box.Height());
 }
 
 LRESULT WndMain::OnAvatarDownloaderMsg(WPARAM code, LPARAM value) {
@@ -402,16 +397,32 @@ LRESULT WndMain::OnAvatarDownloaderMsg(WPARAM code, LPARAM value) {
         // user is ignored).
         if (!m_loggedIn || uint32(value) != m_user.dwUserID) return 0;
         std::snprintf(path, sizeof path, "avatar\\user\\%u.png", uint32(value));
-        if (LoadAvatar(path)) {
-            Invalidate();
-            return 0;
-        }
-    } else if (code != DOWNLOAD_FAILED && code != Ostrel3::DownloadFile::DOWNLOAD_UNKNOWNSTATUS) {
+        LoadAvatar(path, true);
         return 0;
     }
+    if (code != DOWNLOAD_FAILED && code != Ostrel3::DownloadFile::DOWNLOAD_UNKNOWNSTATUS) return 0;
     if (!m_loggedIn) return 0;
     std::snprintf(path, sizeof path, "avatar\\%u.png", unsigned(m_user.wValue18));
-    if (LoadAvatar(path)) Invalidate();
+    LoadAvatar(path, false);
+    return 0;
+}
+
+LRESULT WndMain::OnAvatarDecodedMsg(WPARAM key, LPARAM number) {
+    std::unique_ptr<AvatarPicture> picture;
+    if (!m_avatarLoader.Take(key, number, &picture) || !m_loggedIn) return 0;
+    if (picture && m_avatar.LoadPixels(picture->pixels.data(), picture->width, picture->height)) {
+        Invalidate();
+        return 0;
+    }
+    // An uploaded picture refused or broken: the stock one instead.
+    if (m_avatarUploaded) {
+        char path[64];
+        std::snprintf(path, sizeof path, "avatar\\%u.png", unsigned(m_user.wValue18));
+        LoadAvatar(path, false);
+        return 0;
+    }
+    m_avatar.Release();
+    Invalidate();
     return 0;
 }
 

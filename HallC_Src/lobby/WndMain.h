@@ -17,11 +17,14 @@
 //
 // A downloaded avatar is stored as "avatar\user\<id>.png", apart from the
 // stock pictures "avatar\<n>.png", so a user id never replaces a stock one.
+// Either is decoded off the window thread within the avatar bounds
+// (AvatarPicture.h) and scaled once to the card's box.
 #pragma once
 
 #include "WebMainWnd.h"
 #include "WndMain_TreeCtrl.h"
 
+#include "AvatarPicture.h"
 #include "MainServerData.h"
 #include "HallMessages.h"
 #include "ServerDataList.h"
@@ -71,6 +74,8 @@ public:
     bool IsExpanded() const { return m_expanded; }
     bool IsServiceListShown() const { return m_serviceShown; }
     bool HasAvatar() const { return m_avatar.IsValidate() != 0; }
+    // The picture as painted: already the card box's size.
+    const COD::CODBitmap& GetAvatar() const { return m_avatar; }
     const NetCore2::MS_BaseUserData& GetUserData() const { return m_user; }
     const std::u16string& GetExperienceTip() const { return m_experienceTip; }
 
@@ -85,6 +90,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnTreeMainMsg(WPARAM code, LPARAM value);
     LRESULT OnAvatarDownloaderMsg(WPARAM code, LPARAM value);
+    LRESULT OnAvatarDecodedMsg(WPARAM key, LPARAM number);
     LRESULT OnRenderThemeMsg(WPARAM theme, LPARAM);
 
 private:
@@ -92,14 +98,17 @@ private:
     void ShowLeftSide(bool show);
     void ShowGameList(bool service);
     void PostToFrame(WPARAM code, LPARAM value);
-    bool LoadAvatar(const char* path);
+    // Asks the loader for the user's uploaded picture or the stock one.
+    void LoadAvatar(const char* path, bool uploaded);
     void DrawCurrentUserInfo(CDC* dc);
     std::string ServiceHost() const;
 
     ZThreadSystem* m_threads;
     COD::CODThemeBitmap m_card, m_treeBack, m_title, m_separator;
     COD::CODBitmap m_wealth;
-    COD::CODBitmap m_avatar;
+    COD::CODBitmap m_avatar;  // scaled to kAvatarBox when it arrives
+    AvatarLoader m_avatarLoader;
+    bool m_avatarUploaded = false;  // the picture asked for is the uploaded one
     COD::CODNormalButton m_buttons[10];
     WndMain_TreeCtrl m_tree;
     WebMainWnd m_web;

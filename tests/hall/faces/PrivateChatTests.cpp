@@ -376,6 +376,7 @@ TEST_F(PrivateChatTest, PictureMessagesChooseTheUploadedOrTheStockPicture) {
     DlgPrivateChat* dialog = DialogOf(kAlice);
     ASSERT_NE(dialog, nullptr);
     // No uploaded picture in the record: the stock one at once.
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !dialog->IsPictureLoading(); }));
     EXPECT_EQ(dialog->GetPicture().GetBitmapW(), 20);
     struct Case {
         const char* what;
@@ -393,6 +394,8 @@ TEST_F(PrivateChatTest, PictureMessagesChooseTheUploadedOrTheStockPicture) {
     };
     for (const Case& c : cases) {
         dialog->SendMessage(WM_AVATAR_DOWNLOADMSG, c.code, c.task);
+        // Decoded off the window thread: done once nothing is left to take.
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return !dialog->IsPictureLoading(); })) << c.what;
         EXPECT_EQ(dialog->GetPicture().GetBitmapW(), c.width) << c.what;
     }
 }

@@ -21,6 +21,7 @@
 #include "platform/Lexmund.h"
 #include "platform/TestHooks.h"
 #include "support/ImageCompare.h"
+#include "hall/AvatarPictures.h"
 #include "support/TestWindow.h"
 #include "Download/DownloadFile.h"
 
@@ -483,13 +484,32 @@ TEST_F(RightFrame, CardAvatarFromTheStockOrTheDownload) {
     GS_UserData* other = AddUser({2, "other"});
     other->dwBase60 = 3;
     frame->UpdateShowUser(other);
+    // Pictures are decoded off the window thread: a step is over once the
+    // frame has nothing left to take.
+    auto settle = [&] { return testsupport::PumpUntil([&] { return !frame->IsAvatarLoading(); }); };
     frame->SendMessage(WM_AVATAR_DOWNLOADMSG, Ostrel3::DownloadFile::DOWNLOAD_FAILED, 0);
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(frame->GetAvatar().IsValidate()) << "the stock picture of the avatar number";
     frame->GetAvatar().Release();
     frame->SendMessage(WM_AVATAR_DOWNLOADMSG, Ostrel3::DownloadFile::DOWNLOAD_FINISHED, 77);
+    ASSERT_TRUE(settle());
     EXPECT_FALSE(frame->GetAvatar().IsValidate()) << "another user's late download is ignored";
     frame->SendMessage(WM_AVATAR_DOWNLOADMSG, Ostrel3::DownloadFile::DOWNLOAD_FINISHED, 2);
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(frame->GetAvatar().IsValidate());
+    EXPECT_EQ(frame->GetAvatar().GetBitmapW(), 60);
+    // A bomb in the download's place gives the stock picture; so does a
+    // picture just past the cap (the stock picture is 60 x 60).
+    for (const char* what : {"bomb", "past the cap"}) {
+        const std::string download = m_dir->Path("avatar/user/2.png");
+        ASSERT_TRUE(std::string(what) == "bomb" ? halltest::WriteRgbBomb(download, 0xCC6633)
+                                                : halltest::WriteSolidPng(download, 1025, 60, 0xCC6633));
+        frame->SendMessage(WM_AVATAR_DOWNLOADMSG, Ostrel3::DownloadFile::DOWNLOAD_FINISHED, 2);
+        ASSERT_TRUE(settle()) << what;
+        ASSERT_TRUE(frame->GetAvatar().IsValidate()) << what;
+        EXPECT_EQ(frame->GetAvatar().GetBitmapW(), 60) << what;
+        EXPECT_EQ(frame->GetAvatar().GetBitmapH(), 60) << what;
+    }
     // A new record of the shown user reaches the card; another user's does not.
     other->nMoney = 999;
     frame->UpdateUserExperience(other);
@@ -548,6 +568,7 @@ TEST_F(RightFrame, SnapshotsOfBothFrames) {
     WndGameRightFrame* game = Make<WndGameRightFrame>(300, 640);
     game->UpdateUserList();
     platform::PumpMessages();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !game->IsAvatarLoading(); }));
     EXPECT_TRUE(game->GetAvatar().IsValidate());
     EXPECT_TRUE(platform::SnapshotWindowPng(game->GetSafeHwnd(), Snapshot("hall_lists_gameframe.png")));
     game->OnBtnSwitchRFrame();

@@ -20,10 +20,14 @@
 
 #include "Base/ZThreadSystem.h"
 #include "Download/DownloadFile.h"
+#include "hall/AvatarPictures.h"
 #include "hall/DownloaderEnvironment.h"
 #include "platform/Browser.h"
 #include "platform/CodePage.h"
 
+#include "AvatarPicture.h"
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -330,6 +334,82 @@ TEST_F(AvatarDownloadTest, MissingUploadFallsBackToTheStockPicture) {
     ASSERT_TRUE(PumpUntil([&] { return pane->HasAvatar(); }));
     EXPECT_EQ(AvatarPixel(), 0xD02020u);
     EXPECT_FALSE(testsupport::FileExists(m_dir->Path("avatar/user/4711.png")));
+}
+
+// The largest picture the avatar decoder was asked to decode, in pixels.
+std::atomic<uint64_t> g_largestDecode{0};
+void NoteDecode(const ZImageHeaderInfo& header) {
+    const uint64_t pixels = uint64_t(header.width) * header.height;
+    uint64_t seen = g_largestDecode.load();
+    while (pixels > seen && !g_largestDecode.compare_exchange_weak(seen, pixels)) {
+    }
+}
+
+// What the avatar server hands out decides what the card shows: a picture
+// whose header announces more than 1,024 x 1,024 pixels, or whose file is
+// over the download limit, gives the stock picture and is never decoded;
+// a normal one shows.
+TEST_F(AvatarDownloadTest, BombsAndOversizedPicturesGiveTheStockPicture) {
+    const std::string served = docroot + "/jump/GameClient.aspx";
+    struct Case {
+        const char* name;
+        std::function<bool()> write;
+        uint32_t shown;      // the card's colour
+        bool kept;           // the download stays on disk
+    } cases[] = {
+        {"9,200 x 9,200 RGB bomb", [&] { return halltest::WriteRgbBomb(served, 0x2040D0); }, 0xD02020, true},
+        {"16,384 x 16,384 one-bit bomb", [&] { return halltest::WriteOneBitBomb(served); }, 0xD02020, true},
+        {"1,025 x 1 just past the cap", [&] { return halltest::WriteSolidPng(served, 1025, 1, 0x2040D0); }, 0xD02020, true},
+        {"32 x 32 padded past 1 MB",
+         [&] { return halltest::WriteSolidPng(served, 32, 32, 0x2040D0, AVATAR_DOWNLOAD_MAX_SIZE); }, 0xD02020, false},
+        {"1,024 x 1,024 at the cap", [&] { return halltest::WriteSolidPng(served, 1024, 1024, 0x2040D0); }, 0x2040D0, true},
+        {"normal 48 x 48", [&] { return halltest::WriteSolidPng(served, 48, 48, 0x2040D0); }, 0x2040D0, true},
+    };
+    // A shrunk picture may round each channel down by one.
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 2) return false;
+        return true;
+    };
+    SetAvatarDecodeObserver(&NoteDecode);
+    Make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pane->LogoutUser();
+        std::filesystem::remove_all(m_dir->Path("avatar/user"));
+        ASSERT_TRUE(c.write());
+        g_largestDecode = 0;
+        pane->LoginUser(User(4711, true, 3));
+        ASSERT_TRUE(PumpUntil([&] { return pane->HasAvatar(); }));
+        const uint32_t shown = AvatarPixel();
+        EXPECT_TRUE(near(shown, c.shown)) << std::hex << shown << " for " << c.shown;
+        EXPECT_EQ(testsupport::FileExists(m_dir->Path("avatar/user/4711.png")), c.kept);
+        // Nothing past the cap ever reached the decoder.
+        EXPECT_LE(g_largestDecode.load(), uint64_t(AVATAR_MAX_SIDE) * AVATAR_MAX_SIDE);
+    }
+    SetAvatarDecodeObserver(nullptr);
+}
+
+// The picture is scaled once, to the card's box, when it arrives: what a
+// paint copies is already box-sized, and it is the whole picture.
+TEST_F(AvatarDownloadTest, TheCardKeepsThePictureScaledToItsBox) {
+    testsupport::Image halves = Solid(300, 200, 0xC02020);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 150; x < 300; ++x) halves.pixels[size_t(y) * 300 + size_t(x)] = 0x2020C0;
+    ASSERT_TRUE(WritePicture(docroot + "/jump/GameClient.aspx", halves));
+    Make();
+    pane->LoginUser(User(4711, true, 3));
+    ASSERT_TRUE(PumpUntil([&] { return pane->HasAvatar(); }));
+    const CRect box(WndMain::kAvatarBox);
+    EXPECT_EQ(pane->GetAvatar().GetBitmapW(), box.Width());
+    EXPECT_EQ(pane->GetAvatar().GetBitmapH(), box.Height());
+    const std::string file = m_dir->Path("card.png");
+    ASSERT_TRUE(platform::SnapshotWindowPng(host->GetSafeHwnd(), file));
+    testsupport::Image shot;
+    ASSERT_TRUE(testsupport::ReadPng(file, &shot));
+    // Red on the box's left, blue on its right: the whole picture, squeezed.
+    EXPECT_EQ(shot.at(box.left + 5, box.top + 40), 0xC02020u);
+    EXPECT_EQ(shot.at(box.right - 6, box.top + 40), 0x2020C0u);
 }
 
 // The pane filled from the fake main server's tree after a real login, as
