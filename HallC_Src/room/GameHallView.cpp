@@ -44,13 +44,11 @@ const char* RowValue(const ZExcelTable& table, const char* key) {
 // cannot say).
 int LineHeight(CFont& font) {
     constexpr int kUnknown = 64;
-    CDC dc;
-    if (!dc.CreateCompatibleDC(nullptr)) return kUnknown;
-    CFont* old = dc.SelectObject(&font);
+    platform::UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
+    if (!dc) return kUnknown;
+    platform::SelectedObject selected(dc.get(), font.GetSafeHandle());
     TEXTMETRICW metrics{};
-    const int height = dc.GetTextMetrics(&metrics) ? int(metrics.tmHeight + metrics.tmExternalLeading) : kUnknown;
-    if (old) dc.SelectObject(old);
-    return height;
+    return ::GetTextMetricsW(dc.get(), &metrics) ? int(metrics.tmHeight + metrics.tmExternalLeading) : kUnknown;
 }
 
 CPoint PointOf(LPARAM l) { return CPoint(short(LOWORD(DWORD(l))), short(HIWORD(DWORD(l)))); }
@@ -268,41 +266,47 @@ int GameHallView::OnCreate(LPCREATESTRUCT) {
 void GameHallView::OnDestroy() {
     m_menu.DestroyMenu();
     KillTimer(TIMER_HIGHLIGHT);
-    if (m_backDC.GetSafeHdc() && m_backPrevious) ::SelectObject(m_backDC.GetSafeHdc(), m_backPrevious);
-    m_backPrevious = nullptr;
-    m_backBitmap.DeleteObject();
-    m_backDC.DeleteDC();
-    m_backSize = CSize(0, 0);
-    if (m_sheetDC.GetSafeHdc() && m_sheetPrevious) ::SelectObject(m_sheetDC.GetSafeHdc(), m_sheetPrevious);
-    m_sheetPrevious = nullptr;
-    m_sheetBitmap.DeleteObject();
-    m_sheetDC.DeleteDC();
+    m_back.Release();
+    m_sheet.Release();
+}
+
+bool GameHallView::Canvas::Make(CDC* screen, const CSize& want) {
+    Release();
+    const HDC reference = screen ? screen->GetSafeHdc() : nullptr;
+    dc.reset(::CreateCompatibleDC(reference));
+    bitmap.reset(::CreateCompatibleBitmap(reference, want.cx, want.cy));
+    if (!dc || !bitmap) {
+        Release();
+        return false;
+    }
+    selected.emplace(dc.get(), bitmap.get());
+    size = want;
+    return true;
+}
+
+void GameHallView::Canvas::Release() {
+    selected.reset();
+    bitmap.reset();
+    dc.reset();
+    size = CSize(0, 0);
 }
 
 CDC* GameHallView::TableSheet(CDC* screen) {
-    if (m_sheetPrevious) return &m_sheetDC;
+    if (m_sheet.dc) return m_sheet.Dc();
     const int W = m_cell.Width(), H = m_cell.Height();
     for (COD::CODBitmap* b : {&m_bmpNormal, &m_bmpPlaying, &m_bmpLock})
         if (b->GetBitmapW() != W || b->GetBitmapH() != H) return nullptr;
-    if (!m_sheetDC.GetSafeHdc() && !m_sheetDC.CreateCompatibleDC(screen)) return nullptr;
-    if (!m_sheetBitmap.GetSafeHandle() && !m_sheetBitmap.CreateCompatibleBitmap(screen, 3 * W, H)) return nullptr;
-    m_sheetPrevious = ::SelectObject(m_sheetDC.GetSafeHdc(), m_sheetBitmap.GetSafeHandle());
-    m_sheetDC.FillSolidRect(0, 0, 3 * W, H, BACKGROUND);
-    m_bmpNormal.Draw(&m_sheetDC, 0, 0);
-    m_bmpPlaying.Draw(&m_sheetDC, W, 0);
-    m_bmpLock.Draw(&m_sheetDC, 2 * W, 0);
-    return &m_sheetDC;
+    if (!m_sheet.Make(screen, CSize(3 * W, H))) return nullptr;
+    CDC* sheet = m_sheet.Dc();
+    sheet->FillSolidRect(0, 0, 3 * W, H, BACKGROUND);
+    m_bmpNormal.Draw(sheet, 0, 0);
+    m_bmpPlaying.Draw(sheet, W, 0);
+    m_bmpLock.Draw(sheet, 2 * W, 0);
+    return sheet;
 }
 CDC* GameHallView::BackBuffer(CDC* screen, const CSize& size) {
-    if (m_backDC.GetSafeHdc() && m_backSize == size) return &m_backDC;
-    if (!m_backDC.GetSafeHdc() && !m_backDC.CreateCompatibleDC(screen)) return nullptr;
-    if (m_backPrevious) ::SelectObject(m_backDC.GetSafeHdc(), m_backPrevious);
-    m_backPrevious = nullptr;
-    m_backBitmap.DeleteObject();
-    if (!m_backBitmap.CreateCompatibleBitmap(screen, size.cx, size.cy)) return nullptr;
-    m_backPrevious = ::SelectObject(m_backDC.GetSafeHdc(), m_backBitmap.GetSafeHandle());
-    m_backSize = size;
-    return &m_backDC;
+    if (m_back.dc && m_back.size == size) return m_back.Dc();
+    return m_back.Make(screen, size) ? m_back.Dc() : nullptr;
 }
 
 void GameHallView::OnPrepareDC(CDC* dc, CPrintInfo* info) {

@@ -18,10 +18,12 @@
 
 #include "controls/CODBitmap.h"
 #include "controls/CODFont.h"
+#include "platform/Handles.h"
 #include "platform/classlib/ClassLib.h"
 
 #include <climits>
 #include <memory>
+#include <optional>
 #include <string>
 
 class GameCreator;
@@ -205,17 +207,25 @@ private:
     HCURSOR m_arrowCursor = nullptr;
     bool m_tracking = false;
     bool m_anonymous = false;
-    CDC m_backDC;
-    CBitmap m_backBitmap;
-    HGDIOBJ m_backPrevious = nullptr;
-    CSize m_backSize;
+    // A memory DC with a bitmap of its own selected, kept between paints.
+    // The selection is let go before the bitmap and the bitmap before the DC.
+    struct Canvas {
+        platform::UniqueMemoryDc dc;
+        platform::UniqueGdiObject<HBITMAP> bitmap;
+        std::optional<platform::SelectedObject> selected;
+        CSize size;
+        // A DC compatible with `screen` holding a fresh bitmap of `size`;
+        // false (and nothing kept) when either cannot be made.
+        bool Make(CDC* screen, const CSize& size);
+        void Release();
+        CDC* Dc() const { return CDC::FromHandle(dc.get()); }
+    };
+    Canvas m_back;
     int m_paintTop = INT_MIN, m_paintBottom = INT_MAX;
     int m_rowReachTop = 0, m_rowReachBottom = 0, m_tallestPicture = 0;
     bool m_rowReachStale = true;
     int m_lineHeight = 0;
     bool m_onePiece = false;
     COD::CODFont::Batch* m_text = nullptr;  // the band's texts, while painting
-    CDC m_sheetDC;
-    CBitmap m_sheetBitmap;
-    HGDIOBJ m_sheetPrevious = nullptr;
+    Canvas m_sheet;
 };
