@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::gdi {
 
 namespace {
@@ -76,7 +80,38 @@ inline void InkRow(uint32_t* d, const uint8_t* cov, int32_t n, uint32_t color, b
         }
         return;
     }
-    for (int32_t i = 0; i < n; ++i) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Two pixels a turn, each channel as BlendChannelwise works it out:
+    // with a = |t - d| * c + 127 (below 65,536, so 16-bit lanes hold it),
+    // (a + 1 + (a >> 8)) >> 8 is a / 255 exactly, added when the text's
+    // channel is above the pixel's and taken off otherwise. No coverage
+    // leaves a pixel as it was, full coverage makes it the colour, alpha
+    // and all, as BlendChannelwise does.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ink = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
+    const __m128i alpha = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i round = _mm_set1_epi16(127), one = _mm_set1_epi16(1);
+    for (; i + 2 <= n; i += 2) {
+        const uint32_t c0 = cov[i], c1 = cov[i + 1];
+        if ((c0 | c1) == 0) continue;
+        uint32_t* p = d + i;
+        const __m128i px = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+        const __m128i c = _mm_set_epi16(short(c1), short(c1), short(c1), short(c1), short(c0), short(c0), short(c0),
+                                        short(c0));
+        const __m128i up = _mm_cmpgt_epi16(ink, px);
+        const __m128i diff = _mm_sub_epi16(ink, px);
+        const __m128i size = _mm_max_epi16(diff, _mm_sub_epi16(zero, diff));
+        const __m128i a = _mm_add_epi16(_mm_mullo_epi16(size, c), round);
+        const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a, one), _mm_srli_epi16(a, 8)), 8);
+        __m128i v = _mm_or_si128(_mm_and_si128(up, _mm_add_epi16(px, q)), _mm_andnot_si128(up, _mm_sub_epi16(px, q)));
+        v = _mm_or_si128(_mm_andnot_si128(alpha, v), _mm_and_si128(alpha, px));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, zero));
+        if (c0 >= 255) p[0] = color;
+        if (c1 >= 255) p[1] = color;
+    }
+#endif
+    for (; i < n; ++i) {
         if (cov[i]) d[i] = BlendChannelwise(d[i], color, cov[i]);
     }
 }

@@ -124,6 +124,70 @@ TEST_F(Text, TextOutInksInsideItsCellInTheTextColour) {
     EXPECT_LE(clipped.bottom, 15);
 }
 
+// Smoothed text over any background: each channel moves from the pixel's
+// value towards the text colour's by the glyph's coverage, rounded half
+// away from the pixel, v = d + ((t - d) * c +- 127) / 255, and the pixel's
+// top byte stays; full coverage is the colour itself. The coverage is what
+// white text leaves on black. Backgrounds vary pixel by pixel, so pixels
+// next to each other blend apart, and the colours cover a channel above,
+// below and equal to the background's, and both ends.
+TEST_F(Text, SmoothedTextBlendsEachChannelByItsCoverage) {
+    const int w = 90, h = 24;
+    const char16_t text[] = u"Quick wavy 0@&%";
+    const int length = int(std::u16string(text).size());
+    auto draw = [&](Canvas& c, COLORREF colour) {
+        SelectObject(c.dc(), m_sans);
+        SetBkMode(c.dc(), TRANSPARENT);
+        SetTextColor(c.dc(), colour);
+        ASSERT_TRUE(TextOutW(c.dc(), 3, 2, text, length));
+    };
+    Canvas coverage(w, h, 0);
+    draw(coverage, RGB(255, 255, 255));
+    int partial = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t v = coverage.rgb(x, y);
+            ASSERT_EQ(v, (v & 0xFF) * 0x010101u) << "white on black is grey";
+            partial += (v & 0xFF) > 0 && (v & 0xFF) < 255;
+        }
+    ASSERT_GT(partial, 40) << "the font draws smoothed";
+
+    auto background = [](int x, int y) {
+        return uint32_t(x % 3 == 0 ? 0xFF000000u : 0) | uint32_t((x * 37 + y * 11) & 0xFF) << 16 |
+               uint32_t((x * 5 + y * 70) & 0xFF) << 8 | uint32_t((255 - x * 3 - y) & 0xFF);
+    };
+    auto blend = [](uint32_t d, uint32_t t, uint32_t c) {
+        if (c == 0) return d;
+        if (c == 255) return t;
+        uint32_t out = d & 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int dv = int(d >> shift & 0xFF), tv = int(t >> shift & 0xFF);
+            out |= uint32_t(dv + ((tv - dv) * int(c) + (tv > dv ? 127 : -127)) / 255) << shift;
+        }
+        return out;
+    };
+    for (COLORREF colour : {RGB(255, 255, 255), RGB(0, 0, 0), RGB(200, 40, 128), RGB(17, 250, 3)}) {
+        SCOPED_TRACE(testing::Message() << "colour " << std::hex << colour);
+        Canvas c(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) c.at(x, y) = background(x, y);
+        draw(c, colour);
+        const uint32_t t = uint32_t(GetRValue(colour)) << 16 | uint32_t(GetGValue(colour)) << 8 | GetBValue(colour);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t expected = blend(background(x, y), t, coverage.rgb(x, y) & 0xFF);
+                // The colour's own top byte is the surface's business where it is put whole.
+                const uint32_t mask = (coverage.rgb(x, y) & 0xFF) == 255 ? 0xFFFFFFu : 0xFFFFFFFFu;
+                if ((c.at(x, y) & mask) != (expected & mask)) {
+                    ++wrong;
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << c.at(x, y) << " not " << expected;
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(Text, DrawTextMeasuresWrapsAndAligns) {
     Canvas c(200, 100, 0x00FFFFFF);
     SelectObject(c.dc(), m_sans);
