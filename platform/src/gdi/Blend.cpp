@@ -247,6 +247,8 @@ BOOL TransparentBlt(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int sx,
     Blit_SetConversion(&source, *dst, *src);
     const uint32_t key = PixelFromColor(transparent & 0xFFFFFF);
     Surface& surface = *dst->surface;
+    if (Raster_RunDirect(*dst, dest, source, [key](uint32_t* d, const uint32_t* s, int32_t n) { KeyRow(s, d, n, key); }))
+        return TRUE;
     std::vector<uint32_t> row;
     Raster_Run(*dst, dest, &source, [&](int32_t px, int32_t py, int32_t n, const uint32_t* s) {
         uint32_t* d;

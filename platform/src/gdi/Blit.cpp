@@ -31,6 +31,18 @@ constexpr int64_t kStreamRectBytes = int64_t{64} << 10;
 // aligned. Returns how many pixels were copied.
 __attribute__((target("avx2"))) int32_t StreamRowAvx2(uint32_t* d, const uint32_t* s, int32_t n) {
     int32_t i = 0;
+    // Four stores a turn: a window's rows are long, and the loop's own
+    // count and test would otherwise cost as much as the copy.
+    for (; i + 32 <= n; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 8));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 16));
+        const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 24));
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i), a);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i + 8), b);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i + 16), c);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i + 24), e);
+    }
     for (; i + 8 <= n; i += 8) {
         _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
     }
@@ -115,6 +127,20 @@ void Blit_Rop(DeviceContext& dst, const RECT& dest, const BlitSource* source, ui
     std::vector<uint32_t> pat, row;
     const bool stream = direct && rop == 0xCC && source && surface.MemoryBytes() >= kStreamSurfaceBytes &&
                         int64_t(dest.right - dest.left) * (dest.bottom - dest.top) * 4 >= kStreamRectBytes;
+    // A plain copy between two surfaces of 32-bit pixels (a back buffer to
+    // its window, a picture to a cell) is rows of memory.
+    if (direct && rop == 0xCC && source &&
+        Raster_RunDirect(dst, dest, *source, [&](uint32_t* d, const uint32_t* s, int32_t n) {
+            if (stream)
+                StreamRow(d, s, n);
+            else
+                std::memmove(d, s, size_t(n) * 4);
+        })) {
+#if defined(__SSE2__)
+        if (stream) _mm_sfence();
+#endif
+        return;
+    }
     Raster_Run(dst, dest, source, [&](int32_t x, int32_t y, int32_t n, const uint32_t* src) {
         if (stream) {
             StreamRow(surface.Row32(y) + x, src, n);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "gdi/DeviceContext.h"
+#include "gdi/Region.h"
 
 #include <memory>
 #include <type_traits>
@@ -90,6 +91,31 @@ private:
 // Runs `fn` over `dest` (surface coordinates) within the DC's clip and, when
 // there is a source, within the source surface.
 void Raster_Run(DeviceContext& dc, const RECT& dest, const BlitSource* source, const RowFn& fn);
+
+// Raster_Run's shortcut for the commonest blit: a source neither stretched
+// nor converted, on another surface of 32-bit pixels, onto a surface of
+// 32-bit pixels. Calls `row(d, s, n)` with the destination and source
+// pixels of each run Raster_Run would hand over, without a call through a
+// RowFn per row; false (nothing done) for any other source.
+template <typename Row>
+bool Raster_RunDirect(DeviceContext& dc, const RECT& dest, const BlitSource& source, Row&& row) {
+    const Surface* to = dc.surface.get();
+    const Surface& from = *source.surface;
+    if (!to || !to->IsDirect32() || source.stretched || source.convert != SourceConvert::None || &from == to ||
+        !from.IsDirect32()) {
+        return false;
+    }
+    const RECT within =
+        Rect_Intersect(dest, RECT{-source.dx, -source.dy, from.Width() - source.dx, from.Height() - source.dy});
+    if (Rect_Empty(within)) return true;
+    for (const RECT& clip : dc.ClipRects()) {
+        const RECT r = Rect_Intersect(clip, within);
+        if (Rect_Empty(r)) continue;
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            row(to->Row32(y) + r.left, from.Row32(y + source.dy) + (r.left + source.dx), r.right - r.left);
+    }
+    return true;
+}
 
 // Applies `rop` with the DC's brush over `dest` (surface coordinates).
 void Raster_Fill(DeviceContext& dc, const RECT& dest, const BrushObject* brush, uint8_t rop);

@@ -238,6 +238,67 @@ TEST(Raster, TransparentBltKeysEachPixelOfAnyRun) {
     }
 }
 
+// A copy and a keyed copy from another surface, partly off that surface,
+// under a clip of two pieces with a hole between them: each destination
+// pixel is the source's exactly where it lies inside the clip and on the
+// source (and, keyed, is not the key), and untouched everywhere else.
+TEST(Raster, BlitsFromAnotherSurfaceFollowTheClipAndTheSourcesEdges) {
+    const uint32_t key = 0x00FF00FF, background = 0x00123456;
+    Canvas src(9, 7);
+    auto pattern = [&](int x, int y) { return (x + y) % 4 == 0 ? key : 0xFF000000u | uint32_t(x * 0x10203 + y * 0x30201); };
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) src.at(x, y) = pattern(x, y);
+    const RECT pieces[] = {{1, 1, 6, 5}, {8, 2, 14, 9}};
+    auto clipped = [&](int x, int y) {
+        for (const RECT& r : pieces)
+            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+        return false;
+    };
+    struct Case {
+        const char* what;
+        bool keyed;
+        int x, y, sx, sy;  // the destination's corner and the source's
+    };
+    const Case cases[] = {
+        {"copy", false, 0, 0, 0, 0},
+        {"copy, the source starting above and left of its surface", false, 2, 1, -2, -3},
+        {"copy, running off the source's right and bottom", false, 6, 3, 3, 2},
+        {"keyed", true, 0, 0, 0, 0},
+        {"keyed, the source starting above and left of its surface", true, 2, 1, -2, -3},
+        {"keyed, running off the source's right and bottom", true, 6, 3, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Canvas dst(16, 12, background);
+        HRGN a = CreateRectRgn(pieces[0].left, pieces[0].top, pieces[0].right, pieces[0].bottom);
+        HRGN b = CreateRectRgn(pieces[1].left, pieces[1].top, pieces[1].right, pieces[1].bottom);
+        SelectClipRgn(dst.dc(), a);
+        ExtSelectClipRgn(dst.dc(), b, RGN_OR);
+        DeleteObject(a);
+        DeleteObject(b);
+        const int w = 9, h = 7;
+        if (c.keyed)
+            ASSERT_TRUE(TransparentBlt(dst.dc(), c.x, c.y, w, h, src.dc(), c.sx, c.sy, w, h, RGB(255, 0, 255)));
+        else
+            ASSERT_TRUE(BitBlt(dst.dc(), c.x, c.y, w, h, src.dc(), c.sx, c.sy, SRCCOPY));
+        int wrong = 0;
+        for (int y = 0; y < 12; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const int sx = x - c.x + c.sx, sy = y - c.y + c.sy;
+                const bool reached = x >= c.x && x < c.x + w && y >= c.y && y < c.y + h && clipped(x, y) &&
+                                     sx >= 0 && sx < 9 && sy >= 0 && sy < 7;
+                uint32_t expected = background;
+                if (reached && !(c.keyed && (pattern(sx, sy) & 0xFFFFFF) == key)) expected = pattern(sx, sy);
+                if (dst.at(x, y) != expected) {
+                    ++wrong;
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << dst.at(x, y) << " not " << expected;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // Copies of large rectangles into a surface far bigger than the caches store
 // around them: at any alignment, width and clipping, and from the surface
 // onto itself, exactly the source's 32-bit pixels land and nothing beside.
