@@ -88,7 +88,9 @@ struct Recent {
     std::weak_ptr<GdiObject> object;
 };
 constexpr uint32_t kRecent = 16;
-thread_local Recent t_recent[kRecent];
+// Initial-exec: the library is loaded with the program, and every handle
+// look-up reads this, so it is reached without a call to find the block.
+__attribute__((tls_model("initial-exec"))) thread_local Recent t_recent[kRecent];
 
 }  // namespace
 
