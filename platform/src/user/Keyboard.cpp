@@ -209,7 +209,7 @@ HWND InjectKey(UINT virtualKey, bool down) {
     LPARAM lParam = 1 | (LPARAM(virtualKey & 0xFF) << 16);
     if (wasDown) lParam |= LPARAM(1) << 30;
     if (!down) lParam |= (LPARAM(1) << 30) | (LPARAM(1) << 31);
-    PostMessageW(target, down ? WM_KEYDOWN : WM_KEYUP, virtualKey, lParam);
+    window::Queue_PostInput(target, down ? WM_KEYDOWN : WM_KEYUP, virtualKey, lParam);
     return target;
 }
 
@@ -222,11 +222,11 @@ HWND InjectText(const std::u16string& text) {
         if (WindowRef w = Window_FindLocked(target)) wide = w->procCharSet == CharSet::Wide;
     }
     if (wide) {
-        for (char16_t c : text) PostMessageW(target, WM_CHAR, c, 1);
+        for (char16_t c : text) window::Queue_PostInput(target, WM_CHAR, c, 1);
     } else {
         // An 8-bit window gets code page 936 bytes, a double-byte
         // character as its lead byte and then its trail byte.
-        for (char c : Utf16ToGbk(text)) PostMessageA(target, WM_CHAR, static_cast<unsigned char>(c), 1);
+        for (char c : Utf16ToGbk(text)) window::Queue_PostInput(target, WM_CHAR, static_cast<unsigned char>(c), 1);
     }
     return target;
 }

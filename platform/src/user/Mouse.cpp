@@ -39,7 +39,7 @@ void Input_Notify(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (Input_IsOwnThread(hwnd)) {
         SendMessageW(hwnd, message, wParam, lParam);
     } else {
-        PostMessageW(hwnd, message, wParam, lParam);
+        window::Queue_PostInput(hwnd, message, wParam, lParam);
     }
 }
 
@@ -76,7 +76,7 @@ void PostMove(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             }
         }
     }
-    PostMessageW(hwnd, message, wParam, lParam);
+    window::Queue_PostInput(hwnd, message, wParam, lParam);
 }
 
 void HoverProc(HWND, UINT, UINT_PTR id, DWORD) {
@@ -99,7 +99,7 @@ void HoverProc(HWND, UINT, UINT_PTR id, DWORD) {
         WindowLockGuard guard(Window_Lock());
         client = User_ScreenToClientLocked(*w, cursor);
     }
-    PostMessageW(target, WM_MOUSEHOVER, Input_KeyFlags(), PackPoint(client));
+    window::Queue_PostInput(target, WM_MOUSEHOVER, Input_KeyFlags(), PackPoint(client));
 }
 
 // Starts (or restarts) the hover countdown of the tracked window.
@@ -136,7 +136,7 @@ void LeaveTracked(HWND now) {
         in.hoverTimer = 0;
     }
     if (timer) KillTimer(nullptr, timer);
-    if (left) PostMessageW(left, WM_MOUSELEAVE, 0, 0);
+    if (left) window::Queue_PostInput(left, WM_MOUSELEAVE, 0, 0);
 }
 
 struct ButtonInfo {
@@ -197,7 +197,7 @@ HWND InjectMouse(MouseAction action, POINT screen, int wheelDelta) {
         HWND target = GetFocus();
         if (!target) target = WindowFromPoint(screen);
         if (!target) return nullptr;
-        PostMessageW(target, WM_MOUSEWHEEL, MAKEWPARAM(Input_KeyFlags(), static_cast<WORD>(wheelDelta)),
+        window::Queue_PostInput(target, WM_MOUSEWHEEL, MAKEWPARAM(Input_KeyFlags(), static_cast<WORD>(wheelDelta)),
                      PackPoint(screen));
         return target;
     }
@@ -272,7 +272,7 @@ HWND InjectMouse(MouseAction action, POINT screen, int wheelDelta) {
     if (!button) {
         PostMove(hwnd, message, wParam, lParam);
     } else {
-        PostMessageW(hwnd, message, wParam, lParam);
+        window::Queue_PostInput(hwnd, message, wParam, lParam);
     }
     if (!button) ArmHover();
     return hwnd;

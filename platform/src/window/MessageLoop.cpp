@@ -152,6 +152,9 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 BOOL platform::PostMessageReserved(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return Post(hwnd, msg, wParam, lParam, PostQuota::Reserved);
 }
+BOOL platform::window::Queue_PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return Post(hwnd, msg, wParam, lParam, PostQuota::Input);
+}
 BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
     return PostToThread(threadId, msg, wParam, lParam);
 }

@@ -96,7 +96,9 @@ QueueRef Queue_ForThread(DWORD threadId) {
 
 bool Queue_Post(MessageQueue& queue, const MSG& msg, PostQuota quota) {
     const bool reserved = quota == PostQuota::Reserved;
-    const size_t bound = reserved ? kPostedMessageLimit + kReservedPostRoom : kPostedMessageLimit;
+    const size_t bound = quota == PostQuota::Input      ? kPostedMessageLimit + kReservedPostRoom + kInputPostRoom
+                         : quota == PostQuota::Reserved ? kPostedMessageLimit + kReservedPostRoom
+                                                        : kPostedMessageLimit;
     bool accepted = false;
     {
         std::lock_guard<std::mutex> lock(queue.mutex);

@@ -83,13 +83,20 @@ const MessageQueue* Queue_CurrentIfAny();
 // The queue of a thread that has one, or null.
 QueueRef Queue_ForThread(DWORD threadId);
 
-// Which bound a post is held to: kPostedMessageLimit, or that plus
-// kReservedPostRoom (platform::PostMessageReserved).
-enum class PostQuota { Ordinary, Reserved };
+// Which bound a post is held to: kPostedMessageLimit, that plus
+// kReservedPostRoom (platform::PostMessageReserved), or that plus
+// kInputPostRoom (the user's input, Queue_PostInput).
+enum class PostQuota { Ordinary, Reserved, Input };
 
 // Appends a posted message. False (with the last error set) when the queue
 // is full for `quota` or its thread has ended.
 bool Queue_Post(MessageQueue& queue, const MSG& msg, PostQuota quota = PostQuota::Ordinary);
+
+// Posts a message of the user's input (a key, a character, the mouse) to
+// `hwnd`: in order with everything posted, accepted past the limits of
+// ordinary and reserved posts within kInputPostRoom. FALSE (last error set)
+// when the window is gone or even that room is spent.
+BOOL Queue_PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Runs every message other threads have sent to this queue's windows;
 // true when it ran any.

@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include "platform/TestHooks.h"
+
 #include <thread>
 
 using namespace wintest;
@@ -147,6 +149,53 @@ TEST_F(MessageQueue, ReservedPostsPassTheLimitBehindEverythingPostedAndHaveTheir
     SetLastError(0);
     EXPECT_FALSE(platform::PostMessageReserved(h, WM_APP, 0, 0));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+TEST_F(MessageQueue, TheUsersInputPassesAFullQueueInOrderWithinItsOwnRoom) {
+    // A flood of posted messages fills the window's queue; the user's keys
+    // and characters still go in behind it (delayed, never dropped), and
+    // their room is not the reserved posts' room.
+    Handler handler;
+    HWND h = MakeWindow(&handler);
+    SetFocus(h);
+    ASSERT_EQ(GetFocus(), h);
+    WPARAM posted = 0;
+    while (posted < 1000000 && PostMessageW(h, WM_USER, posted, 0)) ++posted;
+    ASSERT_EQ(posted, platform::kPostedMessageLimit);
+
+    EXPECT_EQ(platform::InjectKey('K', true), h);
+    EXPECT_EQ(platform::InjectText(u"k"), h);
+    EXPECT_EQ(platform::InjectKey('K', false), h);
+    EXPECT_FALSE(PostMessageW(h, WM_USER, posted, 0));
+    // The reserved room is still whole after the input.
+    WPARAM reserved = 0;
+    while (reserved < 1000000 && platform::PostMessageReserved(h, WM_APP, reserved, 0)) ++reserved;
+    EXPECT_EQ(reserved, platform::kReservedPostRoom - 3);  // the input stands in the queue's count
+    // Input has a bound of its own: a window that never drains refuses it
+    // at last instead of growing without end.
+    size_t inputs = 0;
+    for (;;) {
+        SetLastError(0);
+        ASSERT_EQ(platform::InjectText(u"x"), h);
+        if (GetLastError() == DWORD(ERROR_NOT_ENOUGH_QUOTA) || inputs == 1000000) break;
+        ++inputs;
+    }
+    EXPECT_EQ(inputs, platform::kInputPostRoom);
+
+    MSG msg;
+    for (WPARAM i = 0; i < posted; ++i) {
+        ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+        ASSERT_EQ(msg.message, UINT(WM_USER));
+        ASSERT_EQ(msg.wParam, i);
+    }
+    const std::pair<UINT, WPARAM> expected[] = {{WM_KEYDOWN, 'K'}, {WM_CHAR, 'k'}, {WM_KEYUP, 'K'}};
+    for (const auto& [message, wParam] : expected) {
+        ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(msg.message, message);
+        EXPECT_EQ(msg.wParam, wParam);
+        EXPECT_EQ(msg.hwnd, h);
+    }
+    DestroyWindow(h);
 }
 
 TEST_F(MessageQueue, AReservedPostFromAnotherThreadComesAfterThatThreadsAcceptedPosts) {
