@@ -144,14 +144,10 @@ int CODButton::CreateButton(const char16_t* text, int x, int y, CWnd* parent, UI
 void CODButton::DrawCell(int cell) {
     CWnd* parent = GetParent();
     if (!parent || !parent->GetSafeHwnd()) return;
-    HDC hdc = ::GetDC(parent->GetSafeHwnd());
-    if (!hdc) return;
-    CDC dc;
-    dc.Attach(hdc);
+    CClientDC dc(parent);
+    if (!dc.GetSafeHdc()) return;
     m_bitmap.Draw(&dc, CRect(m_nPlaceX, m_nPlaceY, m_nPlaceX + m_nWidth, m_nPlaceY + m_nHeight), UINT(cell * m_nWidth),
                   0, SRCCOPY);
-    dc.Detach();
-    ::ReleaseDC(parent->GetSafeHwnd(), hdc);
 }
 
 // ---- CODNormalButton ------------------------------------------------------------------------------
@@ -187,15 +183,11 @@ void CODNormalButton::DrawItem(LPDRAWITEMSTRUCT item) {
     if (!m_hasCaption || m_caption.empty()) return;
     CWnd* parent = GetParent();
     if (!parent) return;
-    HDC hdc = ::GetDC(parent->GetSafeHwnd());
-    if (!hdc) return;
-    CDC dc;
-    dc.Attach(hdc);
+    CClientDC dc(parent);
+    if (!dc.GetSafeHdc()) return;
     CRect rect(m_nPlaceX, m_nPlaceY, m_nPlaceX + m_nWidth, m_nPlaceY + m_nHeight);
     m_font.DrawTextL(&dc, m_caption.c_str(), rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_WORDBREAK | DT_NOCLIP,
                      RGB(0, 0, 0));
-    dc.Detach();
-    ::ReleaseDC(parent->GetSafeHwnd(), hdc);
 }
 
 // ---- CODCheckButton ---------------------------------------------------------------------------------
@@ -275,18 +267,14 @@ void CODTextButton::DrawItem(LPDRAWITEMSTRUCT item) {
     if (!item || !m_szText[0]) return;
     CWnd* parent = GetParent();
     if (!parent) return;
-    HDC hdc = ::GetDC(parent->GetSafeHwnd());
-    if (!hdc) return;
-    CDC dc;
-    dc.Attach(hdc);
+    CClientDC dc(parent);
+    if (!dc.GetSafeHdc()) return;
     if (m_bHover) {
         m_hoverFont.DrawTextW(&dc, m_szText, UINT(m_nPlaceX), UINT(m_nPlaceY), m_colour);
     } else {
         dc.FillSolidRect(m_nPlaceX, m_nPlaceY, m_nWidth, m_nHeight, RGB(255, 255, 255));
         m_font.DrawTextW(&dc, m_szText, UINT(m_nPlaceX), UINT(m_nPlaceY), m_colour);
     }
-    dc.Detach();
-    ::ReleaseDC(parent->GetSafeHwnd(), hdc);
 }
 
 }  // namespace COD
