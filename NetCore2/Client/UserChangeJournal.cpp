@@ -28,7 +28,10 @@ void UserChangeJournal::Take(UserChangeBatch& out) {
     out.Clear();
     std::swap(out, m_batch);
     for (uint16 table : out.tables) m_tables[table] = false;
-    m_users.clear();
+    // Forgotten one by one: clearing the set would wipe every bucket it
+    // grew for the largest burst ever noted (a room's whole user list at
+    // login), on every take.
+    for (const UserChange& change : out.users) m_users.erase(change.id);
     m_marked = false;
 }
 
