@@ -285,6 +285,9 @@ private:
     void NoteTable(WORD table) {
         if (table != 0 && m_changes.TouchTable(table)) m_usersChangedDue = true;
     }
+    void NoteAllUsers() {
+        if (m_changes.TouchAll()) m_usersChangedDue = true;
+    }
 
     // With the table lock held.
     // The user record at `at` (lying whole inside the message:

@@ -555,6 +555,9 @@ void GameServerClient::OnServerInfo(const MsgReader& in, bool form21) {
             if (m_pGameModule) m_pGameModule->UserLeft();
             m_bSeatRequest = true;
             if (form21) m_users.Clear();
+            // Rows of the cleared records must go, and every seat changed:
+            // the windows read the table again once the message is handled.
+            NoteAllUsers();
             // Every room becomes invalid at once; they are cleared below in
             // steps, the lock taken again for each.
             m_pRooms->Hide();

@@ -4,14 +4,18 @@ namespace NetCore2 {
 
 bool UserChangeJournal::Touch(uint32 id, GS_UserData* before) {
     if (!m_batch.whole) {
-        if (m_users.size() >= MAX_USERS && !m_users.count(id)) {
-            // Too many to apply one by one anyway: the window reads the table.
-            m_batch.whole = true;
-            m_batch.users.clear();
-            m_users.clear();
-        } else if (m_users.insert(id).second) {
-            m_batch.users.push_back({id, before});
-        }
+        // Too many to apply one by one anyway: the window reads the table.
+        if (m_users.size() >= MAX_USERS && !m_users.count(id)) return TouchAll();
+        if (m_users.insert(id).second) m_batch.users.push_back({id, before});
+    }
+    return Raise();
+}
+
+bool UserChangeJournal::TouchAll() {
+    if (!m_batch.whole) {
+        m_batch.whole = true;
+        m_batch.users.clear();
+        m_users.clear();
     }
     return Raise();
 }

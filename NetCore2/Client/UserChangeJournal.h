@@ -12,7 +12,8 @@
 // user stays readable, see GSC_UserDataManage).
 //
 // Bounded: past MAX_USERS distinct users the journal forgets them and says
-// "whole" instead, and the window reads the whole table again.
+// "whole" instead, and the window reads the whole table again; so does a
+// change to every user at once (TouchAll: the table emptied at a login).
 #pragma once
 
 #include "Varnick25Api.h"
@@ -49,6 +50,9 @@ public:
     // Each true when the mark was clear: the caller posts the mark.
     bool Touch(uint32 id, GS_UserData* before);
     bool TouchTable(uint16 table);
+    // Every user may have changed, or the table was emptied: the window
+    // reads the whole table again.
+    bool TouchAll();
     // Moves what was noted into `out` (cleared first) and clears the mark.
     void Take(UserChangeBatch& out);
 

@@ -241,6 +241,70 @@ TEST_F(RoomFloodTest, AUserComingAndGoingInALargeRoomEndsWithTheRowTheTableSays)
     }
 }
 
+// A room that reconnected logs in again on the same client: the login's
+// server information empties the client's table and the user list that
+// follows fills it with new records. The list must then hold each user of
+// the new list once, and nobody who is gone. Fed on the window's thread,
+// so the room takes each step's events before the next message comes (the
+// order in which a stale row would stay).
+TEST_F(RoomFloodTest, ALoginAgainOnTheSameClientListsEachUserOfTheNewListOnce) {
+    GameCreator::_Param param;
+    param.userData = MyBase();
+    param.pThreadSystem = &threads;
+    param.pLoginInfo = &login;
+    param.dwGameKind = 1;
+    std::strcpy(param.szConfigPath, "grid\\config.txt");
+    std::strcpy(param.szGameName, "cards");
+    creator.reset(new TestCreator(param));
+    // The lobby's own panes, no connection at creation.
+    auto room = std::make_unique<FedRoom>(creator.get());
+    ASSERT_TRUE(room->Create(nullptr, u"room", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1000, 700), Host(1000, 700), 300));
+    vpeer::FakeConnection conn;
+    auto* client = new FedClient(room->GetSafeHwnd(), &conn);
+    creator->SetGameServerClient(client);  // the creator deletes it
+
+    // The login sequence as the game server sends it, my game data aside.
+    auto logIn = [&](const std::vector<uint32_t>& ids) {
+        ASSERT_EQ(client->Feed(Msg(4, 16)), 0);
+        platform::PumpMessages();
+        ServerInfoBody info;
+        info.rooms = 10;
+        info.flags = 2;
+        info.moneyName = "Gold";
+        ASSERT_EQ(client->Feed(Msg(4, 106, info.Pack(true))), 0);
+        platform::PumpMessages();
+        Body users;
+        for (uint32_t id : ids) users.bytes(Arrival(id, static_cast<int32_t>(id)).Pack(true));
+        ASSERT_EQ(client->Feed(Msg(4, 56, users)), 0);
+        platform::PumpMessages();
+    };
+    struct Step {
+        const char* name;
+        std::vector<uint32_t> users;
+    };
+    for (const Step& step : {Step{"first login", {7, 8, 9}}, Step{"after the reconnect", {7, 9, 10}},
+                             Step{"once more, fewer", {10}}}) {
+        SCOPED_TRACE(step.name);
+        logIn(step.users);
+        std::map<uint32_t, int> rows, table;
+        Compare(room.get(), rows, table);
+        std::map<uint32_t, int> expected{{kMe, 1}};
+        for (uint32_t id : step.users) expected[id] = 1;
+        EXPECT_EQ(table, expected);
+        EXPECT_EQ(rows, expected);
+        // Each row shows its user's record in the table now.
+        UserTableLock lock(client);
+        ListGameUser* list = List(room.get());
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+            const NetCore2::GS_UserData* shown = list->GetRowUser(row);
+            if (shown->dwUserID != kMe) {
+                EXPECT_EQ(shown, client->FindUser(shown->dwUserID)) << shown->dwUserID;
+            }
+        }
+    }
+    room->DestroyWindow();
+}
+
 // The session with the test's parts (they record the information line).
 class RoomCapTest : public ::testing::Test {
 protected:
