@@ -292,6 +292,10 @@ int WndGameFrame::OnCreate(LPCREATESTRUCT cs) {
         !m_pRFrame->Create(nullptr, u"WndGameRFrame", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, IDC_RIGHTFRAME))
         return -1;
     m_pRFrame->ChangeColumnMoneyName(m_pCreator->GetParam().szMoneyName);
+    // The users at my table as the client has them now: the event that
+    // opened the frame comes after it by a post, which a queue filled by a
+    // flood refuses, and later changes reach the list only as they happen.
+    m_pRFrame->UpdateUserList();
 
     m_btnGameRule.LoadButton("hall\\gameframe\\btn_gamerule.bmp", 0, 0, this, IDC_GAMERULE, theme, 0xFF00FF, 1);
     m_bmpStatusBar.Init("hall\\gameframe\\statusbar.bmp", theme, 0);

@@ -7,6 +7,7 @@
 #include "CardGame.h"
 #include "HallText.h"
 #include "HallMessages.h"
+#include "ListGameUser.h"
 #include "PostedTexts.h"
 #include "UserTableLock.h"
 #include "WndGameFrame.h"
@@ -20,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/classlib/Dialog.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace gametest {
@@ -242,6 +244,40 @@ TEST_F(FrameRulesTest, TheLastPlayerNotReadyLeavesAfterTwentySeconds) {
         }
         Release(creator);
     }
+}
+
+// The room opens the frame when I am seated and then forwards that event by
+// a post, which a window queue filled by a flood refuses: the frame opened
+// must list the players at my table from the start, me among them, and
+// nobody from elsewhere.
+TEST_F(FrameRulesTest, AFrameOpenedListsThePlayersAtMyTableBeforeAnyEventReachesIt) {
+    vpeer::GameOptions options = Table(2);
+    vpeer::UserRec elsewhere;
+    elsewhere.id = 40;
+    elsewhere.nick = "p40";
+    elsewhere.room = 5;
+    elsewhere.seat = 1;
+    options.users.push_back(elsewhere);
+    vpeer::LobbyServer server(vpeer::GameScript(options));
+    ReadyCreator creator(Param());
+    ASSERT_TRUE(Connect(creator, server));
+    m_relay->openFrame = false;
+    ASSERT_EQ(ZOK, creator.GetGameServerClient()->ComeInRoom(3, 1));
+    ASSERT_TRUE(PumpUntil([&] { return m_relay->Saw(0x40040005); }));  // seated
+
+    // What the room does on that event, nothing forwarded.
+    WndGameFrame* frame = creator.CreateWndGameFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->Create("Cards", CRect(0, 0, 1024, 768), nullptr, 0, GetHallConfig()->dwThemeColor));
+    ListGameUser* list = frame->GetRightFrame()->GetUserList();
+    std::vector<uint32_t> listed;
+    {
+        UserTableLock lock(creator.GetGameServerClient());
+        for (int row = 0; row < list->GetItemCount(); ++row) listed.push_back(list->GetRowUser(row)->dwUserID);
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<uint32_t>{20, 21, kMe}));
+    Release(creator);
 }
 
 TEST_F(FrameRulesTest, EventsReachTheGameWindowUnlessTheirDataIsMissing) {
