@@ -23,10 +23,11 @@ jobs=$(nproc)
 # system (queues, cross-thread sends, timers, painting), the shell services,
 # the browser's fetch worker, the class library's windows on a second thread,
 # the audio/video library, the web control's dialog, the hall's session and
-# its dialogs, the updater's unpacking. A new threaded suite is added here.
+# its dialogs, the room (its client's receive thread marks the users the
+# window takes), the updater's unpacking. A new threaded suite is added here.
 tsan_suites="platform/kernel;platform/socket;platform/inet;Ostrel/base_threads;Ostrel/download;OstrelNet21;Cormish;Varnick25"
 tsan_suites="$tsan_suites;platform/window;platform/input;platform/shell;platform/browser;platform/classlib"
-tsan_suites="$tsan_suites;Dravel;Skellan/dialog;hall/session;hall/dialogs;Lunthe/zipfront"
+tsan_suites="$tsan_suites;Dravel;Skellan/dialog;hall/session;hall/dialogs;hall/room;Lunthe/zipfront"
 
 # Debug information is line tables only (-g1): enough for every sanitizer
 # report's file and line, and the sanitized tree compiles in about half the
