@@ -5,7 +5,7 @@
 // surplus is refused. Whatever was refused, the list the user sees must end
 // equal to the client's table, and a connection the client ends at its cap
 // must still give the reconnect line and a reconnect.
-#include "RoomFixture.h"
+#include "RoomSessionFixtures.h"
 
 #include "GameServerScript.h"
 #include "GridGame.h"
@@ -95,23 +95,12 @@ bool WaitUnpumped(const std::function<bool()>& done) {
     return true;
 }
 
-class RoomFloodTest : public panetest::PaneTest {
+class RoomFloodTest : public RoomPaneFixture {
 protected:
-    void SetUp() override {
-        PaneTest::SetUp();
-        Install("Hall");
-        platform::SetVirtualScreen(1280, 1024);
-        RegisterHallResources();
-        gridtest::WriteGame(gridtest::GameFiles());
-        ASSERT_EQ(1, GetHallConfig()->Load("Reslist.ini"));
-        ASSERT_EQ(0, threads.Init());
-        std::strcpy(login.password, "secret");
-    }
     void TearDown() override {
         creator.reset();
         server.reset();
-        threads.Release();
-        PaneTest::TearDown();
+        RoomPaneFixture::TearDown();
     }
 
     // The room logged in to a flooding server whose room holds `users`.
@@ -121,16 +110,7 @@ protected:
         o.users = users;
         o.companion = false;
         server.reset(new LobbyServer(FloodScript(o)));
-        GameCreator::_Param param;
-        param.userData = MyBase();
-        param.dwServerIP = INADDR_LOOPBACK;
-        param.wServerPort = server->Port();
-        param.pThreadSystem = &threads;
-        param.pLoginInfo = &login;
-        param.dwGameKind = 1;
-        std::strcpy(param.szConfigPath, "grid\\config.txt");
-        std::strcpy(param.szGameName, "cards");
-        creator.reset(new TestCreator(param));
+        creator.reset(new TestCreator(GridParam(server->Port())));
         WndGameHall* room = creator->CreateWndHall();
         CWnd* host = m_host ? m_host.get() : Host(1000, 700);
         if (!room->Create(nullptr, u"room", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1000, 700), host, 300)) {
@@ -173,10 +153,7 @@ protected:
         } while (at);
     }
 
-    ZThreadSystem threads;
-    _LOGIN_ACCOUNT_INFO login;
     std::unique_ptr<LobbyServer> server;
-    std::unique_ptr<TestCreator> creator;
 };
 
 TEST_F(RoomFloodTest, AfterABurstLargerThanTheQueueTheListEqualsTheTable) {
@@ -306,27 +283,9 @@ TEST_F(RoomFloodTest, ALoginAgainOnTheSameClientListsEachUserOfTheNewListOnce) {
 }
 
 // The session with the test's parts (they record the information line).
-class RoomCapTest : public ::testing::Test {
+class RoomCapTest : public RoomSessionFixture {
 protected:
-    void SetUp() override {
-        namespace fs = std::filesystem;
-        fs::copy(fs::path(HALL_INSTALL_DIR) / "Reslist.ini", fs::path(dir.Path()) / "Reslist.ini");
-        ASSERT_EQ(1, GetHallConfig()->Load("Reslist.ini"));
-        ASSERT_EQ(0, threads.Init());
-        frame.CreateEx(0, nullptr, u"frame", WS_POPUP, 0, 0, 1000, 700, nullptr, nullptr);
-        std::strcpy(login.password, "secret");
-    }
-    void TearDown() override {
-        creator.reset();
-        frame.DestroyWindow();
-        threads.Release();
-    }
-    testsupport::ScratchDir dir{"roomcap", testsupport::ScratchDir::Enter::Yes};
-    ZThreadSystem threads;
-    NoticeFrame frame;
-    _LOGIN_ACCOUNT_INFO login;
-    SpyParts parts;
-    std::unique_ptr<TestCreator> creator;
+    RoomCapTest() : RoomSessionFixture("roomcap") {}
 };
 
 size_t RoomLogins(LobbyServer& server) {
@@ -342,17 +301,10 @@ TEST_F(RoomCapTest, AFloodToTheClientsCapEndsTheConnectionAndTheRoomReconnects) 
     o.companion = false;
     o.users = {Arrival(7)};
     LobbyServer server(FloodScript(o));
-    GameCreator::_Param param;
-    param.userData = MyBase();
-    param.dwServerIP = INADDR_LOOPBACK;
-    param.wServerPort = server.Port();
-    param.pThreadSystem = &threads;
-    param.pLoginInfo = &login;
-    std::strcpy(param.szGameName, "cards");
-    creator.reset(new TestCreator(param));
+    creator.reset(new TestCreator(RoomParam(server.Port(), threads, login)));
     WndGameHall* room = creator->CreateWndHall();
     room->SetParts(&parts);
-    ASSERT_TRUE(room->Create(nullptr, u"room", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1000, 700), &frame, 300));
+    ASSERT_TRUE(CreateRoom(room));
     ASSERT_TRUE(testsupport::PumpUntil([&] { return !room->NoReconnect() && parts.Called("money Gold"); }));
     platform::PumpMessages();
     parts.infos.clear();

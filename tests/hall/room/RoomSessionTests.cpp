@@ -3,6 +3,7 @@
 // rounds after a cut (timer 3 on the manual clock), each attempt a real
 // connect that the server refuses or takes.
 #include "RoomRig.h"
+#include "RoomSessionFixtures.h"
 
 #include "GameServerScript.h"
 #include "LobbyServer.h"
@@ -52,54 +53,29 @@ GameOptions Options() {
     return o;
 }
 
-class RoomSessionTest : public ::testing::Test {
+class RoomSessionTest : public RoomSessionFixture {
 protected:
+    RoomSessionTest() : RoomSessionFixture("roomsession") {}
     void SetUp() override {
-        namespace fs = std::filesystem;
-        fs::copy(fs::path(HALL_INSTALL_DIR) / "Reslist.ini", fs::path(dir.Path()) / "Reslist.ini");
-        ASSERT_EQ(1, GetHallConfig()->Load("Reslist.ini"));
-        ASSERT_EQ(0, threads.Init());
-        frame.CreateEx(0, nullptr, u"frame", WS_POPUP, 0, 0, 1000, 700, nullptr, nullptr);
-        std::strcpy(login.password, "secret");
+        RoomSessionFixture::SetUp();
         std::copy(kSerial.begin(), kSerial.end(), login.loginReply);
-    }
-    void TearDown() override {
-        creator.reset();  // the room window, then the client (waits for its thread)
-        frame.DestroyWindow();
-        threads.Release();
     }
 
     // The creator of a module at `port`; the room window made but not created.
     WndGameHall* MakeRoom(uint16_t port, bool clientMade = true) {
-        GameCreator::_Param param;
-        param.userData = MyBase();
-        param.dwServerIP = INADDR_LOOPBACK;
-        param.wServerPort = port;
-        param.pThreadSystem = &threads;
-        param.pLoginInfo = &login;
+        GameCreator::_Param param = RoomParam(port, threads, login);
         param.dwGameID = 12;
-        std::strcpy(param.szGameName, "cards");
         creator.reset(new TestCreator(param));
         creator->connects = clientMade;
         WndGameHall* room = creator->CreateWndHall();
         room->SetParts(&parts);
         return room;
     }
-    bool CreateRoom(WndGameHall* room) {
-        return room->Create(nullptr, u"room", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1000, 700), &frame, 300) != FALSE;
-    }
     // A port nobody listens on.
     static uint16_t ClosedPort() {
         LobbyServer gone([](PeerConn&, const Bytes&) {});
         return gone.Port();
     }
-
-    testsupport::ScratchDir dir{"roomsession", testsupport::ScratchDir::Enter::Yes};
-    ZThreadSystem threads;
-    NoticeFrame frame;
-    _LOGIN_ACCOUNT_INFO login;
-    SpyParts parts;
-    std::unique_ptr<TestCreator> creator;
 };
 
 TEST_F(RoomSessionTest, TheFirstConnectAndLogin) {

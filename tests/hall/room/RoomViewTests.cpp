@@ -1,7 +1,7 @@
 // The room window as the lobby builds it (its own parts, not the tests'):
 // connected to the fake game server, with seated users per table, a game
 // being played and a locked table in its grid. The snapshot shows the room.
-#include "RoomFixture.h"
+#include "RoomSessionFixtures.h"
 
 #include "GameServerScript.h"
 #include "GridGame.h"
@@ -16,27 +16,7 @@
 namespace roomtest {
 namespace {
 
-class RoomViewTest : public panetest::PaneTest {
-protected:
-    void SetUp() override {
-        PaneTest::SetUp();
-        Install("Hall");
-        platform::SetVirtualScreen(1280, 1024);
-        RegisterHallResources();
-        gridtest::WriteGame(gridtest::GameFiles());
-        ASSERT_EQ(1, GetHallConfig()->Load("Reslist.ini"));
-        ASSERT_EQ(0, threads.Init());
-        std::strcpy(login.password, "secret");
-    }
-    void TearDown() override {
-        creator.reset();
-        threads.Release();
-        PaneTest::TearDown();
-    }
-    ZThreadSystem threads;
-    _LOGIN_ACCOUNT_INFO login;
-    std::unique_ptr<TestCreator> creator;
-};
+class RoomViewTest : public RoomPaneFixture {};
 
 TEST_F(RoomViewTest, TheRoomShowsItsTablesAndSeatedUsers) {
     vpeer::GameOptions o;
@@ -49,15 +29,7 @@ TEST_F(RoomViewTest, TheRoomShowsItsTablesAndSeatedUsers) {
     o.lockedTables = {3};
     vpeer::LobbyServer server(vpeer::GameScript(o));
 
-    GameCreator::_Param param;
-    param.userData = MyBase();
-    param.dwServerIP = INADDR_LOOPBACK;
-    param.wServerPort = server.Port();
-    param.pThreadSystem = &threads;
-    param.pLoginInfo = &login;
-    param.dwGameKind = 1;
-    std::strcpy(param.szConfigPath, "grid\\config.txt");
-    std::strcpy(param.szGameName, "cards");
+    GameCreator::_Param param = GridParam(server.Port());
     std::strcpy(param.szRoomName, "room-a");
     creator.reset(new TestCreator(param));
     WndGameHall* room = creator->CreateWndHall();
