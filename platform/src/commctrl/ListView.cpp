@@ -37,83 +37,223 @@ struct Column {
 
 // Rows by item data, so that the lobby finds a user's row without walking
 // the room. Built at the first find by item data, so a list never searched
-// pays nothing; kept from then on: an appended row costs one hash insert, a
-// row added or removed above others moves the rows below it, and a sort or
-// the deletion of every row drops it for the next find to build again.
+// pays nothing; kept from then on; a sort or the deletion of every row drops
+// it for the next find to build again.
+//
+// Each row has a node in a tree kept in row order, where every node knows
+// how many nodes hang below it: a node's row is counted on the way up to the
+// root, so a row added or removed above others costs a few steps down the
+// tree instead of renumbering every row below it (in a users flood the
+// departures are near the top of a long list). Each value keeps its nodes in
+// row order; adding or removing a row never changes that order.
 class ParamIndex {
 public:
     void Drop() {
         m_built = false;
-        m_rows.clear();
+        m_byParam.clear();
+        m_nodes.clear();
+        m_free.clear();
+        m_root = kNone;
     }
 
     // `param`'s row is now `at`, of `count` rows.
-    void Inserted(int at, LPARAM param, int count) {
+    void Inserted(int at, LPARAM param, int /*count*/) {
         if (!m_built) return;
-        if (at < count - 1) Shift(at, +1);
-        Add(param, at);
+        Add(param, InsertNode(at));
     }
 
     // The row `at` holding `param` is about to go.
     void Erasing(int at, LPARAM param, int count) {
-        if (!m_built) return;
-        Remove(param, at);
-        if (at < count - 1) Shift(at + 1, -1);
+        if (!m_built || at < 0 || at >= count) return;
+        Remove(param, NodeAt(at));
+        EraseNode(at);
     }
 
     void Changed(int row, LPARAM from, LPARAM to) {
         if (!m_built || from == to) return;
-        Remove(from, row);
-        Add(to, row);
+        const int node = NodeAt(row);
+        Remove(from, node);
+        Add(to, node);
     }
 
     // The first row after `start` (-1: all) holding `param`; with `wrap` the
     // search goes on from the first row up to `start`. -1 when none does.
     int Find(const std::vector<Item>& items, LPARAM param, int start, bool wrap) {
         if (!m_built) Build(items);
-        auto it = m_rows.find(param);
-        if (it == m_rows.end()) return -1;
-        const std::vector<int>& rows = it->second;
-        auto after = std::upper_bound(rows.begin(), rows.end(), start);
-        if (after != rows.end()) return *after;
-        if (wrap && !rows.empty() && rows.front() <= start) return rows.front();
+        auto it = m_byParam.find(param);
+        if (it == m_byParam.end() || it->second.empty()) return -1;
+        const std::vector<int>& nodes = it->second;
+        auto after = FirstAfter(nodes, start);
+        if (after != nodes.end()) return RowOf(*after);
+        const int first = RowOf(nodes.front());
+        if (wrap && first <= start) return first;
         return -1;
     }
 
 private:
+    static constexpr int kNone = -1;
+
+    struct Node {
+        int left = kNone;
+        int right = kNone;
+        int parent = kNone;
+        int size = 1;           // nodes in this subtree
+        uint32_t priority = 0;  // above its children's: keeps the tree shallow
+    };
+
     void Build(const std::vector<Item>& items) {
-        m_rows.clear();
-        m_rows.reserve(items.size());
-        for (size_t i = 0; i < items.size(); ++i) m_rows[items[i].param].push_back(static_cast<int>(i));
+        Drop();
+        m_nodes.reserve(items.size());
+        m_byParam.reserve(items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            const int node = NewNode();
+            m_root = Merge(m_root, node);
+            m_nodes[static_cast<size_t>(m_root)].parent = kNone;
+            m_byParam[items[i].param].push_back(node);  // rows come in order
+        }
         m_built = true;
     }
 
-    void Add(LPARAM param, int row) {
-        std::vector<int>& rows = m_rows[param];
-        rows.insert(std::lower_bound(rows.begin(), rows.end(), row), row);
+    Node& At(int node) { return m_nodes[static_cast<size_t>(node)]; }
+    int SizeOf(int node) const { return node == kNone ? 0 : m_nodes[static_cast<size_t>(node)].size; }
+
+    int NewNode() {
+        // A fixed sequence: the tree's shape never depends on anything but
+        // the list's own history.
+        m_seed ^= m_seed << 13;
+        m_seed ^= m_seed >> 17;
+        m_seed ^= m_seed << 5;
+        Node fresh;
+        fresh.priority = m_seed;
+        if (!m_free.empty()) {
+            const int node = m_free.back();
+            m_free.pop_back();
+            At(node) = fresh;
+            return node;
+        }
+        m_nodes.push_back(fresh);
+        return static_cast<int>(m_nodes.size() - 1);
     }
 
-    void Remove(LPARAM param, int row) {
-        auto it = m_rows.find(param);
-        if (it == m_rows.end()) return;
-        std::vector<int>& rows = it->second;
-        auto at = std::lower_bound(rows.begin(), rows.end(), row);
-        if (at != rows.end() && *at == row) rows.erase(at);
-        if (rows.empty()) m_rows.erase(it);
+    void Pull(int node) {
+        Node& n = At(node);
+        n.size = 1 + SizeOf(n.left) + SizeOf(n.right);
+        if (n.left != kNone) At(n.left).parent = node;
+        if (n.right != kNone) At(n.right).parent = node;
     }
 
-    // Rows from `from` down move by `by`; the order of rows under one value
-    // stays as it was.
-    void Shift(int from, int by) {
-        for (auto& entry : m_rows) {
-            for (int& row : entry.second) {
-                if (row >= from) row += by;
+    // The first `count` rows of `node`'s subtree into `low`, the rest into
+    // `high`.
+    void Split(int node, int count, int& low, int& high) {
+        if (node == kNone) {
+            low = high = kNone;
+            return;
+        }
+        const int leftSize = SizeOf(At(node).left);
+        if (leftSize < count) {
+            int lowRight = kNone;
+            Split(At(node).right, count - leftSize - 1, lowRight, high);
+            At(node).right = lowRight;
+            low = node;
+        } else {
+            int highLeft = kNone;
+            Split(At(node).left, count, low, highLeft);
+            At(node).left = highLeft;
+            high = node;
+        }
+        Pull(node);
+        At(node).parent = kNone;  // a root until a caller hangs it under another
+    }
+
+    // Every row of `low` before every row of `high`.
+    int Merge(int low, int high) {
+        if (low == kNone) return high;
+        if (high == kNone) return low;
+        if (At(low).priority > At(high).priority) {
+            const int right = Merge(At(low).right, high);
+            At(low).right = right;
+            Pull(low);
+            return low;
+        }
+        const int left = Merge(low, At(high).left);
+        At(high).left = left;
+        Pull(high);
+        return high;
+    }
+
+    int InsertNode(int row) {
+        const int node = NewNode();
+        int low = kNone, high = kNone;
+        Split(m_root, row, low, high);
+        m_root = Merge(Merge(low, node), high);
+        At(m_root).parent = kNone;
+        return node;
+    }
+
+    void EraseNode(int row) {
+        int low = kNone, rest = kNone, gone = kNone, high = kNone;
+        Split(m_root, row, low, rest);
+        Split(rest, 1, gone, high);
+        m_root = Merge(low, high);
+        if (m_root != kNone) At(m_root).parent = kNone;
+        if (gone != kNone) m_free.push_back(gone);
+    }
+
+    int NodeAt(int row) const {
+        int node = m_root;
+        while (node != kNone) {
+            const Node& n = m_nodes[static_cast<size_t>(node)];
+            const int leftSize = SizeOf(n.left);
+            if (row < leftSize) {
+                node = n.left;
+            } else if (row == leftSize) {
+                return node;
+            } else {
+                row -= leftSize + 1;
+                node = n.right;
             }
         }
+        return kNone;
+    }
+
+    int RowOf(int node) const {
+        int row = SizeOf(m_nodes[static_cast<size_t>(node)].left);
+        for (int parent = m_nodes[static_cast<size_t>(node)].parent; parent != kNone;
+             node = parent, parent = m_nodes[static_cast<size_t>(node)].parent) {
+            const Node& p = m_nodes[static_cast<size_t>(parent)];
+            if (p.right == node) row += SizeOf(p.left) + 1;
+        }
+        return row;
+    }
+
+    // The first of `nodes` (in row order) whose row is after `row`.
+    std::vector<int>::const_iterator FirstAfter(const std::vector<int>& nodes, int row) const {
+        return std::upper_bound(nodes.begin(), nodes.end(), row, [this](int r, int node) { return r < RowOf(node); });
+    }
+
+    void Add(LPARAM param, int node) {
+        if (node == kNone) return;
+        std::vector<int>& nodes = m_byParam[param];
+        const int row = RowOf(node);
+        nodes.insert(FirstAfter(nodes, row - 1), node);
+    }
+
+    void Remove(LPARAM param, int node) {
+        if (node == kNone) return;
+        auto it = m_byParam.find(param);
+        if (it == m_byParam.end()) return;
+        std::vector<int>& nodes = it->second;
+        auto at = FirstAfter(nodes, RowOf(node) - 1);
+        if (at != nodes.end() && *at == node) nodes.erase(at);
+        if (nodes.empty()) m_byParam.erase(it);
     }
 
     bool m_built = false;
-    std::unordered_map<LPARAM, std::vector<int>> m_rows;  // ascending rows per value
+    std::vector<Node> m_nodes;  // by node; freed ones are taken again first
+    std::vector<int> m_free;
+    int m_root = kNone;
+    uint32_t m_seed = 0x9E3779B9u;
+    std::unordered_map<LPARAM, std::vector<int>> m_byParam;  // nodes in row order per value
 };
 
 constexpr DWORD kNoBarsYet = 0xFFFFFFFF;

@@ -861,4 +861,74 @@ TEST_F(ListViewTest, FindByItemDataAgreesWithAWalkThroughInsertsDeletesAndSorts)
     EXPECT_EQ(listed(), rows);
 }
 
+// A users flood on a long list: users arrive at the end and leave mostly in
+// arrival order (near the top), some from the middle, a few rows change
+// their user, and now and then a user is listed twice. Every find, from the
+// top and from a row further down, agrees with a walk over the rows.
+TEST_F(ListViewTest, FindByItemDataFollowsALongListThroughAFlood) {
+    Parent parent;
+    HWND list = MakeList(MakeParent(&parent), LVS_REPORT);
+    AddColumn(list, 0, u"Id", 100);
+    std::vector<LPARAM> rows;
+    auto walk = [&](LPARAM data, int start, bool wrap) {
+        const int n = static_cast<int>(rows.size());
+        for (int row = std::max(start, -1) + 1; row < n; ++row) {
+            if (rows[static_cast<size_t>(row)] == data) return row;
+        }
+        for (int row = 0; wrap && row <= std::min(start, n - 1); ++row) {
+            if (rows[static_cast<size_t>(row)] == data) return row;
+        }
+        return -1;
+    };
+    auto insert = [&](int at, LPARAM data) {
+        LVITEMW it{};
+        it.mask = LVIF_PARAM;
+        it.iItem = at;
+        it.lParam = data;
+        ASSERT_EQ(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it)), at);
+        rows.insert(rows.begin() + at, data);
+    };
+    LPARAM next = 1000;
+    for (int i = 0; i < 1500; ++i) insert(i, next++);
+    ASSERT_EQ(FindByData(list, 1000, -1), 0);  // the index is built from here on
+
+    std::mt19937 rng(40);
+    auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int step = 0; step < 3000; ++step) {
+        const int n = static_cast<int>(rows.size());
+        const int op = below(100);
+        std::string what;
+        if (op < 40 || n < 2) {
+            const bool twice = below(20) == 0 && n > 0;  // the same user again
+            const LPARAM data = twice ? rows[static_cast<size_t>(below(n))] : next++;
+            const int at = below(10) == 0 ? below(n + 1) : n;
+            insert(at, data);
+            what = "insert at " + std::to_string(at);
+        } else if (op < 90) {
+            const int at = op < 80 ? below(std::min(n, 3)) : below(n);
+            ASSERT_TRUE(SendMessageW(list, LVM_DELETEITEM, static_cast<WPARAM>(at), 0));
+            rows.erase(rows.begin() + at);
+            what = "delete " + std::to_string(at);
+        } else {
+            const int at = below(n);
+            LVITEMW it{};
+            it.mask = LVIF_PARAM;
+            it.iItem = at;
+            it.lParam = below(2) ? next++ : rows[static_cast<size_t>(below(n))];
+            ASSERT_TRUE(SendMessageW(list, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&it)));
+            rows[static_cast<size_t>(at)] = it.lParam;
+            what = "set " + std::to_string(at);
+        }
+        const int size = static_cast<int>(rows.size());
+        for (int k = 0; k < 3; ++k) {
+            // Mostly users that are listed, sometimes one that left.
+            const LPARAM data = k == 2 ? next - 1 - below(2000) : rows[static_cast<size_t>(below(size))];
+            const int start = k == 0 ? -1 : below(size + 1) - 1;
+            const bool wrap = below(2) != 0;
+            ASSERT_EQ(FindByData(list, data, start, wrap), walk(data, start, wrap))
+                << "step " << step << " after " << what << ": " << data << " after " << start << " wrap " << wrap;
+        }
+    }
+}
+
 }  // namespace
