@@ -2,7 +2,14 @@
 // list view and sorted with LVM_SORTITEMS, beside a std::vector of the same
 // rows sorted with std::stable_sort and the same comparator, measured in the
 // same run. Printed as a ratio of costs (list view / reference; aim: 1.5 or
-// less). OSTREL_BENCH_QUICK=1 uses 1,000 rows and one round.
+// less). Then a users flood: the top row of a list whose rows are indexed by
+// item data (the lobby finds users by it) goes and a row comes at the end,
+// on a 20,000-row list against a 200-row one, with the look-ups by item data
+// and without them; printed as the ratio of the cost of one departure. Aim:
+// the ratio with look-ups no higher than without (the index adds no cost that
+// grows with the list; what is left is the rows' own storage).
+// OSTREL_BENCH_QUICK=1 uses 1,000 rows and one round, and 2,000 rows for the
+// long list.
 #include "platform/CommCtrl.h"
 #include "platform/Windows.h"
 
@@ -105,6 +112,49 @@ double ReferenceSeconds(const Source& s) {
     return seconds;
 }
 
+// Seconds per departure (top row deleted, one row appended, the departed
+// user's row looked up as the lobby does) on a list of `rowsCount` rows.
+// Without `byData` the top row goes without a look-up, so the list keeps no
+// index: what is left is the cost of the rows themselves.
+double FloodSecondsPerDeparture(HWND parent, int rowsCount, int departures, bool byData) {
+    HWND list =
+        CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | LVS_REPORT, 0, 0, 600, 400, parent, nullptr, nullptr, nullptr);
+    LVCOLUMNW col{};
+    col.mask = LVCF_WIDTH;
+    col.cx = 80;
+    SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col));
+    std::u16string name = u"player";
+    auto append = [&](LPARAM user) {
+        LVITEMW item{};
+        item.mask = LVIF_TEXT | LVIF_PARAM;
+        item.iItem = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+        item.pszText = const_cast<char16_t*>(name.c_str());
+        item.lParam = user;
+        SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    };
+    auto find = [&](LPARAM user) {
+        LVFINDINFOW info{};
+        info.flags = LVFI_PARAM;
+        info.lParam = user;
+        return static_cast<int>(
+            SendMessageW(list, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&info)));
+    };
+    LPARAM next = 0;
+    for (int r = 0; r < rowsCount; ++r) append(next++);
+    LPARAM oldest = 0;
+    if (byData && find(oldest) != 0) std::printf("? index\n");  // builds the index
+    auto start = Clock::now();
+    for (int i = 0; i < departures; ++i) {
+        const int row = byData ? find(oldest) : 0;
+        ++oldest;
+        SendMessageW(list, LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
+        append(next++);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    DestroyWindow(list);
+    return seconds / departures;
+}
+
 }  // namespace
 
 int main() {
@@ -134,6 +184,22 @@ int main() {
     std::printf("%-44s %10.4f %10.4f %8.2f\n", "of which the sort alone", g_sortOurs, g_sortReference,
                 g_sortOurs / g_sortReference);
     std::printf("goal: ratio (list view cost / reference cost) at most 1.50\n");
+
+    const int longRows = quick ? 2000 : 20000;
+    const int departures = quick ? 200 : 4000;
+    std::printf("%-44s %10s %10s %8s\n", "microseconds per departure (best of rounds)",
+                (std::to_string(longRows) + " rows").c_str(), "200 rows", "ratio");
+    for (bool byData : {true, false}) {
+        double shortCost = 1e9, longCost = 1e9;
+        for (int i = 0; i < rounds; ++i) {
+            shortCost = std::min(shortCost, FloodSecondsPerDeparture(parent, 200, departures, byData));
+            longCost = std::min(longCost, FloodSecondsPerDeparture(parent, longRows, departures, byData));
+        }
+        std::printf("%-44s %10.2f %10.2f %8.2f\n",
+                    byData ? "top row deleted, row appended, find by data" : "the same without finds (no index)",
+                    longCost * 1e6, shortCost * 1e6, longCost / shortCost);
+    }
+    std::printf("goal: ratio with finds (long list / short list) no higher than without\n");
     DestroyWindow(parent);
     return 0;
 }
