@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +29,11 @@ struct Item {
     LPARAM param = 0;
     int indent = 0;
 };
+
+// The rows in display order. A deque, so that a row removed near either end
+// (a room's users leave in the order they came) moves the few rows on its
+// near side, not every row below it.
+using Rows = std::deque<Item>;
 
 struct Column {
     int fmt = LVCFMT_LEFT;
@@ -78,7 +84,7 @@ public:
 
     // The first row after `start` (-1: all) holding `param`; with `wrap` the
     // search goes on from the first row up to `start`. -1 when none does.
-    int Find(const std::vector<Item>& items, LPARAM param, int start, bool wrap) {
+    int Find(const Rows& items, LPARAM param, int start, bool wrap) {
         if (!m_built) Build(items);
         auto it = m_byParam.find(param);
         if (it == m_byParam.end() || it->second.empty()) return -1;
@@ -101,7 +107,7 @@ private:
         uint32_t priority = 0;  // above its children's: keeps the tree shallow
     };
 
-    void Build(const std::vector<Item>& items) {
+    void Build(const Rows& items) {
         Drop();
         m_nodes.reserve(items.size());
         m_byParam.reserve(items.size());
@@ -259,7 +265,7 @@ private:
 constexpr DWORD kNoBarsYet = 0xFFFFFFFF;
 
 struct ListView {
-    std::vector<Item> items;
+    Rows items;
     std::vector<Column> columns;
     std::vector<int> order;  // display position -> column
     ParamIndex byParam;
@@ -904,8 +910,7 @@ void SortItems(ListView& lv, PFNLVCOMPARE compare, LPARAM data) {
         }
         a.swap(b);
     }
-    std::vector<Item> sorted;
-    sorted.reserve(n);
+    Rows sorted;
     for (size_t i : a) sorted.push_back(std::move(lv.items[i]));
     lv.items.swap(sorted);
 }
