@@ -48,9 +48,16 @@ private:
 };
 
 // The clock in force; the system clock unless a test installed another.
+// The reference is the process's one view of whichever clock is installed at
+// each reading, never the installed clock itself: threads keep it across
+// waits (the downloader, the transport's linger), so it must stay valid when
+// a test swaps its clock out and frees it.
 PLATFORM_API Clock& CurrentClock();
-// Installs `clock` (null restores the system clock). The caller keeps it
-// alive until it is replaced. Blocked waits re-read their deadline.
+// Installs `clock` (null restores the system clock) and returns once no
+// thread is still reading the clock it replaced, so the caller may free that
+// clock at once. The caller keeps `clock` alive until it is replaced. Blocked
+// waits re-read their deadline. Must not be called from inside a clock's own
+// reading.
 PLATFORM_API void SetClock(Clock* clock);
 // True while a clock other than the system clock is installed.
 PLATFORM_API bool IsClockManual();

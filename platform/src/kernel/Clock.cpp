@@ -2,6 +2,8 @@
 #include "platform/Clock.h"
 
 #include <ctime>
+#include <mutex>
+#include <shared_mutex>
 
 namespace platform {
 
@@ -56,13 +58,55 @@ void ManualClock::Advance(uint64_t ms) {
 void ManualClock::SetUtcMs(int64_t utcMs) { m_utc.store(utcMs); }
 void ManualClock::SetLocalOffsetSeconds(int32_t seconds) { m_offset.store(seconds); }
 
-Clock& CurrentClock() {
-    Clock* c = g_clock.load(std::memory_order_acquire);
-    return c ? *c : SystemClock();
+namespace {
+
+// Readers of an installed clock hold this shared while they call into it;
+// SetClock holds it exclusively to swap, so it returns only after every
+// reading of the old clock has ended and a test can free that clock at once.
+// The system clock is never freed: while it is in force a reading takes no
+// lock, so the program itself never contends here.
+std::shared_mutex& ClockSwapLock() {
+    static std::shared_mutex* lock = new std::shared_mutex;  // outlives threads still reading at exit
+    return *lock;
 }
 
+template <class Read>
+auto ReadClockInForce(Read read) {
+    if (!g_clock.load(std::memory_order_acquire)) return read(SystemClock());
+    std::shared_lock<std::shared_mutex> reading(ClockSwapLock());
+    Clock* c = g_clock.load(std::memory_order_acquire);
+    return read(c ? *c : SystemClock());
+}
+
+// What CurrentClock hands out: every call reads the clock installed at that
+// moment, under the swap lock.
+class ClockInForce final : public Clock {
+public:
+    uint64_t MonotonicMs() override {
+        return ReadClockInForce([](Clock& c) { return c.MonotonicMs(); });
+    }
+    int64_t UtcMs() override {
+        return ReadClockInForce([](Clock& c) { return c.UtcMs(); });
+    }
+    int32_t LocalOffsetSeconds(int64_t utcMs) override {
+        return ReadClockInForce([utcMs](Clock& c) { return c.LocalOffsetSeconds(utcMs); });
+    }
+};
+
+ClockInForce& TheClockInForce() {
+    static ClockInForce* clock = new ClockInForce;  // never destroyed, as the system clock
+    return *clock;
+}
+
+}  // namespace
+
+Clock& CurrentClock() { return TheClockInForce(); }
+
 void SetClock(Clock* clock) {
+    // Installing the view itself would make every reading call itself.
+    if (clock == &TheClockInForce()) return;
     if (clock == &SystemClock()) clock = nullptr;
+    std::unique_lock<std::shared_mutex> swapping(ClockSwapLock());
     g_clock.store(clock, std::memory_order_release);
 }
 

@@ -5,19 +5,113 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
 
-TEST(Clock, SystemClockIsInForceUnlessReplaced) {
+// The clock in force reads the system clock: its readings are not before the
+// system clock's just taken (the manual clocks below start in 2026 and at 0).
+void ExpectSystemClockInForce() {
     EXPECT_FALSE(platform::IsClockManual());
-    EXPECT_EQ(&platform::CurrentClock(), &platform::SystemClock());
+    const int64_t utc = platform::SystemClock().UtcMs();
+    const uint64_t monotonic = platform::SystemClock().MonotonicMs();
+    EXPECT_GE(platform::CurrentClock().UtcMs(), utc);
+    EXPECT_GE(platform::CurrentClock().MonotonicMs(), monotonic);
+}
+
+TEST(Clock, SystemClockIsInForceUnlessReplaced) {
+    ExpectSystemClockInForce();
     {
         platform::ScopedManualClock clock;
+        clock->SetUtcMs(0);
+        clock->SetLocalOffsetSeconds(3600);
         EXPECT_TRUE(platform::IsClockManual());
-        EXPECT_EQ(&platform::CurrentClock(), &*clock);
+        EXPECT_EQ(platform::CurrentClock().MonotonicMs(), clock->MonotonicMs());
+        EXPECT_EQ(platform::CurrentClock().UtcMs(), 0);
+        EXPECT_EQ(platform::CurrentClock().LocalOffsetSeconds(0), 3600);
     }
-    EXPECT_FALSE(platform::IsClockManual());
+    ExpectSystemClockInForce();
+}
+
+// A thread that keeps the clock in force across a wait (the downloader, the
+// transport's linger) still reads a live clock after a test freed the manual
+// clock that was installed when it took it.
+TEST(Clock, TheClockInForceOutlivesAFreedManualClock) {
+    platform::Clock* held = nullptr;
+    {
+        auto clock = std::make_unique<platform::ScopedManualClock>();
+        (*clock)->SetUtcMs(0);
+        held = &platform::CurrentClock();
+        EXPECT_EQ(held->UtcMs(), 0);
+    }
+    const int64_t utc = platform::SystemClock().UtcMs();
+    EXPECT_GE(held->UtcMs(), utc);
+}
+
+// A clock whose reading stops inside until released, and notes whether the
+// swap that replaces it had already returned by the time the reading ends.
+class GatedClock final : public platform::Clock {
+public:
+    explicit GatedClock(const std::atomic<bool>& swapped) : m_swapped(swapped) {}
+    uint64_t MonotonicMs() override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_entered = true;
+        m_cv.notify_all();
+        m_cv.wait(lock, [this] { return m_released; });
+        m_swapDoneInside = m_swapped.load();
+        return 7;
+    }
+    int64_t UtcMs() override { return 0; }
+    int32_t LocalOffsetSeconds(int64_t) override { return 0; }
+    void WaitEntered() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_entered; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_cv.notify_all();
+    }
+    bool SwapDoneInside() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_swapDoneInside;
+    }
+
+private:
+    const std::atomic<bool>& m_swapped;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_entered = false;
+    bool m_released = false;
+    bool m_swapDoneInside = false;
+};
+
+// Swapping the clock out returns only once no thread is still inside the
+// old one, so the caller may free it at once.
+TEST(Clock, SwappingTheClockWaitsForAReadingInsideTheOldClock) {
+    std::atomic<bool> swapped{false};
+    auto gate = std::make_unique<GatedClock>(swapped);
+    platform::SetClock(gate.get());
+    uint64_t read = 0;
+    std::thread reader([&] { read = GetTickCount64(); });
+    gate->WaitEntered();
+    std::atomic<bool> swapping{false};
+    std::thread swapper([&] {
+        swapping = true;
+        platform::SetClock(nullptr);
+        swapped = true;
+    });
+    while (!swapping.load()) std::this_thread::yield();
+    gate->Release();
+    reader.join();
+    swapper.join();
+    EXPECT_EQ(read, 7u);
+    EXPECT_FALSE(gate->SwapDoneInside());
+    gate.reset();
+    ExpectSystemClockInForce();
 }
 
 TEST(Clock, TickCountsFollowTheManualClock) {
