@@ -22,12 +22,18 @@ jobs=$(nproc)
 # transport and tunnel, the downloader, the protocol clients, the window
 # system (queues, cross-thread sends, timers, painting), the shell services,
 # the browser's fetch worker, the class library's windows on a second thread,
-# the audio/video library, the web control's dialog, the hall's session and
-# its dialogs, the room (its client's receive thread marks the users the
-# window takes), the updater's unpacking. A new threaded suite is added here.
+# the audio/video library, the web control's dialog, the updater's unpacking,
+# and the lobby's suites that run the protocol clients, the downloader or the
+# picture decoder against the test servers (session, dialogs, login, config,
+# hand-over, the game modules, the room, whose client's receive thread marks
+# the users the window takes, the room as a user, game, panes, lists, grid,
+# chat, faces). hall/game and hall/roomuser need hall/module, which installs
+# the test game they load. A new threaded suite is added here.
 tsan_suites="platform/kernel;platform/socket;platform/inet;Ostrel/base_threads;Ostrel/download;OstrelNet21;Cormish;Varnick25"
 tsan_suites="$tsan_suites;platform/window;platform/input;platform/shell;platform/browser;platform/classlib"
-tsan_suites="$tsan_suites;Dravel;Skellan/dialog;hall/session;hall/dialogs;hall/room;Lunthe/zipfront"
+tsan_suites="$tsan_suites;Dravel;Skellan/dialog;hall/session;hall/dialogs;Lunthe/zipfront"
+tsan_suites="$tsan_suites;hall/login;hall/config;hall/handover;hall/module;hall/room;hall/roomuser;hall/game"
+tsan_suites="$tsan_suites;hall/panes;hall/lists;hall/grid;hall/chat;hall/faces"
 
 # Debug information is line tables only (-g1): enough for every sanitizer
 # report's file and line, and the sanitized tree compiles in about half the
