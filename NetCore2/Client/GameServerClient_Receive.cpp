@@ -436,6 +436,10 @@ void GameServerClient::OnUserLeft(const MsgReader& in) {
         // My room's window hears of it while the user is still in the table.
         Notify(EV_GS_USER_LEFT_MYROOM, reinterpret_cast<LPARAM>(rec));
         ZAutoLock table(m_users.GetLock());
+        // The window may have taken the changes meanwhile, and found him
+        // still in the table: his going is noted again.
+        NoteUser(user, rec);
+        NoteTable(room);
         RemoveFromRoom(rec);
         m_users.DelHeld(user);
     }

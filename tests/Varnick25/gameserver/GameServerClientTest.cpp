@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace NetCore2;
@@ -312,6 +313,43 @@ TEST_F(GameServerClientTest, WatchersOfATableThatEmptiedSitDownAsPlayers) {
     EXPECT_EQ(client.IAmReady(), ZOK);
     EXPECT_TRUE(client.GetMyData().IsReady());
     EXPECT_EQ(Codes(), (std::vector<WPARAM>{EV_GS_I_READY}));
+}
+
+TEST_F(GameServerClientTest, AUserOfMyTableWhoLeavesIsMarkedChangedEvenIfTheWindowTookTheChangesWhileHeWasTold) {
+    LoginOk();
+    ServerInfo(5);
+    Users({User(7, 2, 2, "seven")});
+    Seat(21, kMyId, 2, 1);
+    GS_UserData* seven = client.FindUser(7);
+    ASSERT_NE(seven, nullptr);
+    // The window takes the marked changes while it hears that 7 leaves my
+    // table, when he is still in the client's table.
+    class TakingSink : public EventSink {
+    public:
+        explicit TakingSink(GameServerClient& c) : client(c) {}
+        void OnEvent(HWND, UINT, WPARAM w, LPARAM) override {
+            codes.push_back(w);
+            if (w == EV_GS_USER_LEFT_MYROOM) client.TakeUserChanges(taken);
+        }
+        GameServerClient& client;
+        UserChangeBatch taken;
+        std::vector<WPARAM> codes;
+    } taking(client);
+    client.SetEventSink(&taking);
+    ASSERT_EQ(Feed(26, Body().u32(7)), 0);
+    client.SetEventSink(&sink);
+    ASSERT_EQ(taking.taken.users.size(), 1u);
+    EXPECT_EQ(taking.taken.users[0].id, 7u);
+    // His removal after that is marked anew, so the window's next take
+    // drops the row that showed him.
+    EXPECT_EQ(std::count(taking.codes.begin(), taking.codes.end(), WPARAM(EV_GS_USERS_CHANGED)), 1);
+    UserChangeBatch after;
+    client.TakeUserChanges(after);
+    ASSERT_EQ(after.users.size(), 1u);
+    EXPECT_EQ(after.users[0].id, 7u);
+    EXPECT_EQ(after.users[0].before, seven);
+    EXPECT_EQ(client.FindUser(7), nullptr);
+    EXPECT_NE(std::find(after.tables.begin(), after.tables.end(), uint16_t(2)), after.tables.end());
 }
 
 TEST_F(GameServerClientTest, AUserLeavingMyRoomAndTheServer) {
