@@ -432,8 +432,9 @@ namespace platform {
 constexpr size_t kPostedMessageLimit = 10000;
 // Room past that limit kept for PostMessageReserved.
 constexpr size_t kReservedPostRoom = 1024;
-// Room past both for the user's input (keys, characters, mouse), so that a
-// flood of posted messages delays a keystroke or a click but never drops it.
+// Room past that limit for the user's input (keys, characters, mouse), apart
+// from the reserved room: a flood of posted messages delays a keystroke or a
+// click but never drops it, and input never takes the reserved posts' room.
 constexpr size_t kInputPostRoom = 1024;
 // PostMessage for the few messages a window must not miss however far its
 // thread has fallen behind: that a connection came up or ended. It is

@@ -61,6 +61,7 @@ bool PostFirst(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     {
         std::lock_guard<std::mutex> guard(queue->mutex);
         if (!queue->alive) return false;
+        if (MessageQueue::IsInput(message)) ++queue->inputPosted;
         queue->posted.push_front(MSG{hwnd, message, wParam, lParam, Queue_MessageTime(), User_CursorPos()});
         queue->TouchLocked();
     }

@@ -86,7 +86,7 @@ BOOL Retrieve(MSG* out, HWND filter, UINT filterMin, UINT filterMax, UINT flags,
         for (auto it = posted.begin(); it != posted.end(); ++it) {
             if (!Message_Matches(it->hwnd, it->message, filter, filterMin, filterMax)) continue;
             *out = *it;
-            if (remove) posted.erase(it);
+            if (remove) queue->ErasePostedLocked(it);
             return (mode == Mode::Get && out->message == WM_QUIT) ? FALSE : TRUE;
         }
         // WM_QUIT comes after every posted message and whatever the filter,

@@ -61,6 +61,7 @@ void TearDown(const QueueRef& queue) {
         queue->alive = false;
         waiting.swap(queue->sent);
         queue->posted.clear();
+        queue->inputPosted = 0;
         queue->timers.clear();
         queue->TouchLocked();
     }
@@ -96,14 +97,17 @@ QueueRef Queue_ForThread(DWORD threadId) {
 
 bool Queue_Post(MessageQueue& queue, const MSG& msg, PostQuota quota) {
     const bool reserved = quota == PostQuota::Reserved;
-    const size_t bound = quota == PostQuota::Input      ? kPostedMessageLimit + kReservedPostRoom + kInputPostRoom
-                         : quota == PostQuota::Reserved ? kPostedMessageLimit + kReservedPostRoom
-                                                        : kPostedMessageLimit;
+    const size_t bound = reserved ? kPostedMessageLimit + kReservedPostRoom : kPostedMessageLimit;
     bool accepted = false;
     {
         std::lock_guard<std::mutex> lock(queue.mutex);
         if (!queue.alive) return Fail(ERROR_INVALID_THREAD_ID, false);
-        if (queue.posted.size() < bound) {
+        const size_t all = queue.posted.size();
+        const bool room = quota == PostQuota::Input      ? all < bound || queue.inputPosted < kInputPostRoom
+                          : quota == PostQuota::Reserved ? all - queue.inputPosted < bound
+                                                         : all < bound;
+        if (room) {
+            if (MessageQueue::IsInput(msg.message)) ++queue.inputPosted;
             queue.posted.push_back(msg);
             queue.TouchLocked();
             accepted = true;
@@ -170,6 +174,8 @@ std::vector<SentRef> Queue_PurgeWindow(MessageQueue& queue, HWND hwnd) {
         posted.erase(std::remove_if(posted.begin(), posted.end(),
                                     [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
                      posted.end());
+        queue.inputPosted = size_t(std::count_if(posted.begin(), posted.end(),
+                                                 [](const MSG& m) { return MessageQueue::IsInput(m.message); }));
         auto& timers = queue.timers;
         timers.erase(std::remove_if(timers.begin(), timers.end(),
                                     [hwnd](const TimerEntry& t) { return t.hwnd == hwnd; }),

@@ -64,6 +64,18 @@ public:
     uint64_t changes = 0;
     bool alive = true;
     std::deque<MSG> posted;
+    // How many of `posted` are the user's input (keys, characters, the
+    // mouse): the reserved room is counted without them.
+    size_t inputPosted = 0;
+    static bool IsInput(UINT message) {
+        return (message >= 0x0100 && message <= 0x0109) || (message >= 0x0200 && message <= 0x020E) ||
+               message == 0x02A1 || message == 0x02A3;
+    }
+    // Removes one posted message. Mutex held.
+    void ErasePostedLocked(std::deque<MSG>::iterator it) {
+        if (IsInput(it->message)) --inputPosted;
+        posted.erase(it);
+    }
     std::deque<SentRef> sent;
     bool quitPosted = false;
     int quitCode = 0;
@@ -83,9 +95,10 @@ const MessageQueue* Queue_CurrentIfAny();
 // The queue of a thread that has one, or null.
 QueueRef Queue_ForThread(DWORD threadId);
 
-// Which bound a post is held to: kPostedMessageLimit, that plus
-// kReservedPostRoom (platform::PostMessageReserved), or that plus
-// kInputPostRoom (the user's input, Queue_PostInput).
+// Which bound a post is held to: kPostedMessageLimit; that plus
+// kReservedPostRoom, counted without the user's input
+// (platform::PostMessageReserved); or, past the limit, kInputPostRoom of
+// queued input (Queue_PostInput). Neither room takes from the other.
 enum class PostQuota { Ordinary, Reserved, Input };
 
 // Appends a posted message. False (with the last error set) when the queue

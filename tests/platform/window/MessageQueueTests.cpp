@@ -170,7 +170,7 @@ TEST_F(MessageQueue, TheUsersInputPassesAFullQueueInOrderWithinItsOwnRoom) {
     // The reserved room is still whole after the input.
     WPARAM reserved = 0;
     while (reserved < 1000000 && platform::PostMessageReserved(h, WM_APP, reserved, 0)) ++reserved;
-    EXPECT_EQ(reserved, platform::kReservedPostRoom - 3);  // the input stands in the queue's count
+    EXPECT_EQ(reserved, platform::kReservedPostRoom);
     // Input has a bound of its own: a window that never drains refuses it
     // at last instead of growing without end.
     size_t inputs = 0;
@@ -180,7 +180,7 @@ TEST_F(MessageQueue, TheUsersInputPassesAFullQueueInOrderWithinItsOwnRoom) {
         if (GetLastError() == DWORD(ERROR_NOT_ENOUGH_QUOTA) || inputs == 1000000) break;
         ++inputs;
     }
-    EXPECT_EQ(inputs, platform::kInputPostRoom);
+    EXPECT_EQ(inputs, platform::kInputPostRoom - 3);  // the three already queued count
 
     MSG msg;
     for (WPARAM i = 0; i < posted; ++i) {
