@@ -9,7 +9,6 @@
 #include "Base/ZDebug.h"
 #include "Download/DownloadFile.h"
 #include "platform/CodePage.h"
-#include "platform/Handles.h"
 
 #include <cstdio>
 

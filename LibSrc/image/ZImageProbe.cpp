@@ -1,5 +1,7 @@
 #include "image/ZImageProbe.h"
 
+#include "image/ImageBytes.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -7,8 +9,8 @@ namespace {
 
 uint32_t Be16(const BYTE* p) { return uint32_t(p[0]) << 8 | p[1]; }
 uint32_t Be32(const BYTE* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-uint32_t Le16(const BYTE* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t Le32(const BYTE* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+using imagebytes::Get16;
+using imagebytes::Get32;
 
 bool ReadPng(const BYTE* d, size_t n, ZImageHeaderInfo* info) {
     static const BYTE kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -54,7 +56,7 @@ bool ReadJpeg(const BYTE* d, size_t n, ZImageHeaderInfo* info) {
 
 bool ReadGif(const BYTE* d, size_t n, ZImageHeaderInfo* info) {
     if (n < 13 || (std::memcmp(d, "GIF87a", 6) != 0 && std::memcmp(d, "GIF89a", 6) != 0)) return false;
-    uint32_t width = Le16(d + 6), height = Le16(d + 8);
+    uint32_t width = Get16(d + 6), height = Get16(d + 8);
     size_t at = 13;
     if (d[10] & 0x80) at += size_t(3) << ((d[10] & 7) + 1);
     // Sub-blocks up to their zero terminator; false when cut short.
@@ -76,10 +78,10 @@ bool ReadGif(const BYTE* d, size_t n, ZImageHeaderInfo* info) {
             if (!skipBlocks()) return false;
         } else if (kind == 0x2C) {  // image descriptor
             if (at + 9 > n) return false;
-            const uint32_t right = Le16(d + at) + Le16(d + at + 4);
-            const uint32_t bottom = Le16(d + at + 2) + Le16(d + at + 6);
+            const uint32_t right = Get16(d + at) + Get16(d + at + 4);
+            const uint32_t bottom = Get16(d + at + 2) + Get16(d + at + 6);
             const BYTE flags = d[at + 8];
-            if (Le16(d + at + 4) == 0 || Le16(d + at + 6) == 0) return false;
+            if (Get16(d + at + 4) == 0 || Get16(d + at + 6) == 0) return false;
             if (right > width) width = right;
             if (bottom > height) height = bottom;
             sawImage = true;
@@ -100,12 +102,12 @@ bool ReadGif(const BYTE* d, size_t n, ZImageHeaderInfo* info) {
 
 bool ReadBmp(const BYTE* d, size_t n, ZImageHeaderInfo* info) {
     if (n < 14 + 12 || d[0] != 'B' || d[1] != 'M') return false;
-    const uint32_t headerSize = Le32(d + 14);
+    const uint32_t headerSize = Get32(d + 14);
     if (headerSize == 12) {  // the OS/2 core header: 16-bit sizes
-        info->width = Le16(d + 18);
-        info->height = Le16(d + 20);
+        info->width = Get16(d + 18);
+        info->height = Get16(d + 20);
     } else if (headerSize >= 40 && n >= 14 + 40) {
-        const int32_t w = int32_t(Le32(d + 18)), h = int32_t(Le32(d + 22));
+        const int32_t w = int32_t(Get32(d + 18)), h = int32_t(Get32(d + 22));
         // A negative height is a top-down picture; INT32_MIN has no positive.
         if (w <= 0 || h == INT32_MIN) return false;
         info->width = uint32_t(w);

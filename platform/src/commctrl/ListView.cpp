@@ -62,8 +62,8 @@ public:
         m_root = kNone;
     }
 
-    // `param`'s row is now `at`, of `count` rows.
-    void Inserted(int at, LPARAM param, int /*count*/) {
+    // `param`'s row is now `at`.
+    void Inserted(int at, LPARAM param) {
         if (!m_built) return;
         Add(param, InsertNode(at));
     }
@@ -1415,7 +1415,7 @@ LRESULT ListViewMessage(HWND hwnd, ListView* lv, UINT msg, WPARAM wParam, LPARAM
         }
         const LPARAM param = item.param;
         lv->items.insert(lv->items.begin() + at, std::move(item));
-        lv->byParam.Inserted(at, param, count + 1);
+        lv->byParam.Inserted(at, param);
         if (lv->anchor >= at) ++lv->anchor;
         InvalidateRow(hwnd, *lv, at);
         return at;
