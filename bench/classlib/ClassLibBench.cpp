@@ -7,57 +7,56 @@
 //  - CString append, find and Format beside std::u16string with snprintf
 //    (aim: 1.0).
 // OSTREL_BENCH_QUICK=1 runs each measurement briefly.
+#include "../BenchCompare.h"
 #include "platform/Windows.h"
 #include "platform/classlib/ClassLib.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 double g_seconds = 1.0;
 volatile uint64_t g_sink;
 
-// Operations per second of `body` (which runs the given number of
-// operations), the best of three rounds. One untimed run first takes the
-// costs a running program has already paid (a message map's lookup table
-// built on the first message, the heap's first pages), which would otherwise
-// weigh on the short rounds of the quick mode.
-template <class Body>
-double Rate(Body body) {
-    body(1024);
-    double best = 0;
-    for (int round = 0; round < 3; ++round) {
-        uint64_t ops = 0;
-        auto start = Clock::now();
-        double elapsed = 0;
-        do {
-            ops += body(1024);
-            elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        } while (elapsed < g_seconds / 3);
-        best = std::max(best, static_cast<double>(ops) / elapsed);
-    }
-    return best;
-}
-
-void Row(const char* what, double ours, double reference) {
-    std::printf("%-40s %12.3f %12.3f %8.2f\n", what, ours / 1e6, reference / 1e6, ours / reference);
-}
-
-// Both sides measured in turn, twice, so neither gains from running first
-// or last; prints the row.
+// Each side runs `reps` bodies of 1,024 operations a round. Both sides run
+// once untimed (a message map's table is built on its first message, the
+// heap takes its first pages), then in turn round after round in processor
+// time (BenchCompare.h). Each side's rate is that of its median round; the
+// ratio is the median of the rounds' own ratios, each taken from two runs
+// next to each other, so a change in the machine's speed partway through
+// (its other work moved the old best-of-three wall-clock figures by half
+// either way) weighs on both sides of a ratio alike. `reps` is set once,
+// from the reference, so that all the rounds together take about g_seconds.
 template <class Ours, class Reference>
 void Compare(const char* what, Ours ours, Reference reference) {
-    double a = 0, b = 0;
-    for (int i = 0; i < 2; ++i) {
-        b = std::max(b, Rate(reference));
-        a = std::max(a, Rate(ours));
-    }
-    Row(what, a, b);
+    constexpr int kRounds = 25;
+    constexpr int kBody = 1024;
+    reference(kBody);
+    double once = ThreadSeconds();
+    for (int i = 0; i < 16; ++i) reference(kBody);
+    once = (ThreadSeconds() - once) / 16;
+    const double perRound = g_seconds / (2 * kRounds);
+    const int reps = std::max(1, static_cast<int>(perRound / std::max(once, 1e-9)));
+    auto side = [reps](auto& body) {
+        return BenchSide{[&body, reps] {
+                             const double start = ThreadSeconds();
+                             for (int i = 0; i < reps; ++i) body(kBody);
+                             return std::make_pair(ThreadSeconds() - start, 0L);
+                         },
+                         {}};
+    };
+    BenchSide a = side(ours), b = side(reference);
+    BenchCompare(kRounds, a, b);
+    std::vector<double> ratios;
+    for (size_t i = 0; i < a.runs.size(); ++i) ratios.push_back(b.runs[i].first / a.runs[i].first);
+    std::sort(ratios.begin(), ratios.end());
+    const double ops = static_cast<double>(reps) * kBody;
+    const double rateA = ops / a.Median().first, rateB = ops / b.Median().first;
+    std::printf("%-40s %12.3f %12.3f %8.2f\n", what, rateA / 1e6, rateB / 1e6, ratios[ratios.size() / 2]);
 }
 
 uint64_t g_counter = 0;

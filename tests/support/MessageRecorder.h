@@ -51,7 +51,6 @@ public:
 
     // Records the message when the filter keeps it; true then.
     bool Record(UINT message, WPARAM wParam, LPARAM lParam);
-    bool Keeps(UINT message) const { return m_keep(message); }
 
     const std::vector<RecordedMessage>& All() const { return m_records; }
     bool Empty() const { return m_records.empty(); }
