@@ -33,6 +33,10 @@ public:
     // As Load, from `size` bytes in memory (copied).
     int32 LoadMemory(const void* data, size_t size);
 
+    // Frees the text: Read then gives no cells and the counts are those of
+    // an empty text.
+    void Release() { Adopt(nullptr, 0); }
+
     // The next cell and its kind. A line that ends in LF without CR ends the
     // reading (kind 0), as does the end of the text: cells after the last
     // CR are not returned.

@@ -43,8 +43,10 @@ public:
     // (or a write failure).
     int32 Save(const char* name);
 
-    // Kept for callers; the table is freed with the object or the next Load.
-    void Release() {}
+    // Frees the cells, the text they point into and the name: the table is
+    // empty (0 rows, Find_Y gives -1) until the next Load. Cell pointers
+    // taken before no longer point anywhere. The destructor calls it.
+    void Release();
 
 private:
     int32 InitTable();

@@ -7,7 +7,13 @@
 #include <algorithm>
 #include <cstring>
 
-ZExcelTable::~ZExcelTable() = default;
+ZExcelTable::~ZExcelTable() { Release(); }
+
+void ZExcelTable::Release() {
+    Free();
+    m_text.Release();
+    m_name.clear();
+}
 
 int32 ZExcelTable::Load(const char* name) {
     Free();

@@ -198,6 +198,37 @@ TEST(ZExcelTable, FindsRowsByteForByteAndStaysInside) {
     EXPECT_NE(ReadBytes("debug.log").find("ZExcelTXT::Load(missing.txt) open file fail!"), std::string::npos);
 }
 
+// Release gives the memory back before the object goes; the object stays
+// usable and loads again from scratch.
+TEST(ZExcelTable, ReleaseFreesTheTableAndItLoadsAgain) {
+    ScopedTempDir dir;
+    const TableCase table = {"reloaded", "a\tb\r\nc\td\r\n", 2, {{"a", "b"}, {"c", "d"}}};
+    WriteBytes("t.txt", table.bytes);
+    ZExcelTable t("t.txt");
+    ExpectTable(t, table);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        t.Release();
+        EXPECT_EQ(t.GetRow(), 0);
+        EXPECT_EQ(t.GetCol(), 0);
+        EXPECT_STREQ(t.GetName(), "");
+        EXPECT_EQ(t.Find_Y(0, "c"), -1);
+        EXPECT_EQ(t.GetData(0, 0), nullptr) << "no cell points into the freed text";
+        ASSERT_EQ(t.Save("empty.txt"), 0);
+        EXPECT_EQ(ReadBytes("empty.txt"), "");
+        t.Release();  // twice is harmless
+
+        if (round == 0) {
+            ASSERT_EQ(t.Load("t.txt"), 0);
+        } else {
+            ASSERT_EQ(t.LoadMemory(table.bytes.data(), table.bytes.size(), "mem"), 0);
+        }
+        ExpectTable(t, table);
+        EXPECT_EQ(t.Find_Y(0, "c"), 1);
+    }
+    // The destructor releases the reloaded table once more.
+}
+
 TEST(ZExcelTable, ASmallFileCannotAskForAHugeTable) {
     ScopedTempDir dir;
     // 16,000 TABs in the first row and 16,000 line ends: 256 million cells
