@@ -101,12 +101,17 @@ bool ZImage::CreateFromHANDLE(HANDLE hMem) {
             return true;
         }
         if (bih.biBitCount == 24) {
+            // This reader unpacks no compressed form of 24-bit pixels.
+            // Keeping the pixels Create gave (all black) and answering true
+            // would report a picture the block never held as read; like the
+            // BMP reader, refuse the header with the same text.
             SetLastError("unknown compression");
             Destroy();
             return false;
         }
-        if ((bih.biCompression == BI_RLE8 && bih.biBitCount == 8) ||
-            (bih.biCompression == BI_RLE4 && bih.biBitCount == 4)) {
+        if (bih.biCompression == BI_RLE8 || bih.biCompression == BI_RLE4) {
+            // Either run form is unpacked at any palette depth; each index
+            // keeps the bits of the depth, as every pixel write does.
             const bool rle4 = bih.biCompression == BI_RLE4;
             uint64_t pos = 0, x = 0, y = 0;
             auto next = [&]() -> int { return pos < available ? src[pos++] : -1; };

@@ -414,6 +414,31 @@ TEST(Device, PackedDibForms)
         Add(b, {0, 3, 0x10, 0x10, 2, 0x11, 0, 1});
         cases.push_back({"RLE4", b, true, "", {0xFFFFFF, 0x000000, 0xFFFFFF, 0xFFFFFF}});
     }
+    {   // Either run form unpacks at any palette depth; an index keeps the
+        // bits of the depth (3 at one bit is 1).
+        auto b = Header(4, 1, 4, BI_RLE8, 2);
+        Add(b, {0, 0, 0, 0, 255, 255, 255, 0});
+        Add(b, {3, 1, 1, 0, 0, 1});
+        cases.push_back({"RLE8 at 4 bits", b, true, "", {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x000000}});
+    }
+    {
+        auto b = Header(4, 1, 8, BI_RLE4, 2);
+        Add(b, {0, 0, 0, 0, 255, 255, 255, 0});
+        Add(b, {4, 0x10, 0, 1});
+        cases.push_back({"RLE4 at 8 bits", b, true, "", {0xFFFFFF, 0x000000, 0xFFFFFF, 0x000000}});
+    }
+    {
+        auto b = Header(4, 1, 1, BI_RLE8, 2);
+        Add(b, {0, 0, 0, 0, 255, 255, 255, 0});
+        Add(b, {2, 3, 2, 0, 0, 1});
+        cases.push_back({"RLE8 at 1 bit", b, true, "", {0xFFFFFF, 0xFFFFFF, 0x000000, 0x000000}});
+    }
+    {   // No compression of 24-bit pixels is understood: refused, not an
+        // all-black picture reported as read.
+        auto b = Header(2, 1, 24, BI_RLE8);
+        Add(b, {2, 7, 0, 1});
+        cases.push_back({"24-bit RLE8", b, false, "unknown compression", {}});
+    }
     {   // 16-bit without masks: 5-5-5.
         auto b = Header(2, 1, 16, BI_RGB);
         Add(b, {0x00, 0x7C, 0xE0, 0x03});
