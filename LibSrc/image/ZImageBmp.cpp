@@ -128,6 +128,12 @@ bool BmpCodec::Decode(ZImgFile* hFile) {
         SetLastError("Can't allocate memory");
         return false;
     }
+    // Only a resolution above 0 is taken. Most writers store 0 when they
+    // have none, and a negative one is none either. Taken as they stand they
+    // would give the image 0 or fewer dots per inch: a TIFF saved from it
+    // would carry a zero resolution that readers divide by, or fail to save
+    // at all for a negative one. The image keeps its default 96 dpi
+    // instead, as a clipboard block whose header has no resolution does.
     if (bih.biXPelsPerMeter > 0) {
         head.biXPelsPerMeter = bih.biXPelsPerMeter;
         info.xDPI = static_cast<int32_t>(DpiFromPelsPerMeter(bih.biXPelsPerMeter));

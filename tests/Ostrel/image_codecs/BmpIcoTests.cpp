@@ -187,6 +187,36 @@ TEST(BmpCodec, HostileHeadersAreBoundedOrRefused)
     }
 }
 
+// A resolution is taken only when the file gives one above 0; otherwise the
+// image keeps its 96 dpi, and a BMP saved from it says so.
+TEST(BmpCodec, ResolutionOnlyWhenTheFileGivesOne)
+{
+    struct Case {
+        int32_t xppm, yppm;
+        long xdpi, ydpi;
+        uint32_t savedX, savedY;
+    } cases[] = {
+        {11811, 2835, 300, 72, 11811, 2835},
+        {0, 2835, 96, 72, 3780, 2835},
+        {0, 0, 96, 96, 3780, 3780},
+        {-11811, 20, 96, 1, 3780, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.xppm << " x " << c.yppm);
+        Bytes file = MakeBmp(2, 1, 24, 0, 0, Bytes(8, 0x40));
+        Put32(file, 38, static_cast<uint32_t>(c.xppm));
+        Put32(file, 42, static_cast<uint32_t>(c.yppm));
+        ZImage img;
+        ASSERT_TRUE(Decode(img, file, ZIMAGE_FORMAT_BMP)) << img.GetLastError();
+        EXPECT_EQ(img.GetXDPI(), c.xdpi);
+        EXPECT_EQ(img.GetYDPI(), c.ydpi);
+        Bytes saved = EncodeToBytes(img, ZIMAGE_FORMAT_BMP);
+        ASSERT_GE(saved.size(), 54u);
+        EXPECT_EQ(Get32(saved, 38), c.savedX);
+        EXPECT_EQ(Get32(saved, 42), c.savedY);
+    }
+}
+
 TEST(BmpCodec, DimensionsOnlyWhenEscapeIsMinusOne)
 {
     ZImage img;
