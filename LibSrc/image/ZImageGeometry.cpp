@@ -555,7 +555,9 @@ bool ZImage::CircleTransform(int type, long rmax, float Koeff) {
     RemapRegion(*this, tmp, region, [=](long x, long y, long& sx, long& sy) {
         const double dx = static_cast<double>(xmid - x), dy = static_cast<double>(ymid - y);
         const double r = std::sqrt(dx * dx + dy * dy);
-        if (type >= 0 && type <= 3 && r >= static_cast<double>(rmax)) {
+        // Every type works inside the circle only; the wave of the types
+        // above 3 too leaves the corners to the outside value.
+        if (r >= static_cast<double>(rmax)) {
             sx = -1;
             sy = -1;
         } else if (type >= 0 && type <= 2) {

@@ -367,6 +367,27 @@ TEST(ImageGeometry, CircleTransformTypeTwoMirrorsTheDisc)
     EXPECT_TRUE(PixelEq(ref, 8, 3, Tag(0, 3)));
 }
 
+// The wave of the types above 3 shifts columns inside the circle only: from
+// rmax on every type shows the outside value, here pixel (0, 0).
+TEST(ImageGeometry, CircleTransformWaveStaysInsideTheCircle)
+{
+    const long W = 40, H = 9, rmax = 10, xmid = W / 2, ymid = H / 2;
+    for (int type : {4, 7, 1000}) {
+        SCOPED_TRACE(type);
+        ZImage img;
+        FillTagged(img, W, H);
+        ASSERT_TRUE(img.CircleTransform(type, rmax));
+        ExpectMapped(img, W, H,
+                     [=](long x, long y, long& sx, long& sy) {
+                         const long dx = xmid - x, dy = ymid - y;
+                         sx = x + (x % 32) - 16, sy = y;
+                         if (dx * dx + dy * dy >= rmax * rmax || sx < 0 || sx >= W)
+                             sx = 0, sy = 0;
+                     },
+                     "wave");
+    }
+}
+
 TEST(ImageGeometry, EscapeStopsTheRowLoopButKeepsTheResult)
 {
     ZImage img;
