@@ -405,7 +405,22 @@ bool ZImage::Resample(long newx, long newy, int mode, ZImage* iDst) {
         };
         const std::vector<Span> cols = spans(w, newx, xs);
         const std::vector<Span> rows = spans(h, newy, ys);
-        const long long divisor = std::max(1L, Trunc(static_cast<double>(xs) * ys * 1000.0));
+        // Each result pixel is divided by the weight it actually gathered.
+        // The box's nominal area, trunc(xs * ys * 1000), is a little larger
+        // than what the coverages add up to once they are truncated to
+        // thousandths column by column and row by row, and dividing by it
+        // turned a plain 255 into 254. The gathered weight keeps a plain
+        // colour itself and rounds a mixed box to its nearest mean.
+        auto gathered = [](const std::vector<Span>& list, long nOut) {
+            std::vector<long long> weight(static_cast<size_t>(nOut), 0);
+            for (const Span& s : list) {
+                weight[static_cast<size_t>(s.first)] += s.cover;
+                if (s.cover < 1000) weight[static_cast<size_t>(s.first) + 1] += 1000 - s.cover;
+            }
+            return weight;
+        };
+        const std::vector<long long> colWeight = gathered(cols, newx);
+        const std::vector<long long> rowWeight = gathered(rows, newy);
         std::vector<long long> acc(static_cast<size_t>(newx) * 3);
         long sy = 0;
         for (long y = 0; y < newy; ++y) {
@@ -437,11 +452,14 @@ bool ZImage::Resample(long newx, long newy, int mode, ZImage* iDst) {
                 }
             }
             BYTE* d = tmp.GetBits(static_cast<DWORD>(y));
-            for (long x = 0; x < newx; ++x)
+            for (long x = 0; x < newx; ++x) {
+                const long long weight =
+                    std::max(1LL, colWeight[static_cast<size_t>(x)] * rowWeight[static_cast<size_t>(y)]);
                 for (int k = 0; k < 3; ++k) {
-                    const long long v = acc[static_cast<size_t>(x) * 3 + k] / 1000 / divisor;
+                    const long long v = (acc[static_cast<size_t>(x) * 3 + k] + weight / 2) / weight;
                     d[3 * x + k] = static_cast<BYTE>(v > 255 ? 255 : (v < 0 ? 0 : v));
                 }
+            }
         }
     } else {
         // Bilinear.

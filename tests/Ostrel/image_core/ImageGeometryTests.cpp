@@ -1,5 +1,6 @@
 #include "ImageTestUtil.h"
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <string>
@@ -292,6 +293,64 @@ TEST(ImageGeometry, ResampleModes)
     ASSERT_TRUE(a.Resample(4, 1, 0));
     EXPECT_EQ(a.AlphaGet(1, 0), 255);
     EXPECT_EQ(a.AlphaGet(2, 0), 10);
+}
+
+// The box filter averages what each result pixel covers: a plain colour
+// shrinks to itself at every ratio, and a fine checker to the mean of the
+// covered area, worked out here with exact areas.
+TEST(ImageGeometry, BoxShrinkKeepsPlainColoursAndAveragesTheRest)
+{
+    struct Size {
+        long w, h, nw, nh;
+    };
+    const Size sizes[] = {{4, 4, 2, 2},    {10, 10, 3, 3},   {7, 5, 3, 2},    {100, 37, 33, 12},
+                          {640, 480, 100, 75}, {13, 11, 5, 4}, {3, 3, 2, 2},    {255, 2, 254, 1}};
+    const RGBQUAD plains[] = {Rgb(255, 255, 255), Rgb(1, 2, 3), Rgb(200, 17, 99), Rgb(0, 0, 0)};
+    for (const Size& s : sizes) {
+        for (const RGBQUAD& c : plains) {
+            SCOPED_TRACE(testing::Message() << s.w << "x" << s.h << " -> " << s.nw << "x" << s.nh << " colour "
+                                            << int(c.rgbRed) << "," << int(c.rgbGreen) << "," << int(c.rgbBlue));
+            ZImage img(static_cast<DWORD>(s.w), static_cast<DWORD>(s.h), 24u, 0u);
+            for (long y = 0; y < s.h; ++y)
+                for (long x = 0; x < s.w; ++x)
+                    img.SetPixelColor(x, y, c);
+            ASSERT_TRUE(img.Resample(s.nw, s.nh, 0));
+            ASSERT_EQ(img.GetWidth(), static_cast<DWORD>(s.nw));
+            for (long y = 0; y < s.nh; ++y)
+                for (long x = 0; x < s.nw; ++x)
+                    ASSERT_TRUE(PixelEq(img, x, y, c));
+        }
+
+        SCOPED_TRACE(testing::Message() << "checker " << s.w << "x" << s.h << " -> " << s.nw << "x" << s.nh);
+        const RGBQUAD a = Rgb(255, 0, 40), b = Rgb(0, 255, 201);
+        auto cell = [&](long x, long y) { return ((x + y) & 1) ? b : a; };
+        ZImage img(static_cast<DWORD>(s.w), static_cast<DWORD>(s.h), 24u, 0u);
+        for (long y = 0; y < s.h; ++y)
+            for (long x = 0; x < s.w; ++x)
+                img.SetPixelColor(x, y, cell(x, y));
+        ASSERT_TRUE(img.Resample(s.nw, s.nh, 0));
+        const double xs = static_cast<double>(s.w) / s.nw, ys = static_cast<double>(s.h) / s.nh;
+        auto overlap = [](double lo, double hi, long i) {
+            return std::max(0.0, std::min(hi, i + 1.0) - std::max(lo, static_cast<double>(i)));
+        };
+        for (long y = 0; y < s.nh; ++y)
+            for (long x = 0; x < s.nw; ++x) {
+                double sum[3] = {0, 0, 0}, area = 0;
+                for (long sy = static_cast<long>(y * ys); sy < s.h && sy < (y + 1) * ys; ++sy)
+                    for (long sx = static_cast<long>(x * xs); sx < s.w && sx < (x + 1) * xs; ++sx) {
+                        const double wgt = overlap(x * xs, (x + 1) * xs, sx) * overlap(y * ys, (y + 1) * ys, sy);
+                        const RGBQUAD p = cell(sx, sy);
+                        sum[0] += p.rgbRed * wgt;
+                        sum[1] += p.rgbGreen * wgt;
+                        sum[2] += p.rgbBlue * wgt;
+                        area += wgt;
+                    }
+                const RGBQUAD got = img.GetPixelColor(x, y, false);
+                EXPECT_NEAR(got.rgbRed, sum[0] / area, 1.0) << x << "," << y;
+                EXPECT_NEAR(got.rgbGreen, sum[1] / area, 1.0) << x << "," << y;
+                EXPECT_NEAR(got.rgbBlue, sum[2] / area, 1.0) << x << "," << y;
+            }
+    }
 }
 
 TEST(ImageGeometry, BSplineWeights)
