@@ -294,9 +294,14 @@ void OstrelWnd::ChangeSize(LONG w, LONG h) {
 }
 
 // Nine pieces (0 top-left, 1 top, 2 top-right, 3 right, 4 bottom-right,
-// 5 bottom, 6 bottom-left, 7 left, 8 middle), each placed by its own size:
-// the corners in the corners, the edges repeated between them, the middle
-// repeated over what the edges leave.
+// 5 bottom, 6 bottom-left, 7 left, 8 middle). The layout is the one game
+// modules' skins were drawn for, so it is kept exactly, also where pieces
+// of one side differ in size: the top edge, the middle and the bottom edge
+// all end where the top-right corner begins; the bands of left edge,
+// middle and right edge start under the top-right corner, are the middle's
+// height (the last cut above the bottom-left corner) and step by the right
+// edge's height; later copies cover earlier ones. Each copy is at most its
+// piece's own size, and the repeated ones are cut at the end of their run.
 void OstrelWnd::DrawBackEx() {
     using wndtile::PieceH;
     using wndtile::PieceW;
@@ -304,21 +309,40 @@ void OstrelWnd::DrawBackEx() {
     const LONG W = GetWidth();
     const LONG H = GetHeight();
     ZSprite** p = m_pBackEx;
-    const LONG top = std::max({PieceH(p[0]), PieceH(p[1]), PieceH(p[2])});
-    const LONG bottom = std::max({PieceH(p[6]), PieceH(p[5]), PieceH(p[4])});
-    const LONG left = PieceW(p[7]);
-    const LONG right = PieceW(p[3]);
-    std::vector<wndtile::Region> regions = {
-        {p[8], {left, top, W - right, H - bottom}},
-        {p[7], {0, top, left, H - bottom}},
-        {p[3], {W - right, top, W, H - bottom}},
-        {p[1], {PieceW(p[0]), 0, W - PieceW(p[2]), PieceH(p[1])}},
-        {p[5], {PieceW(p[6]), H - PieceH(p[5]), W - PieceW(p[4]), H}},
-        {p[0], {0, 0, PieceW(p[0]), PieceH(p[0])}},
-        {p[2], {W - PieceW(p[2]), 0, W, PieceH(p[2])}},
-        {p[6], {0, H - PieceH(p[6]), PieceW(p[6]), H}},
-        {p[4], {W - PieceW(p[4]), H - PieceH(p[4]), W, H}},
+    auto w = [p](int i) { return PieceW(p[i]); };
+    auto h = [p](int i) { return PieceH(p[i]); };
+    std::vector<wndtile::Region> regions;
+    // One copy of piece i at (x, y), at most `high` rows of it.
+    auto once = [&](int i, LONG x, LONG y, LONG high) {
+        regions.push_back({p[i], {x, y, x + w(i), y + std::min(high, h(i))}});
     };
+    // Piece i repeated from x = from while x < to, the last copy cut.
+    auto run = [&](int i, LONG from, LONG to, LONG y, LONG high) {
+        if (from < to) regions.push_back({p[i], {from, y, to, y + std::min(high, h(i))}});
+    };
+
+    once(0, 0, 0, h(0));
+    run(1, w(0), W - w(2), 0, h(1));
+    once(2, W - w(2), 0, h(2));
+
+    // An absent piece has no size to step by, so the step and the band
+    // height fall back on the pieces that are there instead of looping in
+    // place.
+    const LONG band = h(8) > 0 ? h(8) : std::max(h(7), h(3));
+    const LONG step = h(3) > 0 ? h(3) : band;
+    const LONG bandEnd = H - h(6);
+    if (step > 0) {
+        for (LONG y = h(2); y < bandEnd; y += step) {
+            const LONG high = std::min(band, bandEnd - y);
+            once(7, 0, y, high);
+            run(8, w(7), W - w(2), y, high);
+            once(3, W - w(3), y, high);
+        }
+    }
+
+    once(6, 0, H - h(6), h(6));
+    run(5, w(6), W - w(2), H - h(6), h(5));
+    once(4, W - w(4), H - h(4), h(4));
     wndtile::Compose(m_pBackSpr, regions, false);
 }
 

@@ -175,6 +175,60 @@ TEST(WndCore, NinePieceBackgroundPlacesEachPiece) {
     dev.graph->ReleaseZSprite(skin);
 }
 
+// Pieces of unequal sizes, each in its own colour (index + 1), composed
+// to a window: the pictures pin the layout skins were drawn for. The top
+// edge, middle and bottom edge end where the top-right corner begins; the
+// bands start under the top-right corner, are the middle's height and step
+// by the right edge's height.
+TEST(WndCore, NinePieceLayoutWithUnequalPieces) {
+    struct Case {
+        const char* name;
+        SIZE piece[9];  // 0 TL, 1 top, 2 TR, 3 right, 4 BR, 5 bottom, 6 BL, 7 left, 8 middle
+        LONG w, h;
+        std::vector<std::string> picture;
+    } cases[] = {
+        {"right side narrower than the top-right corner",
+         {{2, 2}, {1, 2}, {3, 2}, {1, 2}, {1, 2}, {1, 2}, {2, 2}, {2, 2}, {1, 2}},
+         8,
+         6,
+         {"11222333", "11222333", "88999004", "88999004", "77666005", "77666005"}},
+        {"top-left corner taller than the top-right one, right edge shorter than the middle",
+         {{2, 3}, {1, 2}, {2, 2}, {2, 1}, {2, 2}, {1, 2}, {2, 2}, {2, 2}, {1, 2}},
+         6,
+         8,
+         {"112233", "112233", "889944", "889944", "889944", "889944", "776655", "776655"}},
+    };
+    Device dev(64, 64);
+    for (const Case& c : cases) {
+        // The pieces side by side on one skin.
+        ZSprite* skin = dev.graph->CreateSprite(32, 4, OSTREL_COLOR_R5G6B5, 0);
+        ASSERT_NE(nullptr, skin);
+        OstrelWnd w;
+        w.SetGraph(dev.graph);
+        w.SetRect(0, 0, 1, 1);
+        LONG x = 0;
+        for (int i = 0; i < 9; ++i) {
+            RECT r = {x, 0, x + c.piece[i].cx, c.piece[i].cy};
+            for (LONG py = r.top; py < r.bottom; ++py)
+                for (LONG px = r.left; px < r.right; ++px)
+                    SpriteRow16(skin->GetData(), py)[px] = static_cast<WORD>(i + 1);
+            w.SetBackExSprite(skin, i, r, false);
+            x = r.right;
+        }
+        w.CreateWndBackSpr(1, 1, 0);
+        w.AddState(ZWND_STATE_BACK_NINE);
+        w.ChangeSize(c.w, c.h);
+        std::vector<std::string> got;
+        for (LONG y = 0; y < c.h; ++y) {
+            std::string row;
+            for (LONG px = 0; px < c.w; ++px) row += static_cast<char>('0' + Pixel(w.GetBackSpr(), px, y));
+            got.push_back(row);
+        }
+        EXPECT_EQ(c.picture, got) << c.name;
+        dev.graph->ReleaseZSprite(skin);
+    }
+}
+
 TEST(WndCore, MissingAndEmptyPiecesAreSkipped) {
     Device dev(64, 64);
     ZSprite* skin = dev.graph->CreateSprite(4, 4, OSTREL_COLOR_R5G6B5, 0);
