@@ -47,8 +47,9 @@ public:
     // Draws the text from (x, y); returns 0.
     LONG DrawString(void* dst, LONG x, LONG y, DWORD colour, const char* text);
     // As above; a character that would end right of `limit` (x + its width
-    // > limit) stops the drawing, or with `wrap` starts a new line at the
-    // first x, height + 1 lower.
+    // > limit: the limit is an x on the destination, not a width) stops the
+    // drawing, or with `wrap` starts a new line at the first x, height + 1
+    // lower.
     LONG DrawString(void* dst, LONG x, LONG y, DWORD colour, const char* text, LONG limit, bool wrap);
     // Formats (at most 10,239 bytes; longer results are cut) and draws.
     LONG Printf(void* dst, LONG x, LONG y, DWORD colour, const char* format, ...) Z_PRINTF_FORMAT(6, 7);

@@ -80,6 +80,11 @@ LONG ZFont::DrawString(void* dst, LONG x, LONG y, DWORD colour, const char* text
         if (n == 0) break;
         i += static_cast<size_t>(n);
         const int width = code == ' ' ? m_nHeight / 2 : GetWidth(code);
+        // The limit is the x where the line must end: the edit box passes its
+        // right edge, the list box its client area's right edge. Comparing the
+        // character's own width with it, without its place, would let any
+        // limit wider than one character pass the whole text, so texts would
+        // run out of their boxes over whatever lies beside them.
         if (static_cast<int64>(x) + width > limit) {
             if (!wrap) break;
             x = startX;

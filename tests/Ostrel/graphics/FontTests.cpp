@@ -12,6 +12,8 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -64,6 +66,39 @@ TEST(FontText, DrawingStopsAndWraps) {
     f.draws = 0;
     f.Printf(b.get(), 0, 0, 1, "%s-%d", "x", 42);
     EXPECT_EQ(4, f.draws);
+}
+
+// The limit is an x on the destination: where the characters start counts,
+// not only how wide each one is.
+TEST(FontText, LimitIsWhereTheLineEnds) {
+    class PlacingFont : public gfxtest::TestFont {
+    public:
+        PlacingFont() : TestFont(12, false) {}
+        int DrawChar(void* dst, LONG x, LONG y, DWORD colour, unsigned int code) override {
+            placed.push_back(POINT{x, y});
+            return TestFont::DrawChar(dst, x, y, colour, code);
+        }
+        std::vector<POINT> placed;
+    };
+    const struct {
+        const char* name;
+        LONG x;
+        LONG limit;
+        bool wrap;
+        std::vector<std::pair<LONG, LONG>> placed;
+    } cases[] = {
+        {"starting right of 0, the limit cuts after two", 100, 113, false, {{100, 0}, {106, 0}}},
+        {"a limit left of the start draws nothing", 100, 50, false, {}},
+        {"wrapping goes back to the first x", 10, 22, true, {{10, 0}, {16, 0}, {10, 13}, {16, 13}}},
+    };
+    gfxtest::Buffer b = gfxtest::MakeBuffer(160, 40);
+    for (const auto& c : cases) {
+        PlacingFont f;
+        f.DrawString(b.get(), c.x, 0, 1, "abcd", c.limit, c.wrap);
+        std::vector<std::pair<LONG, LONG>> got;
+        for (const POINT& p : f.placed) got.emplace_back(p.x, p.y);
+        EXPECT_EQ(c.placed, got) << c.name;
+    }
 }
 
 // Made-up glyphs: code c is (3 + c % 5) wide and (4 + c % 3) high, its
