@@ -29,6 +29,13 @@ class OSTREL_API ZFont {
 public:
     ZFont();
     virtual ~ZFont();
+    // Not copyable. A font is known to its device by its address and to the
+    // render engine by its serial, and the font classes own what they
+    // rasterise with: the plain font its memory DC and glyph bitmaps, the
+    // smooth font its atlas sprite. A field-by-field copy would share those
+    // with the original, so the first of the two to be deleted would free
+    // them under the other, and the copy would be unknown to the device that
+    // detaches its fonts when it goes.
     ZFont(const ZFont&) = delete;
     ZFont& operator=(const ZFont&) = delete;
 

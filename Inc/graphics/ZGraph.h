@@ -45,6 +45,12 @@ public:
     ZGraph();
     ZGraph(HWND window, HINSTANCE instance);
     virtual ~ZGraph();
+    // Not copyable. A device owns its render engine, its sprite manager
+    // (with every buffer made through it) and the back screen's buffer, and
+    // the GDI back end its window presenter. A field-by-field copy, even one
+    // that shares the back screen by use count, would leave two devices that
+    // each delete the same engine and manager, and free the same buffers,
+    // when they are released.
     ZGraph(const ZGraph&) = delete;
     ZGraph& operator=(const ZGraph&) = delete;
 

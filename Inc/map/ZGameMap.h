@@ -43,6 +43,11 @@ public:
     // Size 0 x 0, shown. The name is cut to 31 bytes.
     ZGameMapLayer(const char* name, DWORD state);
     virtual ~ZGameMapLayer() = default;
+    // Not copyable. The grid belongs to the layer class behind this one, so a
+    // copy made here could take the width, height, name and kind but never
+    // the cells: assigning one layer to another through this class would
+    // leave a layer whose size names cells its grid does not have, and every
+    // cell access past its own grid would run off the allocation.
     ZGameMapLayer(const ZGameMapLayer&) = delete;
     ZGameMapLayer& operator=(const ZGameMapLayer&) = delete;
 

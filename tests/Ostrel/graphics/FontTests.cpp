@@ -12,12 +12,19 @@
 
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace {
 
 using gfxtest::MakeDevice;
+
+// Fonts own their DC, glyph bitmaps and atlas and are known to their
+// device by address: a copy would free them twice.
+static_assert(!std::is_copy_constructible_v<ZFont> && !std::is_copy_assignable_v<ZFont>);
+static_assert(!std::is_copy_constructible_v<ZVectorFont> && !std::is_copy_assignable_v<ZVectorFont>);
+static_assert(!std::is_copy_constructible_v<ZSmoothVectorFont> && !std::is_copy_assignable_v<ZSmoothVectorFont>);
 
 TEST(FontText, MeasuringAndFitting) {
     gfxtest::TestFont f(12, false);

@@ -9,11 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace {
 
 using gfxtest::MakeDevice;
+
+// A device owns its engine, sprite manager and buffers: a copy would free
+// them twice.
+static_assert(!std::is_copy_constructible_v<ZGraph> && !std::is_copy_assignable_v<ZGraph>);
+static_assert(!std::is_copy_constructible_v<ZGraphGDI> && !std::is_copy_assignable_v<ZGraphGDI>);
 
 TEST(GraphDevice, FactoryFallsBackToGdi) {
     gfxtest::TempDir dir;

@@ -8,12 +8,17 @@
 
 #include <cstring>
 #include <random>
+#include <type_traits>
 
 namespace {
 
 using namespace maptest;
 
 constexpr LONG kFail = static_cast<LONG>(0x80004005u);
+
+// A layer's grid belongs to the class behind ZGameMapLayer: a copy through
+// it would take the size without the cells.
+static_assert(!std::is_copy_constructible_v<ZGameMapLayer> && !std::is_copy_assignable_v<ZGameMapLayer>);
 
 std::vector<uint32_t> Seq(size_t n, uint32_t start, uint32_t step) {
     std::vector<uint32_t> v;
