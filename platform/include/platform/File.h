@@ -141,6 +141,25 @@ PLATFORM_API DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
 PLATFORM_API BOOL SetEndOfFile(HANDLE file);
 PLATFORM_API BOOL FlushFileBuffers(HANDLE file);
 
+// What GetFileInformationByHandle reports of an open file. The volume serial
+// number and the file index together name the file on disk: a file replaced
+// under the same name (written anew and moved over it) has another index.
+struct BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD dwVolumeSerialNumber;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD nNumberOfLinks;
+    DWORD nFileIndexHigh;
+    DWORD nFileIndexLow;
+};
+using LPBY_HANDLE_FILE_INFORMATION = BY_HANDLE_FILE_INFORMATION*;
+// The creation time is the host's status-change time, as FindFirstFile gives.
+PLATFORM_API BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info);
+
 // ---- Directory searches --------------------------------------------------
 // '*' and '?' match case-insensitively; "x.*" also matches "x" and "*.*"
 // matches every name, as on Windows. Directories are found too, "." and ".."

@@ -194,6 +194,31 @@ DWORD GetFileSize(HANDLE h, LPDWORD sizeHigh) {
     return static_cast<DWORD>(size & 0xFFFFFFFFu);
 }
 
+BOOL GetFileInformationByHandle(HANDLE h, LPBY_HANDLE_FILE_INFORMATION info) {
+    if (!info) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    auto file = FileOf(h);
+    if (!file) return FALSE;
+    struct stat st;
+    if (fstat(file->Fd(), &st) != 0) return Fail(PlatformErrnoToWin32(errno), FALSE);
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    const uint64_t index = static_cast<uint64_t>(st.st_ino);
+    *info = BY_HANDLE_FILE_INFORMATION{};
+    info->dwFileAttributes = (st.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+    info->ftCreationTime = ToFileTime(st.st_ctim);
+    info->ftLastAccessTime = ToFileTime(st.st_atim);
+    info->ftLastWriteTime = ToFileTime(st.st_mtim);
+    // Windows' volume serial is 32 bits; the device number is folded into it.
+    const uint64_t dev = static_cast<uint64_t>(st.st_dev);
+    info->dwVolumeSerialNumber = static_cast<DWORD>(dev ^ (dev >> 32));
+    info->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    info->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
+    info->nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+    info->nFileIndexHigh = static_cast<DWORD>(index >> 32);
+    info->nFileIndexLow = static_cast<DWORD>(index & 0xFFFFFFFFu);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
 BOOL SetEndOfFile(HANDLE h) {
     auto file = FileOf(h);
     if (!file) return FALSE;

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -63,6 +64,9 @@ private:
 
 // Identity of the file at a host path; false when it does not exist.
 bool IdentityOf(const std::string& hostPath, FileId& id);
+
+// A host time as Windows counts it: 100-nanosecond intervals since 1601.
+FILETIME ToFileTime(const struct timespec& ts);
 
 // One entry of a directory search.
 struct FoundEntry {

@@ -55,14 +55,6 @@ bool MatchWildcard(std::u16string_view pattern, std::u16string_view name) {
     return false;
 }
 
-FILETIME ToFileTime(const struct timespec& ts) {
-    // 100-nanosecond intervals since 1601-01-01.
-    constexpr uint64_t kEpochDelta = 11644473600ull;
-    uint64_t ticks = (static_cast<uint64_t>(ts.tv_sec) + kEpochDelta) * 10000000ull +
-                     static_cast<uint64_t>(ts.tv_nsec) / 100;
-    return FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
-}
-
 DWORD AttributesOf(const struct stat& st) {
     DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
     if (!(st.st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
@@ -178,6 +170,14 @@ BOOL FindNext(HANDLE h, Data* data) {
 }
 
 }  // namespace
+
+FILETIME platform::file::ToFileTime(const struct timespec& ts) {
+    // 100-nanosecond intervals since 1601-01-01.
+    constexpr uint64_t kEpochDelta = 11644473600ull;
+    uint64_t ticks = (static_cast<uint64_t>(ts.tv_sec) + kEpochDelta) * 10000000ull +
+                     static_cast<uint64_t>(ts.tv_nsec) / 100;
+    return FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+}
 
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     if (!pattern) return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);

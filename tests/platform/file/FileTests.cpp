@@ -291,6 +291,50 @@ TEST(FileIo, ReadWriteSeekAndSize) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+// The file index names the file on disk: two handles on one file agree, a
+// file moved over it has another; size and write time are the host's.
+TEST(FileIo, InformationByHandleNamesTheFile) {
+    ScopedTempDir dir;
+    WriteBytes("a.bin", "12345");
+    WriteBytes("b.bin", "abc");
+    struct stat st;
+    ASSERT_EQ(stat("a.bin", &st), 0);
+    auto info = [](const char* name) {
+        BY_HANDLE_FILE_INFORMATION i = {};
+        File f(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+        EXPECT_TRUE(f.ok()) << name;
+        EXPECT_TRUE(GetFileInformationByHandle(f.get(), &i)) << name;
+        return i;
+    };
+    const BY_HANDLE_FILE_INFORMATION a = info("a.bin");
+    const BY_HANDLE_FILE_INFORMATION again = info("A.BIN");
+    EXPECT_EQ(a.nFileSizeLow, 5u);
+    EXPECT_EQ(a.nFileSizeHigh, 0u);
+    EXPECT_EQ(a.nNumberOfLinks, 1u);
+    EXPECT_EQ(a.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
+    const uint64_t index = uint64_t{a.nFileIndexHigh} << 32 | a.nFileIndexLow;
+    EXPECT_EQ(index, static_cast<uint64_t>(st.st_ino));
+    const uint64_t written = uint64_t{a.ftLastWriteTime.dwHighDateTime} << 32 | a.ftLastWriteTime.dwLowDateTime;
+    EXPECT_EQ(written, (static_cast<uint64_t>(st.st_mtim.tv_sec) + 11644473600ull) * 10000000ull +
+                           static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100);
+    EXPECT_EQ(again.dwVolumeSerialNumber, a.dwVolumeSerialNumber);
+    EXPECT_EQ(again.nFileIndexLow, a.nFileIndexLow);
+    EXPECT_EQ(again.nFileIndexHigh, a.nFileIndexHigh);
+
+    ASSERT_TRUE(MoveFileExA("b.bin", "a.bin", MOVEFILE_REPLACE_EXISTING));
+    const BY_HANDLE_FILE_INFORMATION moved = info("a.bin");
+    EXPECT_EQ(moved.dwVolumeSerialNumber, a.dwVolumeSerialNumber);
+    EXPECT_NE(uint64_t{moved.nFileIndexHigh} << 32 | moved.nFileIndexLow, index);
+    EXPECT_EQ(moved.nFileSizeLow, 3u);
+
+    BY_HANDLE_FILE_INFORMATION unused;
+    EXPECT_FALSE(GetFileInformationByHandle(reinterpret_cast<HANDLE>(0x12345678), &unused));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    File f("a.bin", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_FALSE(GetFileInformationByHandle(f.get(), nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
 TEST(FileNames, MoveNeverReplacesUnlessAsked) {
     ScopedTempDir dir;
     WriteBytes("a.txt", "A");
