@@ -9,6 +9,15 @@
 // cached beside its buffer and shared on a hit as well. Names of 128 bytes
 // or more are refused.
 //
+// Each entry also keeps the stamp of the file it was read from (volume,
+// file index, size and last write time). A hit first stamps the file again;
+// when the file was replaced or rewritten since, the entry is dropped (its
+// holders keep their buffer) and the file is read anew, so a picture
+// replaced on disk never comes back stale. A file that cannot be stamped
+// now (gone, or held without sharing) is still served from the cache. A
+// rewrite in place that keeps the size within the file system's timestamp
+// granularity is not seen.
+//
 // Reader choice by extension (the letters after the last '.', any case,
 // compared as prefixes in this order): "bmp", "jpg"/"jpeg", "zpc", "tga",
 // "png" (only when the file starts with the PNG signature), "gif". A name
@@ -64,15 +73,34 @@ public:
 
 private:
     using Key = std::tuple<std::string, DWORD, ZImageReader>;
+    // Which version of a file a buffer was read from.
+    struct FileStamp {
+        bool known = false;
+        DWORD volume = 0;
+        DWORD indexHigh = 0;
+        DWORD indexLow = 0;
+        DWORD sizeHigh = 0;
+        DWORD sizeLow = 0;
+        DWORD writtenLow = 0;
+        DWORD writtenHigh = 0;
+        bool operator==(const FileStamp& o) const;
+    };
     struct Record {
         SPRITE_DATA* buffer;
         SPRITE_DATA* alpha;
+        FileStamp stamp;
     };
 
-    SPRITE_DATA* Lookup(const Key& key, SPRITE_DATA** alpha);
+    static FileStamp StampOf(const char* name);
+    // A hit gains one use; an entry whose file changed since is dropped first.
+    SPRITE_DATA* Lookup(const Key& key, const FileStamp& now, SPRITE_DATA** alpha);
+    SPRITE_DATA* Load(ZImageReader reader, const Key& key, SPRITE_DATA** alpha, const char* name,
+                      OSTREL_COLOR_MODE mode, DWORD flags, bool checkPng);
     SPRITE_DATA* Read(ZImageReader reader, SPRITE_DATA** alpha, const char* name, OSTREL_COLOR_MODE mode,
                       DWORD flags);
-    void Insert(const Key& key, SPRITE_DATA* buffer, SPRITE_DATA* alpha);
+    void Insert(const Key& key, SPRITE_DATA* buffer, SPRITE_DATA* alpha, const FileStamp& stamp);
+    // Takes the entry out of the cache; its buffers stay with their holders.
+    void Drop(std::map<Key, Record>::iterator it);
 
     ZGraph* m_pGraph;
     std::map<Key, Record> m_byName;

@@ -3,6 +3,8 @@
 
 #include "Base/ZDebug.h"
 #include "graphics/ZGraph.h"
+#include "platform/File.h"
+#include "platform/Handles.h"
 
 #include <cctype>
 #include <cstring>
@@ -59,9 +61,43 @@ bool GdiSpriteManager::ReaderForName(const char* name, ZImageReader& reader) {
     return true;
 }
 
-SPRITE_DATA* GdiSpriteManager::Lookup(const Key& key, SPRITE_DATA** alpha) {
+bool GdiSpriteManager::FileStamp::operator==(const FileStamp& o) const {
+    return known == o.known && volume == o.volume && indexHigh == o.indexHigh && indexLow == o.indexLow &&
+           sizeHigh == o.sizeHigh && sizeLow == o.sizeLow && writtenLow == o.writtenLow && writtenHigh == o.writtenHigh;
+}
+
+GdiSpriteManager::FileStamp GdiSpriteManager::StampOf(const char* name) {
+    FileStamp stamp;
+    // No access asked and every sharing allowed: stamping never stands in
+    // the way of a program that writes, moves or deletes the file.
+    platform::UniqueHandle file(CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file || !GetFileInformationByHandle(file.get(), &info)) return stamp;
+    stamp.known = true;
+    stamp.volume = info.dwVolumeSerialNumber;
+    stamp.indexHigh = info.nFileIndexHigh;
+    stamp.indexLow = info.nFileIndexLow;
+    stamp.sizeHigh = info.nFileSizeHigh;
+    stamp.sizeLow = info.nFileSizeLow;
+    stamp.writtenLow = info.ftLastWriteTime.dwLowDateTime;
+    stamp.writtenHigh = info.ftLastWriteTime.dwHighDateTime;
+    return stamp;
+}
+
+void GdiSpriteManager::Drop(std::map<Key, Record>::iterator it) {
+    m_byBuffer.erase(it->second.buffer);
+    if (it->second.alpha) m_byBuffer.erase(it->second.alpha);
+    m_byName.erase(it);
+}
+
+SPRITE_DATA* GdiSpriteManager::Lookup(const Key& key, const FileStamp& now, SPRITE_DATA** alpha) {
     auto it = m_byName.find(key);
     if (it == m_byName.end()) return nullptr;
+    if (now.known && !(now == it->second.stamp)) {
+        Drop(it);
+        return nullptr;
+    }
     ++it->second.buffer->dwUseCount;
     if (alpha && it->second.alpha) {
         ++it->second.alpha->dwUseCount;
@@ -89,10 +125,25 @@ SPRITE_DATA* GdiSpriteManager::Read(ZImageReader reader, SPRITE_DATA** alpha, co
     return nullptr;
 }
 
-void GdiSpriteManager::Insert(const Key& key, SPRITE_DATA* buffer, SPRITE_DATA* alpha) {
-    m_byName[key] = Record{buffer, alpha};
+void GdiSpriteManager::Insert(const Key& key, SPRITE_DATA* buffer, SPRITE_DATA* alpha, const FileStamp& stamp) {
+    m_byName[key] = Record{buffer, alpha, stamp};
     m_byBuffer[buffer] = key;
     if (alpha) m_byBuffer[alpha] = key;
+}
+
+SPRITE_DATA* GdiSpriteManager::Load(ZImageReader reader, const Key& key, SPRITE_DATA** alpha, const char* name,
+                                    OSTREL_COLOR_MODE mode, DWORD flags, bool checkPng) {
+    // Stamped before the read: a file changed while it is read is read
+    // again next time rather than served with a stamp newer than its pixels.
+    const FileStamp stamp = StampOf(name);
+    if (SPRITE_DATA* hit = Lookup(key, stamp, alpha)) return hit;
+    if (checkPng && !m_pGraph->IsPNG(name)) return nullptr;
+    SPRITE_DATA* plane = nullptr;
+    SPRITE_DATA* buffer = Read(reader, &plane, name, mode, flags);
+    if (!buffer) return nullptr;
+    Insert(key, buffer, plane, stamp);
+    if (alpha) *alpha = plane;
+    return buffer;
 }
 
 SPRITE_DATA* GdiSpriteManager::LoadByName(SPRITE_DATA** alpha, const char* name, OSTREL_COLOR_MODE mode,
@@ -104,15 +155,7 @@ SPRITE_DATA* GdiSpriteManager::LoadByName(SPRITE_DATA** alpha, const char* name,
     }
     ZImageReader reader;
     if (!ReaderForName(name, reader)) return nullptr;
-    const Key key(name, flags, reader);
-    if (SPRITE_DATA* hit = Lookup(key, alpha)) return hit;
-    if (reader == ZImageReader::Png && !m_pGraph->IsPNG(name)) return nullptr;
-    SPRITE_DATA* plane = nullptr;
-    SPRITE_DATA* buffer = Read(reader, &plane, name, mode, flags);
-    if (!buffer) return nullptr;
-    Insert(key, buffer, plane);
-    if (alpha) *alpha = plane;
-    return buffer;
+    return Load(reader, Key(name, flags, reader), alpha, name, mode, flags, reader == ZImageReader::Png);
 }
 
 SPRITE_DATA* GdiSpriteManager::LoadByFormat(ZImageReader reader, SPRITE_DATA** alpha, const char* name,
@@ -122,14 +165,7 @@ SPRITE_DATA* GdiSpriteManager::LoadByFormat(ZImageReader reader, SPRITE_DATA** a
         Debug("GdiSpriteManager::LoadByFormat() name too long: %.64s...", name);
         return nullptr;
     }
-    const Key key(name, flags, reader);
-    if (SPRITE_DATA* hit = Lookup(key, alpha)) return hit;
-    SPRITE_DATA* plane = nullptr;
-    SPRITE_DATA* buffer = Read(reader, &plane, name, mode, flags);
-    if (!buffer) return nullptr;
-    Insert(key, buffer, plane);
-    if (alpha) *alpha = plane;
-    return buffer;
+    return Load(reader, Key(name, flags, reader), alpha, name, mode, flags, false);
 }
 
 void GdiSpriteManager::AddCreated(SPRITE_DATA* buffer) {

@@ -3,6 +3,8 @@
 
 #include "graphics/GdiSpriteManager.h"
 #include "graphics/ZSprite.h"
+#include "image/ZImage.h"
+#include "platform/File.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,77 @@ namespace {
 using namespace gfxtest;
 
 void Copy(const std::string& from, const std::string& to) { WriteBytes(to, ReadBytes(from)); }
+
+// A PNG of w x h whose column x is (r + 16x, g, b).
+bool WritePng(const std::string& path, DWORD w, DWORD h, BYTE r, BYTE g, BYTE b) {
+    ZImage img;
+    if (!img.Create(w, h, 24)) return false;
+    for (DWORD y = 0; y < h; ++y)
+        for (DWORD x = 0; x < w; ++x)
+            img.SetPixelColor(static_cast<long>(x), static_cast<long>(y), RGB(r + 16 * x, g, b));
+    return img.Save(path.c_str(), ZIMAGE_FORMAT_PNG);
+}
+
+size_t FileSize(const std::string& path) { return ReadBytes(path).size(); }
+
+WORD FirstPixel(ZSprite* s) { return SpriteRow16(s->GetData(), 0)[0]; }
+
+// A picture replaced on disk under the same name is read anew, while the
+// sprites made from the old one keep it; an unchanged file is a cache hit.
+TEST(SpriteCache, AReplacedFileIsReadAgain) {
+    // Both replacements change what the file's stamp holds whatever the
+    // clock does: the size, or the file index.
+    const struct {
+        const char* name;
+        bool moveOver;  // written beside it and moved over it, else rewritten in place
+        DWORD w, h;
+    } cases[] = {
+        {"rewritten in place with another size", false, 12, 10},
+        {"written anew and moved over it with the same size", true, 2, 2},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        auto g = MakeFileGraph();
+        GdiSpriteManager* m = g->GetSpriteManager();
+        ASSERT_TRUE(WritePng("pic.png", 2, 2, 255, 0, 0));
+        const size_t oldSize = FileSize("pic.png");
+        ZSprite* red = g->LoadPng("pic.png", OSTREL_COLOR_R5G6B5, 0);
+        ASSERT_NE(nullptr, red) << c.name;
+        if (c.moveOver) {
+            ASSERT_TRUE(WritePng("new.png", c.w, c.h, 0, 0, 255));
+            ASSERT_EQ(oldSize, FileSize("new.png")) << c.name;
+            ASSERT_TRUE(MoveFileExA("new.png", "pic.png", MOVEFILE_REPLACE_EXISTING));
+        } else {
+            ASSERT_TRUE(WritePng("pic.png", c.w, c.h, 0, 0, 255));
+            ASSERT_NE(oldSize, FileSize("pic.png")) << c.name;
+        }
+        ZSprite* blue = g->LoadPng("pic.png", OSTREL_COLOR_R5G6B5, 0);
+        ASSERT_NE(nullptr, blue) << c.name;
+        EXPECT_NE(red->GetData(), blue->GetData()) << c.name;
+        EXPECT_EQ(c.w, blue->GetWidth()) << c.name;
+        EXPECT_EQ(ColorPack565(0, 0, 255), FirstPixel(blue)) << c.name;
+        EXPECT_EQ(ColorPack565(255, 0, 0), FirstPixel(red)) << c.name << ": the old holder keeps its picture";
+        EXPECT_EQ(1u, m->GetCachedCount()) << c.name;
+
+        // The old buffer going does not take the new entry with it, and the
+        // unchanged file is now a hit: the same buffer, nothing decoded.
+        g->ReleaseZSprite(red);
+        const size_t created = m->GetCreatedCount();
+        ZSprite* again = g->LoadPng("pic.png", OSTREL_COLOR_R5G6B5, 0);
+        ASSERT_NE(nullptr, again) << c.name;
+        EXPECT_EQ(blue->GetData(), again->GetData()) << c.name;
+        EXPECT_EQ(2u, again->GetData()->dwUseCount) << c.name;
+        EXPECT_EQ(created, m->GetCreatedCount()) << c.name;
+        // Load by extension shares the same check.
+        ZSprite* byName = g->Load("pic.png", 0);
+        EXPECT_EQ(blue->GetData(), byName->GetData()) << c.name;
+        for (ZSprite* s : {blue, again, byName}) {
+            ZSprite* p = s;
+            g->ReleaseZSprite(p);
+        }
+        EXPECT_EQ(0u, m->GetCachedCount()) << c.name;
+    }
+}
 
 TEST(SpriteCache, SharesAndForgetsByName) {
     TempDir dir;
