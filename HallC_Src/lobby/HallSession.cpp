@@ -493,8 +493,8 @@ LRESULT HallSession::OnClientMsg(WPARAM event, LPARAM value) {
         m_site.ChangeUserExperienceLevel(user);
         // The login record holds the block, so a room opened after a
         // reconnect or another login sends the one of this login.
-        uint8* serial = nullptr;
-        if (m_ms->GetMSerialNo(&serial) && serial) m_login.SetLoginReply(serial);
+        uint8 serial[NetCore2::MainServerClient::SERIAL_SIZE];
+        if (m_ms->GetMSerialNo(serial)) m_login.SetLoginReply(serial);
         if (value != 0) PostState(HALLSTATE_MSGPOP, value);
         break;
     }

@@ -102,8 +102,9 @@ void MainServerClient::CopyBaseUserData(BaseUserData& out) {
     ToBaseUserData(m_user, out);
 }
 
-bool MainServerClient::GetMSerialNo(uint8** out) {
-    if (out) *out = m_serial;
+bool MainServerClient::GetMSerialNo(uint8 (&out)[SERIAL_SIZE]) {
+    ZAutoLock hold(m_lock);
+    std::memcpy(out, m_serial, sizeof m_serial);
     return true;
 }
 

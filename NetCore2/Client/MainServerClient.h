@@ -126,7 +126,12 @@ public:
     uint32 GetGameServerIP() const { return m_gameServerIp; }
     uint16 GetGameServerPort() const { return m_gameServerPort; }
     GM_Message& GetGMMsg() { return m_gm.GetGMMsg(); }
-    bool GetMSerialNo(uint8** out);
+    // The 16-byte serial block of the last user data in the 2.9 form (all
+    // zero before one), copied under the client's lock: the receive thread
+    // writes a new block whenever user data arrives, so no pointer to it is
+    // handed out. Always true.
+    static constexpr size_t SERIAL_SIZE = 16;
+    bool GetMSerialNo(uint8 (&out)[SERIAL_SIZE]);
     bool IsClient20();
     bool IAmGM() const { return false; }
     void SetVer(uint32 version) { m_version = version; }
@@ -203,7 +208,7 @@ private:
     uint32 m_gameServerIp = 0;
     uint16 m_gameServerPort = 0;
     bool m_client20 = false;
-    uint8 m_serial[16] = {};
+    uint8 m_serial[SERIAL_SIZE] = {};
     char m_account[ACCOUNT_SIZE] = {};
     uint16 m_loginNumber = 0;
 

@@ -3,6 +3,7 @@
 // malformed message from the server, and the cut event after our own release.
 #include "Fakes.h"
 #include "LobbyServer.h"
+#include "SerialBook.h"
 #include "TestDir.h"
 #include "Wire.h"
 
@@ -126,6 +127,51 @@ TEST_F(Login, BalanceServerThenMainServerThenUserDataAndTree) {
 
     ms.Wait_Release();
     EXPECT_EQ(EV_MS_CUT, m_sink.WaitFor(EV_MS_CUT).w);
+}
+
+// The serial block that comes with the user's data (the 2.9 form) is
+// handed out as a copy taken under the client's lock: while a later
+// login's block arrives on the receive thread, this thread keeps reading
+// it, and each copy is one block whole; a copy taken before stays as it was.
+TEST_F(Login, TheSerialBlockIsACopyThatStaysAsItWasWhileANewOneArrives) {
+    constexpr uint32_t kUser = 4711;
+    auto book = std::make_shared<vpeer::SerialBook>();
+    vpeer::MainOptions options;
+    options.userId = kUser;
+    options.serials = book;
+    vpeer::LobbyServer mainServer(vpeer::MainScript(options));
+    MainServerClient ms(m_window, WM_USER + 202);
+    ms.SetEventSink(&m_sink);
+    sockaddr_in addr = testsupport::LoopbackAddress(mainServer.Port());
+    ASSERT_EQ(0, ms.Init(&m_threads, addr, TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr));
+    ASSERT_EQ(ZOK, ms.Login_nonencode("MACHINE-1", "player", "secret", "", 1));
+    ASSERT_EQ(EV_MS_LISTOK, m_sink.WaitFor(EV_MS_LISTOK).w);
+    auto asSerial = [](const uint8_t (&block)[MainServerClient::SERIAL_SIZE]) {
+        vpeer::Serial s;
+        std::copy(block, block + s.size(), s.begin());
+        return s;
+    };
+    uint8_t first[MainServerClient::SERIAL_SIZE];
+    ASSERT_TRUE(ms.GetMSerialNo(first));
+    const vpeer::Serial issuedFirst = book->Current(kUser);
+    ASSERT_EQ(issuedFirst, asSerial(first));
+
+    // The same user logs in again on the connection: a new block.
+    m_sink.Clear();
+    ASSERT_EQ(ZOK, ms.Login_nonencode("MACHINE-1", "player", "secret", "", 1));
+    do {
+        uint8_t now[MainServerClient::SERIAL_SIZE];
+        ASSERT_TRUE(ms.GetMSerialNo(now));
+        const vpeer::Serial seen = asSerial(now);
+        ASSERT_TRUE(seen == issuedFirst || seen == book->Current(kUser)) << "a block read half written";
+    } while (m_sink.WaitFor(EV_MS_USERDATA, 0).w == 0);
+    ASSERT_EQ(EV_MS_USERDATA, m_sink.WaitFor(EV_MS_USERDATA).w);
+    uint8_t second[MainServerClient::SERIAL_SIZE];
+    ASSERT_TRUE(ms.GetMSerialNo(second));
+    EXPECT_NE(issuedFirst, book->Current(kUser));
+    EXPECT_EQ(book->Current(kUser), asSerial(second));
+    EXPECT_EQ(issuedFirst, asSerial(first));  // the earlier copy is the earlier block
+    ms.Wait_Release();
 }
 
 TEST_F(Login, ServerAnswersThatEndOrRefuse) {

@@ -98,8 +98,8 @@ TEST_F(MainServer, UserDataInItsThreeForms) {
             EXPECT_EQ(69u, u.dwValues64[5]);
         }
     }
-    uint8_t* serial = nullptr;
-    ASSERT_TRUE(client.GetMSerialNo(&serial));
+    uint8_t serial[MainServerClient::SERIAL_SIZE] = {};
+    ASSERT_TRUE(client.GetMSerialNo(serial));
     EXPECT_EQ(0x5A, serial[15]);
     BaseUserData base;
     client.CopyBaseUserData(base);
