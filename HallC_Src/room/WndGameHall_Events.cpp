@@ -331,6 +331,13 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
     case EV_GS_HALLCHAT:
         parts.UpdateChatList();
         return true;
+    case EV_GS_ROOMCHAT:
+        // The in-game frame shows the table's chat. Handed over at once, not
+        // posted: this event may be the mark that stands for lines whose own
+        // events a full queue refused, and a post behind the same full queue
+        // would be refused too.
+        if (HWND frame = parts.GetGameFrameWindow()) ::SendMessageW(frame, WM_GAME_CLIENTMSG, event, value);
+        return false;
     case EV_GS_USER_LEFT_SERVER: {
         if (!user) return false;
         GS_UserData left;

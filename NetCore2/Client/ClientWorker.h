@@ -15,6 +15,12 @@
 // again only after the window has taken what it marks: at most one waits in
 // the queue per client.
 //
+// Two kinds of event fall back on the reserved room when the window's queue
+// is full, within bounds of their own: the events of my own session
+// (NotifyOwn: the login's answers, my seat, my room), and the mark of a
+// queue of texts whose own events were refused (NotifyUnlessFull, then
+// NotifyMark).
+//
 // An EventSink set on the client takes the place of PostMessageA (tests and
 // tools use it to watch events without a window); it is called under the
 // same rule, with the client's window and message number, on whatever
@@ -25,6 +31,8 @@
 
 #include "Base/ZType.h"
 #include "ZNet2/MsgWorker.h"
+#include "platform/Kernel.h"
+#include "platform/Message.h"
 #include "platform/Types.h"
 
 #include <atomic>
@@ -41,6 +49,10 @@ protected:
 
 class VARNICK25_API ClientWorker : public ZNet2::MsgWorker {
 public:
+    // Reserved posts of NotifyOwn a client may make while the window's queue
+    // stays full (see there).
+    static constexpr int OWN_RESERVED_PER_BURST = 32;
+
     ClientWorker(HWND window, UINT messageNumber) : MsgWorker(window, messageNumber) {}
 
     // The sink must outlive every thread that may post through this client.
@@ -55,6 +67,7 @@ protected:
     ClientWorker& operator=(const ClientWorker& other) {
         MsgWorker::operator=(other);
         m_sink.store(other.m_sink.load());
+        m_ownReserved.store(OWN_RESERVED_PER_BURST);
         return *this;
     }
 
@@ -73,6 +86,71 @@ protected:
     // posted again only once the window took the last one.
     void NotifyCoalesced(WPARAM wParam) { Deliver(wParam, 0, &MsgWorker::PostConnectionEvent); }
 
+    // Notify for an event of my own session: an answer of the login, my
+    // seat or my room. The window acts on each (EV_GS_I_ENTERED_ROOM opens
+    // the in-game frame, EV_GS_LOGIN_OK allows reconnecting), and a flood of
+    // other users' events must not make it miss one. An ordinary post first;
+    // when the window's queue is full, a reserved one. They come once per
+    // request of the user or step of the login, but a server may send them
+    // unasked: while the queue stays full a client spends at most
+    // OWN_RESERVED_PER_BURST of the reserved room on them, so the
+    // connection's own events always find room; an ordinary post of this
+    // kind that goes through again gives the allowance back. Past it the
+    // event is lost, as an ordinary one is (and logged).
+    void NotifyOwn(WPARAM wParam, LPARAM lParam = 0) {
+        if (!m_hWnd) return;
+        if (NotifyUnlessFull(wParam, lParam)) return;
+        int left = m_ownReserved.load();
+        while (left > 0 && !m_ownReserved.compare_exchange_weak(left, left - 1)) {
+        }
+        if (left > 0) {
+            PostConnectionEvent(wParam, lParam);
+            return;
+        }
+        PostMsg(wParam, lParam);  // refused again unless the window took some meanwhile
+    }
+
+    // An ordinary post (or the sink); false only when the window's queue is
+    // full, so the event was not posted. Any other refusal (a window gone)
+    // counts as done, as for Notify.
+    bool NotifyUnlessFull(WPARAM wParam, LPARAM lParam = 0) {
+        if (!m_hWnd) return true;
+        if (EventSink* sink = m_sink.load(std::memory_order_acquire)) {
+            sink->OnEvent(m_hWnd, m_msgNo, wParam, lParam);
+            return true;
+        }
+        if (::PostMessageA(m_hWnd, m_msgNo, wParam, lParam)) {
+            m_ownReserved.store(OWN_RESERVED_PER_BURST);
+            return true;
+        }
+        return ::GetLastError() != ERROR_NOT_ENOUGH_QUOTA;
+    }
+
+    // A reserved post of a mark that stands for records queued in the
+    // client, which the window fetches until none is left: posted only
+    // while no earlier mark of the same queue waits (the queue's owner
+    // keeps that flag), so at most one per queue takes reserved room. False
+    // when even the reserved room refused it (the owner then clears its
+    // flag, so that the next record tries again).
+    bool NotifyMark(WPARAM wParam) {
+        if (!m_hWnd) return true;
+        if (EventSink* sink = m_sink.load(std::memory_order_acquire)) {
+            sink->OnEvent(m_hWnd, m_msgNo, wParam, 0);
+            return true;
+        }
+        if (platform::PostMessageReserved(m_hWnd, m_msgNo, wParam, 0)) return true;
+        return ::GetLastError() != ERROR_NOT_ENOUGH_QUOTA;
+    }
+
+    // Tells the window that a record entered `queue`'s `list`: its own
+    // event, or, when the window's full queue refuses that, the list's mark
+    // (unless one waits already). Queue offers ArmMark and DisarmMark.
+    template <class Queue, class List>
+    void NotifyQueued(WPARAM wParam, Queue& queue, List list) {
+        if (NotifyUnlessFull(wParam)) return;
+        if (queue.ArmMark(list) && !NotifyMark(wParam)) queue.DisarmMark(list);
+    }
+
 private:
     void Deliver(WPARAM wParam, LPARAM lParam, void (MsgWorker::*post)(WPARAM, LPARAM)) {
         if (!m_hWnd) return;
@@ -84,6 +162,7 @@ private:
     }
 
     std::atomic<EventSink*> m_sink{nullptr};
+    std::atomic<int> m_ownReserved{OWN_RESERVED_PER_BURST};
 };
 
 }  // namespace NetCore2

@@ -65,16 +65,35 @@ int32 GSC_ChatQueue::Add(const _GS_Private_Chat& rec) {
 
 int32 GSC_ChatQueue::GetData(_GS_Hall_UserChat& out) {
     ZAutoLock g(m_lock);
-    if (!m_hall.Front(out)) return ZFAIL;
+    if (!m_hall.Front(out)) {
+        m_hallMarked = false;  // the fetch loop is done: a later record needs a mark of its own
+        return ZFAIL;
+    }
     m_hall.PopFront();
     return ZOK;
 }
 
 int32 GSC_ChatQueue::GetData(_GS_Private_Chat& out) {
     ZAutoLock g(m_lock);
-    if (!m_private.Front(out)) return ZFAIL;
+    if (!m_private.Front(out)) {
+        m_privateMarked = false;
+        return ZFAIL;
+    }
     m_private.PopFront();
     return ZOK;
+}
+
+bool GSC_ChatQueue::ArmMark(List list) {
+    ZAutoLock g(m_lock);
+    bool& marked = Marked(list);
+    if (marked) return false;
+    marked = true;
+    return true;
+}
+
+void GSC_ChatQueue::DisarmMark(List list) {
+    ZAutoLock g(m_lock);
+    Marked(list) = false;
 }
 
 uint32 GSC_ChatQueue::HallCount() {

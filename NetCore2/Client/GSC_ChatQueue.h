@@ -6,6 +6,13 @@
 // window thread then calls the getter until it answers 0x80004005, so one
 // event may find several records, or none when an earlier fetch took them.
 // Every record is terminated within its text field when it enters the queue.
+//
+// A record whose event the window's full queue refused would wait for the
+// next record's event, and the last record of a burst has none: the client
+// then posts a mark instead (ClientWorker::NotifyMark). Each list keeps
+// whether such a mark waits (ArmMark), so at most one per list is posted;
+// the mark stops waiting when a fetch finds the list empty, which the
+// window's fetch loop reaches after taking every record queued before it.
 #pragma once
 
 #include "Varnick25Api.h"
@@ -87,10 +94,23 @@ public:
     uint32 PrivateCount();
     void Clear();
 
+    enum class List { Hall, Private };
+    // True when a mark for `list` is to be posted now: none waits yet, and
+    // from now on one does. False while one waits.
+    bool ArmMark(List list);
+    // The armed mark could not be posted: none waits.
+    void DisarmMark(List list);
+
 private:
+    bool& Marked(List list) { return list == List::Hall ? m_hallMarked : m_privateMarked; }
+
     ZCriticalSection m_lock;
     ChatFifo<_GS_Hall_UserChat> m_hall{"GSC_ChatQueue"};
     ChatFifo<_GS_Private_Chat> m_private{"GSC_ChatQueue"};
+    // Guarded by m_lock, so a fetch that finds a list empty and an add that
+    // arms its mark never miss each other.
+    bool m_hallMarked = false;
+    bool m_privateMarked = false;
 };
 
 }  // namespace NetCore2

@@ -103,7 +103,7 @@ int32 GSC_GameModule::IAmReady() {
             marked = true;
         }
     }
-    if (marked) Notify(EV_GS_I_READY, 0);
+    if (marked) NotifyOwn(EV_GS_I_READY, 0);
     return ZOK;
 }
 
@@ -143,7 +143,8 @@ void GSC_GameModule::Enter(WORD room, BYTE seat, GSC_RoomData* roomData, bool wa
             me.byFlags &= static_cast<uint8>(~GSU_FLAG_WATCHER);
         if (roomData) roomData->AddMember(&me, m_info ? m_info->nRoomJoinValue : 0);
     }
-    Notify(EV_GS_I_ENTERED_ROOM, 0);
+    // Opens the in-game frame: it must reach the window however full its queue.
+    NotifyOwn(EV_GS_I_ENTERED_ROOM, 0);
 }
 
 void GSC_GameModule::ComeInRoom(WORD room, BYTE seat, GSC_RoomData* roomData) { Enter(room, seat, roomData, false); }
@@ -280,7 +281,7 @@ BYTE GSC_GameModule::StationToLocal(BYTE seat) {
 }
 
 void GSC_GameModule::AddRoomChat(const _GS_Hall_UserChat& rec) {
-    if (m_roomChat.Add(rec) == 0) Notify(EV_GS_ROOMCHAT, 0);
+    if (m_roomChat.Add(rec) == 0) NotifyQueued(EV_GS_ROOMCHAT, m_roomChat, GSC_ChatQueue::List::Hall);
 }
 
 // ---- messages ----

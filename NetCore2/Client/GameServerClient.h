@@ -28,6 +28,11 @@
 // order: the window's own lock, then the user table's, then the session's,
 // then a room's.
 //
+// Events: a window whose queue a flood of other users' events has filled
+// still gets the events of my own session (the login's answers, my seat, my
+// room, the cut notice; ClientWorker::NotifyOwn) and every chat line (a
+// mark stands for lines whose own events were refused; GSC_ChatQueue).
+//
 // Sending: only the logins go out before the server accepts the login
 // (GS_HALL_LOGIN_OK); a login, and a cut, close that gate again. Requests
 // answer ZOK when handed to the connection, VARNICK_E_INVALIDARG for an

@@ -321,7 +321,7 @@ void GameServerClient::OnSeat(const MsgReader& in, uint8 id) {
         if (id == GS_HALL_USERCOMEINROOM_PSW && roomOk) m_pRooms->GetRoomData(room)->MarkLocked();
     }
     if (mine) {
-        if (!entered) Notify(EV_GS_SEAT_FAIL, 0);  // the session posted its own event otherwise
+        if (!entered) NotifyOwn(EV_GS_SEAT_FAIL, 0);  // the session posted its own event otherwise
         return;
     }
     if (!placed) {
@@ -355,8 +355,12 @@ void GameServerClient::OnUserReady(const MsgReader& in) {
             if (me.wRoomID != 0 && rec->wRoomID == me.wRoomID) events[1] = EV_GS_MYROOM_USER_READY;
         }
     }
-    for (WPARAM e : events)
-        if (e) Notify(e, e == EV_GS_I_READY ? 0 : reinterpret_cast<LPARAM>(rec));
+    for (WPARAM e : events) {
+        if (e == EV_GS_I_READY)
+            NotifyOwn(e, 0);
+        else if (e)
+            Notify(e, reinterpret_cast<LPARAM>(rec));
+    }
 }
 
 void GameServerClient::OnUserLeftRoom(const MsgReader& in) {
@@ -387,7 +391,7 @@ void GameServerClient::OnUserLeftRoom(const MsgReader& in) {
         }
     }
     if (mine) {
-        Notify(EV_GS_I_LEFT_ROOM, 0);
+        NotifyOwn(EV_GS_I_LEFT_ROOM, 0);
         return;
     }
     if (!left) return;
@@ -407,7 +411,7 @@ void GameServerClient::OnILeftRoom(WPARAM event) {
         m_users.ILeft();
         if (m_pGameModule) m_pGameModule->UserLeft();
     }
-    Notify(event, room);
+    NotifyOwn(event, room);
 }
 
 void GameServerClient::OnUserLeft(const MsgReader& in) {
@@ -497,8 +501,8 @@ void GameServerClient::OnCutUserReturn(const MsgReader& in) {
             Debug("GameServerClient: cut return refused (room %u, seat %u)", room, seat);
         }
     }
-    if (!entered) Notify(EV_GS_SEAT_FAIL, 0);
-    if (ready) Notify(EV_GS_I_READY, 0);
+    if (!entered) NotifyOwn(EV_GS_SEAT_FAIL, 0);
+    if (ready) NotifyOwn(EV_GS_I_READY, 0);
 }
 
 void GameServerClient::OnGameBegin(WORD room) {
@@ -608,7 +612,7 @@ void GameServerClient::OnServerInfo(const MsgReader& in, bool form21) {
             } while (it);
         }
     }
-    Notify(EV_GS_SERVERINFO, 0);
+    NotifyOwn(EV_GS_SERVERINFO, 0);
 }
 
 void GameServerClient::OnSysMsg(const MsgReader& in) {
@@ -624,7 +628,7 @@ void GameServerClient::OnSysMsg(const MsgReader& in) {
     std::string line = std::string(prefix) + " " + text;
     line.resize(std::min(line.size(), sizeof rec.szText - 1));
     std::memcpy(rec.szText, line.data(), line.size());
-    if (m_chat.Add(rec) == 0) Notify(EV_GS_HALLCHAT, 0);
+    if (m_chat.Add(rec) == 0) NotifyQueued(EV_GS_HALLCHAT, m_chat, GSC_ChatQueue::List::Hall);
     if (GetMyRoomID() != 0 && m_pGameModule) m_pGameModule->AddRoomChat(rec);
 }
 
@@ -633,11 +637,11 @@ void GameServerClient::OnChat(const MsgReader& in, bool privately) {
     if (privately) {
         _GS_Private_Chat rec;
         ChatRecordFromBody(rec, in.Data() + 4, size - 4 - 1);
-        if (m_chat.Add(rec) == 0) Notify(EV_GS_PRIVATECHAT, 0);
+        if (m_chat.Add(rec) == 0) NotifyQueued(EV_GS_PRIVATECHAT, m_chat, GSC_ChatQueue::List::Private);
     } else {
         _GS_Hall_UserChat rec;
         ChatRecordFromBody(rec, in.Data() + 4, size - 4 - 1);
-        if (m_chat.Add(rec) == 0) Notify(EV_GS_HALLCHAT, 0);
+        if (m_chat.Add(rec) == 0) NotifyQueued(EV_GS_HALLCHAT, m_chat, GSC_ChatQueue::List::Hall);
     }
 }
 
@@ -721,7 +725,7 @@ int32 GameServerClient::OnServerMessage(const MsgReader& in, uint8 id, void* pee
             m_users.GetMyData().dwLoginTime = timeGetTime();
         }
         m_bSendEnabled = true;
-        Notify(EV_GS_LOGIN_OK, 0);
+        NotifyOwn(EV_GS_LOGIN_OK, 0);
         return ZOK;
     case GS_HALL_USERLIST:
         return OnUserList(in, UserForm::V20, peer, "GS_HALL_USERLIST");
@@ -742,11 +746,11 @@ int32 GameServerClient::OnServerMessage(const MsgReader& in, uint8 id, void* pee
         return ZOK;
     case GS_HALL_COMEINROOM_FAIL:
         m_bSeatRequest = true;
-        Notify(EV_GS_SEAT_FAIL, in.Get8(4));
+        NotifyOwn(EV_GS_SEAT_FAIL, in.Get8(4));
         return ZOK;
     case GS_HALL_COMEINROOM_FAIL21:
         m_bSeatRequest = true;
-        Notify(EV_GS_SEAT_FAIL21, static_cast<LPARAM>((in.Get8(4) << 16) + in.Get8(5)));
+        NotifyOwn(EV_GS_SEAT_FAIL21, static_cast<LPARAM>((in.Get8(4) << 16) + in.Get8(5)));
         return ZOK;
     case GS_HALL_USERREADY:
         OnUserReady(in);
@@ -887,7 +891,7 @@ int32 GameServerClient::OnServerMessage(const MsgReader& in, uint8 id, void* pee
         Notify(EV_GS_GAMEPOINT, 0);
         return ZOK;
     case GS_HALL_LOGIN_FAIL:
-        Notify(EV_GS_LOGIN_FAIL, in.Get8(4));
+        NotifyOwn(EV_GS_LOGIN_FAIL, in.Get8(4));
         return ZOK;
     case GS_HALL_USERINVITE: {
         // Only an inviter who sits in a room can be answered.
@@ -898,10 +902,10 @@ int32 GameServerClient::OnServerMessage(const MsgReader& in, uint8 id, void* pee
         return ZOK;
     }
     case GS_HALL_FULL:
-        Notify(EV_GS_FULL, in.Get8(4));
+        NotifyOwn(EV_GS_FULL, in.Get8(4));
         return ZOK;
     case GS_HALL_YOURROOMID:
-        Notify(EV_GS_MYROOMID, static_cast<LPARAM>(in.Get16(4) | (in.Get8(6) << 16)));
+        NotifyOwn(EV_GS_MYROOMID, static_cast<LPARAM>(in.Get16(4) | (in.Get8(6) << 16)));
         return ZOK;
     case GS_HALL_GMNOTLOGIN:
         Notify(EV_GS_GMNOTLOGIN, 0);
@@ -926,12 +930,13 @@ int32 GameServerClient::OnServerMessage(const MsgReader& in, uint8 id, void* pee
     }
     case GS_HALL_CUTMSG:
         // The server's notice that it cuts me: the window shows it (never a
-        // box on this thread, which would stop the connection).
+        // box on this thread, which would stop the connection), and a full
+        // queue must not lose the one reason the user gets.
         {
             ZAutoLock g(m_lock);
             in.Text(4, size - 4 - 1, m_szCutMsg, sizeof m_szCutMsg);
         }
-        Notify(EV_GS_CUTMSG, 0);
+        NotifyOwn(EV_GS_CUTMSG, 0);
         return ZOK;
     case GS_HALL_GSLOGINMSG:
         {
@@ -939,7 +944,7 @@ int32 GameServerClient::OnServerMessage(const MsgReader& in, uint8 id, void* pee
             in.Text(4, size - 4, m_szLoginInfo, sizeof m_szLoginInfo);
         }
         m_bLoginStatus = true;
-        Notify(EV_GS_LOGININFO, 0);
+        NotifyOwn(EV_GS_LOGININFO, 0);
         return ZOK;
     case GS_HINT_MSG:
         OnHint(in);
@@ -969,7 +974,7 @@ int32 GameServerClient::OnServerMessage(const MsgReader& in, uint8 id, void* pee
             ZAutoLock table(m_users.GetLock());
             ApplyMyGameData(in, v21 ? UserForm::V21 : UserForm::V20, m_users.GetMyData());
         }
-        Notify(EV_GS_MYGAMEDATA, 0);
+        NotifyOwn(EV_GS_MYGAMEDATA, 0);
         return ZOK;
     }
     case GS_HALL_SERVERINFO20:
@@ -979,7 +984,7 @@ int32 GameServerClient::OnServerMessage(const MsgReader& in, uint8 id, void* pee
         OnServerInfo(in, true);
         return ZOK;
     case GS_HALL_LOGIN_LOCK_MSG:
-        Notify(EV_GS_LOGIN_LOCK, static_cast<LPARAM>(in.Get32(4)));
+        NotifyOwn(EV_GS_LOGIN_LOCK, static_cast<LPARAM>(in.Get32(4)));
         return ZOK;
     case GS_HALL_YOURNETSPEED: {
         {

@@ -41,6 +41,29 @@ TEST(ChatQueue, EmptyFetchFailsAndLeavesTheOutputAlone) {
     EXPECT_EQ(l.dwSenderID, 7u);
 }
 
+// The mark that stands for lines whose own events were refused: one per
+// list while it waits, free again once a fetch finds the list empty.
+TEST(ChatQueue, AMarkWaitsUntilAFetchFindsItsListEmpty) {
+    GSC_ChatQueue q;
+    _GS_Hall_UserChat h;
+    _GS_Private_Chat p;
+    ASSERT_EQ(q.Add(Hall(1, "a")), 0);
+    ASSERT_EQ(q.Add(Hall(2, "b")), 0);
+    EXPECT_TRUE(q.ArmMark(GSC_ChatQueue::List::Hall));
+    EXPECT_FALSE(q.ArmMark(GSC_ChatQueue::List::Hall));     // one waits
+    EXPECT_TRUE(q.ArmMark(GSC_ChatQueue::List::Private));   // the other list's own
+    ASSERT_EQ(q.GetData(h), 0);
+    EXPECT_FALSE(q.ArmMark(GSC_ChatQueue::List::Hall));     // a line is still there
+    ASSERT_EQ(q.GetData(h), 0);
+    EXPECT_EQ(q.GetData(h), ZFAIL);
+    EXPECT_TRUE(q.ArmMark(GSC_ChatQueue::List::Hall));      // the fetch loop ended
+    EXPECT_FALSE(q.ArmMark(GSC_ChatQueue::List::Private));  // untouched by the hall's fetch
+    EXPECT_EQ(q.GetData(p), ZFAIL);
+    EXPECT_TRUE(q.ArmMark(GSC_ChatQueue::List::Private));
+    q.DisarmMark(GSC_ChatQueue::List::Private);               // it could not be posted
+    EXPECT_TRUE(q.ArmMark(GSC_ChatQueue::List::Private));
+}
+
 TEST(ChatQueue, OrderSurvivesGrowthPastTheFirstNodes) {
     GSC_ChatQueue q;
     for (uint32_t i = 0; i < 100; ++i) ASSERT_EQ(q.Add(Hall(i, std::to_string(i))), 0);

@@ -24,6 +24,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,9 @@ public:
     std::string rechargeUser = "12345";
     // Called inside a box (before it answers): a nested event, say.
     std::function<void()> duringBox;
+    // Called when the room asks for the queued hall chat lines (a test
+    // takes them from the client as the right frame would).
+    std::function<void()> onChatList;
 
     bool CreatePanes(WndGameHall& room) override {
         const CRect none(0, 0, 0, 0);
@@ -171,7 +175,10 @@ public:
         chats.push_back("sys " + Utf8(text) + Rgb(r, g, b));
     }
     void SwitchChatSystem(int on) override { calls.push_back("system chat " + std::to_string(on)); }
-    void UpdateChatList() override { calls.push_back("chat list"); }
+    void UpdateChatList() override {
+        calls.push_back("chat list");
+        if (onChatList) onChatList();
+    }
     void UpdateBugleMsg() override { calls.push_back("bugle"); }
     void RefreshPropBtn() override { calls.push_back("prop buttons"); }
     void RefreshTable(int t) override { calls.push_back("table " + std::to_string(t)); }

@@ -328,5 +328,73 @@ TEST_F(RoomCapTest, AFloodToTheClientsCapEndsTheConnectionAndTheRoomReconnects) 
     ASSERT_TRUE(testsupport::PumpUntil([&] { return !room->NoReconnect() && room->GetClient()->IsSendEnabled(); }));
 }
 
+// The session with the test's parts, flooded while the user acts: what
+// the room does for the user's own session and for the chat must happen
+// although the flood's own events fill the window's queue.
+class RoomBehindAFloodTest : public RoomSessionFixture {
+protected:
+    RoomBehindAFloodTest() : RoomSessionFixture("roombehind") {}
+    void TearDown() override {
+        creator.reset();
+        server.reset();
+        RoomSessionFixture::TearDown();
+    }
+    // The room logged in to a flooding server (the window then drained).
+    WndGameHall* LogIn() {
+        GameOptions o;
+        o.myId = kMe;
+        o.companion = false;
+        o.users = {Arrival(7)};
+        server.reset(new LobbyServer(FloodScript(o)));
+        creator.reset(new TestCreator(RoomParam(server->Port(), threads, login)));
+        WndGameHall* room = creator->CreateWndHall();
+        room->SetParts(&parts);
+        if (!CreateRoom(room)) return nullptr;
+        if (!testsupport::PumpUntil([&] { return !room->NoReconnect() && parts.Called("money Gold"); })) return nullptr;
+        platform::PumpMessages();
+        parts.calls.clear();
+        return room;
+    }
+
+    std::unique_ptr<LobbyServer> server;
+};
+
+// More arrivals than the window's queue holds, and then the server seats
+// me: the room opens the in-game frame and lists me once it gets to it.
+TEST_F(RoomBehindAFloodTest, ISitDownBehindAFullQueueAndTheGameFrameOpens) {
+    WndGameHall* room = LogIn();
+    ASSERT_NE(room, nullptr);
+    NetCore2::GameServerClient* client = room->GetClient();
+    ASSERT_EQ(client->SendChatData("!arrive 100000 11000", 0, 0, 0), 0);
+    ASSERT_EQ(client->ComeInRoom(3, 1), 0);
+    ASSERT_TRUE(WaitUnpumped([&] { return client->GetMyRoomID() == 3; }));
+    EXPECT_FALSE(parts.Called("open frame cards"));  // nothing before the window runs
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return parts.Called("open frame cards"); }))
+        << "the seat never reached the room";
+    EXPECT_TRUE(parts.Called("add " + std::to_string(kMe)));
+}
+
+// A burst of chat lines behind more arrivals than the window's queue
+// holds: the lines' own events are refused there, and no line follows the
+// burst, yet the room shows every line of it.
+TEST_F(RoomBehindAFloodTest, TheLastLineOfABurstBehindAFullQueueIsShown) {
+    WndGameHall* room = LogIn();
+    ASSERT_NE(room, nullptr);
+    NetCore2::GameServerClient* client = room->GetClient();
+    std::vector<std::string> shown;
+    parts.onChatList = [&] {
+        NetCore2::_GS_Hall_UserChat line;
+        while (client->GetChatData(line) == 0) shown.push_back(line.szText);
+    };
+    const std::vector<std::string> burst = {"one", "two", "the last"};
+    ASSERT_EQ(client->SendChatData("!arrive 100000 11000", 0, 0, 0), 0);
+    for (const std::string& line : burst) ASSERT_EQ(client->SendChatData(line.c_str(), 0, 0, 0), 0);
+    ASSERT_EQ(client->SendChatData("!done", 0, 0, 0), 0);
+    ASSERT_TRUE(WaitUnpumped([&] { return client->FindUser(kSentinel) != nullptr; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return shown.size() >= burst.size(); })) << shown.size() << " lines";
+    platform::PumpMessages();
+    EXPECT_EQ(shown, burst);
+}
+
 }  // namespace
 }  // namespace roomtest

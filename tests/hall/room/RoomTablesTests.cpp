@@ -10,6 +10,7 @@
 #include "WndRightFrame.h"
 
 #include "platform/Clock.h"
+#include "platform/Message.h"
 
 #include <algorithm>
 #include <deque>
@@ -1007,6 +1008,26 @@ TEST_F(RoomTablesTest, EachLoudspeakerLineReachesEveryPaneOnce) {
     PropCore::_Prop_Use_LittleSpeaker line{};
     EXPECT_NE(alone.client->GetPropClientLP()->ReadLittleSpeaker(line), 0);
     EXPECT_EQ(std::count(alone.parts.calls.begin(), alone.parts.calls.end(), "bugle"), 2);
+}
+
+// The table's chat goes to the in-game frame at once. The room may take
+// the chat's event (the mark behind a full queue) while a flood still
+// fills its queue, where a posted forward would be refused and the frame
+// would never fetch the lines.
+TEST_F(RoomTablesTest, TheTablesChatReachesTheGameFrameWhileTheQueueIsFull) {
+    RoomRig rig;
+    rig.OpenGameFrame();
+    rig.Sit(kMe, 2, 1);
+    ASSERT_EQ(rig.client->Feed(Msg(4, 112, vpeer::HallChatBody(7, 1, 2, 3, "at the table"))), 0);
+    size_t posted = 0;
+    while (posted <= platform::kPostedMessageLimit && rig.room->PostMessage(WM_NULL, 0, 0)) ++posted;
+    ASSERT_LT(posted, platform::kPostedMessageLimit + 1) << "the queue never filled";
+    rig.room->SendMessage(WM_ROOM_CLIENTMSG, EV_GS_ROOMCHAT, 0);
+    const std::vector<testsupport::RecordedMessage> events = rig.gameFrame.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().wParam, WPARAM(EV_GS_ROOMCHAT));
+    while (platform::PumpMessages() > 0) {
+    }
 }
 
 }  // namespace
