@@ -302,6 +302,8 @@ private:
     bool OnPropEvent(WPARAM event, LPARAM value);
     void PropText(const std::string& text);
     void OnInvitation(NetCore2::GS_UserData* inviter);
+    // The server's reason for cutting the connection, in a system box.
+    void ShowCutNotice();
     // Takes the client's marked user changes and applies them to the list,
     // the table grid and the in-game frame's list.
     void ApplyUserChanges();
@@ -331,6 +333,8 @@ private:
     // (a lost connection puts up its own line instead).
     bool m_enterPending = false;
     bool m_queueConfirmShown = false;
+    // The connection's cut notice has had its box.
+    bool m_cutNoticeShown = false;
     int m_handlerDepth = 0;
 };
 

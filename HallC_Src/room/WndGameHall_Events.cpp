@@ -18,6 +18,7 @@
 
 #include "Base/ZDebug.h"
 #include "ZNet2/MsgWorker.h"
+#include "platform/User.h"
 
 #include <cmath>
 #include <cstdio>
@@ -199,6 +200,7 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
     auto* user = reinterpret_cast<GS_UserData*>(value);
     switch (event) {
     case ZNet2::TRANSPORT_CONNECTED:
+        m_cutNoticeShown = false;  // a new connection may be cut with a notice of its own
         return false;
     case ZNet2::TRANSPORT_THREADEND:
         m_enterPending = false;
@@ -216,6 +218,9 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
         }
         return false;
     case EV_GS_CUT:
+        return false;
+    case EV_GS_CUTMSG:
+        ShowCutNotice();
         return false;
     case EV_GS_FULL:
         PostToMainFrame(ROOM_TO_FRAME_FULL, reinterpret_cast<LPARAM>(m_pCreator));
@@ -552,6 +557,21 @@ bool WndGameHall::OnGameServerEvent(WPARAM event, LPARAM value) {
     default:
         return true;
     }
+}
+
+void WndGameHall::ShowCutNotice() {
+    GameServerClient* client = GetClient();
+    // One box for one cut: the connection ends after its notice, and a
+    // second notice, or one arriving while the box runs its message loop,
+    // adds nothing the user has not been told. The cut itself and the
+    // reconnect rounds go on through the connection's own events.
+    if (!client || m_cutNoticeShown) return;
+    char text[GameServerClient::TEXT_SIZE];
+    client->GetCutMsg(text, sizeof text);
+    m_cutNoticeShown = true;
+    // A system box of no window: the room and the in-game frame may be
+    // destroyed by the cut's events while it is open.
+    ::MessageBoxA(nullptr, text, HallGbk("您的网络已中断,请重新连接!"), MB_OK);
 }
 
 void WndGameHall::ApplyUserChanges() {

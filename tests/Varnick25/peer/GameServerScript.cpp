@@ -66,6 +66,13 @@ bool TableCommand(PeerConn& c, const std::string& text) {
         c.Send(Msg(4, 30, Body().u16(static_cast<uint16_t>(a))));
     } else if (word == "invite" && (in >> a)) {
         c.Send(Msg(4, 43, Body().u32(a)));
+    } else if (word == "cutmsg" && (in >> a)) {
+        // GS_HALL_CUTMSG: the text at +4 ended by the message's last byte.
+        std::string rest;
+        std::getline(in, rest);
+        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        for (uint32_t i = 0; i < a; ++i) c.Send(Msg(4, 57, Body().z(rest)));
+        c.Close();
     } else if (word == "hint") {
         std::string rest;
         std::getline(in, rest);

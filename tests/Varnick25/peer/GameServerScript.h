@@ -11,7 +11,10 @@
 //   "!stand <user>"               the user leaves the table;
 //   "!begin <table>", "!end <table>", "!lock <table>";
 //   "!invite <user>"              the user (seated) invites me to his table;
-//   "!hint <text>"                a notice box text.
+//   "!hint <text>"                a notice box text;
+//   "!cutmsg <count> <text>"      the notice that the server cuts me, sent
+//                                 `count` times, then the server closes the
+//                                 connection.
 //
 // The card game of the test module speaks on the game main id as texts:
 // after "ready" the server deals "deal <cards>" (assistant 1; the cards of

@@ -10,12 +10,17 @@
 
 #include "Base/ZThreadSystem.h"
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/TestHooks.h"
+#include "platform/User.h"
 #include "support/TestWindow.h"
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace roomtest {
 namespace {
@@ -27,6 +32,17 @@ using namespace vpeer;
 bool PumpUntil(const std::function<bool()>& done) {
     if (!testsupport::PumpUntil(done)) return false;
     platform::PumpMessages();
+    return true;
+}
+
+// Waits, without running the window's queue, until the client's
+// connection has been cut (a watchdog of one minute for a failing run only).
+bool WaitForCut(NetCore2::GameServerClient& client) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (client.IsSendEnabled()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
     return true;
 }
 
@@ -204,6 +220,57 @@ TEST_F(RoomSessionTest, ReconnectRoundsAfterACut) {
         }
         creator.reset();
         back.reset();
+    }
+}
+
+// The server cuts the connection with a notice (once, or twice): the room
+// shows its text once, in a system box of no window, from the window's
+// thread (none while the window is not pumped, though the receive thread
+// has handled the notice and the cut), then the reconnect goes on as after
+// any cut. The new connection's own notice gets a box of its own.
+TEST_F(RoomSessionTest, TheServersCutNoticeIsShownOnceAndTheRoomReconnects) {
+    const std::u16string caption = u"您的网络已中断,请重新连接!";
+    for (int notices : {1, 2}) {
+        SCOPED_TRACE(notices);
+        platform::ScopedManualClock clock;
+        platform::ClearMessageBoxLog();
+        platform::SetMessageBoxAnswers({IDOK, IDOK});
+        parts.boxes.clear();
+        auto first = std::make_unique<LobbyServer>(GameScript(Options()));
+        const uint16_t port = first->Port();
+        WndGameHall* room = MakeRoom(port);
+        ASSERT_TRUE(CreateRoom(room));
+        ASSERT_TRUE(PumpUntil([&] { return !room->NoReconnect() && parts.Called("money Gold"); }));
+        parts.infos.clear();
+
+        NetCore2::GameServerClient* client = room->GetClient();
+        const std::string cut = "!cutmsg " + std::to_string(notices) + " " + Gbk("系统维护，请稍后再来");
+        ASSERT_EQ(client->SendChatData(cut.c_str(), 0, 0, 0), 0);
+        ASSERT_TRUE(WaitForCut(*client));
+        EXPECT_TRUE(platform::MessageBoxLog().empty()) << "a box before the window ran";
+
+        const std::string lost = "您与游戏服务器断开连接，系统正试图为您重新连接...(1 / 3)";
+        ASSERT_TRUE(PumpUntil([&] { return !parts.infos.empty() && parts.infos.back() == lost; }));
+        std::vector<platform::MessageBoxRecord> boxes = platform::MessageBoxLog();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, caption);
+        EXPECT_EQ(platform::Utf16ToUtf8(boxes[0].text), "系统维护，请稍后再来");
+        EXPECT_EQ(boxes[0].type & MB_TYPEMASK, UINT(MB_OK));
+        EXPECT_TRUE(parts.boxes.empty());  // not the kit's box of the main frame
+
+        // The reconnect, as after any cut; the new connection's notice.
+        first.reset();
+        LobbyServer back(GameScript(Options()), port);
+        ASSERT_EQ(back.Port(), port);
+        clock->Advance(ROOM_RECONNECT_PERIOD_MS);
+        platform::PumpMessages();
+        ASSERT_TRUE(PumpUntil([&] { return Has(back, 4, 94) && !room->NoReconnect(); }));
+        ASSERT_TRUE(PumpUntil([&] { return room->GetClient()->IsSendEnabled(); }));
+        ASSERT_EQ(room->GetClient()->SendChatData(("!cutmsg 1 " + Gbk("再见")).c_str(), 0, 0, 0), 0);
+        ASSERT_TRUE(PumpUntil([&] { return platform::MessageBoxLog().size() >= 2; }));
+        boxes = platform::MessageBoxLog();
+        EXPECT_EQ(platform::Utf16ToUtf8(boxes.back().text), "再见");
+        creator.reset();
     }
 }
 
