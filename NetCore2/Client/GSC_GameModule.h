@@ -10,7 +10,7 @@
 // window thread; the session's own state is guarded by its lock, my record
 // by the user table's. Like the client's, the session's requests go out
 // only once the server has accepted the login (when the client gave it its
-// send gate).
+// send gate; see CanSend for why).
 #pragma once
 
 #include "Varnick25Api.h"
@@ -130,6 +130,17 @@ public:
     GameServerInfo* GetServerInfo() const { return m_info; }
 
 protected:
+    // The session's requests wait for the client's login gate too, though
+    // they could go out on the bare connection. A game server takes
+    // requests on a connection only once it has accepted that connection's
+    // login, which is why the client holds its own back; the session's are
+    // no different: each speaks of my table (ready, leave, table chat, the
+    // game-end vote, a module's game messages), and until the login is
+    // accepted (after a reconnect, or a new login on the same connection)
+    // the server knows no user on this connection who sits there. Sent
+    // anyway, IAmReady would mark me ready in the window for a request the
+    // server never applies. Held back, the request answers ZFAIL and
+    // changes nothing.
     bool CanSend() const { return m_kernel && (!m_gate || m_gate->load()); }
     // Sends one finished message; false when it could not go out.
     bool SendMsg(void* peer, const void* msg, int len);

@@ -528,6 +528,11 @@ void GameServerClient::OnGameEnd(WORD room) {
             return;
         }
         if (!RoomValid(room)) {
+            // Logged and ignored, the connection kept: an error result would
+            // end the connection, and with it my seat and any game I play at
+            // another table, over the end of a game at a table this client
+            // does not have (one a newer server information dropped, say).
+            // A game begin for such a table is ignored the same way.
             Debug("GameServerClient::OnGameEnd() GetRoomData fail!");
             return;
         }

@@ -331,6 +331,37 @@ TEST_F(GameServerEndToEnd, ACutConnectionClearsMySeat) {
     EXPECT_EQ(client->GetRoomData(2)->GetUserCount(), 1);  // my companion stays
 }
 
+// The end of a game at a table this client does not have (the server has
+// ten) is logged and ignored: the connection, my seat and my own game go on,
+// and the server's next message is applied.
+TEST_F(GameServerEndToEnd, AGameEndForATableTheClientDoesNotHaveKeepsTheConnectionAndMyGame) {
+    GameOptions o = Options();
+    o.companion = false;
+    LobbyServer server(GameScript(o));
+    CardClient* client = Connect(server);
+    ASSERT_EQ(client->Login(), ZOK);
+    ASSERT_TRUE(Wait(EV_GS_MYGAMEDATA));
+    ASSERT_EQ(client->ComeInRoom(2, 1), ZOK);
+    ASSERT_TRUE(Wait(EV_GS_I_ENTERED_ROOM));
+    ASSERT_EQ(client->IAmReady(), ZOK);  // the server begins the game at my table and deals
+    ASSERT_TRUE(Wait(EV_GAME_MSG));
+    ASSERT_TRUE(client->IsPlaying());
+
+    m_sink.Clear();
+    ASSERT_EQ(client->SendChatData("!end 11", 0, 0, 0), ZOK);
+    ASSERT_EQ(client->SendChatData("!begin 4", 0, 0, 0), ZOK);
+    EXPECT_EQ(m_sink.WaitFor(EV_GS_GAMEBEGIN).l, 4);
+    const std::vector<WPARAM> codes = m_sink.Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), WPARAM(EV_GS_CUT)), 0);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), WPARAM(EV_GS_GAMEEND)), 0);
+    EXPECT_TRUE(client->IsSendEnabled());
+    EXPECT_EQ(client->GetMyRoomID(), 2);
+    EXPECT_TRUE(client->IsPlaying());
+    EXPECT_TRUE(client->GetRoomData(4)->IsPlaying());
+    EXPECT_FALSE(Has(server, 4, 61));  // no error report either
+    EXPECT_TRUE(LogHas("GameServerClient::OnGameEnd() GetRoomData fail!"));
+}
+
 // What the room needs of the server: seated users per table, playing and
 // locked tables at login, my rights, table changes as other players make
 // them, and the card game's deal, echo and result.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 using namespace NetCore2;
 using namespace vpeer;
 
@@ -121,6 +124,56 @@ TEST_F(RoomSessionTest, ReadyNeedsARoomRecordAndWatchersNeverAsk) {
     EXPECT_TRUE(client.GetMyData().IsReady());
     EXPECT_EQ(client.LeftRoom(), ZOK);
     EXPECT_EQ(Hex(conn.sent.back().msg), Hex(Msg(4, 97, Bytes{}, -1, true)));
+}
+
+// The session's requests go out only once the server accepted the login,
+// like the client's own; seated before that (as after a reconnect whose
+// login is not answered yet), a request sends nothing, marks nothing and
+// says so.
+TEST_F(RoomSessionTest, TheSessionsRequestsWaitForTheLoginAsTheClientsDo) {
+    ServerInfo(3);
+    Seat(21, kMyId, 2, 1);
+    struct Case {
+        const char* name;
+        uint8_t id;
+        std::function<int32_t()> send;
+    };
+    const Case cases[] = {
+        {"ready", 96, [&] { return client.IAmReady(); }},
+        {"table chat", 98, [&] { return client.SendRoomChatData("hi", 1, 2, 3); }},
+        {"voice", 13, [&] { return client.SendChatVoice(2); }},
+        {"ask to end", 84, [&] { return client.RequestGameEnd("enough"); }},
+        {"agree", 85, [&] { return client.AgreeGameEnd(); }},
+        {"refuse", 86, [&] { return client.NotAgreeGameEnd(); }},
+        {"a module's message", 20, [&] { return Session()->SendEmpty(9, 20); }},
+        {"leave", 97, [&] { return client.LeftRoom(); }},
+    };
+    for (const char* phase : {"before the login", "after the login", "after a new login"}) {
+        SCOPED_TRACE(phase);
+        const bool open = std::string(phase) == "after the login";
+        if (open) LoginOk();
+        if (std::string(phase) == "after a new login") {
+            ASSERT_EQ(client.Login(), ZOK);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            conn.sent.clear();
+            sink.Clear();
+            const int32_t r = c.send();
+            if (!open) {
+                EXPECT_EQ(r, ZFAIL);
+                EXPECT_TRUE(conn.sent.empty());
+                EXPECT_TRUE(sink.Events().empty());
+                continue;
+            }
+            EXPECT_EQ(r, ZOK);
+            ASSERT_EQ(conn.sent.size(), 1u);
+            EXPECT_EQ(conn.sent[0].msg[3], c.id);
+        }
+        if (std::string(phase) == "before the login") {
+            EXPECT_FALSE(client.GetMyData().IsReady());
+        }
+    }
 }
 
 TEST_F(RoomSessionTest, PropsInUseTexts) {
