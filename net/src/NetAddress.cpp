@@ -46,6 +46,14 @@ bool ParseDotted(const char*& p, uint8_t octets[4]) {
 
 }  // namespace
 
+// Strict on purpose. A lenient reading (any separator, each part taken
+// modulo 256, the character after each of the first three parts skipped
+// whatever it is) would turn a mistyped "300.1.1.1" into 44.1.1.1, a host
+// nobody named, and would step over the terminating zero of a text cut
+// short such as "1.2.3". The one caller, the lobby's server entries of
+// "Reslist.ini" and "client.ini" when their host name does not resolve,
+// writes well-formed dotted text; a malformed entry now gives 0, which the
+// caller treats as "no address" and moves on to the next server.
 uint32_t Str2IP(const char* text) {
     if (!text) return 0;
     const char* p = text;
@@ -61,6 +69,13 @@ void IP2Str(char* out, int size, uint32_t address) {
     std::snprintf(out, size_t(size), "%u.%u.%u.%u", o[0], o[1], o[2], o[3]);
 }
 
+// The port goes into sin_port in network order, as every socket call reads
+// it, and Addr2Str prints it back from network order. Storing the plain
+// number instead would give an address that connects to another port
+// (8080 becomes 36895 on this byte order) and would print every address
+// the system itself made, such as one from getsockname, with a wrong port.
+// Nothing in the system stores a port the other way round. The address
+// parts are read as strictly as Str2IP reads them, for the same reasons.
 bool Str2Addr(sockaddr_in& out, const char* text) {
     if (!text) return false;
     const char* p = text;
