@@ -457,6 +457,14 @@ SOCKET CHallTunnel::tunnel_connect() {
             break;
         }
         if (r.status >= 500 && r.status <= 599 && route == ROUTE_PROXY) {
+            // The retry through the relay carries no login of its own, even
+            // when the user gave one: a proxy that answered with an error has
+            // not asked for credentials, and the unasked Basic login would be
+            // the proxy password in clear text in "Authorization", a header
+            // proxies do not read for their own login (they read
+            // Proxy-Authorization), so it would log nobody in and only show
+            // the password. A proxy that does want a login on this route
+            // answers 407 and gets it below, in the scheme it offers.
             route = ROUTE_PROXY_RELAY;
             continue;
         }

@@ -313,6 +313,49 @@ TEST_F(HallTunnel, ProxyServerErrorFallsBackToTheRelayThroughTheProxy) {
     EXPECT_EQ("48" "31302e32302e33302e3430" "00000000" "581b", peers::Hex(greeting));
 }
 
+// With user and password set, the retry through the relay after a 5xx asks
+// nothing of the proxy until the proxy asks: no "Authorization" header and
+// no Proxy-Authorization on it; the proxy's 407 is then answered with its
+// scheme on a new connection.
+TEST_F(HallTunnel, ServerErrorRetryCarriesNoUnaskedLogin) {
+    peers::Listener proxy;
+    WriteClientIni("[Args]\r\nhost_name=127.0.0.1\r\nhost_port=4433\r\n");
+    std::vector<std::string> heads;
+    Peer(proxy, [&](int i, int fd) {
+        heads.push_back(ReadHead(fd));
+        switch (i) {
+        case 0: Say(fd, "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n"); return;
+        case 1:
+            Say(fd, "HTTP/1.1 407 Proxy Authentication Required\r\n"
+                    "Proxy-Authenticate: Basic realm=\"relay\"\r\nContent-Length: 0\r\n\r\n");
+            return;
+        default:
+            Say(fd, "HTTP/1.1 200 OK\r\n\r\n");
+            peers::ReadExact(fd, 18);
+            Say(fd, "iamok");
+            Echo(fd);
+        }
+    }, 3);
+    sockaddr_in p = proxy.Addr();
+    CHallTunnel t;
+    ASSERT_TRUE(t.Init(3, &p, "user", "pass", nullptr, &server));
+    std::string dummy;
+    ExpectLobbyStream(t.tunnel_connect(), dummy);
+    EXPECT_EQ(CHallTunnel::ROUTE_PROXY_RELAY, t.GetRoute());
+    for (auto& th : m_peers) th.join();
+    m_peers.clear();
+    ASSERT_EQ(3u, heads.size());
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::string::npos, heads[i].find("\r\nAuthorization:"));
+        EXPECT_EQ(std::string::npos, heads[i].find("Proxy-Authorization:"));
+    }
+    EXPECT_EQ(0u, heads[1].find("CONNECT 127.0.0.1:4433 HTTP/1.1\r\n"));
+    EXPECT_EQ(0u, heads[2].find("CONNECT 127.0.0.1:4433 HTTP/1.1\r\n"));
+    EXPECT_EQ("Basic dXNlcjpwYXNz", HeaderValue(heads[2], "Proxy-Authorization"));
+    EXPECT_EQ(std::string::npos, heads[2].find("\r\nAuthorization:"));
+}
+
 TEST_F(HallTunnel, NoSystemProxyGoesStraightToTheRelay) {
     struct Case {
         const char* answer;
