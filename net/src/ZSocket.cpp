@@ -18,6 +18,11 @@ int ZSocket::Init(int af, int type, int protocol) {
     return 0;
 }
 
+int ZSocket::Init(int af, int type, int protocol, WSAPROTOCOL_INFOA* info, GROUP group, DWORD flags) {
+    *this = WSASocketA(af, type, protocol, info, group, flags);
+    return 0;
+}
+
 uint32_t ZSocket::GetLocalIP() const {
     sockaddr_in a{};
     int len = sizeof a;

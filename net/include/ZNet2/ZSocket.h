@@ -38,12 +38,51 @@ public:
 
     // Creates a socket (closing any held before). 0 always; IsInit tells.
     int Init(int af, int type, int protocol);
+    // The same through WSASocketA. A protocol-information record, which on
+    // Windows rebuilds a socket another process handed over, has nothing to
+    // rebuild here: with one no socket is made (IsInit is false) and
+    // WSAGetLastError gives WSAEINVAL. 0 always.
+    int Init(int af, int type, int protocol, WSAPROTOCOL_INFOA* info, GROUP group, DWORD flags);
 
     int Bind(const sockaddr* name, int length) { return bind(GetSocket(), name, length); }
     int Listen(int backlog) { return listen(GetSocket(), backlog); }
     SOCKET Accept(sockaddr* address, int* length) { return accept(GetSocket(), address, length); }
+    // WSAAccept: the condition sees the caller's address and answers
+    // CF_ACCEPT or refuses; a refused caller's connection is reset and the
+    // call fails with WSAECONNREFUSED (see platform/Socket.h).
+    SOCKET Accept(sockaddr* address, int* length, LPCONDITIONPROC condition, DWORD_PTR callbackData) {
+        return WSAAccept(GetSocket(), address, length, condition, callbackData);
+    }
     int Recv(void* buffer, int length, int flags) { return recv(GetSocket(), buffer, length, flags); }
     int Send(const void* buffer, int length, int flags) { return send(GetSocket(), buffer, length, flags); }
+    int RecvFrom(void* buffer, int length, int flags, sockaddr* from, int* fromLength) {
+        return recvfrom(GetSocket(), buffer, length, flags, from, fromLength);
+    }
+    int SendTo(const void* buffer, int length, int flags, const sockaddr* to, int toLength) {
+        return sendto(GetSocket(), buffer, length, flags, to, toLength);
+    }
+
+    // Scatter/gather (WSARecv, WSASend, WSARecvFrom, WSASendTo): one blocking
+    // call over the buffers in order; 0 with the byte count, or SOCKET_ERROR.
+    // There is no overlapped I/O here: an overlapped record or a completion
+    // routine makes the call fail with WSAEOPNOTSUPP before anything is read
+    // or sent, instead of being ignored by a call that then blocks.
+    int Recv(LPWSABUF buffers, DWORD count, LPDWORD received, LPDWORD flags, LPWSAOVERLAPPED overlapped = nullptr,
+             LPWSAOVERLAPPED_COMPLETION_ROUTINE completion = nullptr) {
+        return WSARecv(GetSocket(), buffers, count, received, flags, overlapped, completion);
+    }
+    int Send(LPWSABUF buffers, DWORD count, LPDWORD sent, DWORD flags, LPWSAOVERLAPPED overlapped = nullptr,
+             LPWSAOVERLAPPED_COMPLETION_ROUTINE completion = nullptr) {
+        return WSASend(GetSocket(), buffers, count, sent, flags, overlapped, completion);
+    }
+    int RecvFrom(LPWSABUF buffers, DWORD count, LPDWORD received, LPDWORD flags, sockaddr* from, int* fromLength,
+                 LPWSAOVERLAPPED overlapped = nullptr, LPWSAOVERLAPPED_COMPLETION_ROUTINE completion = nullptr) {
+        return WSARecvFrom(GetSocket(), buffers, count, received, flags, from, fromLength, overlapped, completion);
+    }
+    int SendTo(LPWSABUF buffers, DWORD count, LPDWORD sent, DWORD flags, const sockaddr* to, int toLength,
+               LPWSAOVERLAPPED overlapped = nullptr, LPWSAOVERLAPPED_COMPLETION_ROUTINE completion = nullptr) {
+        return WSASendTo(GetSocket(), buffers, count, sent, flags, to, toLength, overlapped, completion);
+    }
     int SetSockOpt(int level, int name, const void* value, int length) {
         return setsockopt(GetSocket(), level, name, value, length);
     }

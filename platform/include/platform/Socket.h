@@ -145,6 +145,51 @@ inline int recv(SOCKET s, void* buffer, size_t length, int flags) {
     return recv(s, buffer, static_cast<int>(length > 0x7FFFFFFF ? 0x7FFFFFFF : length), flags);
 }
 
+// Datagrams, with the sender's or the receiver's address. A datagram longer
+// than the buffer fails with WSAEMSGSIZE, as on Windows: the buffer holds
+// its first `length` bytes and the rest is gone.
+PLATFORM_API int recvfrom(SOCKET s, void* buffer, int length, int flags, sockaddr* from, int* fromLength);
+PLATFORM_API int sendto(SOCKET s, const void* buffer, int length, int flags, const sockaddr* to, int toLength);
+
+// Scatter/gather: one blocking call over several buffers, filled (or sent)
+// in order. 0 with the byte count, or SOCKET_ERROR. On receive `flags` is in
+// and out; a datagram longer than the buffers fails with WSAEMSGSIZE. There
+// is no overlapped I/O on this system: an overlapped record or a completion
+// routine fails with WSAEOPNOTSUPP before anything is read or sent.
+struct WSABUF {
+    ULONG len;
+    CHAR* buf;
+};
+using LPWSABUF = WSABUF*;
+struct WSAOVERLAPPED;
+using LPWSAOVERLAPPED = WSAOVERLAPPED*;
+using LPWSAOVERLAPPED_COMPLETION_ROUTINE = void (*)(DWORD, DWORD, LPWSAOVERLAPPED, DWORD);
+PLATFORM_API int WSARecv(SOCKET s, LPWSABUF buffers, DWORD count, LPDWORD received, LPDWORD flags,
+                         LPWSAOVERLAPPED overlapped, LPWSAOVERLAPPED_COMPLETION_ROUTINE completion);
+PLATFORM_API int WSASend(SOCKET s, LPWSABUF buffers, DWORD count, LPDWORD sent, DWORD flags,
+                         LPWSAOVERLAPPED overlapped, LPWSAOVERLAPPED_COMPLETION_ROUTINE completion);
+PLATFORM_API int WSARecvFrom(SOCKET s, LPWSABUF buffers, DWORD count, LPDWORD received, LPDWORD flags,
+                             sockaddr* from, int* fromLength, LPWSAOVERLAPPED overlapped,
+                             LPWSAOVERLAPPED_COMPLETION_ROUTINE completion);
+PLATFORM_API int WSASendTo(SOCKET s, LPWSABUF buffers, DWORD count, LPDWORD sent, DWORD flags, const sockaddr* to,
+                           int toLength, LPWSAOVERLAPPED overlapped, LPWSAOVERLAPPED_COMPLETION_ROUTINE completion);
+
+// Accept with a condition: the condition function sees the caller's address
+// (callerId) and the listening socket's own (calleeId); caller and callee
+// data, the QOS records and the group are null. The connection has already
+// left the queue when the condition runs, so any answer but CF_ACCEPT resets
+// it and fails with WSAECONNREFUSED (CF_DEFER cannot keep a caller waiting
+// here). Without a condition it is accept.
+#define CF_ACCEPT 0x0000
+#define CF_REJECT 0x0001
+#define CF_DEFER 0x0002
+struct QOS;
+using LPQOS = QOS*;
+using LPCONDITIONPROC = int (*)(LPWSABUF callerId, LPWSABUF callerData, LPQOS sqos, LPQOS gqos, LPWSABUF calleeId,
+                                LPWSABUF calleeData, GROUP* group, DWORD_PTR callbackData);
+PLATFORM_API SOCKET WSAAccept(SOCKET s, sockaddr* address, int* addressLength, LPCONDITIONPROC condition,
+                              DWORD_PTR callbackData);
+
 // SO_RCVTIMEO and SO_SNDTIMEO take a DWORD of milliseconds, as on Windows
 // (a blocking call that times out fails with WSAEWOULDBLOCK here).
 PLATFORM_API int setsockopt(SOCKET s, int level, int name, const void* value, int length);
@@ -164,9 +209,6 @@ struct tcp_keepalive {
     ULONG keepaliveinterval;
 };
 #define SIO_KEEPALIVE_VALS 0x98000004u
-struct WSAOVERLAPPED;
-using LPWSAOVERLAPPED = WSAOVERLAPPED*;
-using LPWSAOVERLAPPED_COMPLETION_ROUTINE = void (*)(DWORD, DWORD, LPWSAOVERLAPPED, DWORD);
 PLATFORM_API int WSAIoctl(SOCKET s, DWORD code, LPVOID in, DWORD inLength, LPVOID out, DWORD outLength,
              LPDWORD bytesReturned, LPWSAOVERLAPPED overlapped,
              LPWSAOVERLAPPED_COMPLETION_ROUTINE completion);

@@ -2,8 +2,10 @@
 #include "platform/Socket.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -148,6 +150,152 @@ int recv(SOCKET s, void* buffer, int length, int flags) {
         n = ::recv(Fd(s), buffer, static_cast<size_t>(length), flags);
     } while (n < 0 && errno == EINTR);
     return n < 0 ? Fail() : static_cast<int>(n);
+}
+
+namespace {
+
+// One recvmsg or sendmsg over `count` buffers: the byte count, or
+// SOCKET_ERROR with the Winsock code set.
+bool ToIovecs(LPWSABUF buffers, DWORD count, iovec* out) {
+    if (count > 0 && !buffers) return false;
+    for (DWORD i = 0; i < count; ++i) {
+        if (!buffers[i].buf && buffers[i].len > 0) return false;
+        out[i].iov_base = buffers[i].buf;
+        out[i].iov_len = buffers[i].len;
+    }
+    return true;
+}
+
+constexpr DWORD kMaxBuffers = 1024;  // the system's IOV_MAX
+
+int ReceiveVector(SOCKET s, iovec* iov, DWORD count, int flags, sockaddr* from, int* fromLength) {
+    if (from && (!fromLength || *fromLength < 0)) return FailWith(WSAEFAULT);
+    msghdr m{};
+    m.msg_iov = iov;
+    m.msg_iovlen = count;
+    m.msg_name = from;
+    m.msg_namelen = from ? static_cast<socklen_t>(*fromLength) : 0;
+    ssize_t n;
+    do {
+        n = ::recvmsg(Fd(s), &m, flags);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return Fail();
+    if (from && m.msg_namelen < static_cast<socklen_t>(*fromLength)) *fromLength = static_cast<int>(m.msg_namelen);
+    // Windows tells a cut datagram by an error; its head is in the buffers.
+    if (m.msg_flags & MSG_TRUNC) return FailWith(WSAEMSGSIZE);
+    return n > INT_MAX ? INT_MAX : static_cast<int>(n);
+}
+
+int SendVector(SOCKET s, iovec* iov, DWORD count, int flags, const sockaddr* to, int toLength) {
+    if (to && toLength < 0) return FailWith(WSAEFAULT);
+    msghdr m{};
+    m.msg_iov = iov;
+    m.msg_iovlen = count;
+    m.msg_name = const_cast<sockaddr*>(to);
+    m.msg_namelen = to ? static_cast<socklen_t>(toLength) : 0;
+    ssize_t n;
+    do {
+        n = ::sendmsg(Fd(s), &m, flags | MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return Fail();
+    return n > INT_MAX ? INT_MAX : static_cast<int>(n);
+}
+
+int ReceiveBuffers(SOCKET s, LPWSABUF buffers, DWORD count, LPDWORD received, LPDWORD flags, sockaddr* from,
+                   int* fromLength, LPWSAOVERLAPPED overlapped, LPWSAOVERLAPPED_COMPLETION_ROUTINE completion) {
+    if (!ValidSocket(s)) return FailWith(WSAENOTSOCK);
+    if (overlapped || completion) return FailWith(WSAEOPNOTSUPP);
+    if (count > kMaxBuffers) return FailWith(WSAEINVAL);
+    if (!received || !flags) return FailWith(WSAEFAULT);
+    iovec iov[kMaxBuffers];
+    if (!ToIovecs(buffers, count, iov)) return FailWith(WSAEFAULT);
+    int n = ReceiveVector(s, iov, count, static_cast<int>(*flags), from, fromLength);
+    if (n < 0) return SOCKET_ERROR;
+    *received = static_cast<DWORD>(n);
+    *flags = 0;
+    return 0;
+}
+
+int SendBuffers(SOCKET s, LPWSABUF buffers, DWORD count, LPDWORD sent, DWORD flags, const sockaddr* to, int toLength,
+                LPWSAOVERLAPPED overlapped, LPWSAOVERLAPPED_COMPLETION_ROUTINE completion) {
+    if (!ValidSocket(s)) return FailWith(WSAENOTSOCK);
+    if (overlapped || completion) return FailWith(WSAEOPNOTSUPP);
+    if (count > kMaxBuffers) return FailWith(WSAEINVAL);
+    if (!sent) return FailWith(WSAEFAULT);
+    iovec iov[kMaxBuffers];
+    if (!ToIovecs(buffers, count, iov)) return FailWith(WSAEFAULT);
+    int n = SendVector(s, iov, count, static_cast<int>(flags), to, toLength);
+    if (n < 0) return SOCKET_ERROR;
+    *sent = static_cast<DWORD>(n);
+    return 0;
+}
+
+}  // namespace
+
+int recvfrom(SOCKET s, void* buffer, int length, int flags, sockaddr* from, int* fromLength) {
+    if (!ValidSocket(s)) return FailWith(WSAENOTSOCK);
+    if (length < 0 || (!buffer && length > 0)) return FailWith(WSAEFAULT);
+    iovec iov{buffer, static_cast<size_t>(length)};
+    return ReceiveVector(s, &iov, 1, flags, from, fromLength);
+}
+
+int sendto(SOCKET s, const void* buffer, int length, int flags, const sockaddr* to, int toLength) {
+    if (!ValidSocket(s)) return FailWith(WSAENOTSOCK);
+    if (length < 0 || (!buffer && length > 0)) return FailWith(WSAEFAULT);
+    iovec iov{const_cast<void*>(buffer), static_cast<size_t>(length)};
+    return SendVector(s, &iov, 1, flags, to, toLength);
+}
+
+int WSARecv(SOCKET s, LPWSABUF buffers, DWORD count, LPDWORD received, LPDWORD flags, LPWSAOVERLAPPED overlapped,
+            LPWSAOVERLAPPED_COMPLETION_ROUTINE completion) {
+    return ReceiveBuffers(s, buffers, count, received, flags, nullptr, nullptr, overlapped, completion);
+}
+
+int WSASend(SOCKET s, LPWSABUF buffers, DWORD count, LPDWORD sent, DWORD flags, LPWSAOVERLAPPED overlapped,
+            LPWSAOVERLAPPED_COMPLETION_ROUTINE completion) {
+    return SendBuffers(s, buffers, count, sent, flags, nullptr, 0, overlapped, completion);
+}
+
+int WSARecvFrom(SOCKET s, LPWSABUF buffers, DWORD count, LPDWORD received, LPDWORD flags, sockaddr* from,
+                int* fromLength, LPWSAOVERLAPPED overlapped, LPWSAOVERLAPPED_COMPLETION_ROUTINE completion) {
+    return ReceiveBuffers(s, buffers, count, received, flags, from, fromLength, overlapped, completion);
+}
+
+int WSASendTo(SOCKET s, LPWSABUF buffers, DWORD count, LPDWORD sent, DWORD flags, const sockaddr* to, int toLength,
+              LPWSAOVERLAPPED overlapped, LPWSAOVERLAPPED_COMPLETION_ROUTINE completion) {
+    return SendBuffers(s, buffers, count, sent, flags, to, toLength, overlapped, completion);
+}
+
+SOCKET WSAAccept(SOCKET s, sockaddr* address, int* addressLength, LPCONDITIONPROC condition, DWORD_PTR callbackData) {
+    if (!condition) return accept(s, address, addressLength);
+    sockaddr_storage caller{};
+    int callerLength = sizeof caller;
+    SOCKET taken = accept(s, reinterpret_cast<sockaddr*>(&caller), &callerLength);
+    if (taken == INVALID_SOCKET) return INVALID_SOCKET;
+    sockaddr_storage callee{};
+    socklen_t calleeLength = sizeof callee;
+    if (::getsockname(Fd(taken), reinterpret_cast<sockaddr*>(&callee), &calleeLength) != 0) calleeLength = 0;
+    WSABUF callerId{static_cast<ULONG>(callerLength), reinterpret_cast<CHAR*>(&caller)};
+    WSABUF calleeId{static_cast<ULONG>(calleeLength), reinterpret_cast<CHAR*>(&callee)};
+    if (condition(&callerId, nullptr, nullptr, nullptr, &calleeId, nullptr, nullptr, callbackData) != CF_ACCEPT) {
+        // Refused: the caller sees its connection reset.
+        linger l{1, 0};
+        ::setsockopt(Fd(taken), SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        ::close(Fd(taken));
+        FailWith(WSAECONNREFUSED);
+        return INVALID_SOCKET;
+    }
+    if (address && addressLength) {
+        if (*addressLength < 0) {
+            closesocket(taken);
+            FailWith(WSAEFAULT);
+            return INVALID_SOCKET;
+        }
+        const int n = std::min(*addressLength, callerLength);
+        std::memcpy(address, &caller, static_cast<size_t>(n));
+        *addressLength = callerLength;
+    }
+    return taken;
 }
 
 int setsockopt(SOCKET s, int level, int name, const void* value, int length) {
