@@ -37,6 +37,9 @@ constexpr UINT WM_HALL_TRAYMSG = WM_USER + 217;
 constexpr UINT WM_HALL_COLORPICKERMSG = WM_USER + 219;
 // The download dialog's steps.
 constexpr UINT WM_HALL_DOWNLOAD = WM_USER + 230;
+// A connecting thread's question for the proxy credentials dialog, to the
+// dialog's hidden window on the user-interface thread (CAuthDlg).
+constexpr UINT WM_HALL_AUTHPROMPT = WM_USER + 232;
 
 // The game tree to the main pane (WndMain_TreeCtrl): wParam a TreeMainRequest.
 constexpr UINT WM_TREEMAIN_MSG = WM_USER + 204;

@@ -1,5 +1,6 @@
 #include "WndHallFrame.h"
 
+#include "CAuthDlg.h"
 #include "HallLoginHandOver.h"
 
 #include "HallResources.h"
@@ -471,6 +472,9 @@ int WndHallFrame::OnCreate() {
         m_downloaderStarted = downloader.CreateThread(0, nullptr, nullptr, 0) == 0;
     }
     if (!m_trayMenu.LoadMenu(HALL_TRAY_MENU)) return -1;
+    // A proxy that asks for a login the user did not give gets it from the
+    // credentials dialog, over this frame.
+    CAuthDlg::InstallPrompt(GetSafeHwnd());
     m_session.reset(new HallSession(*this, m_login, GetSafeHwnd(), &m_threads));
     SendToTray();
     const bool commandLine = m_login.IsValid();

@@ -4,6 +4,7 @@
 // close request, the layout, painting the advertisement pane, install
 // notices and the game tree's state, a running game's frame under the boss
 // key and a colour change, and snapshots of the frame.
+#include "CAuthDlg.h"
 #include "CWndGame.h"
 #include "GameCreator.h"
 #include "HallText.h"
@@ -19,6 +20,7 @@
 #include "platform/Handles.h"
 #include "platform/Shell.h"
 #include "platform/User.h"
+#include "platform/classlib/Dialog.h"
 #include "platform/classlib/Image.h"
 #include "support/ImageCompare.h"
 #include "support/MessageRecorder.h"
@@ -32,6 +34,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <thread>
 #include <filesystem>
 #include <fstream>
@@ -383,6 +386,40 @@ TEST_F(HallFrameTest, TrayIconAndBossKeyLiveWithTheFrame) {
     frame.DestroyWindow();
     EXPECT_TRUE(platform::TrayIcons().empty());
     EXPECT_FALSE(platform::InjectHotKey(MOD_ALT, 'G'));
+}
+
+// A proxy login asked on a connecting thread while the frame lives comes up
+// as the credentials dialog over the frame; once the frame is gone the
+// question is answered with Cancel at once.
+TEST_F(HallFrameTest, ProxyLoginQuestionsComeUpOverTheFrameWhileItLives) {
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    ASSERT_TRUE(Create(frame));
+    frame.ShowWindow(SW_SHOW);
+    platform::PumpMessages();
+    char user[256] = "", password[256] = "", domain[256] = "";
+    auto ask = [&] {
+        return std::async(std::launch::async, [&] {
+            return CAuthDlg::Prompt(nullptr, "127.0.0.1:3128", user, password, domain, sizeof user);
+        });
+    };
+    std::future<bool> asked = ask();
+    HWND owner = nullptr;
+    platform::SetModalHook([&](HWND modal) {
+        WCHAR title[16] = {};
+        GetWindowTextW(modal, title, 16);
+        if (std::u16string(title) != u"认证提示") return;
+        owner = GetWindow(modal, GW_OWNER);
+        platform::InjectClick(testsupport::CenterOf(GetDlgItem(modal, IDCANCEL)));
+    });
+    EXPECT_TRUE(testsupport::PumpUntil(
+        [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    platform::SetModalHook(nullptr);
+    EXPECT_FALSE(asked.get());
+    EXPECT_EQ(frame.GetSafeHwnd(), owner);
+
+    frame.DestroyWindow();
+    asked = ask();
+    EXPECT_FALSE(asked.get());
 }
 
 // The frame and its tray icon show the installation's "hall.ico" when there

@@ -4,14 +4,18 @@
 // and without the token check, a cut followed by a new login, the balance
 // server's proxy, and updates that run only when their signature verifies.
 // The session runs on this thread, which pumps the frame window's queue.
+#include "CAuthDlg.h"
 #include "HallSession.h"
 #include "HallText.h"
 
 #include "Base/ZThreadSystem.h"
 #include "LobbyServer.h"
 #include "Wire.h"
+#include "platform/CodePage.h"
 #include "platform/Message.h"
+#include "platform/TestHooks.h"
 #include "platform/User.h"
+#include "platform/classlib/Dialog.h"
 #include "support/Loopback.h"
 #include "support/Process.h"
 #include "support/Scratch.h"
@@ -475,6 +479,97 @@ TEST_F(HallSessionTest, UsersSocks5ProxyCarriesBothConnectionsAndWins) {
     EXPECT_NE(m_site.infos.end(), std::find(m_site.infos.begin(), m_site.infos.end(), connecting));
     m_session.reset();
     Drain();
+}
+
+// Through squid with its NTLM login (scripts/proxies.sh) with no proxy user
+// given: the tunnel asks, the credentials dialog comes up on this (window)
+// thread while the connect worker waits, and what the user types there logs
+// the connection in; Cancel fails it as a refused proxy does. The password
+// typed is never logged.
+TEST_F(HallSessionTest, ProxyLoginIsAskedInTheCredentialsDialog) {
+    struct Case {
+        const char* name;
+        int button;
+        bool loggedIn;
+    } cases[] = {{"confirmed", IDOK, true}, {"cancelled", IDCANCEL, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_states.clear();
+        m_site = FakeSite();
+        m_login = FakeLogin();
+        const std::string work = m_dir.Path(std::string("proxy-") + c.name);
+        ASSERT_EQ(0, chmod(m_dir.Path().c_str(), 0711));
+        auto script = [&](const std::string& args) {
+            std::string cmd = "bash '" + std::string(OSTREL_SOURCE_DIR) + "/scripts/proxies.sh' " + args;
+            FILE* p = popen(cmd.c_str(), "r");
+            char buf[64] = {};
+            std::string out = p && fgets(buf, sizeof buf, p) ? buf : "";
+            return p && pclose(p) == 0 ? out : std::string();
+        };
+        const std::string port = script("start ntlm " + work);
+        ASSERT_FALSE(port.empty()) << "squid did not start";
+        struct Stop {
+            std::function<void()> f;
+            ~Stop() { f(); }
+        } stop{[&] { script("stop " + work); }};
+
+        vpeer::LobbyServer server(vpeer::MainScript({}));
+        Configure({server.Port()}, 0);
+        m_login.SetProxy(0x7F000001, static_cast<uint32>(std::atoi(port.c_str())), 3);
+        // The dialog's owner stands for the frame: on screen, where the dialog is centred.
+        ASSERT_TRUE(testsupport::RegisterTestClass("HallSessionFrame", DefWindowProcA));
+        HWND frame = CreateWindowExA(0, "HallSessionFrame", "frame", WS_POPUP | WS_VISIBLE, 100, 100, 640, 480,
+                                     nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, frame);
+        struct Close {
+            HWND w;
+            ~Close() { DestroyWindow(w); }
+        } close{frame};
+        CAuthDlg::InstallPrompt(frame);
+
+        const std::string password = "a-password-longer-than-14";
+        int step = 0, dialogs = 0;
+        HWND shown = nullptr;
+        platform::SetModalHook([&](HWND modal) {
+            WCHAR title[16] = {};
+            GetWindowTextW(modal, title, 16);
+            if (std::u16string(title) != u"认证提示") return;
+            if (modal != shown) {
+                shown = modal;
+                ++dialogs;
+                step = 0;
+            }
+            switch (step++) {
+            case 0: platform::InjectText(u"lobbyuser"); break;  // the user edit has the focus
+            case 1: platform::InjectClick(testsupport::CenterOf(GetDlgItem(modal, CAuthDlg::IDC_AUTH_PASSWORD))); break;
+            case 2: platform::InjectText(platform::Utf8ToUtf16(password)); break;
+            case 3: platform::InjectClick(testsupport::CenterOf(GetDlgItem(modal, c.button))); break;
+            default: break;
+            }
+        });
+        m_session->Login();
+        const bool ended = PumpUntil([&] { return m_site.trees == 1 || HasState(HALLSTATE_ALLFAILED); });
+        platform::SetModalHook(nullptr);
+        ASSERT_TRUE(ended);
+        Drain();
+        EXPECT_EQ(1, dialogs);
+        if (c.loggedIn) {
+            EXPECT_EQ(1, m_site.trees);
+            EXPECT_NE(std::string::npos, Log().find(HallGbk("通过代理[127.0.0.1]连接[127.0.0.1]成功...")));
+        } else {
+            EXPECT_TRUE(HasState(HALLSTATE_ALLFAILED));
+            EXPECT_TRUE(server.Received().empty());
+            EXPECT_NE(std::string::npos, Log().find(HallGbk("通过代理[127.0.0.1]连接[127.0.0.1]失败...")));
+        }
+        EXPECT_EQ(std::string::npos, Log().find(password));
+        m_session.reset();
+        Drain();
+        // Squid logs a tunnel when it ends: only the typed login opened one.
+        stop.f();
+        stop.f = [] {};
+        const std::string access = testsupport::ReadFile(work + "/access.log");
+        EXPECT_EQ(c.loggedIn, access.find("TCP_TUNNEL/200") != std::string::npos) << access;
+    }
 }
 
 // ---- updates ---------------------------------------------------------------------------------

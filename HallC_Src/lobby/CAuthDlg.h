@@ -1,0 +1,69 @@
+// CAuthDlg: the proxy credentials dialog ("认证提示", template 9). When the
+// HTTP proxy of a tunnelled connection asks for a login and the user left
+// the proxy user or password empty, the tunnel asks through the prompt the
+// lobby installs (Cormish::CHallTunnel::SetAuthPrompt); the lobby answers
+// with this dialog: user name, password and domain, OK or Cancel. OK
+// replaces the three for that one connection; Cancel fails it.
+//
+// Threads: the tunnel asks on the thread that connects, a connect worker or
+// the user-interface thread itself (a room connects there). InstallPrompt,
+// called by the frame on the user-interface thread, leaves a hidden window
+// there, owned by the frame. A worker posts its question to that window and
+// waits; the dialog runs modally on the user-interface thread, one question
+// at a time in the order they came. Asked on the user-interface thread, the
+// dialog runs at once. A waiting worker is let go with Cancel when the frame
+// goes: the windows it owns, the hidden one among them, are destroyed before
+// the frame's own shut-down joins its workers, so that join never waits on
+// a question nobody can answer any more.
+//
+// Secrets: the password goes from the edit straight into the tunnel's
+// buffer through stack buffers wiped at once; the dialog keeps no copy past
+// TakeAnswer, clears the password edit when it ends, and logs nothing.
+#pragma once
+
+#include "platform/classlib/ClassLib.h"
+
+#include <cstddef>
+#include <string>
+
+class CAuthDlg : public CDialog {
+public:
+    enum : UINT { IDD = 9 };
+    enum : int { IDC_AUTH_USER = 1000, IDC_AUTH_PASSWORD = 1001, IDC_AUTH_DOMAIN = 1002 };
+
+    // `domain`: the NTLM domain, shown in the domain edit when it is longer
+    // than one character. `size`: the size of the buffers the answer goes
+    // to; each edit takes at most (size - 1) / 2 characters, so that any
+    // text fits in code page 936.
+    CAuthDlg(CWnd* parent, const char* domain, size_t size);
+    ~CAuthDlg() override;
+
+    // After DoModal answered IDOK: the three texts, in code page 936, into
+    // buffers of the size given to the constructor; the dialog forgets them.
+    // False (buffers untouched) when there is no answer.
+    bool TakeAnswer(char* user, char* password, char* domain);
+
+    // Makes the lobby the tunnel's prompt, answered on the calling
+    // (user-interface) thread with dialogs owned by `owner`, the frame. A
+    // second call moves the prompt to the new owner. Until the first call,
+    // and once the owner is gone, every question is answered with Cancel.
+    static void InstallPrompt(HWND owner);
+    // The prompt itself (Cormish::AuthPrompt): asks the user on the
+    // user-interface thread from any thread and waits for the answer. True
+    // for OK with the buffers filled, false for Cancel.
+    static bool Prompt(void* context, const char* proxy, char* user, char* password, char* domain, size_t size);
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+private:
+    void ClearPasswordEdit();
+    void Forget();
+
+    size_t m_size;
+    std::string m_startDomain;
+    bool m_answered = false;
+    std::string m_user, m_password, m_domain;
+};
