@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the CTest suites in the sanitized build, again in the
-# optimised build, the threaded suites under ThreadSanitizer, each benchmark
-# once (figures printed as ratios to an outside reference), and each fuzzer
+# optimised build, the threaded suites under ThreadSanitizer, each test
+# source compiled alone (syntax only, as a plain build compiles it), each
+# benchmark once (figures printed as ratios to an outside reference), and each fuzzer
 # on its seed corpus with a fixed seed for a fixed number of inputs. Runs
 # scripts/install.sh first when the build is missing. Prints the time of
 # each stage and the total.
@@ -59,6 +60,23 @@ stage "tests (ThreadSanitizer)"
 if [ -d build-tsan ]; then
     TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$tsan_supp} \
         run_ctest build-tsan
+fi
+
+stage "each test source compiled alone"
+# The trees above compile the suites through one precompiled header and in
+# unity batches, which hide a source that forgets an include; a plain
+# `cmake -S . -B b && cmake --build b` has neither. This tree is only
+# configured: each test source is compiled alone, syntax only.
+if cmake -S . -B build-plain -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSTREL_BENCH=OFF \
+         -DOSTREL_TEST_PCH=OFF -DOSTREL_TEST_UNITY=OFF >build-plain.log 2>&1; then
+    if ! python3 scripts/check_includes.py build-plain/compile_commands.json "$jobs"; then
+        failures+=("a test source that compiles only beside others (see above)")
+        status=1
+    fi
+else
+    tail -20 build-plain.log
+    failures+=("configuring build-plain")
+    status=1
 fi
 
 stage "benchmarks"

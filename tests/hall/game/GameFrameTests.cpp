@@ -5,6 +5,7 @@
 #include "GameFixture.h"
 
 #include "CardGame.h"
+#include "HallConfig.h"
 #include "HallText.h"
 #include "HallMessages.h"
 #include "ListGameUser.h"

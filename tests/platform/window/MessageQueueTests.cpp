@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "platform/TestHooks.h"
+#include "platform/User.h"
 
 #include <thread>
 
