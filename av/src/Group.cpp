@@ -297,6 +297,22 @@ uint32_t CGroup::UserAt(const PlayerID& id) {
     return user;
 }
 
+uint32_t CGroup::UserAtAddress(uint32_t binaryAddress) {
+    // Every peer whose addresses the relay server has not given yet holds the
+    // unassigned address: asking for it must not pick one of them.
+    if (binaryAddress == UNASSIGNED_PLAYER_ID.binaryAddress) return 0;
+    EnterCriticalSection(&m_listLock);
+    uint32_t user = 0;
+    for (CPeer* p : m_peers) {
+        if (p && (p->m_external.binaryAddress == binaryAddress || p->m_internal.binaryAddress == binaryAddress)) {
+            user = p->m_userId;
+            break;
+        }
+    }
+    LeaveCriticalSection(&m_listLock);
+    return user;
+}
+
 bool CGroup::MarkConnected(const PlayerID& id) {
     if (id == UNASSIGNED_PLAYER_ID) return false;
     EnterCriticalSection(&m_listLock);

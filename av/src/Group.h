@@ -101,6 +101,10 @@ public:
     PlayerID AddressOf(uint32_t userId);
     // The listed user whose external or internal PlayerID is `id`, or 0.
     uint32_t UserAt(const PlayerID& id);
+    // The listed user whose external or internal binary address is
+    // `binaryAddress`, whatever the port, or 0. The first in list order when
+    // several peers share the address (players behind one NAT).
+    uint32_t UserAtAddress(uint32_t binaryAddress);
     // A transport connection from `id` is up: that peer is connected (3).
     bool MarkConnected(const PlayerID& id);
     // A connection from `id` was lost or closed: hide, repaint the parent,

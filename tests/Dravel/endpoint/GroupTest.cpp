@@ -261,6 +261,40 @@ TEST_F(GroupTest, FormatsCountOnlyFromTheirSender) {
     }
 }
 
+TEST_F(GroupTest, FindsAPeerByEitherBinaryAddressAndNoOtherField) {
+    Start();
+    // Every peer's external and internal addresses differ; 23 and 24 sit
+    // behind one NAT; 25 has no addresses yet.
+    struct Listed { uint32_t id; PlayerID external, internal; };
+    const Listed listed[] = {
+        {20, Loopback(2, 5000), Loopback(3, 6000)},
+        {21, Loopback(4, 7000), Loopback(5, 8000)},
+        {23, Loopback(6, 5001), Loopback(7, 6001)},
+        {24, Loopback(6, 5002), Loopback(8, 6002)},
+    };
+    for (const Listed& l : listed) {
+        ASSERT_NE(AddPeer(l.id), nullptr);
+        Inject(kServer, Order('N', l.id, l.external, l.internal));
+    }
+    ASSERT_NE(AddPeer(25), nullptr);
+    auto address = [](uint8_t last) { return Loopback(last, 1).binaryAddress; };
+    struct Case { const char* name; uint32_t address; uint32_t user; };
+    const Case cases[] = {
+        {"external", address(2), 20},
+        {"internal", address(3), 20},
+        {"another peer's external", address(4), 21},
+        {"another peer's internal", address(5), 21},
+        {"shared external: the first listed", address(6), 23},
+        {"internal behind the shared NAT", address(8), 24},
+        {"a host no peer is at", address(9), 0},
+        {"the value of an external port", 5000, 0},
+        {"the value of an internal port", 6000, 0},
+        {"the value of a user id", 20, 0},
+        {"the unassigned address of a peer not yet ordered", UNASSIGNED_PLAYER_ID.binaryAddress, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(m_local->Group()->UserAtAddress(c.address), c.user) << c.name;
+}
+
 TEST_F(GroupTest, AddingAnIdAgainReplacesThePeer) {
     Start();
     HWND first = AddPeer(20);
