@@ -136,7 +136,8 @@ int CLocal::Create(HINSTANCE instance, HWND parent, const RECT& rect, DWORD loca
     auto window = std::make_unique<CVideoWnd>();
     if (window->Create(instance, parent, rect, format, kWindowRingSize, -1)) m_localWnd = std::move(window);
     bool captureRuns = false;
-    if (m_localWnd && m_session) captureRuns = m_session->StartCapture();
+    // The capture's own preview stays hidden: the local window shows the picture.
+    if (m_localWnd && m_session) captureRuns = m_session->StartPreview(nullptr, rect);
 
     m_videoRecord.assign(kMediaHeaderSize + kImageSize, 0);
     m_audioRecord.assign(kMediaHeaderSize + kSpeechPcmBytes, 0);

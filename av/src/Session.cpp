@@ -1,16 +1,24 @@
 #include "Session.h"
 
 #include "AVPacket.h"
+#include "DvlLog.h"
 #include "Local.h"
+
+#include "platform/Message.h"
+#include "platform/User.h"
 
 #include <cstring>
 
 namespace dravel {
 
-CAVSession::CAVSession(CLocal* owner) : m_owner(owner) { InitializeCriticalSection(&m_lock); }
+CAVSession::CAVSession(CLocal* owner) : m_owner(owner) {
+    InitializeCriticalSection(&m_lock);
+    InitializeCriticalSection(&m_previewLock);
+}
 
 CAVSession::~CAVSession() {
     Stop();
+    DeleteCriticalSection(&m_previewLock);
     DeleteCriticalSection(&m_lock);
 }
 
@@ -25,15 +33,47 @@ bool CAVSession::Start() {
     return true;
 }
 
-bool CAVSession::StartCapture() {
-    if (m_capture) return true;
-    std::unique_ptr<CaptureSource> source = CreateDefaultCapture();
-    if (!source || !source->Start([this](uint32_t time, const uint8_t* frame, uint32_t length) {
-            OnFrame(time, frame, length);
-        })) {
-        return false;
+bool CAVSession::StartPreview(HWND window, const RECT&) {
+    if (!m_capture) {
+        std::unique_ptr<CaptureSource> source = CreateDefaultCapture();
+        if (!source || !source->Start([this](uint32_t time, const uint8_t* frame, uint32_t length) {
+                OnFrame(time, frame, length);
+            })) {
+            return false;
+        }
+        m_capture = std::move(source);
     }
-    m_capture = std::move(source);
+    RECT client{};
+    if (window && !GetClientRect(window, &client)) {
+        DvlLog("CAVSession::StartPreview: %p is no window, no preview\n", static_cast<void*>(window));
+        window = nullptr;
+    }
+    std::unique_ptr<CVideoWnd> gone;
+    EnterCriticalSection(&m_previewLock);
+    // A preview whose window went with its former host is made anew.
+    if (m_preview && (!window || !IsWindow(m_preview->m_hWnd))) gone = std::move(m_preview);
+    LeaveCriticalSection(&m_previewLock);
+    // Outside the lock: the teardown waits for the window's render thread,
+    // and the capture thread must not wait for that.
+    gone.reset();
+    if (!window) return true;
+
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    EnterCriticalSection(&m_previewLock);
+    if (!m_preview) {
+        auto preview = std::make_unique<CVideoWnd>();
+        const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
+        if (preview->Create(instance, window, RECT{0, 0, width, height}, GetFormat(), kWindowRingSize, -1)) {
+            m_preview = std::move(preview);
+        } else {
+            DvlLog("CAVSession::StartPreview: the preview window cannot be made\n");
+        }
+    } else {
+        m_preview->SetParentWnd(window);
+        MoveWindow(m_preview->m_hWnd, 0, 0, width, height, TRUE);
+    }
+    if (m_preview) ShowWindow(m_preview->m_hWnd, SW_SHOW);
+    LeaveCriticalSection(&m_previewLock);
     return true;
 }
 
@@ -44,6 +84,12 @@ void CAVSession::Stop() {
         m_capture->Stop();
         m_capture.reset();
     }
+    // The preview shows the capture and goes with it.
+    std::unique_ptr<CVideoWnd> preview;
+    EnterCriticalSection(&m_previewLock);
+    preview = std::move(m_preview);
+    LeaveCriticalSection(&m_previewLock);
+    preview.reset();
     m_codec.SetSpeechOn(false);
     m_codec.StopEncoder();
     m_codec.DropAll();
@@ -74,6 +120,9 @@ void CAVSession::OnFrame(uint32_t, const uint8_t* frame, uint32_t length) {
     h.senderId = localId;
     WriteMediaHeader(m_packet.data(), h);
     std::memcpy(m_packet.data() + kMediaHeaderSize, frame, length);
+    EnterCriticalSection(&m_previewLock);
+    if (m_preview) m_preview->PutFrame(m_packet.data(), h.totalLength);
+    LeaveCriticalSection(&m_previewLock);
     if (status & 1) m_owner->ShowLocalFrame(m_packet.data(), h.totalLength);
 
     const int coded = m_codec.Encode(frame, m_encoded.data(), static_cast<int>(m_encoded.size()));

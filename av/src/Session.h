@@ -30,9 +30,16 @@ public:
     // Allocates the buffers (false when that fails), starts the encoder and
     // the speech decoder.
     bool Start();
-    // Starts capture; true when a source runs.
-    bool StartCapture();
-    bool CaptureRuns() const { return m_capture != nullptr; }
+    // Starts capture when it does not run yet and places the preview: the
+    // captured picture as it comes, whatever the status bits say. With a
+    // window the preview is a child of it (WS_CHILD | WS_CLIPCHILDREN)
+    // filling its client area, shown at once; a later call moves it to the
+    // new window. With a null window no preview is shown: one shown before is
+    // taken away. The preview always fills the window, so `rect` places
+    // nothing. Call it on the thread that runs the window's messages, where
+    // the preview window lives. True when capture runs; without capture
+    // there is no picture, and no preview either.
+    bool StartPreview(HWND window, const RECT& rect);
     void Stop();
 
     const BITMAPINFOHEADER& GetFormat() const { return m_codec.FormatHeader(); }
@@ -61,6 +68,10 @@ private:
     uint32_t m_frameCounter = 0;
     CRITICAL_SECTION m_lock;  // status bits
     DWORD m_status = 3;
+    // The preview window: placed by the caller's thread, fed by the capture
+    // thread.
+    CRITICAL_SECTION m_previewLock;
+    std::unique_ptr<CVideoWnd> m_preview;
 };
 
 }  // namespace dravel
