@@ -1,5 +1,6 @@
 // The session's frame handler: status bits, local display, queueing, and
-// decoding what a connected peer sends, on the scripted transport.
+// decoding what a connected peer sends, on the scripted transport; and the
+// capture's preview in a window the caller gives.
 #include "EndpointFixture.h"
 #include "Psnr.h"
 #include "Session.h"
