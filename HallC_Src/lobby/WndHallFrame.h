@@ -270,6 +270,9 @@ private:
     void OnSize();
     void OnEraseBkgnd(CDC* dc);
     void OnDestroy();
+    // The shut-down's part after the children are gone: the module, the
+    // server connections, the downloader and the engine threads.
+    void OnNcDestroy();
     void OnStateMsg(WPARAM code, LPARAM value);
     void OnWndMainMsg(WPARAM request, LPARAM value);
     void OnGameModuleMsg(WPARAM notice, LPARAM value);

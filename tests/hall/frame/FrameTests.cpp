@@ -7,9 +7,13 @@
 #include "CAuthDlg.h"
 #include "CWndGame.h"
 #include "GameCreator.h"
+#include "GameServerScript.h"
+#include "HallResources.h"
 #include "HallText.h"
+#include "LobbyServer.h"
 #include "PostedTexts.h"
 #include "WndGameFrame.h"
+#include "WndGameHall.h"
 #include "WndHallFrame.h"
 #include "WndMain.h"
 #include "WndMain_TreeCtrl.h"
@@ -808,6 +812,52 @@ TEST_F(HallFrameTest, CloseWhileAGameRunsOnlyAsksTheRoomToLeave) {
     EXPECT_EQ(0, frame.GetModuleTable().GetCount());
     EXPECT_EQ(-1, frame.GetRuningModule());
     frame.DestroyWindow();
+}
+
+// The test game "cards" as the build installs it, with the room it really
+// makes, reached at `server` from `frame`: the room once it has logged in,
+// else null.
+WndGameHall* OpenCardsRoom(const ScratchDir& dir, WndHallFrame& frame, const vpeer::LobbyServer& server) {
+    namespace fs = std::filesystem;
+    for (const char* item : {"Hall", "chat", "cards"})
+        fs::copy(fs::path(HALL_INSTALL_DIR) / item, fs::path(dir.Path()) / item, fs::copy_options::recursive);
+    RegisterHallResources();
+    GameListData game{};
+    std::strcpy(game.szGameDir, "cards");
+    std::strcpy(game.szName, "Cards");
+    game.dwGameID = 12;
+    game.dwServerIP = 0x7F000001;
+    game.wServerPort = server.Port();
+    game.dwType = 5;
+    frame.StartGame(game);
+    GameCreator* creator = frame.GetModuleTable().GetCount() == 1 ? frame.GetModuleTable().GetRunningCreator() : nullptr;
+    WndGameHall* room = creator ? creator->GetWndHall() : nullptr;
+    if (!room || !testsupport::PumpUntil([&] { return !room->NoReconnect(); })) return nullptr;
+    return room;
+}
+
+// Closing the lobby with a room of the test game open at the fake game
+// server: the frame's destruction releases the module, and the room goes
+// with everything its panes made (a leak here is reported by the
+// sanitizer at the end of the run).
+TEST_F(HallFrameTest, DestroyingTheFrameWithARoomOpenReleasesTheRoomWhole) {
+    vpeer::GameOptions options;
+    options.companion = false;
+    vpeer::LobbyServer server(vpeer::GameScript(options));
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    frame.SetCommandLineAccount("player", "secret");
+    ASSERT_TRUE(Create(frame));
+    frame.ShowWindow(SW_SHOW);
+    platform::PumpMessages();
+    WndGameHall* room = OpenCardsRoom(m_dir, frame, server);
+    ASSERT_NE(nullptr, room);
+    ASSERT_NE(nullptr, room->GetParts().GetHallViewWnd());
+    ASSERT_NE(nullptr, room->GetParts().GetRightFrameWnd());
+    const HWND roomWindow = room->GetSafeHwnd();
+
+    frame.DestroyWindow();
+    EXPECT_EQ(0, frame.GetModuleTable().GetCount());
+    EXPECT_FALSE(::IsWindow(roomWindow));
 }
 
 }  // namespace
