@@ -71,7 +71,7 @@ CWndGame::~CWndGame() {
 
 void CWndGame::Draw(RECT*) {}
 
-DWORD CWndGame::OnClientMsg(DWORD, DWORD) { return 0; }
+DWORD CWndGame::OnClientMsg(DWORD, DWORD_PTR) { return 0; }
 
 void CWndGame::RenderGameWnd() {
     ZGraph* graph = GetGraph();
@@ -360,7 +360,7 @@ LRESULT CWndGame::OnGameClientMsg(WPARAM event, LPARAM value) {
                 if (seat.userId == id) ClearSeat(seat);
         }
     }
-    OnClientMsg(code, static_cast<DWORD>(value));
+    OnClientMsg(code, static_cast<DWORD_PTR>(value));
     if (event == ROOM_GAME_SYSTEXT) {
         // The in-game frame passed its copy of the room's text on to this window.
         std::string done;

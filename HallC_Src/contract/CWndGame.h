@@ -28,6 +28,7 @@
 
 #include "Base/ZLock.h"
 #include "controls/CODBBMsg.h"
+#include "platform/Types.h"
 
 class GameCreator;
 class ZSprite;
@@ -50,8 +51,12 @@ public:
     // ---- virtual operations, in slot order after CZWnd's ----
     // The module draws its game here (recorded on the render engine).
     virtual void Draw(RECT* rect);
-    // For the module's own use; answers 0.
-    virtual DWORD OnClientMsg(DWORD event, DWORD value);
+    // Every event the in-game frame passes on (WM_GAME_CLIENTMSG), for the
+    // module's own use; answers 0. `value` is the event's lParam whole: for
+    // the events that name a user it is the GS_UserData* of the client's
+    // user table (read it inside a UserTableLock), so it has a pointer's
+    // width, where a 32-bit value would cut the address.
+    virtual DWORD OnClientMsg(DWORD event, DWORD_PTR value);
     // Clears the back screen over the client area, calls Draw, lets the
     // toolkit window draw, then renders and presents.
     virtual void RenderGameWnd();

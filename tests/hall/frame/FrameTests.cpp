@@ -34,6 +34,7 @@
 #include "platform/TestHooks.h"
 #endif
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -858,6 +859,48 @@ TEST_F(HallFrameTest, DestroyingTheFrameWithARoomOpenReleasesTheRoomWhole) {
     frame.DestroyWindow();
     EXPECT_EQ(0, frame.GetModuleTable().GetCount());
     EXPECT_FALSE(::IsWindow(roomWindow));
+}
+
+// A user who sits down at my table reaches the game module's table window
+// with his record: from the game server through the room and the in-game
+// frame to the module's OnClientMsg, which reads the record the event's
+// value points to.
+TEST_F(HallFrameTest, TheGameWindowReadsTheRecordOfAUserWhoComesToMyTable) {
+    vpeer::GameOptions options;
+    vpeer::UserRec seven;
+    seven.id = 7;
+    seven.nick = "seven";
+    options.users = {seven};  // sits down beside me when I do
+    // No main server logged me in here: the lobby knows me by the id 0.
+    options.myId = 0;
+    vpeer::LobbyServer server(vpeer::GameScript(options));
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    frame.SetCommandLineAccount("player", "secret");
+    ASSERT_TRUE(Create(frame));
+    frame.ShowWindow(SW_SHOW);
+    platform::PumpMessages();
+    WndGameHall* room = OpenCardsRoom(m_dir, frame, server);
+    ASSERT_NE(nullptr, room);
+    GameCreator* creator = room->GetCreator();
+
+    // The module's own reading of its table window, found in the loaded library.
+    void* module = ::dlopen(m_dir.Path("cards/cards.dll").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, module);
+    auto newcomer = reinterpret_cast<int (*)(CWndGame*, char*, int)>(::dlsym(module, "CardGame_Newcomer"));
+    ::dlclose(module);
+    ASSERT_NE(nullptr, newcomer);
+    auto read = [&] {
+        char text[128] = {};
+        CWndGame* game = creator->GetWndGame();
+        return game && newcomer(game, text, sizeof text) ? std::string(text) : std::string("<no table>");
+    };
+
+    room->ComeInRoom(3, 1, "");
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return read() == "7 seven"; })) << read();
+    ASSERT_NE(nullptr, creator->GetWndGameFrame());
+    EXPECT_TRUE(::IsWindow(creator->GetWndGameFrame()->GetSafeHwnd()));
+    frame.DestroyWindow();
+    EXPECT_EQ(0, frame.GetModuleTable().GetCount());
 }
 
 }  // namespace

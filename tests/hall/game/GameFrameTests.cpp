@@ -163,13 +163,13 @@ TEST_F(GameFrameTest, TheStartButtonSaysReadyAndGoesWithTheDeal) {
 namespace gametest {
 namespace {
 
-std::vector<std::pair<DWORD, DWORD>> g_tableEvents;
+std::vector<std::pair<DWORD, DWORD_PTR>> g_tableEvents;
 
 // A game window that records the events the frame passes on.
 class RecordingTable : public CWndGame {
 public:
     using CWndGame::CWndGame;
-    DWORD OnClientMsg(DWORD event, DWORD value) override {
+    DWORD OnClientMsg(DWORD event, DWORD_PTR value) override {
         g_tableEvents.emplace_back(event, value);
         return 0;
     }
@@ -326,9 +326,9 @@ TEST_F(FrameRulesTest, EventsReachTheGameWindowUnlessTheirDataIsMissing) {
             frame->SendMessage(WM_GAME_CLIENTMSG, c.event, c.value);
         }
         platform::PumpMessages();
-        const std::vector<std::pair<DWORD, DWORD>> expected =
-            c.passedOn ? std::vector<std::pair<DWORD, DWORD>>{{c.event, static_cast<DWORD>(value)}}
-                       : std::vector<std::pair<DWORD, DWORD>>{};
+        const std::vector<std::pair<DWORD, DWORD_PTR>> expected =
+            c.passedOn ? std::vector<std::pair<DWORD, DWORD_PTR>>{{c.event, static_cast<DWORD_PTR>(value)}}
+                       : std::vector<std::pair<DWORD, DWORD_PTR>>{};
         EXPECT_EQ(expected, g_tableEvents) << std::hex << c.event;
         // A text passed on is freed once the game window has had it.
         EXPECT_EQ(0u, PostedTexts::Pending(frame->GetSafeHwnd()));

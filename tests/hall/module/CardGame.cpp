@@ -12,6 +12,7 @@
 #include "graphics/ZRenderEngine.h"
 #include "graphics/ZSprite.h"
 
+#include <cstring>
 #include <sstream>
 
 namespace cardgame {
@@ -191,8 +192,18 @@ void CardTableWnd::TakeGameMessages() {
     }
 }
 
-DWORD CardTableWnd::OnClientMsg(DWORD event, DWORD) {
+DWORD CardTableWnd::OnClientMsg(DWORD event, DWORD_PTR value) {
     if (event == kEventGameMsg) TakeGameMessages();
+    if (event == NetCore2::EV_GS_USER_ENTERED_MYROOM && value) {
+        // The newcomer's record in the client's user table, which the
+        // receive thread writes under its lock.
+        auto* client = GetClient();
+        if (!client) return 0;
+        UserTableLock lock(client);
+        const auto* user = reinterpret_cast<const NetCore2::GS_UserData*>(value);
+        m_newcomer = std::to_string(user->dwUserID) + " " +
+                     std::string(user->szNickName, strnlen(user->szNickName, sizeof user->szNickName));
+    }
     return 0;
 }
 

@@ -81,7 +81,7 @@ public:
     explicit CardTableWnd(GameCreator* creator) : CWndGame(creator) {}
 
     void Draw(RECT* rect) override;
-    DWORD OnClientMsg(DWORD event, DWORD value) override;
+    DWORD OnClientMsg(DWORD event, DWORD_PTR value) override;
     void RenderGameWnd() override;
 
     const std::vector<std::string>& Hand() const { return m_hand; }
@@ -97,6 +97,9 @@ public:
     bool PlayCard(size_t index);
     // The state the table last drew (the status control's text).
     std::string Status() const;
+    // "<id> <nick>" of the last user who came to my table, read from the
+    // record his event carried; "" before anyone came.
+    const std::string& Newcomer() const { return m_newcomer; }
 
 protected:
     int OnCreate(LPCREATESTRUCT cs);
@@ -113,6 +116,7 @@ private:
     std::string m_result;
     // What the status says after the deal ("dealt ..." or "played ...").
     std::string m_stage;
+    std::string m_newcomer;
     HWND m_status = nullptr;
     LONG m_width = 800;
     LONG m_height = 700;

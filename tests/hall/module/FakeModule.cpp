@@ -96,6 +96,13 @@ __attribute__((visibility("default"))) int CardGame_State(CWndGame* game, char* 
     std::snprintf(out, size_t(size), "%s|%s|%s", hand.c_str(), table->Played().c_str(), table->Result().c_str());
     return 1;
 }
+// The newcomer the table window read from its event (CardTableWnd::Newcomer).
+__attribute__((visibility("default"))) int CardGame_Newcomer(CWndGame* game, char* out, int size) {
+    auto* table = dynamic_cast<cardgame::CardTableWnd*>(game);
+    if (!table || !out || size <= 0) return 0;
+    std::snprintf(out, size_t(size), "%s", table->Newcomer().c_str());
+    return 1;
+}
 __attribute__((visibility("default"))) int CardGame_Point(CWndGame* game, int index, POINT* at) {
     auto* table = dynamic_cast<cardgame::CardTableWnd*>(game);
     if (!table || !at) return 0;
