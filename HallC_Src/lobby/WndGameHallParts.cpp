@@ -32,16 +32,26 @@
 
 namespace {
 
-// One catalogue record's texts into the game server's record of that prop.
-void CopyPropName(PropCore::CPropManager& props, const NetCore2::PropInfoRecord& from) {
-    PropCore::GamePropInfoRecord rec;
-    if (!props.GetGamePropInfoRecord(from.wPropID, rec)) return;
-    const size_t name = strnlen(from.szName, std::min(sizeof from.szName, sizeof rec.szName - 1));
-    const size_t desc = strnlen(from.szDesc, std::min(sizeof from.szDesc, sizeof rec.szDescription - 1));
-    std::memset(rec.szName, 0, sizeof rec.szName);
-    std::memset(rec.szDescription, 0, sizeof rec.szDescription);
-    std::memcpy(rec.szName, from.szName, name);
-    std::memcpy(rec.szDescription, from.szDesc, desc);
+// One record of the frame's prop list as the client's catalogue record.
+// The game server's catalogue names only the props it sells, each with a
+// zeroed record; the frame's list (the main server's catalogue) gives them
+// everything else: the kind (the second id), the price, the member price,
+// the seconds per unit of a time prop and the exchange rate, in its four
+// values in that order (the rate as the 32 bits of its float), and the
+// texts. A prop the game server does not sell stays out (SetGamePropInfo
+// stores only ids it has).
+void ConvertPropRecord(PropCore::CPropManager& props, const NetCore2::PropInfoRecord& from) {
+    PropCore::GamePropInfoRecord rec{};
+    rec.wKind = from.wSecondID;
+    rec.nPrice = static_cast<int32>(from.dwValue[0]);
+    rec.nMemberPrice = static_cast<int32>(from.dwValue[1]);
+    rec.nSecondsPerUnit = static_cast<int32>(from.dwValue[2]);
+    static_assert(sizeof rec.fRate == sizeof from.dwValue[3], "the rate travels as 32 bits");
+    std::memcpy(&rec.fRate, &from.dwValue[3], sizeof rec.fRate);
+    // Cut within the fields, terminated: the catalogue refuses longer texts.
+    std::memcpy(rec.szName, from.szName, strnlen(from.szName, std::min(sizeof from.szName, sizeof rec.szName - 1)));
+    std::memcpy(rec.szDescription, from.szDesc,
+                strnlen(from.szDesc, std::min(sizeof from.szDesc, sizeof rec.szDescription - 1)));
     props.SetGamePropInfo(from.wPropID, rec);
 }
 
@@ -146,7 +156,7 @@ public:
         if (!ms) return;
         ms->GetListService().LockProps();
         NetCore2::PropInfoZList& list = ms->GetPropInfoList();
-        for (int i = 0; i < list.GetCount(); ++i) CopyPropName(props, list[i]);
+        for (int i = 0; i < list.GetCount(); ++i) ConvertPropRecord(props, list[i]);
         ms->GetListService().UnlockProps();
     }
 

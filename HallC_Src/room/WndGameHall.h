@@ -141,8 +141,9 @@ public:
     virtual void SetPrivateChatRefusals(int refuseAll, int hideEnemies) = 0;
 
     // ---- the lobby's prop catalogue ----
-    // Gives the game server's props the names and descriptions of the main
-    // frame's catalogue (props the game server does not sell are skipped).
+    // Fills the game server's props from the main frame's prop list: each
+    // record there becomes the client's record of that prop, prices, rate
+    // and texts (props the game server does not sell are skipped).
     virtual void CopyPropNames(PropCore::CPropManager& props) = 0;
 
     // ---- the in-game frame ----

@@ -3,14 +3,19 @@
 // notice's address, tray icon and boss key, the window and tray icons, the
 // close request, the layout, painting the advertisement pane, install
 // notices and the game tree's state, a running game's frame under the boss
-// key and a colour change, and snapshots of the frame.
+// key and a colour change, snapshots of the frame, and a room of the test
+// game at the fake game server: the lobby closed with it open, the record
+// of a user who comes to my table reaching the game module, and the room's
+// props filled from the lobby's prop list.
 #include "CAuthDlg.h"
 #include "CWndGame.h"
 #include "GameCreator.h"
+#include "GameServerClient.h"
 #include "GameServerScript.h"
 #include "HallResources.h"
 #include "HallText.h"
 #include "LobbyServer.h"
+#include "PropManager.h"
 #include "PostedTexts.h"
 #include "WndGameFrame.h"
 #include "WndGameHall.h"
@@ -901,6 +906,103 @@ TEST_F(HallFrameTest, TheGameWindowReadsTheRecordOfAUserWhoComesToMyTable) {
     EXPECT_TRUE(::IsWindow(creator->GetWndGameFrame()->GetSafeHwnd()));
     frame.DestroyWindow();
     EXPECT_EQ(0, frame.GetModuleTable().GetCount());
+}
+
+// The props a room sells: its game server names them and zeroes their
+// records, and once it says the catalogue is complete each takes the lobby's
+// record of it (the main server's prop list) whole: kind, price, member
+// price, seconds per unit, exchange rate and texts. A prop the game server
+// does not sell stays out; one the lobby has no record of stays zero.
+TEST_F(HallFrameTest, TheRoomsPropsTakeTheLobbysRecordsWhole) {
+    constexpr uint32_t kMe = 4711;
+    const float rate = 0.75f;
+    uint32_t rateBits = 0;
+    std::memcpy(&rateBits, &rate, sizeof rateBits);
+    struct Prop {
+        uint16_t id, second;
+        const char* name;
+        uint32_t values[4];  // price, member price, seconds per unit, rate
+        const char* desc;
+    } const lobbyProps[] = {
+        {3, 1, "Rose", {100, 80, 0, 0}, "A red rose"},
+        {5, 2, "Gold bar", {500, 450, 0, rateBits}, "Exchanged for silver"},
+        {6, 1, "Hat", {30, 20, 86400, 0}, "Worn for a day"},
+        {7, 1, "Crown", {900, 800, 0, 0}, "Not sold in this room"},
+    };
+    // The main server's catalogue: SLS_MSG_PROPINFOLIST entries, then its end.
+    vpeer::Body entries;
+    for (const Prop& p : lobbyProps) {
+        vpeer::Body e;
+        e.u16(p.id).u16(p.second).field(p.name, 32);
+        for (uint32_t v : p.values) e.u32(v);
+        e.z(p.desc);
+        entries.bytes(vpeer::Entry(e));
+    }
+    vpeer::MainOptions main;
+    main.userId = kMe;
+    main.extraAfterTree = vpeer::Cat({vpeer::Scramble(vpeer::Msg(7, 65, entries)), vpeer::Scramble(vpeer::Msg(7, 67))});
+    vpeer::LobbyServer mainServer(vpeer::MainScript(main));
+    vpeer::LobbyServer balance(vpeer::BalanceScript(0x7F000001, mainServer.Port()));
+    // The game server sells props 3, 5, 6 and 9 (PROP_SERVER_GAMEPROPINFO,
+    // then PROP_SERVER_GAMEPROPINFO_OK) after the room's login.
+    vpeer::GameOptions options;
+    options.myId = kMe;
+    auto game = vpeer::GameScript(options);
+    vpeer::LobbyServer gameServer([game](vpeer::PeerConn& c, const vpeer::Bytes& m) {
+        game(c, m);
+        if (m.size() >= 4 && (m[2] >> 2) == 4 && m[3] == 107) {
+            c.Send(vpeer::Msg(8, 1, vpeer::Body().u16(3).u16(5).u16(6).u16(9)));
+            c.Send(vpeer::Msg(8, 9));
+        }
+    });
+    ASSERT_TRUE(testsupport::WriteFile(m_dir.Path("client.ini"), "[bserver]\nbaln_name=localhost\nbaln_ip=127.0.0.1\n"
+                                                                 "baln_port=" + std::to_string(balance.Port()) + "\n"));
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    frame.SetCommandLineAccount("player", "secret");
+    ASSERT_TRUE(Create(frame));
+    frame.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return frame.GetSession()->GetProps().GetListSize() == 4; }));
+    WndGameHall* room = OpenCardsRoom(m_dir, frame, gameServer);
+    ASSERT_NE(nullptr, room);
+    PropCore::CPropManager* props = room->GetClient()->GetPropManagerLP();
+    ASSERT_NE(nullptr, props);
+    PropCore::GamePropInfoRecord rec{};
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return props->GetGamePropInfoRecord(3, rec) && rec.szName[0]; }));
+
+    struct Expected {
+        uint16_t id;
+        bool sold;
+        uint16_t kind;
+        int32_t price, memberPrice, seconds;
+        float rate;
+        const char* name;
+        const char* desc;
+    } const expected[] = {
+        {3, true, 1, 100, 80, 0, 0.0f, "Rose", "A red rose"},
+        {5, true, 2, 500, 450, 0, 0.75f, "Gold bar", "Exchanged for silver"},
+        {6, true, 1, 30, 20, 86400, 0.0f, "Hat", "Worn for a day"},
+        {7, false, 0, 0, 0, 0, 0.0f, "", ""},
+        {9, true, 0, 0, 0, 0, 0.0f, "", ""},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.id);
+        PropCore::GamePropInfoRecord r{};
+        ASSERT_EQ(e.sold, props->GetGamePropInfoRecord(e.id, r));
+        if (!e.sold) continue;
+        EXPECT_EQ(e.kind, r.wKind);
+        EXPECT_EQ(e.price, r.nPrice);
+        EXPECT_EQ(e.memberPrice, r.nMemberPrice);
+        EXPECT_EQ(e.seconds, r.nSecondsPerUnit);
+        EXPECT_EQ(e.rate, r.fRate);
+        EXPECT_STREQ(e.name, r.szName);
+        EXPECT_STREQ(e.desc, r.szDescription);
+    }
+    // What the room's user meets: a rose costs its price, a hat is a time prop.
+    int64 cost = 0;
+    EXPECT_EQ(PropCore::PROP_RESULT_NOMAP, props->UserBuyProp(cost, nullptr, 0, 1000, 3, 2));
+    EXPECT_EQ(200, cost);
+    EXPECT_TRUE(props->IsTimeProp(6));
+    frame.DestroyWindow();
 }
 
 }  // namespace
