@@ -48,7 +48,14 @@ public:
         uint32 dwServerIP;       // game server, IPv4 in host order
         uint16 wServerPort;      // host order
         uint32 dwRoomID;         // the game server's (room's) id
-        char szConfigPath[36];   // the game's "config.txt"
+        // The game's "config.txt". Thirty-six bytes, as the declaration
+        // modules are built against has always had it: they read the user
+        // record and everything after it at the places these widths give,
+        // so the field keeps its width although the frame's path (a game
+        // folder of at most 16 characters, then "\config.txt") always ends
+        // within 32. The constructor clears all of it, so a module reading
+        // the field whole finds no stray bytes.
+        char szConfigPath[36];
         NetCore2::BaseUserData userData;  // left for the frame to fill
         ZThreadSystem* pThreadSystem;
         WndHallFrame* pHallFrame;

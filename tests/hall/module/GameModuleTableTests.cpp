@@ -33,6 +33,27 @@ void Install(const std::string& module, const std::string& target) {
 
 std::string Gbk(const char* utf8) { return platform::Utf8ToGbk(utf8); }
 
+// The parameter block as a module author declares it from the contract's
+// table, apart from the lobby's header: what a module built that way reads.
+struct ContractParam {
+    uint32_t serverIp;
+    uint16_t serverPort;
+    uint32_t roomId;
+    char configPath[36];
+    uint8_t user[512];
+    void* threads;
+    void* frame;
+    void* login;
+    uint32_t gameKind;
+    uint32_t matchServer;
+    char moneyName[7];
+    char moneyUnit[7];
+    uint32_t reserved;
+    uint32_t gameId;
+    char gameName[128];
+    char roomName[128];
+};
+
 struct Check {
     uint32 port;
     uint32 version;
@@ -367,6 +388,20 @@ TEST_F(GameModuleTableTest, StartFillsTheBlockShowsTheTabAndReleaseUnloads) {
     EXPECT_EQ(p.dwGameID, 12u);
     EXPECT_EQ(std::string(p.szGameName), Gbk("斗地主"));
     EXPECT_STREQ(p.szRoomName, "room-a");
+    // A module declared from the contract's table finds every field where
+    // the lobby put it, the user record after a 36-byte path above all.
+    ContractParam seen;
+    static_assert(sizeof seen == sizeof p, "the contract's block and the lobby's are one size");
+    std::memcpy(&seen, &p, sizeof seen);
+    EXPECT_EQ(seen.serverIp, 0x7F000001u);
+    EXPECT_EQ(seen.roomId, 301u);
+    EXPECT_STREQ(seen.configPath, "cards\\config.txt");
+    EXPECT_EQ(seen.user[0], 0x67);
+    EXPECT_EQ(seen.user[507], 0x12);
+    EXPECT_EQ(seen.frame, reinterpret_cast<void*>(0x2000));
+    EXPECT_EQ(seen.gameKind, 1u);
+    EXPECT_EQ(seen.gameId, 12u);
+    EXPECT_STREQ(seen.roomName, "room-a");
     EXPECT_EQ(site.titles, std::vector<std::u16string>{u"斗地主"});
     EXPECT_EQ(site.ids, std::vector<UINT>{1280});
     ASSERT_EQ(site.tabs.size(), 1u);
