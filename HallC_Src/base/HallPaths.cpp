@@ -1,6 +1,11 @@
 #include "HallPaths.h"
 
 bool SplitHostPath(const std::string& address, std::string& host, std::string& path) {
+    // The slash is not looked for in the first 20 characters only. That
+    // window held the host in a fixed buffer; here the host is a string of
+    // its own size, and an avatar server whose name and port run past 19
+    // characters ("avatars.example.com:8080") would otherwise never give a
+    // picture: every user with an uploaded one would show none.
     const size_t slash = address.find('/');
     if (slash == std::string::npos || slash == 0) return false;
     host = address.substr(0, slash);

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string>
 
-// "host" and "/path" of a "host/path" address: split at the first '/'
-// (hosts of any length); false without one.
+// "host" and "/path" of a "host/path" address: split at the first '/',
+// wherever it stands; false without one (or with nothing before it).
 bool SplitHostPath(const std::string& address, std::string& host, std::string& path);
 
 // A configured file: relative, inside the installation, at most `maxLength`

@@ -254,6 +254,9 @@ TEST(MainPaneRules, AvatarAddressSplitsAtTheFirstSlash) {
     } const cases[] = {
         {"127.0.0.1/a/b.png?x=1", true, "127.0.0.1", "/a/b.png?x=1"},
         {"avatars.of.a.rather-long-host.example:8080/p", true, "avatars.of.a.rather-long-host.example:8080", "/p"},
+        // The slash as the 20th character and as the 21st: both split.
+        {"avatar.example:8080/a.png", true, "avatar.example:8080", "/a.png"},
+        {"avatars.example:8080/a.png", true, "avatars.example:8080", "/a.png"},
         {"no-slash-at-all", false, "", ""},
         {"/leading", false, "", ""},
         {"", false, "", ""},
