@@ -103,6 +103,12 @@ void GSC_UserDataManage::ILeft() {
     m_me.byStation = 0;
 }
 
+void GSC_UserDataManage::ClearNotes() {
+    ZAutoLock g(m_lock);
+    m_myNote = 0;
+    m_index.ClearTags();
+}
+
 void GSC_UserDataManage::Clear() {
     ZAutoLock g(m_lock);
     while (m_head) Retire(m_head, false);

@@ -84,6 +84,12 @@ public:
     // fills them): linked at the end of the list and found by `id`, holding
     // no props. Null when the table is full (IsFull) or memory runs out.
     GS_UserData* NewHeld(uint32 id);
+    // The same, with the new user's change journal note (at 0).
+    GS_UserData* NewHeld(uint32 id, uint8*& note) {
+        GS_UserData* rec = NewHeld(id);
+        note = rec ? m_index.Tagged(id).tag : nullptr;
+        return rec;
+    }
     // True when a new user is refused: the table holds MAX_USERS users, or
     // a new record would pass MAX_RECORDS (NoRecordLeft).
     bool IsFull();
@@ -102,6 +108,14 @@ public:
         Node* node = m_index.Find(id);
         return node ? &node->data : nullptr;
     }
+    // The same, with the change journal's note of the user found (null
+    // when none is found), which his lookup reads anyway. The note stays
+    // valid until the table changes.
+    GS_UserData* FindHeld(uint32 id, uint8*& note) {
+        const IdIndex<Node>::Entry entry = m_index.Tagged(id);
+        note = entry.tag;
+        return entry.value ? &entry.value->data : nullptr;
+    }
     // Retires the record of that id (its data stays readable).
     void DelUser(const DWORD& id);
     // The same for a caller that holds Lock.
@@ -118,6 +132,19 @@ public:
     void ILeft();
     // Retires every record, quietly (see above).
     void Clear();
+
+    // The change journal's note of the user whose live record is `user`
+    // (UserChangeJournal), for a caller that holds Lock: mine, or the one
+    // kept beside his id in the index. Null for a record that is not in the
+    // table. Valid until the table changes.
+    uint8* NoteHeld(const GS_UserData& user) {
+        if (&user == &m_me) return &m_myNote;
+        const IdIndex<Node>::Entry entry = m_index.Tagged(user.dwUserID);
+        return entry.value && &entry.value->data == &user ? entry.tag : nullptr;
+    }
+    uint8& MyNote() { return m_myNote; }
+    // Every note back to 0.
+    void ClearNotes();
     uint32 Count();
     // Records retired so far.
     uint32 RetiredCount();
@@ -215,6 +242,7 @@ private:
     bool HeldByMe() const { return m_lockHolder.load(std::memory_order_relaxed) == ThisThread(); }
 
     alignas(64) GS_MyData m_me;  // its first line on a line boundary too
+    uint8 m_myNote = 0;          // the change journal's note of me
     ZCriticalSection m_lock;
     std::atomic<const void*> m_lockHolder{nullptr};
     uint32 m_lockDepth = 0;  // nested Lock calls; changed only under the lock

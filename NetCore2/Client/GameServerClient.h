@@ -275,17 +275,25 @@ private:
     template <class Fn>
     GS_UserData* UpdateUser(uint32 id, UserScope scope, Fn fn) {
         ZAutoLock table(m_users.GetLock());
-        GS_UserData* rec = scope == UserScope::MeOrTable ? Who(id) : m_users.FindHeld(id);
+        uint8* note;
+        GS_UserData* rec = scope == UserScope::MeOrTable ? Who(id, note) : m_users.FindHeld(id, note);
         if (!rec) return nullptr;
-        NoteUser(id, rec);
+        NoteUser(*rec, note);
         NoteTable(rec->wRoomID);
         return fn(*rec) ? rec : nullptr;
     }
-    // With the table lock held: the user `id` (his live record `before`, or
-    // null for a newcomer) is about to change, or a user joins or leaves
-    // `table`; HandleMessage posts the mark when one is due.
-    void NoteUser(uint32 id, GS_UserData* before) {
-        if (m_changes.Touch(id, before)) m_usersChangedDue = true;
+    // With the table lock held: the user of the live record `user` (mine or
+    // one of the table's; his journal note, from his lookup, at `note`) is
+    // about to change, or a newcomer `id` who has no record yet arrives, or
+    // a user joins or leaves `table`; HandleMessage posts the mark when one
+    // is due.
+    void NoteUser(GS_UserData& user, uint8* note) {
+        if (note ? m_changes.Touch(user.dwUserID, &user, *note) : m_changes.Touch(user.dwUserID, &user))
+            m_usersChangedDue = true;
+    }
+    void NoteUser(GS_UserData& user) { NoteUser(user, m_users.NoteHeld(user)); }
+    void NoteNewUser(uint32 id) {
+        if (m_changes.Touch(id, nullptr)) m_usersChangedDue = true;
     }
     void NoteTable(WORD table) {
         if (table != 0 && m_changes.TouchTable(table)) m_usersChangedDue = true;
@@ -298,8 +306,10 @@ private:
     // The user record at `at` (lying whole inside the message:
     // UserRecordSize) stored for `known`, the user's live record (FindHeld),
     // or for a newcomer; null when no record is left (caps, memory).
-    GS_UserData* StoreUserRecord(const MsgReader& in, int at, UserForm form, uint32 seconds, GS_UserData* known);
-    GS_UserData* Who(uint32 id);  // my record or a table record, or null
+    GS_UserData* StoreUserRecord(const MsgReader& in, int at, UserForm form, uint32 seconds, GS_UserData* known,
+                                 uint8* knownNote);
+    // My record or a table record, or null; `note` its journal note.
+    GS_UserData* Who(uint32 id, uint8*& note);
     void RemoveFromRoom(GS_UserData* user);
     // Keeps a departed user for GetUserLeftData (the oldest goes when full).
     void KeepLeftUser(const GS_UserData& rec);

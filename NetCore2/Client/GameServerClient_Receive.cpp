@@ -155,10 +155,13 @@ int32 GameServerClient::SizeError(void* peer, const char* name) {
     return ReportError(peer, ZFAIL, text.c_str());
 }
 
-GS_UserData* GameServerClient::Who(uint32 id) {
+GS_UserData* GameServerClient::Who(uint32 id, uint8*& note) {
     GS_UserData& me = m_users.GetMyData();
-    if (me.dwUserID == id) return &me;
-    return m_users.FindHeld(id);
+    if (me.dwUserID == id) {
+        note = &m_users.MyNote();
+        return &me;
+    }
+    return m_users.FindHeld(id, note);
 }
 
 void GameServerClient::RemoveFromRoom(GS_UserData* user) {
@@ -168,17 +171,20 @@ void GameServerClient::RemoveFromRoom(GS_UserData* user) {
 }
 
 inline GS_UserData* GameServerClient::StoreUserRecord(const MsgReader& in, int at, UserForm form, uint32 seconds,
-                                               GS_UserData* known) {
+                                                      GS_UserData* known, uint8* knownNote) {
     // The record is unpacked straight into the table's: no copy of a whole
     // record on the way, and a newcomer's record is written once.
     GS_UserData* stored = known;
-    NoteUser(in.Get32(at), known);
     if (known) {
+        NoteUser(*known, knownNote);
         NoteTable(known->wRoomID);
         RemoveFromRoom(known);
         known->props.Init();
-    } else if (!(stored = m_users.NewHeld(in.Get32(at)))) {
-        return nullptr;
+    } else {
+        NoteNewUser(in.Get32(at));
+        uint8* note;
+        if (!(stored = m_users.NewHeld(in.Get32(at), note))) return nullptr;
+        m_changes.Noted(*note);
     }
     UnpackMeasuredUserRecord(in, at, form, static_cast<GS_UserFields&>(*stored), seconds);
     if (!m_bClient20.load()) {
@@ -228,12 +234,13 @@ int32 GameServerClient::OnUserList(const MsgReader& in, UserForm form, void* pee
                 Debug("GameServerClient::OnUserList() record %d runs past the message; rest ignored", index);
                 break;
             }
-            GS_UserData* known = m_users.FindHeld(in.Get32(at));
+            uint8* note;
+            GS_UserData* known = m_users.FindHeld(in.Get32(at), note);
             if (RefusedByCap(known)) {
                 full = true;
                 break;
             }
-            StoreUserRecord(in, at, form, seconds, known);
+            StoreUserRecord(in, at, form, seconds, known, note);
             at += used;
             ++index;
         }
@@ -251,9 +258,10 @@ int32 GameServerClient::OnUserComeIn(const MsgReader& in, UserForm form, void* p
             Debug("GameServerClient::OnUserComeIn() the record runs past the message");
             return ZOK;
         }
-        GS_UserData* known = m_users.FindHeld(in.Get32(4));
+        uint8* note;
+        GS_UserData* known = m_users.FindHeld(in.Get32(4), note);
         if (RefusedByCap(known)) return UserCapError(peer, name);
-        stored = StoreUserRecord(in, 4, form, TickSeconds(), known);
+        stored = StoreUserRecord(in, 4, form, TickSeconds(), known, note);
     }
     Notify(EV_GS_USERCOMEIN, reinterpret_cast<LPARAM>(stored));
     return ZOK;
@@ -268,6 +276,7 @@ void GameServerClient::OnSeat(const MsgReader& in, uint8 id) {
     const bool seatOk = watcher ? seat <= limit : (seat >= 1 && seat <= limit);
     bool mine = false, entered = false, placed = false, inMyRoom = false;
     GS_UserData* rec = nullptr;
+    uint8* note = nullptr;
     {
         ZAutoLock table(m_users.GetLock());
         if (!m_pRooms) {
@@ -293,8 +302,8 @@ void GameServerClient::OnSeat(const MsgReader& in, uint8 id) {
             } else {
                 m_bSeatRequest = true;
             }
-        } else if ((rec = m_users.FindHeld(user)) != nullptr) {
-            NoteUser(user, rec);
+        } else if ((rec = m_users.FindHeld(user, note)) != nullptr) {
+            NoteUser(*rec, note);
             NoteTable(rec->wRoomID);
             if (watcher) rec->byFlags |= GSU_FLAG_WATCHER;
             if (roomOk && seatOk) {
@@ -336,6 +345,7 @@ void GameServerClient::OnUserReady(const MsgReader& in) {
     const uint32 user = in.Get32(4);
     WPARAM events[2] = {0, 0};
     GS_UserData* rec = nullptr;
+    uint8* note = nullptr;
     {
         ZAutoLock table(m_users.GetLock());
         if (!m_pRooms) {
@@ -347,8 +357,8 @@ void GameServerClient::OnUserReady(const MsgReader& in) {
             if (!RoomValid(me.wRoomID)) return;
             m_pRooms->GetRoomData(me.wRoomID)->SetReady(&me);
             events[0] = EV_GS_I_READY;
-        } else if ((rec = m_users.FindHeld(user)) != nullptr && RoomValid(rec->wRoomID)) {
-            NoteUser(user, rec);
+        } else if ((rec = m_users.FindHeld(user, note)) != nullptr && RoomValid(rec->wRoomID)) {
+            NoteUser(*rec, note);
             NoteTable(rec->wRoomID);
             m_pRooms->GetRoomData(rec->wRoomID)->SetReady(rec);
             events[0] = EV_GS_USER_READY;
@@ -367,6 +377,7 @@ void GameServerClient::OnUserLeftRoom(const MsgReader& in) {
     const uint32 user = in.Get32(4);
     bool mine = false, left = false, inMyRoom = false;
     GS_UserData* rec = nullptr;
+    uint8* note = nullptr;
     WORD room = 0;
     {
         ZAutoLock table(m_users.GetLock());
@@ -381,10 +392,10 @@ void GameServerClient::OnUserLeftRoom(const MsgReader& in) {
             RemoveFromRoom(&me);
             m_users.ILeft();
             if (m_pGameModule) m_pGameModule->UserLeft();
-        } else if ((rec = m_users.FindHeld(user)) != nullptr && RoomValid(rec->wRoomID)) {
+        } else if ((rec = m_users.FindHeld(user, note)) != nullptr && RoomValid(rec->wRoomID)) {
             room = rec->wRoomID;
             inMyRoom = me.wRoomID != 0 && me.wRoomID == room;
-            NoteUser(user, rec);
+            NoteUser(*rec, note);
             NoteTable(room);
             RemoveFromRoom(rec);
             left = true;
@@ -421,10 +432,11 @@ void GameServerClient::OnUserLeft(const MsgReader& in) {
     bool inMyRoom;
     {
         ZAutoLock table(m_users.GetLock());
-        rec = m_users.FindHeld(user);
+        uint8* note;
+        rec = m_users.FindHeld(user, note);
         if (!rec) return;
         room = rec->wRoomID;
-        NoteUser(user, rec);
+        NoteUser(*rec, note);
         NoteTable(room);
         KeepLeftUser(*rec);
         const WORD mine = m_users.GetMyData().wRoomID;
@@ -442,7 +454,7 @@ void GameServerClient::OnUserLeft(const MsgReader& in) {
         ZAutoLock table(m_users.GetLock());
         // The window may have taken the changes meanwhile, and found him
         // still in the table: his going is noted again.
-        NoteUser(user, rec);
+        NoteUser(*rec);
         NoteTable(room);
         RemoveFromRoom(rec);
         m_users.DelHeld(user);
@@ -717,7 +729,7 @@ int32 GameServerClient::HandleMessage(void* msg, int len, void* peer, void* kern
 
 void GameServerClient::TakeUserChanges(UserChangeBatch& out) {
     ZAutoLock table(m_users.GetLock());
-    m_changes.Take(out);
+    if (m_changes.Take(out)) m_users.ClearNotes();
 }
 
 int32 GameServerClient::OnServerMessage(const MsgReader& in, uint8 id, void* peer, void* kernel) {

@@ -12,7 +12,12 @@
 // The receive thread looks an id up and then adds or removes it: a user
 // arriving is looked up, then inserted when new; a user leaving is looked
 // up, then erased. Find notes the slot where it ended, so the Insert or
-// Erase of the same id that follows starts there instead of probing again.
+// Erase of the same id that follows starts there instead of probing again
+// (and Insert notes the slot it filled).
+//
+// Each id has a byte beside it for the owner (Tagged), in the slot's padding:
+// what the owner notes of an id there costs no line beyond the one its
+// lookup reads. It moves with the id and starts at 0.
 #pragma once
 
 #include "Base/ZType.h"
@@ -35,22 +40,44 @@ public:
     T* Find(uint32 id) const {
         if (m_slots.empty()) return nullptr;
         const size_t i = Probe(id);
-        m_last = i;
-        m_lastId = id;
-        m_lastValid = true;
+        Remember(i, id);
         return m_slots[i].value;
     }
 
-    // Stores value (not null) for id, replacing an earlier one. False when
-    // the table cannot grow (nothing changes then).
+    // Stores value (not null) for id, replacing an earlier one (the id
+    // keeps its tag). False when the table cannot grow (nothing changes
+    // then).
     bool Insert(uint32 id, T* value) {
         if (!value) return false;
         if ((m_count + 1) * 4 > m_slots.size() * 3 && !Grow()) return false;
         const size_t i = Where(id);
-        if (!m_slots[i].value) ++m_count;
-        m_slots[i] = Slot{id, value};
-        m_lastValid = false;
+        if (!m_slots[i].value) {
+            ++m_count;
+            m_slots[i] = Slot{id, 0, value};
+        } else {
+            m_slots[i].value = value;
+        }
+        Remember(i, id);
         return true;
+    }
+
+    // The value stored for id and the owner's byte beside it; both null
+    // when id is absent. The byte stays valid until the next Insert, Erase
+    // or Clear.
+    struct Entry {
+        T* value;
+        uint8* tag;
+    };
+    Entry Tagged(uint32 id) {
+        if (m_slots.empty()) return {nullptr, nullptr};
+        const size_t i = Where(id);
+        Remember(i, id);
+        Slot& s = m_slots[i];
+        return {s.value, s.value ? &s.tag : nullptr};
+    }
+    // Every id's tag back to 0.
+    void ClearTags() {
+        for (Slot& s : m_slots) s.tag = 0;
     }
 
     // Removes id and returns the value it had; null when it is absent.
@@ -92,6 +119,7 @@ public:
 private:
     struct Slot {
         uint32 id;
+        uint8 tag;  // the owner's (Tagged)
         T* value;
     };
 
@@ -106,9 +134,14 @@ private:
         while (m_slots[i].value && m_slots[i].id != id) i = (i + 1) & Mask();
         return i;
     }
-    // The same, from the note of the last Find when it was of this id and
-    // nothing has moved since.
+    // The same, from where the last lookup or Insert ended when it was of
+    // this id and nothing has moved since.
     size_t Where(uint32 id) const { return m_lastValid && m_lastId == id ? m_last : Probe(id); }
+    void Remember(size_t i, uint32 id) const {
+        m_last = i;
+        m_lastId = id;
+        m_lastValid = true;
+    }
 
     // Rare (the table doubles), kept out of the inserts' code.
     __attribute__((noinline)) bool Grow() {
@@ -116,7 +149,7 @@ private:
         std::vector<Slot> old;
         try {
             old.swap(m_slots);
-            m_slots.assign(capacity, Slot{0, nullptr});
+            m_slots.assign(capacity, Slot{0, 0, nullptr});
         } catch (const std::bad_alloc&) {
             m_slots.swap(old);
             return false;
@@ -137,8 +170,9 @@ private:
     std::vector<Slot> m_slots;
     size_t m_count = 0;
     unsigned m_shift = 32;
-    // Where the last Find ended (the slot of its id, or the empty slot its
-    // probe run stopped at); any change to the slots drops the note.
+    // Where the last lookup ended (the slot of its id, or the empty slot its
+    // probe run stopped at), or the slot the last Insert filled; any other
+    // change to the slots drops the note.
     mutable size_t m_last = 0;
     mutable uint32 m_lastId = 0;
     mutable bool m_lastValid = false;

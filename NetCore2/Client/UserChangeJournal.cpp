@@ -3,10 +3,11 @@
 namespace NetCore2 {
 
 bool UserChangeJournal::Touch(uint32 id, GS_UserData* before) {
-    if (!m_batch.whole) {
-        // Too many to apply one by one anyway: the window reads the table.
-        if (m_users.size() >= MAX_USERS && !m_users.count(id)) return TouchAll();
-        if (m_users.insert(id).second) m_batch.users.push_back({id, before});
+    if (!m_batch.whole && !m_users.Find(id)) {
+        // Too many to apply one by one anyway, or no memory to keep one
+        // more: the window reads the table.
+        if (m_users.Size() >= MAX_USERS || !m_users.Insert(id, this)) return TouchAll();
+        m_batch.users.push_back({id, before});
     }
     return Raise();
 }
@@ -15,28 +16,29 @@ bool UserChangeJournal::TouchAll() {
     if (!m_batch.whole) {
         m_batch.whole = true;
         m_batch.users.clear();
-        m_users.clear();
+        m_users.Clear();
     }
     return Raise();
 }
 
-bool UserChangeJournal::TouchTable(uint16 table) {
-    if (table != 0 && !m_tables[table]) {
-        m_tables[table] = true;
-        m_batch.tables.push_back(table);
-    }
-    return Raise();
+void UserChangeJournal::AddTable(uint16 table) {
+    m_tables[table] = true;
+    m_batch.tables.push_back(table);
 }
 
-void UserChangeJournal::Take(UserChangeBatch& out) {
+bool UserChangeJournal::Take(UserChangeBatch& out) {
     out.Clear();
     std::swap(out, m_batch);
     for (uint16 table : out.tables) m_tables[table] = false;
-    // Forgotten one by one: clearing the set would wipe every bucket it
+    // Forgotten one by one: clearing the index would wipe every slot it
     // grew for the largest burst ever noted (a room's whole user list at
     // login), on every take.
-    for (const UserChange& change : out.users) m_users.erase(change.id);
+    for (const UserChange& change : out.users) m_users.Erase(change.id);
     m_marked = false;
+    // Every note on the records is of a past period now.
+    if (++m_period != 0) return false;
+    m_period = 1;
+    return true;
 }
 
 }  // namespace NetCore2

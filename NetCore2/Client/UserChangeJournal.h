@@ -14,13 +14,23 @@
 // Bounded: past MAX_USERS distinct users the journal forgets them and says
 // "whole" instead, and the window reads the whole table again; so does a
 // change to every user at once (TouchAll: the table emptied at a login).
+//
+// A busy server changes the same few users again and again between two
+// takes, so the owner keeps a note beside each live user (the user table
+// keeps it in its index, beside his id, where his lookup has just been):
+// Touch with the note of a user noted since the last take is one compare,
+// with no lookup of his id here. The note is the number of the period
+// between two takes, so a take forgets every note at once; when the
+// numbers come round (every 255 takes) the owner clears every note it
+// keeps. A note must never hold the current period for a user the journal
+// does not have: a new user's note starts at 0.
 #pragma once
 
 #include "Varnick25Api.h"
 
 #include "Base/ZType.h"
+#include "IdIndex.h"
 
-#include <unordered_set>
 #include <vector>
 
 namespace NetCore2 {
@@ -49,12 +59,28 @@ public:
 
     // Each true when the mark was clear: the caller posts the mark.
     bool Touch(uint32 id, GS_UserData* before);
-    bool TouchTable(uint16 table);
+    bool TouchTable(uint16 table) {
+        if (table != 0 && !m_tables[table]) AddTable(table);
+        return Raise();
+    }
+    // Touch(id, before) for a user whose note the owner keeps in `note`,
+    // which then tells that he is noted; nothing more when it tells so
+    // already.
+    bool Touch(uint32 id, GS_UserData* before, uint8& note) {
+        if (note == m_period) return false;  // noted since the last take: the mark is up
+        note = m_period;
+        return Touch(id, before);
+    }
+    // The note of a user noted since the last take (a newcomer, noted by id
+    // before the owner kept a note of him).
+    void Noted(uint8& note) const { note = m_period; }
     // Every user may have changed, or the table was emptied: the window
     // reads the whole table again.
     bool TouchAll();
     // Moves what was noted into `out` (cleared first) and clears the mark.
-    void Take(UserChangeBatch& out);
+    // True when the periods came round: the caller clears every note it
+    // keeps before anything is noted again.
+    bool Take(UserChangeBatch& out);
 
 private:
     bool Raise() {
@@ -62,11 +88,16 @@ private:
         m_marked = true;
         return !was;
     }
+    void AddTable(uint16 table);
 
     UserChangeBatch m_batch;
-    std::unordered_set<uint32> m_users;
+    // The ids in m_batch.users, for a newcomer (no note of him yet) and a
+    // user whose note is of an earlier period. A flat table of the user
+    // table's own kind; the value only marks an id present.
+    IdIndex<const UserChangeJournal> m_users;
     std::vector<bool> m_tables = std::vector<bool>(65536, false);
     bool m_marked = false;
+    uint8 m_period = 1;  // the note of this period; never 0
 };
 
 }  // namespace NetCore2

@@ -352,6 +352,43 @@ TEST_F(GameServerClientTest, AUserOfMyTableWhoLeavesIsMarkedChangedEvenIfTheWind
     EXPECT_NE(std::find(after.tables.begin(), after.tables.end(), uint16_t(2)), after.tables.end());
 }
 
+// The user table notes beside each user that the journal has him since the
+// window last took it, so the next change of him costs no lookup; the note
+// must never hide a change the journal does not have, after a take or
+// after the takes' numbers come round.
+TEST_F(GameServerClientTest, AChangedUserIsMarkedAgainAfterEveryTakeHoweverManyTakesPass) {
+    LoginOk();
+    ServerInfo(5, true, 0x0002);  // a money game
+    Users({User(7), User(8)});
+    UserChangeBatch batch;
+    auto moneyOf = [&](uint32_t id, int32_t amount) { ASSERT_EQ(Feed(27, Body().u32(id).u32(amount).u8(1)), 0); };
+    auto takenIds = [&] {
+        client.TakeUserChanges(batch);
+        std::vector<uint32_t> ids;
+        for (const UserChange& c : batch.users) ids.push_back(c.id);
+        return ids;
+    };
+    takenIds();
+    moneyOf(7, 1);
+    moneyOf(7, 2);
+    moneyOf(kMyId, 3);
+    moneyOf(kMyId, 4);
+    EXPECT_EQ(takenIds(), (std::vector<uint32_t>{7, kMyId}));
+    // Take after take, past every number a take can give, 7 and I changing
+    // every 255 takes (the first take that finds our notes' number again)
+    // and at the end.
+    for (int take = 1; take <= 600; ++take) {
+        SCOPED_TRACE(take);
+        const bool changes = take % 255 == 1 || take == 600;
+        if (changes) {
+            moneyOf(7, take);
+            moneyOf(kMyId, take);
+        }
+        const std::vector<uint32_t> expected = changes ? std::vector<uint32_t>{7, kMyId} : std::vector<uint32_t>{};
+        EXPECT_EQ(takenIds(), expected);
+    }
+}
+
 TEST_F(GameServerClientTest, AUserLeavingMyRoomAndTheServer) {
     LoginOk();
     ServerInfo(5);
