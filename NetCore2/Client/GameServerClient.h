@@ -298,6 +298,9 @@ private:
     void NoteTable(WORD table) {
         if (table != 0 && m_changes.TouchTable(table)) m_usersChangedDue = true;
     }
+    // The users seated at the valid table `room` and the table, whose
+    // game begins or ends.
+    void NoteTablePlayers(WORD room);
     void NoteAllUsers() {
         if (m_changes.TouchAll()) m_usersChangedDue = true;
     }

@@ -517,13 +517,26 @@ void GameServerClient::OnCutUserReturn(const MsgReader& in) {
     if (ready) NotifyOwn(EV_GS_I_READY, 0);
 }
 
+void GameServerClient::NoteTablePlayers(WORD room) {
+    // The game's event may be refused by a flooded window: the users'
+    // playing and ready flags and the table's state reach the room's list
+    // and grid through the change journal.
+    GSC_RoomData* table = m_pRooms->GetRoomData(room);
+    for (BYTE seat = 1; seat <= GSC_RoomData::MAX_SEATS; ++seat)
+        if (GS_UserData* player = table->GetUser(seat)) NoteUser(*player);
+    NoteTable(room);
+}
+
 void GameServerClient::OnGameBegin(WORD room) {
     bool mine = false;
     {
         ZAutoLock table(m_users.GetLock());
         if (!RoomValid(room)) return;
         mine = room == MyRoom() && m_pGameModule && m_pGameModule->GetMyRoomData() == m_pRooms->GetRoomData(room);
-        if (!mine) m_pRooms->GetRoomData(room)->GameBegin();
+        if (!mine) {
+            NoteTablePlayers(room);
+            m_pRooms->GetRoomData(room)->GameBegin();
+        }
     }
     if (mine)
         m_pGameModule->GameBegin();  // also posts the event
@@ -549,7 +562,10 @@ void GameServerClient::OnGameEnd(WORD room) {
             return;
         }
         mine = room == MyRoom() && m_pGameModule && m_pGameModule->GetMyRoomData() == m_pRooms->GetRoomData(room);
-        if (!mine) m_pRooms->GetRoomData(room)->GameEnd();
+        if (!mine) {
+            NoteTablePlayers(room);
+            m_pRooms->GetRoomData(room)->GameEnd();
+        }
     }
     if (mine)
         m_pGameModule->GameEnd();

@@ -352,6 +352,55 @@ TEST_F(GameServerClientTest, AUserOfMyTableWhoLeavesIsMarkedChangedEvenIfTheWind
     EXPECT_NE(std::find(after.tables.begin(), after.tables.end(), uint16_t(2)), after.tables.end());
 }
 
+// A game that begins or ends at a table I do not sit at changes the
+// playing and ready flags of its players: they and the table are marked
+// changed, so a window whose queue refused the game's event still shows them
+// as the table has them. Each message in turn, the window taking between.
+TEST_F(GameServerClientTest, AGameBeginningOrEndingAtAnotherTableMarksItsPlayersAndTheTable) {
+    LoginOk();
+    ServerInfo(5);
+    Users({User(7, 2, 1), User(8, 2, 3), User(9, 3, 1), User(10)});
+    Seat(21, kMyId, 4, 1);
+    ASSERT_EQ(Feed(23, Body().u32(8)), 0);
+    ASSERT_TRUE(client.FindUser(8)->IsReady());
+    UserChangeBatch batch;
+    client.TakeUserChanges(batch);
+    GS_UserData* seven = client.FindUser(7);
+    GS_UserData* eight = client.FindUser(8);
+    struct Step {
+        const char* name;
+        Bytes message;
+        bool playing;  // the players' playing flag and the table's afterwards
+    };
+    const Step steps[] = {
+        {"game begins", Msg(4, 58, Body().u16(2)), true},
+        {"game ends", Msg(4, 28, Body().u16(2)), false},
+        {"the playing-room list", Msg(4, 95, Body().u16(1).u16(2)), true},
+        {"game ends again", Msg(4, 28, Body().u16(2)), false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        sink.Clear();
+        ASSERT_EQ(Feed(step.message), 0);
+        const std::vector<WPARAM> codes = Codes();
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), WPARAM(EV_GS_USERS_CHANGED)), 1);
+        client.TakeUserChanges(batch);
+        EXPECT_FALSE(batch.whole);
+        ASSERT_EQ(batch.users.size(), 2u);
+        EXPECT_EQ(batch.users[0].id, 7u);
+        EXPECT_EQ(batch.users[0].before, seven);
+        EXPECT_EQ(batch.users[1].id, 8u);
+        EXPECT_EQ(batch.users[1].before, eight);
+        EXPECT_EQ(batch.tables, (std::vector<uint16_t>{2}));
+        EXPECT_EQ(seven->IsPlaying(), step.playing);
+        EXPECT_EQ(eight->IsPlaying(), step.playing);
+        if (!step.playing) {
+            EXPECT_FALSE(eight->IsReady());
+        }
+        EXPECT_EQ(client.GetRoomData(2)->IsPlaying(), step.playing);
+    }
+}
+
 // The user table notes beside each user that the journal has him since the
 // window last took it, so the next change of him costs no lookup; the note
 // must never hide a change the journal does not have, after a take or
@@ -510,7 +559,9 @@ TEST_F(GameServerClientTest, GameBeginEndAndTheirBadRooms) {
     // A playing-room list claiming more rooms than it carries.
     sink.Clear();
     ASSERT_EQ(Feed(95, Body().u16(500).u16(1).u16(3)), 0);
-    EXPECT_EQ(Codes(), (std::vector<WPARAM>{EV_GS_GAMEBEGIN, EV_GS_GAMEBEGIN}));
+    // Other tables: their games' changes are also marked, once, after the
+    // message's own events.
+    EXPECT_EQ(Codes(), (std::vector<WPARAM>{EV_GS_GAMEBEGIN, EV_GS_GAMEBEGIN, EV_GS_USERS_CHANGED}));
     EXPECT_TRUE(client.GetRoomData(3)->IsPlaying());
 }
 

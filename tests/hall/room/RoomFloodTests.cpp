@@ -18,6 +18,7 @@
 
 #include "Base/ZThreadSystem.h"
 #include "platform/Clock.h"
+#include "support/ImageCompare.h"
 #include "support/TestWindow.h"
 
 #include <chrono>
@@ -50,6 +51,8 @@ UserRec Arrival(uint32_t id, int32_t money = 0) {
 //   "!churn <id> <times> <stay>" the user comes in and leaves `times` times
 //                                (money 1, 2, ...), then comes in once more
 //                                when stay is 1;
+//   "!points <times>"          the game point changes `times` times (an
+//                                event that no list or table shows);
 //   "!done"                    the sentinel comes in.
 LobbyServer::Script FloodScript(const GameOptions& options) {
     LobbyServer::Script base = GameScript(options);
@@ -73,6 +76,10 @@ LobbyServer::Script FloodScript(const GameOptions& options) {
                     c.Send(Msg(4, 26, Body().u32(a)));
                 }
                 if (d) c.Send(Msg(4, 77, Arrival(a, static_cast<int32_t>(b + 1)).Pack(true)));
+                return;
+            }
+            if (word == "!points" && (in >> a)) {
+                for (uint32_t i = 1; i <= a; ++i) c.Send(Msg(4, 41, Body().u8(static_cast<uint8_t>(i))));
                 return;
             }
             if (word == "!done") {
@@ -103,11 +110,13 @@ protected:
         RoomPaneFixture::TearDown();
     }
 
-    // The room logged in to a flooding server whose room holds `users`.
-    WndGameHall* Enter(const std::vector<UserRec>& users) {
+    // The room logged in to a flooding server whose room holds `users`
+    // (games running at the tables `playing`).
+    WndGameHall* Enter(const std::vector<UserRec>& users, const std::vector<uint16_t>& playing = {}) {
         GameOptions o;
         o.myId = kMe;
         o.users = users;
+        o.playingTables = playing;
         o.companion = false;
         server.reset(new LobbyServer(FloodScript(o)));
         creator.reset(new TestCreator(GridParam(server->Port())));
@@ -212,6 +221,70 @@ TEST_F(RoomFloodTest, AUserComingAndGoingInALargeRoomEndsWithTheRowTheTableSays)
                 list->GetItemText(row, LIST_COLUMN_MONEY, money, 32);
                 EXPECT_EQ(std::u16string(money), u"4001");
             }
+        }
+        creator.reset();
+        server.reset();
+    }
+}
+
+// The picture of a window as it stands (what is pending painted, as the
+// user's screen shows it) and as a whole repaint draws it now.
+void ShownAndRepainted(HWND window, const std::string& name, testsupport::Image& shown,
+                       testsupport::Image& repainted) {
+    ASSERT_TRUE(platform::SnapshotWindowPng(window, name + "-shown.png"));
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    ASSERT_TRUE(platform::SnapshotWindowPng(window, name + "-repainted.png"));
+    ASSERT_TRUE(testsupport::ReadPng(name + "-shown.png", &shown));
+    ASSERT_TRUE(testsupport::ReadPng(name + "-repainted.png", &repainted));
+}
+
+// A game begins or ends at a table I do not sit at while the window's queue
+// is full of events that change no row and no table: the game's event is
+// refused there, and the players' status icons in the list and their table
+// in the grid are drawn from the client's table only when something
+// repaints them. Once the room has taken the marked changes, both must show
+// the table as the client has it: the list and the grid as the room left
+// them equal the same windows repainted whole.
+TEST_F(RoomFloodTest, AGameBeginningOrEndingAtAnotherTableBehindAFullQueueShowsInTheListAndTheGrid) {
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> playingAtLogin;
+        const char* command;
+        bool playingAfter;
+    };
+    const Case cases[] = {
+        {"begins", {}, "!begin 2", true},
+        {"ends", {2}, "!end 2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WndGameHall* room = Enter(vpeer::SeatedUsers(2, 2, 20, "a"), c.playingAtLogin);
+        ASSERT_NE(room, nullptr);
+        NetCore2::GameServerClient* client = room->GetClient();
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return client->GetRoomData(2)->IsPlaying() != c.playingAfter; }));
+        while (platform::PumpMessages() > 0) {
+        }
+
+        // The game's message comes last: once the client has applied it, it
+        // has posted every event of the flood, or had it refused.
+        ASSERT_EQ(client->SendChatData("!points 12000", 0, 0, 0), 0);
+        ASSERT_EQ(client->SendChatData(c.command, 0, 0, 0), 0);
+        ASSERT_TRUE(WaitUnpumped([&] { return client->GetRoomData(2)->IsPlaying() == c.playingAfter; }));
+        {
+            UserTableLock lock(client);
+            for (uint32_t id : {20u, 21u}) EXPECT_EQ(client->FindUser(id)->IsPlaying(), c.playingAfter) << id;
+        }
+        while (platform::PumpMessages() > 0) {
+        }
+        ListGameUser* list = List(room);
+
+        CWnd* grid = room->GetDlgItem(IDC_ROOM_HALLVIEW);
+        ASSERT_NE(grid, nullptr);
+        for (const auto& [name, window] : {std::make_pair(std::string("list"), list->GetSafeHwnd()),
+                                          std::make_pair(std::string("grid"), grid->GetSafeHwnd())}) {
+            testsupport::Image shown, repainted;
+            ShownAndRepainted(window, std::string(c.name) + "-" + name, shown, repainted);
+            EXPECT_TRUE(testsupport::ImagesMatch(std::string("flood-game-") + c.name + "-" + name, shown, repainted));
         }
         creator.reset();
         server.reset();
