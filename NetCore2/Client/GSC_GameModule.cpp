@@ -168,7 +168,9 @@ void GSC_GameModule::GameBegin() {
         m_szGameEnd[0] = '\0';
         room = m_users->GetMyData().wRoomID;
     }
-    Notify(EV_GS_GAMEBEGIN, room);
+    // The in-game frame and the module act on it: as my own, it finds room
+    // in a window queue a flood has filled.
+    NotifyOwn(EV_GS_GAMEBEGIN, room);
 }
 
 void GSC_GameModule::GameEnd() {
@@ -179,7 +181,7 @@ void GSC_GameModule::GameEnd() {
         if (m_pRoomData) m_pRoomData->GameEnd();
         room = m_users->GetMyData().wRoomID;
     }
-    Notify(EV_GS_GAMEEND, room);
+    NotifyOwn(EV_GS_GAMEEND, room);
 }
 
 void GSC_GameModule::SetGamePoint(int32 point) {

@@ -30,8 +30,9 @@
 //
 // Events: a window whose queue a flood of other users' events has filled
 // still gets the events of my own session (the login's answers, my seat, my
-// room, the cut notice; ClientWorker::NotifyOwn) and every chat line (a
-// mark stands for lines whose own events were refused; GSC_ChatQueue).
+// room, my table's game beginning and ending, the cut notice;
+// ClientWorker::NotifyOwn) and every chat line (a mark stands for lines
+// whose own events were refused; GSC_ChatQueue).
 //
 // Sending: only the logins go out before the server accepts the login
 // (GS_HALL_LOGIN_OK); a login, and a cut, close that gate again. Requests
@@ -301,6 +302,9 @@ private:
     // The users seated at the valid table `room` and the table, whose
     // game begins or ends.
     void NoteTablePlayers(WORD room);
+    // The same for my table, whose game the room session began or ended;
+    // takes the table lock.
+    void NoteMyTablePlayers(WORD room);
     void NoteAllUsers() {
         if (m_changes.TouchAll()) m_usersChangedDue = true;
     }

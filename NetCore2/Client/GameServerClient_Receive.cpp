@@ -527,6 +527,14 @@ void GameServerClient::NoteTablePlayers(WORD room) {
     NoteTable(room);
 }
 
+void GameServerClient::NoteMyTablePlayers(WORD room) {
+    // The room session changed the flags under the table lock of its own;
+    // noted after it, so a take between the two still leaves the change
+    // marked.
+    ZAutoLock table(m_users.GetLock());
+    if (RoomValid(room)) NoteTablePlayers(room);
+}
+
 void GameServerClient::OnGameBegin(WORD room) {
     bool mine = false;
     {
@@ -538,10 +546,12 @@ void GameServerClient::OnGameBegin(WORD room) {
             m_pRooms->GetRoomData(room)->GameBegin();
         }
     }
-    if (mine)
+    if (mine) {
         m_pGameModule->GameBegin();  // also posts the event
-    else
+        NoteMyTablePlayers(room);
+    } else {
         Notify(EV_GS_GAMEBEGIN, room);
+    }
 }
 
 void GameServerClient::OnGameEnd(WORD room) {
@@ -567,10 +577,12 @@ void GameServerClient::OnGameEnd(WORD room) {
             m_pRooms->GetRoomData(room)->GameEnd();
         }
     }
-    if (mine)
+    if (mine) {
         m_pGameModule->GameEnd();
-    else
+        NoteMyTablePlayers(room);
+    } else {
         Notify(EV_GS_GAMEEND, room);
+    }
 }
 
 void GameServerClient::OnServerInfo(const MsgReader& in, bool form21) {

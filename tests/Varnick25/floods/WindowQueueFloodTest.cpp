@@ -189,12 +189,15 @@ TEST_F(WindowQueueFlood, TheCutReachesTheWindowAfterEveryAcceptedEventAndTheLoss
 }
 
 TEST_F(WindowQueueFlood, MyOwnEventsAndEveryChatLineReachTheWindowBehindTheFlood) {
-    // Behind the flood: I am seated and ready, a burst of hall chat, a
-    // private line and a table line, and the notice of the cut.
+    // Behind the flood: I am seated and ready, my table's game begins and
+    // ends, a burst of hall chat, a private line and a table line, and the
+    // notice of the cut.
     const std::vector<std::string> hall = {"first", "second", "last of the burst"};
     LobbyServer server(FloodThenCut([&hall](PeerConn& c) {
         c.Send(Msg(4, 21, Body().u32(kMyId).u16(3).u8(2)));
         c.Send(Msg(4, 23, Body().u32(kMyId)));
+        c.Send(Msg(4, 58, Body().u16(3)));
+        c.Send(Msg(4, 28, Body().u16(3)));
         for (const std::string& line : hall) c.Send(Msg(4, 25, HallChatBody(7, 1, 2, 3, line)));
         c.Send(Msg(4, 128, PrivateChatBody(7, kMyId, 4, 5, 6, "just you")));
         c.Send(Msg(4, 112, HallChatBody(7, 7, 8, 9, "at the table")));
@@ -204,13 +207,15 @@ TEST_F(WindowQueueFlood, MyOwnEventsAndEveryChatLineReachTheWindowBehindTheFlood
     ASSERT_GT(g_events.size(), platform::kPostedMessageLimit);
 
     // Past the limit of the queue, in the order they came: my seat, my
-    // ready, one mark per chat list, the notice, the cut, the end.
+    // ready, my game's begin and end, one mark per chat list, the notice,
+    // the cut, the end.
     const std::vector<std::pair<WPARAM, LPARAM>> tail(g_events.begin() + long(platform::kPostedMessageLimit),
                                                       g_events.end());
     std::vector<WPARAM> codes;
     for (const auto& e : tail) codes.push_back(e.first);
-    EXPECT_EQ(codes, (std::vector<WPARAM>{EV_GS_I_ENTERED_ROOM, EV_GS_I_READY, EV_GS_HALLCHAT, EV_GS_PRIVATECHAT,
-                                          EV_GS_ROOMCHAT, EV_GS_CUTMSG, EV_GS_CUT, ZNet2::TRANSPORT_THREADEND}));
+    EXPECT_EQ(codes, (std::vector<WPARAM>{EV_GS_I_ENTERED_ROOM, EV_GS_I_READY, EV_GS_GAMEBEGIN, EV_GS_GAMEEND,
+                                          EV_GS_HALLCHAT, EV_GS_PRIVATECHAT, EV_GS_ROOMCHAT, EV_GS_CUTMSG, EV_GS_CUT,
+                                          ZNet2::TRANSPORT_THREADEND}));
 
     // Each mark finds every line of its list, the burst's last one too.
     std::vector<std::string> lines;

@@ -401,6 +401,36 @@ TEST_F(GameServerClientTest, AGameBeginningOrEndingAtAnotherTableMarksItsPlayers
     }
 }
 
+// My table's game is begun and ended by the room session, under the table
+// lock of its own: its players and the table are marked after it, so a
+// flooded window that refused the event still shows them as they are.
+TEST_F(GameServerClientTest, AGameBeginningOrEndingAtMyTableMarksItsPlayersAndTheTable) {
+    LoginOk();
+    ServerInfo(5);
+    Users({User(11, 4, 2), User(12, 3, 1)});
+    Seat(21, kMyId, 4, 1);
+    UserChangeBatch batch;
+    client.TakeUserChanges(batch);
+    GS_UserData* eleven = client.FindUser(11);
+    for (bool begin : {true, false}) {
+        SCOPED_TRACE(begin ? "game begins" : "game ends");
+        sink.Clear();
+        ASSERT_EQ(Feed(begin ? 58 : 28, Body().u16(4)), 0);
+        const std::vector<WPARAM> codes = Codes();
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), WPARAM(begin ? EV_GS_GAMEBEGIN : EV_GS_GAMEEND)), 1);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), WPARAM(EV_GS_USERS_CHANGED)), 1);
+        client.TakeUserChanges(batch);
+        EXPECT_FALSE(batch.whole);
+        ASSERT_EQ(batch.users.size(), 2u);
+        EXPECT_EQ(batch.users[0].id, kMyId);
+        EXPECT_EQ(batch.users[1].id, 11u);
+        EXPECT_EQ(batch.users[1].before, eleven);
+        EXPECT_EQ(batch.tables, (std::vector<uint16_t>{4}));
+        EXPECT_EQ(client.IsPlaying(), begin);
+        EXPECT_EQ(eleven->IsPlaying(), begin);
+    }
+}
+
 // The user table notes beside each user that the journal has him since the
 // window last took it, so the next change of him costs no lookup; the note
 // must never hide a change the journal does not have, after a take or
@@ -554,13 +584,16 @@ TEST_F(GameServerClientTest, GameBeginEndAndTheirBadRooms) {
     EXPECT_FALSE(client.IsPlaying());
     EXPECT_EQ(Feed(28, Body().u16(9)), 0);  // logged, connection kept
     EXPECT_TRUE(LogHas("GameServerClient::OnGameEnd() GetRoomData fail!"));
-    EXPECT_EQ(Codes(), (std::vector<WPARAM>{EV_GS_GAMEBEGIN, EV_GS_GAMEEND}));
+    // My table's game marks its players changed, once until the window
+    // takes the changes.
+    EXPECT_EQ(Codes(), (std::vector<WPARAM>{EV_GS_GAMEBEGIN, EV_GS_USERS_CHANGED, EV_GS_GAMEEND}));
 
-    // A playing-room list claiming more rooms than it carries.
+    // A playing-room list claiming more rooms than it carries. Other
+    // tables' games are marked too, after the message's own events.
+    UserChangeBatch batch;
+    client.TakeUserChanges(batch);
     sink.Clear();
     ASSERT_EQ(Feed(95, Body().u16(500).u16(1).u16(3)), 0);
-    // Other tables: their games' changes are also marked, once, after the
-    // message's own events.
     EXPECT_EQ(Codes(), (std::vector<WPARAM>{EV_GS_GAMEBEGIN, EV_GS_GAMEBEGIN, EV_GS_USERS_CHANGED}));
     EXPECT_TRUE(client.GetRoomData(3)->IsPlaying());
 }
