@@ -54,6 +54,11 @@ GS_UserData* GSC_UserDataManage::AddUser(const GS_UserData& data) {
 
 GS_UserData* GSC_UserDataManage::NewHeld(uint32 id) { return AddNew(id, GS_UserData::Unfilled{}); }
 
+GS_UserData* GSC_UserDataManage::NewHeld(uint32 id, uint8*& note) {
+    note = nullptr;
+    return AddNew(id, GS_UserData::Unfilled{}, &note);
+}
+
 GS_UserData* GSC_UserDataManage::NotIndexed(Node* node) {
     m_pool.RetireQuietly(node);
     ZRet(-1, "GSC_UserDataManage::AddUser() out of memory");
@@ -61,14 +66,16 @@ GS_UserData* GSC_UserDataManage::NotIndexed(Node* node) {
 }
 
 template <class Data>
-GS_UserData* GSC_UserDataManage::AddNew(uint32 id, const Data& data) {
+GS_UserData* GSC_UserDataManage::AddNew(uint32 id, const Data& data, uint8** note) {
     if (m_index.Size() >= MAX_USERS) return nullptr;
     Node* node = m_pool.Take(data);
     if (!node) {
         ZRet(-1, "GSC_UserDataManage::AddUser() out of memory");
         return nullptr;
     }
-    if (!m_index.Insert(id, node)) return NotIndexed(node);
+    uint8* tag = m_index.Insert(id, node);
+    if (!tag) return NotIndexed(node);
+    if (note) *note = tag;
     Link(node);
     return &node->data;
 }

@@ -84,12 +84,9 @@ public:
     // fills them): linked at the end of the list and found by `id`, holding
     // no props. Null when the table is full (IsFull) or memory runs out.
     GS_UserData* NewHeld(uint32 id);
-    // The same, with the new user's change journal note (at 0).
-    GS_UserData* NewHeld(uint32 id, uint8*& note) {
-        GS_UserData* rec = NewHeld(id);
-        note = rec ? m_index.Tagged(id).tag : nullptr;
-        return rec;
-    }
+    // The same, with the new user's change journal note (at 0; null when
+    // there is no new record).
+    GS_UserData* NewHeld(uint32 id, uint8*& note);
     // True when a new user is refused: the table holds MAX_USERS users, or
     // a new record would pass MAX_RECORDS (NoRecordLeft).
     bool IsFull();
@@ -198,7 +195,7 @@ private:
     // A new record for `data` linked at the end of the list, or null (caps,
     // memory).
     template <class Data>
-    GS_UserData* AddNew(uint32 id, const Data& data);
+    GS_UserData* AddNew(uint32 id, const Data& data, uint8** note = nullptr);
     // A record taken for a user the index could not hold: back to the pool,
     // never linked nor named (no departure); null for the caller.
     GS_UserData* NotIndexed(Node* node);

@@ -285,16 +285,17 @@ private:
     }
     // With the table lock held: the user of the live record `user` (mine or
     // one of the table's; his journal note, from his lookup, at `note`) is
-    // about to change, or a newcomer `id` who has no record yet arrives, or
-    // a user joins or leaves `table`; HandleMessage posts the mark when one
-    // is due.
+    // about to change, or a newcomer arrives, or a user joins or leaves
+    // `table`; HandleMessage posts the mark when one is due.
     void NoteUser(GS_UserData& user, uint8* note) {
         if (note ? m_changes.Touch(user.dwUserID, &user, *note) : m_changes.Touch(user.dwUserID, &user))
             m_usersChangedDue = true;
     }
     void NoteUser(GS_UserData& user) { NoteUser(user, m_users.NoteHeld(user)); }
-    void NoteNewUser(uint32 id) {
-        if (m_changes.Touch(id, nullptr)) m_usersChangedDue = true;
+    // A newcomer `id` whose record the table has just made (his journal
+    // note at `note`).
+    void NoteNewUser(uint32 id, uint8& note) {
+        if (m_changes.TouchNewcomer(id, note)) m_usersChangedDue = true;
     }
     void NoteTable(WORD table) {
         if (table != 0 && m_changes.TouchTable(table)) m_usersChangedDue = true;

@@ -181,10 +181,10 @@ inline GS_UserData* GameServerClient::StoreUserRecord(const MsgReader& in, int a
         RemoveFromRoom(known);
         known->props.Init();
     } else {
-        NoteNewUser(in.Get32(at));
+        const uint32 id = in.Get32(at);
         uint8* note;
-        if (!(stored = m_users.NewHeld(in.Get32(at), note))) return nullptr;
-        m_changes.Noted(*note);
+        if (!(stored = m_users.NewHeld(id, note))) return nullptr;
+        NoteNewUser(id, *note);
     }
     UnpackMeasuredUserRecord(in, at, form, static_cast<GS_UserFields&>(*stored), seconds);
     if (!m_bClient20.load()) {
@@ -446,6 +446,7 @@ void GameServerClient::OnUserLeft(const MsgReader& in) {
             // The record keeps its data and address (the room fields now read 0).
             RemoveFromRoom(rec);
             m_users.DelHeld(user);
+            m_changes.Left(user);
         }
     }
     if (inMyRoom) {
@@ -458,6 +459,7 @@ void GameServerClient::OnUserLeft(const MsgReader& in) {
         NoteTable(room);
         RemoveFromRoom(rec);
         m_users.DelHeld(user);
+        m_changes.Left(user);
     }
     Notify(EV_GS_USER_LEFT_SERVER, reinterpret_cast<LPARAM>(rec));
     Notify(EV_GS_ROOM_CHANGED, room);

@@ -45,11 +45,11 @@ public:
     }
 
     // Stores value (not null) for id, replacing an earlier one (the id
-    // keeps its tag). False when the table cannot grow (nothing changes
-    // then).
-    bool Insert(uint32 id, T* value) {
-        if (!value) return false;
-        if ((m_count + 1) * 4 > m_slots.size() * 3 && !Grow()) return false;
+    // keeps its tag), and gives the id's tag (valid as Tagged's). Null when
+    // the table cannot grow (nothing changes then).
+    uint8* Insert(uint32 id, T* value) {
+        if (!value) return nullptr;
+        if ((m_count + 1) * 4 > m_slots.size() * 3 && !Grow()) return nullptr;
         const size_t i = Where(id);
         if (!m_slots[i].value) {
             ++m_count;
@@ -58,7 +58,7 @@ public:
             m_slots[i].value = value;
         }
         Remember(i, id);
-        return true;
+        return &m_slots[i].tag;
     }
 
     // The value stored for id and the owner's byte beside it; both null

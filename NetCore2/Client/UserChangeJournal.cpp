@@ -3,12 +3,15 @@
 namespace NetCore2 {
 
 bool UserChangeJournal::Touch(uint32 id, GS_UserData* before) {
-    if (!m_batch.whole && !m_users.Find(id)) {
-        // Too many to apply one by one anyway, or no memory to keep one
-        // more: the window reads the table.
-        if (m_users.Size() >= MAX_USERS || !m_users.Insert(id, this)) return TouchAll();
-        m_batch.users.push_back({id, before});
-    }
+    if (m_batch.whole || m_users.Find(id)) return Raise();
+    return Add(id, before);
+}
+
+bool UserChangeJournal::Add(uint32 id, GS_UserData* before) {
+    // Too many to apply one by one anyway, or no memory to keep one more:
+    // the window reads the table.
+    if (m_users.Size() >= MAX_USERS || !m_users.Insert(id, this)) return TouchAll();
+    m_batch.users.push_back({id, before});
     return Raise();
 }
 
@@ -17,6 +20,7 @@ bool UserChangeJournal::TouchAll() {
         m_batch.whole = true;
         m_batch.users.clear();
         m_users.Clear();
+        m_leftCount = 0;
     }
     return Raise();
 }
@@ -35,6 +39,7 @@ bool UserChangeJournal::Take(UserChangeBatch& out) {
     // login), on every take.
     for (const UserChange& change : out.users) m_users.Erase(change.id);
     m_marked = false;
+    m_leftCount = 0;
     // Every note on the records is of a past period now.
     if (++m_period != 0) return false;
     m_period = 1;

@@ -23,7 +23,10 @@
 // between two takes, so a take forgets every note at once; when the
 // numbers come round (every 255 takes) the owner clears every note it
 // keeps. A note must never hold the current period for a user the journal
-// does not have: a new user's note starts at 0.
+// does not have: a new user's note starts at 0. A newcomer has no note
+// yet; he can be in the journal only when he left since the last take, so
+// the journal keeps the first few who left (Left) and looks a newcomer's id
+// up only past them.
 #pragma once
 
 #include "Varnick25Api.h"
@@ -71,9 +74,26 @@ public:
         note = m_period;
         return Touch(id, before);
     }
-    // The note of a user noted since the last take (a newcomer, noted by id
-    // before the owner kept a note of him).
-    void Noted(uint8& note) const { note = m_period; }
+    // A newcomer `id`, who has no record in the table yet; `note` is the
+    // note the owner keeps of him from now on. He can be noted already only
+    // when he left since the last take (his going noted him), so unless he
+    // is among those who left, his id is not looked up; a user who joins
+    // and leaves again and again between two takes costs a few compares.
+    bool TouchNewcomer(uint32 id, uint8& note) {
+        note = m_period;
+        if (m_batch.whole) return Raise();
+        for (uint32 i = 0; i < m_leftCount && i < LEFT_KEPT; ++i)
+            if (m_left[i] == id) return Raise();  // noted when he left
+        return m_leftCount > LEFT_KEPT ? Touch(id, nullptr) : Add(id, nullptr);
+    }
+    // The user `id`, noted already, leaves the table.
+    void Left(uint32 id) {
+        if (m_batch.whole || m_leftCount > LEFT_KEPT) return;
+        for (uint32 i = 0; i < m_leftCount; ++i)
+            if (m_left[i] == id) return;
+        if (m_leftCount < LEFT_KEPT) m_left[m_leftCount] = id;
+        ++m_leftCount;  // past LEFT_KEPT: too many to keep, newcomers are looked up
+    }
     // Every user may have changed, or the table was emptied: the window
     // reads the whole table again.
     bool TouchAll();
@@ -89,6 +109,14 @@ private:
         return !was;
     }
     void AddTable(uint16 table);
+    // Appends a user who is not in the batch yet.
+    bool Add(uint32 id, GS_UserData* before);
+
+    // The users who left since the last take, the first LEFT_KEPT of them;
+    // m_leftCount counts on past it to say that some were not kept.
+    static constexpr uint32 LEFT_KEPT = 8;
+    uint32 m_left[LEFT_KEPT] = {};
+    uint32 m_leftCount = 0;
 
     UserChangeBatch m_batch;
     // The ids in m_batch.users, for a newcomer (no note of him yet) and a

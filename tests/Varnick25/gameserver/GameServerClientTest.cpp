@@ -431,6 +431,53 @@ TEST_F(GameServerClientTest, AGameBeginningOrEndingAtMyTableMarksItsPlayersAndTh
     }
 }
 
+// A user who leaves and comes back between two takes is listed once, as
+// the newcomer he was when first noted, however many come and go (the
+// journal keeps the first few who left and looks the others up); after a
+// take, one who comes back is noted afresh.
+TEST_F(GameServerClientTest, UsersWhoComeAndGoBetweenTakesAreListedOnceEach) {
+    LoginOk();
+    ServerInfo(5);
+    struct Case {
+        const char* name;
+        uint32_t users;
+    };
+    const Case cases[] = {{"one user", 1}, {"more users than the journal keeps", 20}};
+    UserChangeBatch batch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> ids;
+        for (uint32_t i = 0; i < c.users; ++i) ids.push_back(100 + i);
+        auto come = [&] {
+            for (uint32_t id : ids) Users({User(id)});
+        };
+        auto go = [&] {
+            for (uint32_t id : ids) ASSERT_EQ(Feed(26, Body().u32(id)), 0);
+        };
+        client.TakeUserChanges(batch);
+        for (int round = 0; round < 3; ++round) {
+            come();
+            go();
+        }
+        come();
+        client.TakeUserChanges(batch);
+        ASSERT_FALSE(batch.whole);
+        ASSERT_EQ(batch.users.size(), ids.size());
+        for (size_t i = 0; i < ids.size(); ++i) {
+            EXPECT_EQ(batch.users[i].id, ids[i]);
+            EXPECT_EQ(batch.users[i].before, nullptr);
+        }
+        // Gone in one period, back in the next: noted in each.
+        go();
+        client.TakeUserChanges(batch);
+        EXPECT_EQ(batch.users.size(), ids.size());
+        come();
+        client.TakeUserChanges(batch);
+        EXPECT_EQ(batch.users.size(), ids.size());
+        go();
+    }
+}
+
 // The user table notes beside each user that the journal has him since the
 // window last took it, so the next change of him costs no lookup; the note
 // must never hide a change the journal does not have, after a take or
