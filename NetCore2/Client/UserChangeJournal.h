@@ -68,11 +68,13 @@ public:
     }
     // Touch(id, before) for a user whose note the owner keeps in `note`,
     // which then tells that he is noted; nothing more when it tells so
-    // already.
+    // already. A user whose note is of an earlier period is not in the
+    // journal (every way in leaves his note at this period), so his id is
+    // not looked up either.
     bool Touch(uint32 id, GS_UserData* before, uint8& note) {
         if (note == m_period) return false;  // noted since the last take: the mark is up
         note = m_period;
-        return Touch(id, before);
+        return m_batch.whole ? Raise() : Add(id, before);
     }
     // A newcomer `id`, who has no record in the table yet; `note` is the
     // note the owner keeps of him from now on. He can be noted already only
@@ -111,6 +113,8 @@ private:
     void AddTable(uint16 table);
     // Appends a user who is not in the batch yet.
     bool Add(uint32 id, GS_UserData* before);
+    // Indexes the batch's ids for a lookup by id; false when out of memory.
+    bool Index();
 
     // The users who left since the last take, the first LEFT_KEPT of them;
     // m_leftCount counts on past it to say that some were not kept.
@@ -119,10 +123,12 @@ private:
     uint32 m_leftCount = 0;
 
     UserChangeBatch m_batch;
-    // The ids in m_batch.users, for a newcomer (no note of him yet) and a
-    // user whose note is of an earlier period. A flat table of the user
+    // The ids in m_batch.users, once a lookup by id was needed since the
+    // last take (m_indexed; empty until then): Touch without a note, and a
+    // newcomer when more left than m_left keeps. A flat table of the user
     // table's own kind; the value only marks an id present.
     IdIndex<const UserChangeJournal> m_users;
+    bool m_indexed = false;
     std::vector<bool> m_tables = std::vector<bool>(65536, false);
     bool m_marked = false;
     uint8 m_period = 1;  // the note of this period; never 0
