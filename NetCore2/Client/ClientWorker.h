@@ -114,16 +114,9 @@ protected:
     // full, so the event was not posted. Any other refusal (a window gone)
     // counts as done, as for Notify.
     bool NotifyUnlessFull(WPARAM wParam, LPARAM lParam = 0) {
-        if (!m_hWnd) return true;
-        if (EventSink* sink = m_sink.load(std::memory_order_acquire)) {
-            sink->OnEvent(m_hWnd, m_msgNo, wParam, lParam);
-            return true;
-        }
-        if (::PostMessageA(m_hWnd, m_msgNo, wParam, lParam)) {
-            m_ownReserved.store(OWN_RESERVED_PER_BURST);
-            return true;
-        }
-        return ::GetLastError() != ERROR_NOT_ENOUGH_QUOTA;
+        if (!TryPost(wParam, lParam, false)) return false;
+        m_ownReserved.store(OWN_RESERVED_PER_BURST);  // the window takes events again
+        return true;
     }
 
     // A reserved post of a mark that stands for records queued in the
@@ -132,15 +125,7 @@ protected:
     // keeps that flag), so at most one per queue takes reserved room. False
     // when even the reserved room refused it (the owner then clears its
     // flag, so that the next record tries again).
-    bool NotifyMark(WPARAM wParam) {
-        if (!m_hWnd) return true;
-        if (EventSink* sink = m_sink.load(std::memory_order_acquire)) {
-            sink->OnEvent(m_hWnd, m_msgNo, wParam, 0);
-            return true;
-        }
-        if (platform::PostMessageReserved(m_hWnd, m_msgNo, wParam, 0)) return true;
-        return ::GetLastError() != ERROR_NOT_ENOUGH_QUOTA;
-    }
+    bool NotifyMark(WPARAM wParam) { return TryPost(wParam, 0, true); }
 
     // Tells the window that a record entered `queue`'s `list`: its own
     // event, or, when the window's full queue refuses that, the list's mark
@@ -152,6 +137,19 @@ protected:
     }
 
 private:
+    // An ordinary post, or with `reserved` one in the reserved room (or the
+    // sink); false only when the window's full queue refused it.
+    bool TryPost(WPARAM wParam, LPARAM lParam, bool reserved) {
+        if (!m_hWnd) return true;
+        if (EventSink* sink = m_sink.load(std::memory_order_acquire)) {
+            sink->OnEvent(m_hWnd, m_msgNo, wParam, lParam);
+            return true;
+        }
+        const BOOL posted = reserved ? platform::PostMessageReserved(m_hWnd, m_msgNo, wParam, lParam)
+                                     : ::PostMessageA(m_hWnd, m_msgNo, wParam, lParam);
+        return posted || ::GetLastError() != ERROR_NOT_ENOUGH_QUOTA;
+    }
+
     void Deliver(WPARAM wParam, LPARAM lParam, void (MsgWorker::*post)(WPARAM, LPARAM)) {
         if (!m_hWnd) return;
         if (EventSink* sink = m_sink.load(std::memory_order_acquire)) {

@@ -52,8 +52,6 @@ GS_UserData* GSC_UserDataManage::AddUser(const GS_UserData& data) {
     return AddNew(data.dwUserID, data);
 }
 
-GS_UserData* GSC_UserDataManage::NewHeld(uint32 id) { return AddNew(id, GS_UserData::Unfilled{}); }
-
 GS_UserData* GSC_UserDataManage::NewHeld(uint32 id, uint8*& note) {
     note = nullptr;
     return AddNew(id, GS_UserData::Unfilled{}, &note);

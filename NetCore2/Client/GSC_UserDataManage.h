@@ -82,10 +82,9 @@ public:
     // Lock, has looked the id up (FindHeld: not in the table) and fills every
     // plain field before it lets the lock go (UnpackUserRecord clears and
     // fills them): linked at the end of the list and found by `id`, holding
-    // no props. Null when the table is full (IsFull) or memory runs out.
-    GS_UserData* NewHeld(uint32 id);
-    // The same, with the new user's change journal note (at 0; null when
-    // there is no new record).
+    // no props; `note` is the new user's change journal note (at 0; null
+    // when there is no new record). Null when the table is full (IsFull) or
+    // memory runs out.
     GS_UserData* NewHeld(uint32 id, uint8*& note);
     // True when a new user is refused: the table holds MAX_USERS users, or
     // a new record would pass MAX_RECORDS (NoRecordLeft).

@@ -281,7 +281,7 @@ SOCKET WSAAccept(SOCKET s, sockaddr* address, int* addressLength, LPCONDITIONPRO
         // Refused: the caller sees its connection reset.
         linger l{1, 0};
         ::setsockopt(Fd(taken), SOL_SOCKET, SO_LINGER, &l, sizeof l);
-        ::close(Fd(taken));
+        closesocket(taken);
         FailWith(WSAECONNREFUSED);
         return INVALID_SOCKET;
     }
