@@ -7,6 +7,7 @@
 
 #include "Base/ZThreadSystem.h"
 #include "ZNet2/TCPClient_Socks5.h"
+#include "support/Proxies.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -34,20 +35,12 @@ protected:
     }
     void TearDown() override {
         if (m_lobby.joinable()) m_lobby.join();
-        if (m_started) Script("stop " + m_dir + "/proxy");
+        if (m_started) testsupport::ProxyScript("stop " + m_dir + "/proxy");
         m_threads.Release();
-    }
-    static std::string Script(const std::string& args) {
-        std::string cmd = "bash '" + std::string(OSTREL_SOURCE_DIR) + "/scripts/proxies.sh' " + args;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return "";
-        char buf[64] = {};
-        std::string out = fgets(buf, sizeof buf, p) ? buf : "";
-        return pclose(p) == 0 ? out : "";
     }
     // Starts a proxy of `kind`; its address.
     sockaddr_in Start(const std::string& kind) {
-        std::string port = Script("start " + kind + " " + m_dir + "/proxy");
+        std::string port = testsupport::ProxyScript("start " + kind + " " + m_dir + "/proxy");
         m_started = true;
         EXPECT_FALSE(port.empty()) << "the " << kind << " proxy did not start";
         return peers::LoopbackAddr(uint16_t(std::atoi(port.c_str())));

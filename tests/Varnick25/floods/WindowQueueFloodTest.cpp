@@ -97,14 +97,15 @@ protected:
         InTempDir::TearDown();
     }
 
-    // Connects a client (four seats a table) to `server`, logs in and
-    // waits, the window's queue not drained, until the connection ended;
-    // then the window takes everything.
-    void RunUndrained(LobbyServer& server) {
+    // Connects a client (with `fourSeats`, as a game module's: four seats a
+    // table) to `server`, logs in and waits, the window's queue not drained
+    // (its thread busy elsewhere), until the connection ended; then the
+    // window takes everything.
+    void RunUndrained(LobbyServer& server, bool fourSeats = true) {
         BaseUserData me{};
         std::memcpy(me.data, &kMyId, 4);
         m_client = std::make_unique<WatchedClient>(m_window, kRoomMsg, me);
-        m_client->FourSeats();
+        if (fourSeats) m_client->FourSeats();
         sockaddr_in addr = server.Addr();
         ASSERT_EQ(0, m_client->Init(&m_threads, addr, ZNet2::TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr));
         ASSERT_EQ(ZOK, m_client->Login());
@@ -129,22 +130,8 @@ protected:
 
 TEST_F(WindowQueueFlood, TheCutReachesTheWindowAfterEveryAcceptedEventAndTheLossIsLoggedOnce) {
     LobbyServer server(FloodThenCut());
-    BaseUserData me{};
-    const uint32_t myId = 1000;
-    std::memcpy(me.data, &myId, 4);
-    m_client = std::make_unique<WatchedClient>(m_window, kRoomMsg, me);
-    sockaddr_in addr = server.Addr();
-    ASSERT_EQ(0, m_client->Init(&m_threads, addr, ZNet2::TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr, nullptr));
-    ASSERT_EQ(ZOK, m_client->Login());
-
-    // The window thread is busy elsewhere until the connection has ended:
-    // nothing is drained while the flood comes in.
-    auto ended = m_client->ended.get_future();
-    ASSERT_EQ(std::future_status::ready, ended.wait_for(std::chrono::seconds(60)));
-    m_client->Wait_Release();
-
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    // Nothing is drained while the flood comes in.
+    RunUndrained(server, false);
 
     // Every slot of the queue went to an event, in order; the cut and the
     // thread's end come last, past the limit.

@@ -122,6 +122,15 @@ protected:
     bool Create(RecordingFrame& frame) {
         return frame.Create(GetHallConfig()->szHallDlgName, CRect(0, 0, 1024, 720), nullptr, 0, 0) != 0;
     }
+    // The frame made with an account on its command line, shown, its first
+    // messages handled.
+    bool CreateShown(RecordingFrame& frame) {
+        frame.SetCommandLineAccount("player", "secret");
+        if (!Create(frame)) return false;
+        frame.ShowWindow(SW_SHOW);
+        platform::PumpMessages();
+        return true;
+    }
     std::string Log() const {
         std::ifstream f(m_dir.Path("debug.log"));
         std::stringstream ss;
@@ -539,10 +548,7 @@ TEST_F(HallFrameTest, InstallNoticeRefreshesOneGameOnlyWhileTheGameListShows) {
 TEST_F(HallFrameTest, BossKeyHidesAndShowsTheRunningGamesFrame) {
     InstallGame();
     RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
-    frame.SetCommandLineAccount("player", "secret");
-    ASSERT_TRUE(Create(frame));
-    frame.ShowWindow(SW_SHOW);
-    platform::PumpMessages();
+    ASSERT_TRUE(CreateShown(frame));
     WndGameFrame* game = StartGameWithFrame(frame, frame.GetThemeColor());
     ASSERT_NE(nullptr, game);
     ASSERT_EQ(nullptr, ::GetParent(game->GetSafeHwnd()));
@@ -567,10 +573,7 @@ TEST_F(HallFrameTest, BossKeyHidesAndShowsTheRunningGamesFrame) {
 TEST_F(HallFrameTest, ChosenColourRetintsTheRunningGamesFrame) {
     InstallGame();
     RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
-    frame.SetCommandLineAccount("player", "secret");
-    ASSERT_TRUE(Create(frame));
-    frame.ShowWindow(SW_SHOW);
-    platform::PumpMessages();
+    ASSERT_TRUE(CreateShown(frame));
     const DWORD before = frame.GetThemeColor(), chosen = 0x2060E0;
     ASSERT_NE(before, chosen);
     WndGameFrame* game = StartGameWithFrame(frame, before);
@@ -761,10 +764,7 @@ TEST_F(HallFrameTest, CloseWhileAGameRunsOnlyAsksTheRoomToLeave) {
                                        "level\tcards\\level.txt\r\ntable_data\tcards\\table.txt\r\n"
                                        "playing\tcards\\playing.txt\r\n"));
     RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
-    frame.SetCommandLineAccount("player", "secret");
-    ASSERT_TRUE(Create(frame));
-    frame.ShowWindow(SW_SHOW);
-    platform::PumpMessages();
+    ASSERT_TRUE(CreateShown(frame));
 
     GameListData game{};
     std::strcpy(game.szGameDir, "cards");
@@ -851,10 +851,7 @@ TEST_F(HallFrameTest, DestroyingTheFrameWithARoomOpenReleasesTheRoomWhole) {
     options.companion = false;
     vpeer::LobbyServer server(vpeer::GameScript(options));
     RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
-    frame.SetCommandLineAccount("player", "secret");
-    ASSERT_TRUE(Create(frame));
-    frame.ShowWindow(SW_SHOW);
-    platform::PumpMessages();
+    ASSERT_TRUE(CreateShown(frame));
     WndGameHall* room = OpenCardsRoom(m_dir, frame, server);
     ASSERT_NE(nullptr, room);
     ASSERT_NE(nullptr, room->GetParts().GetHallViewWnd());
@@ -880,10 +877,7 @@ TEST_F(HallFrameTest, TheGameWindowReadsTheRecordOfAUserWhoComesToMyTable) {
     options.myId = 0;
     vpeer::LobbyServer server(vpeer::GameScript(options));
     RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
-    frame.SetCommandLineAccount("player", "secret");
-    ASSERT_TRUE(Create(frame));
-    frame.ShowWindow(SW_SHOW);
-    platform::PumpMessages();
+    ASSERT_TRUE(CreateShown(frame));
     WndGameHall* room = OpenCardsRoom(m_dir, frame, server);
     ASSERT_NE(nullptr, room);
     GameCreator* creator = room->GetCreator();

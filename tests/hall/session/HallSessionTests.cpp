@@ -18,6 +18,7 @@
 #include "platform/classlib/Dialog.h"
 #include "support/Loopback.h"
 #include "support/Process.h"
+#include "support/Proxies.h"
 #include "support/Scratch.h"
 #include "support/TestWindow.h"
 
@@ -451,28 +452,17 @@ TEST_F(HallSessionTest, AnswerProxyIsAdoptedWhenTheUserHasNone) {
 // both connections, and the one the balance server names is not taken.
 TEST_F(HallSessionTest, UsersSocks5ProxyCarriesBothConnectionsAndWins) {
     ASSERT_EQ(0, chmod(m_dir.Path().c_str(), 0711));
-    auto script = [&](const std::string& args) {
-        std::string cmd = "bash '" + std::string(OSTREL_SOURCE_DIR) + "/scripts/proxies.sh' " + args;
-        FILE* p = popen(cmd.c_str(), "r");
-        char buf[64] = {};
-        std::string out = p && fgets(buf, sizeof buf, p) ? buf : "";
-        return p && pclose(p) == 0 ? out : std::string();
-    };
-    std::string port = script("start socks " + m_dir.Path("proxy"));
-    ASSERT_FALSE(port.empty()) << "dante did not start";
-    struct Stop {
-        std::function<void()> f;
-        ~Stop() { f(); }
-    } stop{[&] { script("stop " + m_dir.Path("proxy")); }};
+    testsupport::ScopedProxy proxy("socks", m_dir.Path("proxy"));
+    ASSERT_NE(0, proxy.Port()) << "dante did not start";
 
     vpeer::LobbyServer server(vpeer::MainScript({}));
     vpeer::LobbyServer balance(vpeer::BalanceScript(0x7F000001, server.Port(), 0x7F000001, DeadPort(), 3));
     Configure({}, balance.Port());
-    m_login.SetProxy(0x7F000001, std::atoi(port.c_str()), 2);
+    m_login.SetProxy(0x7F000001, proxy.Port(), 2);
     m_session->Login();
     ASSERT_TRUE(PumpUntil([&] { return m_site.trees == 1 || HasState(HALLSTATE_ALLFAILED); }));
     EXPECT_EQ(1, m_site.trees);
-    EXPECT_EQ(static_cast<uint32>(std::atoi(port.c_str())), m_login.proxyPort);
+    EXPECT_EQ(static_cast<uint32>(proxy.Port()), m_login.proxyPort);
     EXPECT_EQ(2u, m_login.socksType);
     EXPECT_NE(std::string::npos, Log().find(HallGbk("通过代理[127.0.0.1]连接[127.0.0.1]成功...")));
     const std::string connecting = HallGbk("正在通过代理[127.0.0.1]连接服务器......");
@@ -499,23 +489,12 @@ TEST_F(HallSessionTest, ProxyLoginIsAskedInTheCredentialsDialog) {
         m_login = FakeLogin();
         const std::string work = m_dir.Path(std::string("proxy-") + c.name);
         ASSERT_EQ(0, chmod(m_dir.Path().c_str(), 0711));
-        auto script = [&](const std::string& args) {
-            std::string cmd = "bash '" + std::string(OSTREL_SOURCE_DIR) + "/scripts/proxies.sh' " + args;
-            FILE* p = popen(cmd.c_str(), "r");
-            char buf[64] = {};
-            std::string out = p && fgets(buf, sizeof buf, p) ? buf : "";
-            return p && pclose(p) == 0 ? out : std::string();
-        };
-        const std::string port = script("start ntlm " + work);
-        ASSERT_FALSE(port.empty()) << "squid did not start";
-        struct Stop {
-            std::function<void()> f;
-            ~Stop() { f(); }
-        } stop{[&] { script("stop " + work); }};
+        testsupport::ScopedProxy proxy("ntlm", work);
+        ASSERT_NE(0, proxy.Port()) << "squid did not start";
 
         vpeer::LobbyServer server(vpeer::MainScript({}));
         Configure({server.Port()}, 0);
-        m_login.SetProxy(0x7F000001, static_cast<uint32>(std::atoi(port.c_str())), 3);
+        m_login.SetProxy(0x7F000001, static_cast<uint32>(proxy.Port()), 3);
         // The dialog's owner stands for the frame: on screen, where the dialog is centred.
         ASSERT_TRUE(testsupport::RegisterTestClass("HallSessionFrame", DefWindowProcA));
         HWND frame = CreateWindowExA(0, "HallSessionFrame", "frame", WS_POPUP | WS_VISIBLE, 100, 100, 640, 480,
@@ -565,8 +544,7 @@ TEST_F(HallSessionTest, ProxyLoginIsAskedInTheCredentialsDialog) {
         m_session.reset();
         Drain();
         // Squid logs a tunnel when it ends: only the typed login opened one.
-        stop.f();
-        stop.f = [] {};
+        proxy.Stop();
         const std::string access = testsupport::ReadFile(work + "/access.log");
         EXPECT_EQ(c.loggedIn, access.find("TCP_TUNNEL/200") != std::string::npos) << access;
     }
