@@ -12,6 +12,7 @@
 #include "platform/Presenter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,16 +25,10 @@
 
 namespace platform::present {
 
-std::atomic<bool> g_presenterActive{false};
-
 namespace {
 
 using window::WindowLockGuard;
 using window::WindowRef;
-
-// Dirty rectangles a window keeps between two looks; beyond that they merge
-// into one.
-constexpr size_t kDirtyRectLimit = 32;
 
 struct Registered {
     std::string name;
@@ -99,7 +94,7 @@ void StopStarted() {
     if (s.presenter == p) {
         DropAllLocked(s);
         s.presenter = nullptr;
-        g_presenterActive = false;
+        window::Window_SetPresenting(false);
     }
     if (p->close) p->close(p);
     s.started = nullptr;
@@ -129,7 +124,7 @@ void Choose() {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.presenter = p;
         s.started = p;
-        g_presenterActive = true;
+        window::Window_SetPresenting(true);
     }
     if (p->pumpInput) {
         s.pumping = true;
@@ -271,20 +266,14 @@ void Present_WindowGone(HWND hwnd) {
     s.shown.erase(found);
 }
 
-void Present_NoteDirtyLocked(user::WindowUser& root, const RECT& rect) {
-    if (gdi::Rect_Empty(rect)) return;
-    std::vector<RECT>& dirty = root.presentDirty;
-    if (dirty.size() < kDirtyRectLimit) {
-        dirty.push_back(rect);
-        return;
-    }
-    RECT all = rect;
-    for (const RECT& r : dirty) {
-        all = RECT{std::min(all.left, r.left), std::min(all.top, r.top), std::max(all.right, r.right),
-                   std::max(all.bottom, r.bottom)};
-    }
-    dirty.assign(1, all);
-}
+namespace {
+
+// The core and the user layer reach the presenter only through these;
+// installed while the library loads, before any window can exist.
+const bool kInstalled =
+    (window::Window_InstallPresentHooks(window::PresentHooks{Present_Start, Present_Sync, Present_WindowGone}), true);
+
+}  // namespace
 
 }  // namespace platform::present
 
@@ -301,7 +290,7 @@ void UsePresenterForTest(Presenter* presenter) {
     std::lock_guard<std::mutex> lock(s.mutex);
     present::DropAllLocked(s);
     s.presenter = presenter;
-    present::g_presenterActive = presenter != nullptr;
+    window::Window_SetPresenting(presenter != nullptr);
 }
 
 void RegisterPresenter(const char* name, Presenter* (*make)()) {

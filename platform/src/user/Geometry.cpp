@@ -3,12 +3,12 @@
 #include "user/SizeMove.h"
 #include "user/UserHooks.h"
 #include "kernel/Fail.h"
-#include "present/Present.h"
 #include "user/UserWindow.h"
 
 #include "gdi/RegionObject.h"
 #include "platform/Kernel.h"
 #include "platform/User.h"
+#include "window/WindowHooks.h"
 
 #include <algorithm>
 
@@ -182,7 +182,7 @@ void User_WindowDestroying(HWND hwnd) {
     // The window disappears at once: its parent repaints where it was, and
     // the presenter drops a top-level one.
     if (parent && shown) InvalidateRect(parent, &rect, TRUE);
-    if (!parent) present::Present_WindowGone(hwnd);
+    if (!parent) Window_Present().windowGone(hwnd);
     auto inside = [&](HWND h) {
         WindowRef x = h ? Window_Get(h) : nullptr;
         if (!x) return false;

@@ -1,7 +1,6 @@
 // Invalidation, the WM_PAINT cycle and redrawing.
 #include "user/UserHooks.h"
 #include "kernel/Fail.h"
-#include "present/Present.h"
 #include "user/WindowDc.h"
 
 #include "gdi/RegionObject.h"
@@ -9,6 +8,7 @@
 #include "platform/User.h"
 #include "window/MessageQueue.h"
 #include "window/Timer.h"
+#include "window/WindowHooks.h"
 
 #include <algorithm>
 #include <set>
@@ -151,7 +151,7 @@ void User_PaintTree(HWND hwnd) {
 }
 
 void User_WindowCreated(HWND hwnd) {
-    present::Present_Start();
+    Window_Present().start();
     bool topLevel = false;
     {
         std::set<std::shared_ptr<MessageQueue>> wake;

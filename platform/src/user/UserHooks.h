@@ -1,6 +1,8 @@
 // What the message core asks of the window layer above it: paint messages,
 // the default handling of drawing and input messages, key translation, the
-// cursor position for message stamps, and word of new windows.
+// cursor position for message stamps, and word of new windows. The core
+// calls them through the hooks it declares (window/WindowHooks.h), which
+// UserHooks.cpp installs as the library loads.
 #pragma once
 
 #include "platform/Message.h"

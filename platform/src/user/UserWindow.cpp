@@ -7,10 +7,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace platform::user {
 
 using namespace platform::window;
+
+namespace {
+
+// Dirty rectangles a window keeps between two looks of the presenter;
+// beyond that they merge into one.
+constexpr size_t kDirtyRectLimit = 32;
+
+}  // namespace
 
 WindowUser& User_DataLocked(WindowRecord& window) {
     if (!window.backend) window.backend = std::make_unique<WindowUser>();
@@ -236,6 +245,21 @@ gdi::SurfaceRef User_SurfaceLocked(const WindowRef& root) {
     }
     data.surface = fresh;
     return fresh;
+}
+
+void User_NoteDrawnLocked(WindowUser& root, const RECT& rect) {
+    if (gdi::Rect_Empty(rect)) return;
+    std::vector<RECT>& dirty = root.presentDirty;
+    if (dirty.size() < kDirtyRectLimit) {
+        dirty.push_back(rect);
+        return;
+    }
+    RECT all = rect;
+    for (const RECT& r : dirty) {
+        all = RECT{std::min(all.left, r.left), std::min(all.top, r.top), std::max(all.right, r.right),
+                   std::max(all.bottom, r.bottom)};
+    }
+    dirty.assign(1, all);
 }
 
 POINT User_ScreenToClientLocked(const WindowRecord& window, POINT screen) {

@@ -98,6 +98,11 @@ POINT User_SurfaceOriginLocked(const WindowRef& window, bool clientOnly);
 // (keeping what it showed). Lock held.
 gdi::SurfaceRef User_SurfaceLocked(const WindowRef& root);
 
+// A DC may draw on `rect` (surface coordinates) of a top-level window's
+// surface: it is kept in `presentDirty` for the presenter's next look.
+// Only while window::Window_Presenting(). Lock held.
+void User_NoteDrawnLocked(WindowUser& root, const RECT& rect);
+
 // Screen point in a window's client coordinates. Lock held.
 POINT User_ScreenToClientLocked(const WindowRecord& window, POINT screen);
 

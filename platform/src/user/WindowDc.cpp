@@ -1,7 +1,7 @@
 // Window DCs and snapshots of windows and of the virtual screen.
 #include "user/WindowDc.h"
 #include "kernel/Fail.h"
-#include "present/Present.h"
+#include "window/WindowHooks.h"
 
 #include "gdi/DeviceContext.h"
 #include "gdi/PngWriter.h"
@@ -31,7 +31,7 @@ HDC User_MakeWindowDc(const WindowRef& window, bool clientOnly, const gdi::Regio
             visible = gdi::Region::Combine(visible, l, RGN_AND);
         }
         dc->systemClip = visible;
-        if (present::Present_Active()) present::Present_NoteDirtyLocked(User_DataLocked(*root), visible.Bounds());
+        if (Window_Presenting()) User_NoteDrawnLocked(User_DataLocked(*root), visible.Bounds());
     }
     if (!dc->surface) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     return gdi::Dc_Insert(dc);

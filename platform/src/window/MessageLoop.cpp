@@ -4,9 +4,8 @@
 #include "kernel/Fail.h"
 #include "window/Timer.h"
 #include "window/WindowProc.h"
+#include "window/WindowHooks.h"
 #include "window/WindowTable.h"
-#include "user/UserHooks.h"
-#include "present/Present.h"
 
 #include "platform/ClockWait.h"
 #include "platform/Kernel.h"
@@ -18,7 +17,7 @@ namespace {
 const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
 
 MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return MSG{hwnd, message, wParam, lParam, Queue_MessageTime(), platform::user::User_CursorPos()};
+    return MSG{hwnd, message, wParam, lParam, Queue_MessageTime(), Window_User().cursorPos()};
 }
 
 BOOL Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, PostQuota quota = PostQuota::Ordinary) {
@@ -57,10 +56,10 @@ bool FilterWindowValid(HWND filter) {
 // True when the queue changed meanwhile, so the caller looks again.
 // `lock` holds the queue's mutex, and holds it again on return.
 bool PresentChanged(MessageQueue& queue, std::unique_lock<std::mutex>& lock) {
-    if (!platform::present::Present_Active()) return false;
+    if (!Window_Presenting()) return false;
     const uint64_t before = queue.changes;
     lock.unlock();
-    platform::present::Present_Sync();
+    Window_Present().sync();
     lock.lock();
     return queue.changes != before;
 }
@@ -101,7 +100,7 @@ BOOL Retrieve(MSG* out, HWND filter, UINT filterMin, UINT filterMax, UINT flags,
         {
             const uint64_t before = queue->changes;
             lock.unlock();
-            if (platform::user::User_NextPaintMessage(filter, filterMin, filterMax, out)) return TRUE;
+            if (Window_User().nextPaintMessage(filter, filterMin, filterMax, out)) return TRUE;
             lock.lock();
             if (queue->changes != before) continue;
         }
@@ -176,7 +175,7 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
 }
 
 // Key translation belongs to the input layer.
-BOOL TranslateMessage(const MSG* msg) { return platform::user::User_TranslateMessage(msg); }
+BOOL TranslateMessage(const MSG* msg) { return Window_User().translateMessage(msg); }
 
 LRESULT DispatchMessageA(const MSG* msg) { return Dispatch(msg, CharSet::Ansi); }
 LRESULT DispatchMessageW(const MSG* msg) { return Dispatch(msg, CharSet::Wide); }
@@ -211,7 +210,7 @@ BOOL WaitMessage() {
             const uint64_t before = queue->changes;
             lock.unlock();
             MSG paint;
-            if (platform::user::User_NextPaintMessage(nullptr, 0, 0, &paint)) return TRUE;
+            if (Window_User().nextPaintMessage(nullptr, 0, 0, &paint)) return TRUE;
             lock.lock();
             if (queue->changes != before) continue;
         }

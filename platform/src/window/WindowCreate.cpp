@@ -3,9 +3,9 @@
 #include "window/MessageQueue.h"
 #include "kernel/Fail.h"
 #include "window/WindowClass.h"
+#include "window/WindowHooks.h"
 #include "window/WindowProc.h"
 #include "window/WindowTable.h"
-#include "user/UserHooks.h"
 
 #include "platform/Kernel.h"
 
@@ -117,7 +117,7 @@ HWND Create(DWORD exStyle, const Char* className, const Char* windowName, DWORD 
         return nullptr;
     }
     if (StateOf(window) != WindowState::Alive) return nullptr;
-    platform::user::User_CalcClient(hwnd, false);
+    Window_User().calcClient(hwnd, false);
     if (StateOf(window) != WindowState::Alive) return nullptr;
     if (Window_CallProc(window, WM_CREATE, 0, lParam, charSet) == -1) {
         DestroyWindow(hwnd);
@@ -130,7 +130,7 @@ HWND Create(DWORD exStyle, const Char* className, const Char* windowName, DWORD 
                     MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top), charSet);
     Window_CallProc(window, WM_MOVE, 0, MAKELPARAM(rect.left, rect.top), charSet);
     if (StateOf(window) != WindowState::Alive) return nullptr;
-    platform::user::User_WindowCreated(hwnd);
+    Window_User().windowCreated(hwnd);
     // Top-level windows can be found by title from the user's other processes.
     if (!(style & WS_CHILD) && parent != HWND_MESSAGE) platform::shell::Remote_TopLevelCreated();
     return StateOf(window) == WindowState::Alive ? hwnd : nullptr;
@@ -191,7 +191,7 @@ BOOL DestroyWindow(HWND hwnd) {
         if (window->state != WindowState::Alive) return TRUE;
         CollectForDestroyLocked(window, &doomed);
     }
-    platform::user::User_WindowDestroying(hwnd);
+    Window_User().windowDestroying(hwnd);
     // WM_DESTROY parent first, then children; WM_NCDESTROY children first.
     // Each window is retired right after its WM_NCDESTROY.
     for (const WindowRef& w : doomed) {

@@ -2,8 +2,8 @@
 #include "window/WindowProc.h"
 
 #include "window/WindowTable.h"
+#include "window/WindowHooks.h"
 #include "window/WindowText.h"
-#include "user/UserHooks.h"
 
 #include "platform/Kernel.h"
 
@@ -110,7 +110,7 @@ LRESULT Window_DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Ch
         DestroyWindow(hwnd);
         return 0;
     default:
-        return platform::user::User_DefProc(hwnd, message, wParam, lParam, wide);
+        return Window_User().defProc(hwnd, message, wParam, lParam, wide);
     }
 }
 

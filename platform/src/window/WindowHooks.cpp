@@ -1,0 +1,32 @@
+// The hooks of the layers above the message core, and what the core does
+// before they are installed.
+#include "window/WindowHooks.h"
+
+namespace platform::window {
+
+std::atomic<bool> g_windowPresenting{false};
+
+namespace {
+
+bool NoPaintMessage(HWND, UINT, UINT, MSG*) { return false; }
+LRESULT NoDefProc(HWND, UINT, WPARAM, LPARAM, bool) { return 0; }
+BOOL NoTranslation(const MSG*) { return FALSE; }
+POINT NoCursor() { return POINT{0, 0}; }
+void NoClientArea(HWND, bool) {}
+void NoWindowNews(HWND) {}
+void NoPresenter() {}
+
+// Constant-initialised, so a hook called during another file's static
+// initialisation finds a bare default rather than a null pointer.
+UserHooks g_user{NoPaintMessage, NoDefProc, NoTranslation, NoCursor, NoClientArea, NoWindowNews, NoWindowNews};
+PresentHooks g_present{NoPresenter, NoPresenter, NoWindowNews};
+
+}  // namespace
+
+void Window_InstallUserHooks(const UserHooks& hooks) { g_user = hooks; }
+void Window_InstallPresentHooks(const PresentHooks& hooks) { g_present = hooks; }
+
+const UserHooks& Window_User() { return g_user; }
+const PresentHooks& Window_Present() { return g_present; }
+
+}  // namespace platform::window
