@@ -762,6 +762,8 @@ void GameServerClient::TakeUserChanges(UserChangeBatch& out) {
     if (m_changes.Take(out)) m_users.ClearNotes();
 }
 
+// Every game-server message but the two HandleMessage takes first (users
+// arriving in the 2.1 form and users leaving), which never reach here.
 int32 GameServerClient::OnServerMessage(const MsgReader& in, uint8 id, void* peer, void* kernel) {
     const int size = in.Size();
     void* const msg = const_cast<uint8*>(in.Data());
@@ -780,8 +782,6 @@ int32 GameServerClient::OnServerMessage(const MsgReader& in, uint8 id, void* pee
         return OnUserList(in, UserForm::V21, peer, "GS_HALL_USERLIST21");
     case GS_HALL_USERCOMEIN:
         return OnUserComeIn(in, UserForm::V20, peer, "GS_HALL_USERCOMEIN");
-    case GS_HALL_USERCOMEIN21:
-        return OnUserComeIn(in, UserForm::V21, peer, "GS_HALL_USERCOMEIN21");
     case GS_HALL_USERCOMEINROOM:
         OnSeat(in, GS_HALL_USERCOMEINROOM);
         return ZOK;
@@ -807,9 +807,6 @@ int32 GameServerClient::OnServerMessage(const MsgReader& in, uint8 id, void* pee
         return ZOK;
     case GS_HALL_USERCHAT:
         OnChat(in, false);
-        return ZOK;
-    case GS_HALL_USERLEFT:
-        OnUserLeft(in);
         return ZOK;
     case GS_HALL_UPDATEEMONEY:
     case GS_HALL_UPDATE_SCOREEMONEY: {

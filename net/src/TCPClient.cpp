@@ -214,7 +214,7 @@ TCPClient::RecvStep TCPClient::RecvNext(uint8_t** msg, int* len) {
     case MsgFramer::Status::Message:
         return RecvStep::Message;
     case MsgFramer::Status::TooLong:
-        Debug("TCPClient::RecvMsg() message head announces more than %d bytes", MAX_MSG_SIZE);
+        Debug("TCPClient::RecvNext() message head announces more than %d bytes", MAX_MSG_SIZE);
         return RecvStep::TooLong;
     case MsgFramer::Status::NeedMore:
         break;
@@ -230,6 +230,8 @@ TCPClient::RecvStep TCPClient::RecvNext(uint8_t** msg, int* len) {
     int err = WSAGetLastError();
     if (err == WSAEWOULDBLOCK) return RecvStep::Idle;
     if (err == WSAEINTR) return RecvStep::Interrupted;
+    // A failed read is logged under RecvMsg's name, the text the transport
+    // has always written for it and the one log readers search for.
     Debug("TCPClient::RecvMsg() recv fail! ( 0x%x )", unsigned(err));
     if (err == WSAECONNABORTED || err == WSAECONNRESET) return RecvStep::Reset;
     if (err == WSANOTINITIALISED) return RecvStep::Ended;

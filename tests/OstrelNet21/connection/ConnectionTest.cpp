@@ -177,6 +177,9 @@ TEST_F(NetConnection, AHeadOver1440EndsTheConnectionWithoutHandingItOn) {
     EXPECT_EQ(Expect({"msg 1/1 len 14"}), worker.Calls());
     EXPECT_TRUE(peers::WaitClosed(fd));  // the client hung up
     peers::Close(fd);
+    // The log names the function that found the head too long.
+    const std::string log = testsupport::ReadFile("debug.log");
+    EXPECT_NE(std::string::npos, log.find("TCPClient::RecvNext() message head announces more than 1440 bytes")) << log;
 }
 
 // RecvMsg, on a connection whose receive thread does not run (connected
