@@ -42,6 +42,7 @@
 #include "HallConfig.h"
 #include "HallResources.h"
 #include "LoginAccountInfo.h"
+#include "UserTableLock.h"
 #include "WndGameHall.h"
 #include "WndRightFrame.h"
 #include "WebChatWnd.h"
@@ -217,10 +218,8 @@ public:
 
 private:
     bool HasUser(uint32_t id) {
-        m_client.LockUserList();
-        const bool has = m_client.FindUser(id) != nullptr;
-        m_client.UnlockUserList();
-        return has;
+        UserTableLock users(&m_client);
+        return m_client.FindUser(id) != nullptr;
     }
 
     // Posts a marker (again while the queue refuses it) and waits until the
@@ -409,10 +408,8 @@ int main() {
     NetCore2::GameServerClient* client = room->GetClient();
     auto loggedIn = [&] {
         if (!client || room->NoReconnect()) return false;
-        client->LockUserList();
-        const bool in = client->GetMyData().IsGM() && client->FindUser(2000 + kRoomUsers - 1) != nullptr;
-        client->UnlockUserList();
-        return in;
+        UserTableLock users(client);
+        return client->GetMyData().IsGM() && client->FindUser(2000 + kRoomUsers - 1) != nullptr;
     };
     HWND right = ::GetDlgItem(room->GetSafeHwnd(), IDC_ROOM_RIGHTFRAME);
     HWND list = right ? ::GetDlgItem(right, WndRightFrame::IDC_USERLIST) : nullptr;

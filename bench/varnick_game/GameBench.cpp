@@ -14,6 +14,7 @@
 #include "../BenchScratch.h"
 #include "GameServerClient.h"
 #include "GSC_ChatQueue.h"
+#include "UserTableLock.h"
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -186,9 +187,8 @@ double ThroughClient(const std::vector<Bytes>& lists, const std::vector<uint32_t
     for (const Bytes& m : updates) client.HandleMessage(const_cast<uint8_t*>(m.data()), static_cast<int>(m.size()), nullptr, nullptr);
     uint64_t sum = 0;
     for (uint32_t id : ids) {
-        client.LockUserList();
+        UserTableLock users(&client);
         if (GS_UserData* u = client.FindUser(id)) sum += static_cast<uint64_t>(u->nMoney);
-        client.UnlockUserList();
     }
     double s = ThreadSeconds() - start;
     g_faults = MinorFaults() - faults0;

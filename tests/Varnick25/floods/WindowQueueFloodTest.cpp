@@ -11,6 +11,7 @@
 
 #include "Base/ZThreadSystem.h"
 #include "GameServerClient.h"
+#include "UserTableLock.h"
 #include "ZNet2/MsgWorker.h"
 #include "platform/Message.h"
 #include "support/TestWindow.h"
@@ -145,22 +146,23 @@ TEST_F(WindowQueueFlood, TheCutReachesTheWindowAfterEveryAcceptedEventAndTheLoss
     // first: the window took no changes, so the mark is not raised again.
     const size_t firstArrival = 4, cut = g_events.size() - 2;
     size_t arrivals = 0, marks = 0;
-    m_client->LockUserList();
-    for (size_t i = firstArrival; i < cut; ++i) {
-        if (g_events[i].first == WPARAM(EV_GS_USERS_CHANGED)) {
-            ASSERT_EQ(i, firstArrival + 1);
-            ++marks;
-            continue;
+    {
+        UserTableLock users(m_client.get());
+        for (size_t i = firstArrival; i < cut; ++i) {
+            if (g_events[i].first == WPARAM(EV_GS_USERS_CHANGED)) {
+                ASSERT_EQ(i, firstArrival + 1);
+                ++marks;
+                continue;
+            }
+            ASSERT_EQ(WPARAM(EV_GS_USERCOMEIN), g_events[i].first) << "at " << i;
+            const auto* user = reinterpret_cast<const GS_UserData*>(g_events[i].second);
+            ASSERT_NE(nullptr, user);
+            ASSERT_EQ(uint32_t(++arrivals), user->dwUserID) << "at " << i;
         }
-        ASSERT_EQ(WPARAM(EV_GS_USERCOMEIN), g_events[i].first) << "at " << i;
-        const auto* user = reinterpret_cast<const GS_UserData*>(g_events[i].second);
-        ASSERT_NE(nullptr, user);
-        ASSERT_EQ(uint32_t(++arrivals), user->dwUserID) << "at " << i;
+        EXPECT_EQ(1u, marks);
+        // The client's table kept every arrival; only events were refused.
+        EXPECT_NE(nullptr, m_client->FindUser(kArrivals));
     }
-    EXPECT_EQ(1u, marks);
-    // The client's table kept every arrival; only events were refused.
-    EXPECT_NE(nullptr, m_client->FindUser(kArrivals));
-    m_client->UnlockUserList();
     EXPECT_EQ(WPARAM(EV_GS_CUT), g_events[cut].first);
     EXPECT_EQ(WPARAM(ZNet2::TRANSPORT_THREADEND), g_events[cut + 1].first);
 

@@ -8,6 +8,7 @@
 #include "GameServerScript.h"
 #include "LobbyServer.h"
 #include "TestDir.h"
+#include "UserTableLock.h"
 
 #include "Base/ZThreadSystem.h"
 #include "platform/Message.h"
@@ -153,13 +154,12 @@ TEST_F(GameServerEndToEnd, LoginRoomSeatGameChatPropsAndBank) {
     EXPECT_EQ(client->GetRoomNums(), 10);
     EXPECT_STREQ(client->GetMoneyName(), "Gold");
     {
-        client->LockUserList();
+        UserTableLock users(client);
         GS_UserData* seven = client->FindUser(7);
         ASSERT_NE(seven, nullptr);
         EXPECT_STREQ(seven->szNickName, "seven");
         EXPECT_EQ(client->GetMyData().nMoney, 5000);
         EXPECT_EQ(client->GetMyData().nBankMoney, 100);
-        client->UnlockUserList();
     }
 
     // The keep-alive probe got its answer once the login was accepted.
@@ -222,10 +222,9 @@ TEST_F(GameServerEndToEnd, LoginRoomSeatGameChatPropsAndBank) {
     ASSERT_EQ(client->GetPropClientLP()->SendMsg_DrawMoney(15, "1234"), ZOK);
     EXPECT_EQ(m_sink.WaitFor(PropCore::EV_PROP_DRAWMONEY).l, 1);
     {
-        client->LockUserList();
+        UserTableLock users(client);
         EXPECT_EQ(client->GetMyData().props.GetPropNum(3), 2);
         EXPECT_EQ(client->GetMyData().nBankMoney, 125);
-        client->UnlockUserList();
     }
 
     // Leaving the table.
@@ -253,10 +252,9 @@ TEST_F(GameServerEndToEnd, LoginRefusedAndTheTwoZeroForms) {
     client = Connect(old);
     ASSERT_EQ(client->LoginEx("player", 0), ZOK);
     ASSERT_TRUE(Wait(EV_GS_MYGAMEDATA));
-    client->LockUserList();
+    UserTableLock users(client);
     EXPECT_NE(client->FindUser(7), nullptr);
     EXPECT_EQ(client->GetMyData().nBankMoney, 100);
-    client->UnlockUserList();
 }
 
 // The server takes a room login only with the block my main server gave me
@@ -386,9 +384,8 @@ TEST_F(GameServerEndToEnd, TablesChangeAndTheCardGameDealsEchoesAndEnds) {
     ASSERT_TRUE(Wait(EV_GS_GAMEBEGIN));
     for (int i = 0; i < 6000 && !client->GetRoomData(5)->IsLocked(); ++i) Sleep(10);
     {
-        client->LockUserList();
+        UserTableLock users(client);
         EXPECT_EQ(client->GetMyData().Rights(), 0x02u);
-        client->UnlockUserList();
     }
     GSC_RoomData* two = client->GetRoomData(2);
     EXPECT_EQ(two->GetUserCount(), 3);

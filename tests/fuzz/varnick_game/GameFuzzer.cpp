@@ -11,6 +11,7 @@
 
 #include "GameServerClient.h"
 #include "PropClient.h"
+#include "UserTableLock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -67,14 +68,15 @@ void ForEachChunk(const uint8_t* data, size_t size, Fn fn) {
 }
 
 void WindowReads(GameServerClient& c) {
-    c.LockUserList();
-    void* it = nullptr;
-    GS_UserData* u = nullptr;
-    do {
-        c.GetUser(u, it);
-        if (u) (void)std::strlen(u->szNickName);
-    } while (it);
-    c.UnlockUserList();
+    {
+        UserTableLock users(&c);
+        void* it = nullptr;
+        GS_UserData* u = nullptr;
+        do {
+            c.GetUser(u, it);
+            if (u) (void)std::strlen(u->szNickName);
+        } while (it);
+    }
     for (int room = 0; room <= 3; ++room)
         if (GSC_RoomData* r = c.GetRoomData(room))
             for (BYTE seat = 0; seat <= 9; ++seat)
