@@ -6,7 +6,7 @@
 #include "GameServerClient.h"
 #include "HallConfig.h"
 #include "HallPaths.h"
-#include "HallServiceDialogs.h"
+#include "DlgWebInside.h"
 #include "HallText.h"
 #include "PostedTexts.h"
 #include "PropClient.h"

@@ -5,7 +5,7 @@
 #include "GameCreator.h"
 #include "GameServerClient.h"
 #include "HallConfig.h"
-#include "HallServiceDialogs.h"
+#include "DlgWebInside.h"
 #include "HallText.h"
 
 #include "controls/CODBBMsg.h"

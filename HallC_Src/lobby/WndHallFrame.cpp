@@ -10,7 +10,7 @@
 #include "ColorPickerPopup.h"
 #include "DlgDownload.h"
 #include "DlgLogin.h"
-#include "HallServiceDialogs.h"
+#include "DlgWebInside.h"
 #include "WndInfoPopup.h"
 #include "UrlParamCodec.h"
 #include "WndGameFrame.h"

@@ -9,7 +9,7 @@
 #include "DlgConfig.h"
 #include "DlgFindTable.h"
 #include "GameHallView.h"
-#include "HallServiceDialogs.h"
+#include "DlgWebInside.h"
 
 #include "controls/CODBitmap.h"
 #include "controls/CODButton.h"

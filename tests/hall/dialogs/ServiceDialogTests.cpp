@@ -1,7 +1,7 @@
 // The close, boss-key, web and about dialogs, driven through their modal
 // loops with clicks and typed keys.
 #include "../login/DialogTestSupport.h"
-#include "HallServiceDialogs.h"
+#include "DlgWebInside.h"
 
 #include "controls/CODWndFrame.h"
 #include "support/TestWindow.h"

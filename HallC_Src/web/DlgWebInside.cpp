@@ -1,4 +1,4 @@
-#include "HallServiceDialogs.h"
+#include "DlgWebInside.h"
 
 #include "HallConfig.h"
 #include "HallFormat.h"
