@@ -8,8 +8,8 @@
 #include "HallApi.h"
 #include "DlgConfig.h"
 #include "DlgFindTable.h"
-#include "GameHallView.h"
 #include "DlgWebInside.h"
+#include "GameHallView.h"
 
 #include "controls/CODBitmap.h"
 #include "controls/CODButton.h"

@@ -1,6 +1,9 @@
 // The close, boss-key, web and about dialogs, driven through their modal
 // loops with clicks and typed keys.
 #include "../login/DialogTestSupport.h"
+#include "DlgAbout.h"
+#include "DlgBossKey.h"
+#include "DlgClose.h"
 #include "DlgWebInside.h"
 
 #include "controls/CODWndFrame.h"
