@@ -1,57 +1,19 @@
-// The room's dialogs: preferences, seat search, table password and the
-// queue's waiting box.
-#include "DlgComeInRoomPsw.h"
 #include "DlgConfig.h"
-#include "DlgFindTable.h"
-#include "DlgQuene.h"
 
-#include "GameCreator.h"
-#include "GameServerClient.h"
 #include "HallFormat.h"
 #include "HallText.h"
-#include "HallMessages.h"
+#include "RoomDialogControls.h"
 #include "UserLevel.h"
-#include "WndGameHall.h"
 
 #include "controls/KitResources.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+using namespace roomdialogs;
 
 namespace {
-
-constexpr DWORD kKey = 0xFF00FF;
-constexpr COLORREF kBlack = 0x000000;
-
-bool MakeEdit(COD::CODEditBox& box, DWORD style, const CRect& rect, CWnd* parent, UINT id, DWORD theme) {
-    if (!box.CreateEx(WS_EX_CLIENTEDGE, WC_EDITW, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | style,
-                      rect, parent, id))
-        return false;
-    box.SetThemeColor(theme);
-    return true;
-}
-
-bool MakeButton(COD::CODNormalButton& button, const char* text, int x, int y, CWnd* parent, UINT id, DWORD theme) {
-    if (!button.LoadButton("common\\button.bmp", x, y, parent, id, theme, kKey, 1)) return false;
-    button.SetBtnText(HallGbk(text));
-    return true;
-}
-
-// A click on a dialog's OK-like button runs `ok`; its cancel button ends it
-// as cancelled. False for any other message.
-template <class Ok>
-bool OkOrCancel(CDialog* dialog, WPARAM wParam, UINT okId, UINT cancelId, Ok ok) {
-    if (HIWORD(wParam) != BN_CLICKED) return false;
-    if (LOWORD(wParam) == okId) {
-        ok();
-        return true;
-    }
-    if (LOWORD(wParam) == cancelId) {
-        dialog->EndDialog(IDCANCEL);
-        return true;
-    }
-    return false;
-}
 
 // A limit from its edit text: digits only (the box takes nothing else),
 // capped at `maximum`; anything else counts as 0.
@@ -66,8 +28,6 @@ uint32 LimitValue(const std::string& text, uint32 maximum) {
 }
 
 }  // namespace
-
-// ---- DlgConfig -----------------------------------------------------------------
 
 DlgConfig::DlgConfig(CWnd* parent, DWORD theme)
     : CODDialog(COD::DefaultDialogSkin(), HallGbk(":::设置"), COD::kTemplateEmptyPopup, parent, theme), m_param(Defaults()) {}
@@ -221,191 +181,6 @@ LRESULT DlgConfig::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     }
-    default: break;
-    }
-    return CODDialog::WindowProc(message, wParam, lParam);
-}
-
-// ---- DlgFindTable --------------------------------------------------------------
-
-DlgFindTable::DlgFindTable(CWnd* parent, DWORD theme)
-    : CODDialog(COD::DefaultDialogSkin(), HallGbk("查找桌子"), COD::kTemplateEmptyPopup, parent, theme) {}
-
-DlgFindTable::~DlgFindTable() {
-    if (m_hWnd) DestroyWindow();
-}
-
-LRESULT DlgFindTable::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    static const struct {
-        UINT id;
-        int y;
-        const char* text;
-    } kBoxes[4] = {{kIdOne, 46, "只有一个空位的桌台"},
-                   {kIdTwo, 74, "有二个空位的桌台"},
-                   {kIdNotEmpty, 102, "非空桌的座位"},
-                   {kIdEmpty, 130, "空桌的座位"}};
-    switch (message) {
-    case WM_CREATE: {
-        if (CODDialog::WindowProc(message, wParam, lParam) == -1) return -1;
-        ModifyStyleEx(WS_EX_APPWINDOW, 0);
-        const DWORD theme = GetThemeColor();
-        if (!m_font.CreateFontW()) return -1;
-        for (int i = 0; i < 4; ++i)
-            if (!m_checks[i].LoadButton("common\\check.bmp", 32, kBoxes[i].y, this, kBoxes[i].id, theme, kKey, 1))
-                return -1;
-        if (!MakeButton(m_search, "查找", 224, 52, this, kIdSearch, theme) ||
-            !MakeButton(m_cancel, "取消", 224, 84, this, kIdCancel, theme))
-            return -1;
-        FitWindow(this, 311, 183);
-        SetDefaultButton(kIdSearch);
-        return 0;
-    }
-    case WM_INITDIALOG: {
-        const LRESULT result = CODDialog::WindowProc(message, wParam, lParam);
-        m_checks[2].SetCheck(1);
-        CenterWindow();
-        return result;
-    }
-    case WM_PAINT: {
-        CPaintDC dc(this);
-        for (const auto& b : kBoxes) m_font.DrawTextW(&dc, HallGbk(b.text), 52, UINT(b.y), kBlack);
-        return 0;
-    }
-    case WM_COMMAND:
-        if (OkOrCancel(this, wParam, kIdSearch, kIdCancel, [this] { OnSearch(); })) return 0;
-        break;
-    default: break;
-    }
-    return CODDialog::WindowProc(message, wParam, lParam);
-}
-
-void DlgFindTable::OnSearch() {
-    for (int i = 0; i < 4; ++i) {
-        if (m_checks[i].IsChecked()) {
-            m_option = static_cast<__FINDTABLE_OPTION_>(i);
-            EndDialog(IDOK);
-            return;
-        }
-    }
-    EndDialog(IDCANCEL);
-}
-
-// ---- DlgComeInRoomPsw ----------------------------------------------------------
-
-DlgComeInRoomPsw::DlgComeInRoomPsw(CWnd* parent, DWORD theme)
-    : CODDialog(COD::DefaultDialogSkin(), HallGbk("房间锁"), COD::kTemplateEmptyPopup, parent, theme) {}
-
-DlgComeInRoomPsw::~DlgComeInRoomPsw() {
-    if (m_hWnd) DestroyWindow();
-}
-
-LRESULT DlgComeInRoomPsw::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_CREATE: {
-        if (CODDialog::WindowProc(message, wParam, lParam) == -1) return -1;
-        ModifyStyleEx(WS_EX_APPWINDOW, 0);
-        const DWORD theme = GetThemeColor();
-        if (!m_font.CreateFontW()) return -1;
-        if (!MakeEdit(m_edit, 0, CRect(144, 63, 204, 79), this, kIdPassword, theme)) return -1;
-        if (!MakeButton(m_ok, "确定", 70, 110, this, kIdOk, theme) ||
-            !MakeButton(m_cancel, "取消", 165, 110, this, kIdCancel, theme))
-            return -1;
-        FitWindow(this, 280, 155);
-        SetDefaultButton(kIdOk);
-        return 0;
-    }
-    case WM_INITDIALOG:
-        CODDialog::WindowProc(message, wParam, lParam);
-        CenterWindow();
-        m_edit.SetFocus();
-        return FALSE;
-    case WM_PAINT: {
-        CPaintDC dc(this);
-        m_font.DrawTextW(&dc, HallGbk("请输入房间密码："), 44, 67, kBlack);
-        return 0;
-    }
-    case WM_COMMAND:
-        if (OkOrCancel(this, wParam, kIdOk, kIdCancel, [this] { OnBtnOK(); })) return 0;
-        break;
-    default: break;
-    }
-    return CODDialog::WindowProc(message, wParam, lParam);
-}
-
-void DlgComeInRoomPsw::OnBtnOK() {
-    const std::string text = DialogItemText(m_edit);
-    // Empty or too long: the dialog stays open.
-    if (text.empty() || text.size() > PASSWORD_MAX) return;
-    m_password = text;
-    EndDialog(IDOK);
-}
-
-// ---- DlgQuene ------------------------------------------------------------------
-
-DlgQuene::DlgQuene(GameCreator* creator, CWnd* parent, DWORD theme)
-    : CODDialog(COD::DefaultDialogSkin(), HallGbk("排队信息框"), COD::kTemplateEmptyPopup, parent, theme), m_pCreator(creator) {}
-
-DlgQuene::~DlgQuene() {
-    if (m_hWnd) DestroyWindow();
-}
-
-bool DlgQuene::Create(CWnd* parent) { return CDialog::Create(COD::kTemplateEmptyPopup, parent) != FALSE; }
-
-NetCore2::GameServerClient* DlgQuene::GetClient() const {
-    return m_pCreator ? m_pCreator->GetGameServerClient() : nullptr;
-}
-
-void DlgQuene::RefreshQueneInfo() {
-    if (m_hWnd) Invalidate();
-}
-
-void DlgQuene::PostToRoom(WPARAM code) {
-    WndGameHall* room = m_pCreator ? m_pCreator->GetWndHall() : nullptr;
-    if (room && room->GetSafeHwnd()) room->PostMessage(WM_ROOM_QUEUEMSG, code, 0);
-}
-
-void DlgQuene::OnBtnClose() { PostToRoom(QUEUE_LEAVE); }
-
-LRESULT DlgQuene::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_CREATE: {
-        if (CODDialog::WindowProc(message, wParam, lParam) == -1) return -1;
-        ModifyStyleEx(WS_EX_APPWINDOW, 0);
-        const DWORD theme = GetThemeColor();
-        if (!m_picture.Init("hall\\room\\quene.bmp", kKey)) return -1;
-        if (!m_font.CreateFontW(HallGbk("宋体"), 18, false, 0)) return -1;
-        if (!MakeButton(m_leaveQueue, "取消排队", 116, 110, this, kIdLeaveQueue, theme) ||
-            !MakeButton(m_leaveRoom, "离开房间", 211, 110, this, kIdLeaveRoom, theme))
-            return -1;
-        FitWindow(this, 390, 148);
-        return 0;
-    }
-    case WM_INITDIALOG: {
-        const LRESULT result = CODDialog::WindowProc(message, wParam, lParam);
-        CenterWindow();
-        return result;
-    }
-    case WM_PAINT: {
-        CPaintDC dc(this);
-        m_picture.Draw(&dc, 23, 40);
-        const char* game = m_pCreator ? m_pCreator->GetParam().szGameName : "";
-        const std::string text = std::string(HallGbk("欢迎进入")) + std::string(game, strnlen(game, sizeof(GameCreator::_Param::szGameName))) +
-                                 HallGbk("排队服务器");
-        m_font.DrawTextW(&dc, text.c_str(), 100, 40, 0x424242);
-        m_font.DrawTextW(&dc, HallGbk("系统正在为您分配桌子，请稍等..."), 100, 70, 0x0000FF);
-        return 0;
-    }
-    case WM_COMMAND:
-        if (HIWORD(wParam) != BN_CLICKED) break;
-        if (LOWORD(wParam) == kIdLeaveQueue) {
-            PostToRoom(QUEUE_LEAVE);
-            return 0;
-        }
-        if (LOWORD(wParam) == kIdLeaveRoom) {
-            PostToRoom(QUEUE_LEAVE_ROOM);
-            return 0;
-        }
-        break;
     default: break;
     }
     return CODDialog::WindowProc(message, wParam, lParam);
