@@ -1,6 +1,7 @@
-// A user's standing: member-type names, the texts of the strong box's
-// result codes, and the exported value class UserLevel. Texts are code
-// page 936.
+// A user's standing: member-type names and the exported value class
+// UserLevel (a table of named levels, the member badges and the experience
+// bar), with the character-boundary cut of its names and the number reader
+// of its files. Texts are code page 936.
 #pragma once
 
 #include "HallApi.h"
@@ -16,12 +17,6 @@ class ZExcelTable;
 
 // "普通会员" ... "慈善特使" for codes 1-8, else "普通玩家".
 const char* GetMemberTypeName(int code);
-// The strong box's text for a result code, with "%s" where the caller puts
-// the box's name; any other code gives the general failure text.
-const char* GetStrongBoxResultText(int code);
-// The same with `storeName` in place of every "%s" (no printf: the name is
-// text, never a format).
-std::string FormatStrongBoxResult(int code, const char* storeName);
 // The length of the longest start of `text` of at most `maxBytes` bytes that
 // ends on a code page 936 character boundary (a lead byte never loses its
 // trail byte).

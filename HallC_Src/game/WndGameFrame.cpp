@@ -12,7 +12,7 @@
 #include "PropClient.h"
 #include "HallMessages.h"
 #include "UrlParamCodec.h"
-#include "UserLevel.h"
+#include "StrongBoxText.h"
 #include "UserTableLock.h"
 #include "WndGameRightFrame.h"
 #include "WndGameHall.h"

@@ -12,7 +12,7 @@
 #include "GameCreator.h"
 #include "GameServerClient.h"
 #include "HallText.h"
-#include "UserLevel.h"
+#include "StrongBoxText.h"
 #include "UserTableLock.h"
 #include "WndGameHallText.h"
 
