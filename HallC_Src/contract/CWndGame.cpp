@@ -1,7 +1,7 @@
 #include "CWndGame.h"
 
+#include "CreatorWindows.h"
 #include "GameCreator.h"
-#include "GameFrameLink.h"
 #include "GameServerClient.h"
 #include "HallConfig.h"
 #include "HallPaths.h"

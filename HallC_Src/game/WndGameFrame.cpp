@@ -1,8 +1,8 @@
 #include "WndGameFrame.h"
 
 #include "CWndGame.h"
+#include "CreatorWindows.h"
 #include "GameCreator.h"
-#include "GameFrameLink.h"
 #include "GameServerClient.h"
 #include "HallConfig.h"
 #include "HallPaths.h"
@@ -142,12 +142,6 @@ void WndGameFrame::FlashWindow() { CWnd::FlashWindow(TRUE); }
 void WndGameFrame::AddChat(const char* text, BYTE red, BYTE green, BYTE blue) {
     if (!text || !*text || !m_pCreator || !m_pRFrame || !m_pRFrame->GetSafeHwnd()) return;
     m_pRFrame->InnerChat(text, red, green, blue);
-}
-
-CWnd* GameFrameWindow(const GameCreator* creator) { return creator ? creator->GetWndGameFrame() : nullptr; }
-
-void GameFrameAddChat(const GameCreator* creator, const char* text, BYTE red, BYTE green, BYTE blue) {
-    if (WndGameFrame* frame = creator ? creator->GetWndGameFrame() : nullptr) frame->AddChat(text, red, green, blue);
 }
 
 void WndGameFrame::Notice(const char* text, BYTE red, BYTE green, BYTE blue) { AddChat(text, red, green, blue); }
@@ -412,8 +406,9 @@ LRESULT WndGameFrame::OnRightFrameMsg(WPARAM code, LPARAM value) {
         ConfigGame();
         break;
     case RFRAME_LOBBY:
-        if (m_pCreator && m_pCreator->GetParam().pHallFrame) {
-            CWnd* lobby = reinterpret_cast<CWnd*>(m_pCreator->GetParam().pHallFrame);
+        // The lobby frame, built above this wing, is reached as a window
+        // through what the lobby handed down.
+        if (CWnd* lobby = LobbyFrameWindow(m_pCreator)) {
             if (lobby->GetSafeHwnd()) {
                 lobby->BringWindowToTop();
                 lobby->SetForegroundWindow();

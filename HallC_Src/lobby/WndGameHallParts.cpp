@@ -1,5 +1,7 @@
 // The room window's default parts: what the lobby itself supplies for the
 // windows the room reaches through RoomParts (see WndGameHall.h).
+#include "WndGameHallParts.h"
+
 #include "WndGameHall.h"
 
 #include "GameCreator.h"
@@ -339,3 +341,18 @@ private:
 std::unique_ptr<RoomParts> MakeRoomPartsDefaults(GameCreator* creator) {
     return std::unique_ptr<RoomParts>(new RoomPartsDefaults(creator));
 }
+
+namespace {
+
+class LobbyRoomPartsMaker final : public RoomPartsMaker {
+public:
+    std::unique_ptr<RoomParts> MakeDefaults(GameCreator* creator) override { return MakeRoomPartsDefaults(creator); }
+};
+
+LobbyRoomPartsMaker g_partsMaker;
+
+// Static initialisation hands the maker down: every program that links the
+// lobby has it before its first room, with no start-up call to forget.
+const bool g_handedDown = (HandDownRoomPartsMaker(&g_partsMaker), true);
+
+}  // namespace

@@ -50,8 +50,19 @@ private:
 
 // ---- construction ----
 
+namespace {
+
+// Set once, by the lobby, when its library loads (HandDownRoomPartsMaker).
+RoomPartsMaker* g_partsMaker = nullptr;
+
+}  // namespace
+
+void HandDownRoomPartsMaker(RoomPartsMaker* maker) { g_partsMaker = maker; }
+
 WndGameHall::WndGameHall(GameCreator* creator) : m_pCreator(creator) {
-    m_defaults = MakeRoomPartsDefaults(creator);
+    // Every program that makes rooms links the lobby, which handed its maker
+    // down before main.
+    if (g_partsMaker) m_defaults = g_partsMaker->MakeDefaults(creator);
     m_parts = m_defaults.get();
 }
 

@@ -339,7 +339,18 @@ private:
     int m_handlerDepth = 0;
 };
 
-// The lobby's own parts: plain panes until the room's panes are built,
-// the kit's boxes, the frame's pop-up, the platform clipboard and the web
-// dialog.
-std::unique_ptr<RoomParts> MakeRoomPartsDefaults(GameCreator* creator);
+// What a room needs of the lobby that builds it: the parts it starts with
+// (the lobby's own: plain panes until the room's panes are built, the kit's
+// boxes, the frame's pop-up, the platform clipboard and the web dialog).
+// The lobby implements it (WndGameHallParts.cpp) and hands it down with
+// HandDownRoomPartsMaker when its library loads, before any room exists.
+class RoomPartsMaker {
+public:
+    virtual std::unique_ptr<RoomParts> MakeDefaults(GameCreator* creator) = 0;
+
+protected:
+    ~RoomPartsMaker() = default;
+};
+
+// The lobby hands its maker down once; it lives as long as the program.
+void HandDownRoomPartsMaker(RoomPartsMaker* maker);

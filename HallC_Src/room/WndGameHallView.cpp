@@ -1,7 +1,7 @@
 #include "WndGameHallView.h"
 
+#include "CreatorWindows.h"
 #include "GameCreator.h"
-#include "GameFrameLink.h"
 #include "GameServerClient.h"
 #include "HallConfig.h"
 #include "HallText.h"

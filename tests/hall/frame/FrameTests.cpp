@@ -19,6 +19,7 @@
 #include "PostedTexts.h"
 #include "WndGameFrame.h"
 #include "WndGameHall.h"
+#include "WndGameRightFrame.h"
 #include "WndHallFrame.h"
 #include "WndMain.h"
 #include "WndMain_TreeCtrl.h"
@@ -565,6 +566,35 @@ TEST_F(HallFrameTest, BossKeyHidesAndShowsTheRunningGamesFrame) {
         EXPECT_EQ(s.visible, game->IsWindowVisible() != FALSE) << s.snapshot;
         EXPECT_TRUE(platform::SnapshotScreenPng(SnapshotFolder() + "/" + s.snapshot));
     }
+    frame.DestroyWindow();
+}
+
+// The running game reaches the lobby frame it was started from: the in-game
+// frame's lobby button brings the lobby frame to the front, and the
+// creator's information text goes to the lobby frame's pop-up.
+TEST_F(HallFrameTest, TheRunningGameReachesItsLobbyFrame) {
+    InstallGame();
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    ASSERT_TRUE(CreateShown(frame));
+    WndGameFrame* game = StartGameWithFrame(frame, frame.GetThemeColor());
+    ASSERT_NE(nullptr, game);
+    game->SetForegroundWindow();
+    platform::PumpMessages();
+    ASSERT_EQ(game->GetSafeHwnd(), ::GetForegroundWindow());
+
+    // The lobby button of the in-game frame's right frame, clicked.
+    WndGameRightFrame* right = game->GetRightFrame();
+    ASSERT_NE(nullptr, right);
+    right->SendMessage(WM_COMMAND, MAKEWPARAM(WndGameRightFrame::IDC_HALL, BN_CLICKED), 0);
+    platform::PumpMessages();
+    EXPECT_EQ(frame.GetSafeHwnd(), ::GetForegroundWindow());
+
+    GameCreator* creator = frame.GetModuleTable().GetRunningCreator();
+    ASSERT_NE(nullptr, creator);
+    m_parts.popup.clear();
+    creator->ShowInfomation("Seats are being arranged");
+    creator->ShowInfomation("");
+    EXPECT_EQ((std::vector<std::string>{"Seats are being arranged", "<hidden>"}), m_parts.popup);
     frame.DestroyWindow();
 }
 

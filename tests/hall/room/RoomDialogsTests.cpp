@@ -7,6 +7,7 @@
 #include "../login/DialogTestSupport.h"
 
 #include "DlgReCharge.h"
+#include "WndGameHallParts.h"
 #include "controls/CODDialog.h"
 #include "platform/CodePage.h"
 
