@@ -6,6 +6,7 @@
 #include "GameServerClient.h"
 #include "HallConfig.h"
 #include "HallText.h"
+#include "UserChangeApply.h"
 #include "UserTableLock.h"
 #include "WebChatWnd.h"
 #include "platform/Lexmund.h"
@@ -77,13 +78,9 @@ void WndRightFrame::ApplyUserChanges(const NetCore2::UserChangeBatch& batch) {
         UpdateUserList();
         return;
     }
-    UserTableLock lock(client);
-    const GS_UserData& own = client->GetMyData();
-    auto now = [&](uint32 id) -> GS_UserData* { return id == own.dwUserID ? &client->GetMyData() : client->FindUser(id); };
-    for (const NetCore2::UserChange& change : batch.users)
-        if (change.before && change.before != now(change.id)) DelUser(change.before);
-    for (const NetCore2::UserChange& change : batch.users)
-        if (GS_UserData* user = now(change.id)) ModUser(user);
+    ::ApplyUserChanges(
+        *client, batch, [&](GS_UserData* gone) { DelUser(gone); },
+        [&](GS_UserData* user, const NetCore2::UserChange&) { ModUser(user); });
 }
 
 void WndRightFrame::UpdateUserList(GS_UserData* user) { ModUser(user); }

@@ -224,6 +224,15 @@ public:
     // tells there are some); `out` is cleared first. A window applies them
     // holding LockUserList, reading each user by id (UserChangeJournal.h).
     void TakeUserChanges(UserChangeBatch& out);
+    // The record user `id` has now: my own record when `id` is mine, else
+    // the table's, or null when the user is no longer in the table. This is
+    // how a window reads a change batch's users; call it, and read the
+    // record's fields, holding LockUserList (the receive thread may replace
+    // or retire the record as soon as the lock is let go).
+    GS_UserData* FindUserOrMe(uint32 id) {
+        GS_UserData& me = m_users.GetMyData();
+        return me.dwUserID == id ? &me : m_users.FindUser(id);
+    }
 
 protected:
     void SetServerInfo(int seatsPerRoom, int joinValue, int valueB, bool serverSwitch);
