@@ -13,3 +13,8 @@
 #pragma once
 
 #define HALL_API __attribute__((visibility("default")))
+
+// A private member of an exported class that modules have no use for (the
+// room's and the in-game frame's event handlers): kept out of the export
+// list, so the handlers can be split and renamed without changing it.
+#define HALL_LOCAL __attribute__((visibility("hidden")))

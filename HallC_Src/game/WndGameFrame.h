@@ -126,8 +126,38 @@ protected:
     HICON m_hGameIcon = nullptr;
 
 private:
-    // Event handling; false when the event lacks its data and is not posted on.
+    // Event handling through the room's table of events (ClientEventTable.h,
+    // WndGameFrame_Events.cpp); false when the event lacks its data and is
+    // not posted on.
     bool HandleClientMsg(DWORD event, LPARAM value);
+    // The handlers the table names (FrameHandler), each with the same
+    // answer. Kept out of the export list.
+    HALL_LOCAL bool OnUsersChanged(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnIEnteredRoom(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnIReady(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnMyRoomUserReady(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnUserEnteredMyRoom(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnUserLeftMyRoom(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnRoomChat(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnMoneyChanged(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnRenewList(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnGameBeginOrEnd(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnUserCut(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnGameFee(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnOnlineFee(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnPresentProp(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnExperience(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnSysText(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnPropPresentGiven(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnPropPresentResult(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnLittleSpeaker(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnBankResult(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnPropExchange(WPARAM event, LPARAM value);
+    // The right frame when it has a window, else null.
+    HALL_LOCAL WndGameRightFrame* LiveRightFrame();
+    // The room's money name and unit ("" without a creator).
+    HALL_LOCAL std::string MoneyName() const;
+    HALL_LOCAL std::string MoneyUnit() const;
     void Notice(const char* text, BYTE red, BYTE green, BYTE blue);
     void SysLine(const char* text);
     bool Anonymous();

@@ -1,8 +1,9 @@
 // The room window's session: creation with the first connect and login,
 // layout, the reconnect rounds, the advertisement lines, the requests for
-// a seat and the queue and recharge dialogs' steps. Events are in
-// WndGameHall_Events.cpp, commands and state steps in
-// WndGameHall_Commands.cpp.
+// a seat and the queue and recharge dialogs' steps. The clients' events
+// are dispatched in WndGameHall_Events.cpp (through ClientEventTable.h) to
+// handlers by topic (WndGameHall_Session, _Seats, _Users, _Chat, _Props);
+// commands and state steps are in WndGameHall_Commands.cpp.
 #include "WndGameHall.h"
 
 #include "GameCreator.h"

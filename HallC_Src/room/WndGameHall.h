@@ -287,6 +287,66 @@ protected:
 
 private:
     class ConnectWorker;
+    // The table of the clients' events names the handlers below.
+    friend struct ClientEventTable;
+
+    // The handlers of the clients' events (ClientEventTable.h), by topic.
+    // Each answers whether the event may go on to the in-game frame (the
+    // table says whether it ever does). Kept out of the export list.
+    // The connection, the login and the server's notices
+    // (WndGameHall_Session.cpp).
+    HALL_LOCAL bool OnConnected(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnConnectionEnded(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnCutMsg(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnServerFull(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnLoginOk(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnLoginFail(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnLoginLock(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnLoginInfo(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnServerInfo(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnMyGameData(WPARAM event, LPARAM value);
+    // Seats, tables, invitations and the queue (WndGameHall_Seats.cpp).
+    HALL_LOCAL bool OnSeatFail(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnSeatFail21(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnHint(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnIEnteredRoom(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnSeatNotApplied(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnIReady(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnUserLeftRoom(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnILeftRoom(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnILeftTable(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnRoomChanged(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnGameBeginOrEnd(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnInvite(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnQueueUsers(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnQueueResult(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnQueueFound(WPARAM event, LPARAM value);
+    // Users (WndGameHall_Users.cpp).
+    HALL_LOCAL bool OnUsersChanged(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnUserComeIn(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnUserRecord(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnUserLeftServer(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnMoneyChanged(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnOwnRecordChanged(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnExperience(WPARAM event, LPARAM value);
+    // Chat (WndGameHall_Chat.cpp).
+    HALL_LOCAL bool OnHallChat(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnRoomChat(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnPrivateChat(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnGmRemind(WPARAM event, LPARAM value);
+    // Props, bank and e-pay (WndGameHall_Props.cpp).
+    HALL_LOCAL bool OnPropInfo(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnUserPropInfo(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnPropBought(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnPresentGiven(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnPropUsed(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnPresentArrived(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnLittleSpeaker(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnBankResult(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnCardChecked(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnPaid(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnPropExchanged(WPARAM event, LPARAM value);
+    HALL_LOCAL bool OnBankPasswordSet(WPARAM event, LPARAM value);
 
     DWORD Theme() const;
     int ModuleNumber() const;
@@ -299,9 +359,9 @@ private:
     void PostBankState();   // 129 with money in the bank, else 128
     void Box(const char* text, int seconds = 0);
     void ChatLine(const char* text, BYTE r, BYTE g, BYTE b);
-    bool OnGameServerEvent(WPARAM event, LPARAM value);
-    bool OnPropEvent(WPARAM event, LPARAM value);
     void PropText(const std::string& text);
+    // A refused prop operation's text (PropText); true when `result` is not success.
+    HALL_LOCAL bool PropRefused(int result);
     void OnInvitation(NetCore2::GS_UserData* inviter);
     // The server's reason for cutting the connection, in a system box.
     void ShowCutNotice();

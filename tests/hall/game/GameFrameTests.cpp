@@ -5,6 +5,7 @@
 #include "GameFixture.h"
 
 #include "CardGame.h"
+#include "ClientEventTable.h"
 #include "HallConfig.h"
 #include "HallText.h"
 #include "HallMessages.h"
@@ -338,6 +339,29 @@ TEST_F(FrameRulesTest, EventsReachTheGameWindowUnlessTheirDataIsMissing) {
     EXPECT_EQ(-1, frame->GetIdleCountdown());
     frame->SendMessage(WM_GAME_CLIENTMSG, 0x4004002A, 3);
     EXPECT_EQ(WndGameFrame::kIdleTicks, frame->GetIdleCountdown());
+    Release(creator);
+}
+
+// Every event of the table for which the frame has no handler reaches the
+// game window unchanged, and so does an event of no row.
+TEST_F(FrameRulesTest, EventsTheFrameLeavesAloneReachTheGameWindowUnchanged) {
+    vpeer::LobbyServer server(vpeer::GameScript(Table(1)));
+    ReadyCreator creator(Param());
+    ASSERT_TRUE(Connect(creator, server));
+    ASSERT_TRUE(SitDown(creator, false));
+    WndGameFrame* frame = creator.GetWndGameFrame();
+    platform::PumpMessages();
+    std::vector<WPARAM> events;
+    for (const ClientEventRow& row : ClientEventTable::kRows)
+        if (row.frame == FrameHandler::kNone) events.push_back(row.event);
+    events.push_back(0x40049001);  // no row
+    for (WPARAM event : events) {
+        SCOPED_TRACE(testing::Message() << std::hex << event);
+        g_tableEvents.clear();
+        frame->SendMessage(WM_GAME_CLIENTMSG, event, 0);
+        platform::PumpMessages();
+        EXPECT_EQ(g_tableEvents, (std::vector<std::pair<DWORD, DWORD_PTR>>{{static_cast<DWORD>(event), 0}}));
+    }
     Release(creator);
 }
 

@@ -4,6 +4,8 @@
 // texts, leaving the room and the web pages.
 #include "RoomRig.h"
 
+#include "ClientEventTable.h"
+
 #include "GameServerDefs.h"
 #include "PropClient.h"
 #include "UrlParamCodec.h"
@@ -359,6 +361,29 @@ TEST_F(RoomTablesTest, EventsReachTheGameFrameExceptTheMarkedOnes) {
         EXPECT_EQ(forwarded, c.forwarded);
     }
     EXPECT_EQ(rig.frame.Codes(), std::vector<WPARAM>({ROOM_TO_FRAME_LEVEL, ROOM_TO_FRAME_FULL}));
+}
+
+// Every event of the table that the room does nothing with reaches the
+// in-game frame, unchanged, exactly when its row says it goes on.
+TEST_F(RoomTablesTest, EventsTheRoomLeavesAloneGoOnToTheFrameAsTheirRowSays) {
+    RoomRig rig;
+    rig.MyData(kTalkWatchPlay);
+    rig.OpenGameFrame();
+    int rows = 0;
+    for (const ClientEventRow& row : ClientEventTable::kRows) {
+        if (row.room != nullptr) continue;
+        ++rows;
+        SCOPED_TRACE(testing::Message() << std::hex << row.event);
+        rig.gameFrame.Clear();
+        rig.Event(row.event, 7);
+        const std::vector<testsupport::RecordedMessage> events = rig.gameFrame.Events();
+        const bool forwarded = events.size() == 1 && events[0].wParam == row.event && events[0].lParam == 7;
+        EXPECT_EQ(forwarded, row.toFrame == ToFrame::kYes);
+        if (row.toFrame == ToFrame::kNo) {
+            EXPECT_TRUE(events.empty());
+        }
+    }
+    EXPECT_GT(rows, 0);
 }
 
 TEST_F(RoomTablesTest, FriendsAreAnnouncedAndTheLoginFillsTheList) {

@@ -1,0 +1,35 @@
+// The room window's handlers of chat lines and a game master's reminder
+// (rows in ClientEventTable.h).
+#include "WndGameHall.h"
+
+#include "GameServerClient.h"
+#include "WndGameHallText.h"
+
+using namespace NetCore2;
+
+bool WndGameHall::OnHallChat(WPARAM, LPARAM) {
+    m_parts->UpdateChatList();
+    return true;
+}
+
+bool WndGameHall::OnRoomChat(WPARAM event, LPARAM value) {
+    // The in-game frame shows the table's chat. Handed over at once, not
+    // posted: this event may be the mark that stands for lines whose own
+    // events a full queue refused, and a post behind the same full queue
+    // would be refused too.
+    if (HWND frame = m_parts->GetGameFrameWindow()) ::SendMessageW(frame, WM_GAME_CLIENTMSG, event, value);
+    return false;
+}
+
+bool WndGameHall::OnPrivateChat(WPARAM, LPARAM) {
+    m_parts->PrivateChatArrived();
+    return true;
+}
+
+bool WndGameHall::OnGmRemind(WPARAM, LPARAM) {
+    GameServerClient* client = GetClient();
+    char text[GameServerClient::TEXT_SIZE];
+    client->GetLoginInfo(text, sizeof text);
+    ChatLine(RoomText("GM（编号：%d）%s", {std::to_string(client->GetGMID()), text}).c_str(), 220, 246, 79);
+    return true;
+}

@@ -1,0 +1,307 @@
+// The room window's handlers of the prop, bank and e-pay client's results
+// (rows in ClientEventTable.h), and the texts of a refused prop operation.
+// A prop text goes to the room's chat and, as a system text, to the
+// in-game frame before the event itself.
+#include "WndGameHall.h"
+
+#include "GameCreator.h"
+#include "GameServerClient.h"
+#include "HallText.h"
+#include "StrongBoxText.h"
+#include "UserTableLock.h"
+#include "WndGameHallText.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace NetCore2;
+
+namespace {
+
+// The calendar day of an automation date (days since 1899-12-30).
+void DayOf(DATE date, int& year, int& month, int& day) {
+    year = month = day = 0;
+    if (!(date > 0) || date > 2958465) return;  // up to 9999-12-31
+    // Days since 1970-01-01, then the civil-from-days algorithm.
+    long z = static_cast<long>(std::floor(date)) - 25569 + 719468;
+    const long era = z / 146097;
+    const long doe = z - era * 146097;
+    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yoe + era * 400 + (month <= 2));
+}
+
+}  // namespace
+
+std::string WndGameHall::GetErrPropMessage(int code, uint16 flags, const char* moneyName) {
+    switch (code) {
+    case 2: return RoomText("您的%s不够了,不能购买道具！", {moneyName ? moneyName : ""});
+    case 3: return HallGbk("正在游戏时,不能购买道具");
+    case 4:
+        return HallGbk((flags & GameServerInfo::FLAG_WALLET) ? "游戏币房间不能购买或兑换道具！"
+                                                             : "练习或比赛房间中不能做道具相关的操作！");
+    case 5: return HallGbk("道具ID无效，无法购买！请联系客服！");
+    case 6: return HallGbk("服务器端道具价格不对！请联系客服！");
+    case 7: return HallGbk("您的道具数量不够了,不能赠送道具");
+    case 8: return HallGbk("道具ID无效，无法赠送！请联系客服！");
+    case 9: return HallGbk("无法赠送有截止时间的道具！");
+    case 10: return HallGbk("道具数量不够了,不能使用道具！");
+    case 11: return HallGbk("道具ID无效，无法使用！请联系客服！");
+    case 12: return HallGbk("道具已超出有效期！");
+    case 16: return HallGbk("道具不可兑换！");
+    case 17: return HallGbk("道具ID无效！");
+    case 18: return HallGbk("道具兑换率错误！");
+    case 19: return HallGbk("道具兑换数量不是10的倍数！");
+    default: return HallGbk("道具操作失败！请联系客服！");
+    }
+}
+
+// ---- helpers ----
+
+bool WndGameHall::PlainMoneyRoom() {
+    GameServerClient* client = GetClient();
+    if (!client) return false;
+    GameServerInfo info;
+    client->CopyGameServerInfo(info);
+    return info.IsMoneyGame() && !info.IsMatchRoom() && !info.IsPracticeRoom();
+}
+
+void WndGameHall::PostBankState() {
+    GameServerClient* client = GetClient();
+    if (!client) return;
+    int32 bank;
+    {
+        UserTableLock lock(client);
+        bank = client->GetMyData().nBankMoney;
+    }
+    PostStateMsg(bank > 0 ? ROOM_STATE_STRONGBOX : ROOM_STATE_BANK, 0);
+}
+
+void WndGameHall::PropText(const std::string& text) {
+    if (text.empty()) return;
+    ChatLine(text.c_str(), 255, 0, 0);
+    PostTextToGameFrame(ROOM_GAME_SYSTEXT, text.c_str());
+}
+
+std::string WndGameHall::PropName(uint16 prop) {
+    GameServerClient* client = GetClient();
+    PropCore::CPropManager* manager = client ? client->GetPropManagerLP() : nullptr;
+    PropCore::GamePropInfoRecord rec;
+    if (!manager || !manager->GetGamePropInfoRecord(prop, rec)) return std::string();
+    return std::string(rec.szName, strnlen(rec.szName, sizeof rec.szName));
+}
+
+// A refused prop operation: its text; true when `result` is not success.
+bool WndGameHall::PropRefused(int result) {
+    if (result == 1) return false;
+    GameServerInfo info;
+    GetClient()->CopyGameServerInfo(info);
+    PropText(GetErrPropMessage(result, info.wServerFlags, m_pCreator->GetParam().szMoneyName));
+    return true;
+}
+
+// ---- props ----
+
+bool WndGameHall::OnPropInfo(WPARAM, LPARAM) {
+    // Without a client, or its prop catalogue, there is nothing to fill and
+    // the event goes no further.
+    GameServerClient* client = GetClient();
+    if (!client || !client->GetPropManagerLP()) return false;
+    m_parts->CopyPropNames(*client->GetPropManagerLP());
+    if (CWnd* right = m_parts->GetRightFrameWnd()) right->PostMessage(WM_ROOM_PROPINFOMSG, 0, 0);
+    return true;
+}
+
+bool WndGameHall::OnUserPropInfo(WPARAM, LPARAM) {
+    if (CWnd* right = m_parts->GetRightFrameWnd()) right->PostMessage(WM_ROOM_PROPINFOMSG, 1, 0);
+    return true;
+}
+
+bool WndGameHall::OnPropBought(WPARAM, LPARAM value) {
+    GameServerClient* client = GetClient();
+    const uint16 prop = static_cast<uint16>(static_cast<uint32>(value) >> 16);
+    const int result = static_cast<int>(value & 0xFFFF);
+    const std::string name = PropName(prop);
+    if (prop < 2 || prop > 8 || name.empty()) return true;
+    if (result == 1) {
+        PropCore::CPropManager* manager = client->GetPropManagerLP();
+        std::string text;
+        if (manager && manager->IsTimeProp(prop)) {
+            PropCore::PropNumRecord rec{};
+            bool held;
+            {
+                UserTableLock lock(client);
+                held = PropCore::CPropManager::GetUserPropNumRecord(&client->GetMyData().props, prop, rec);
+            }
+            int year = 0, month = 0, day = 0;
+            if (held) DayOf(rec.dtExpire, year, month, day);
+            text = RoomText("购买道具成功, 您购买了【%s】截止日期【%04d年%02d月%02d日】",
+                            {name, std::to_string(year), std::to_string(month), std::to_string(day)});
+        } else {
+            int count;
+            {
+                UserTableLock lock(client);
+                count = PropCore::CPropManager::GetUserPropNum(&client->GetMyData().props, prop);
+            }
+            text = RoomText("购买道具成功, 您购买了【%s】现存数量【%d】个", {name, std::to_string(count)});
+        }
+        PropText(text);
+        m_parts->RefreshPropBtn();
+    } else {
+        PropRefused(result);
+        if (result == 2) {
+            int32 bank;
+            {
+                UserTableLock lock(client);
+                bank = client->GetMyData().nBankMoney;
+            }
+            PostStateMsg(bank > 0 ? ROOM_STATE_STRONGBOX : ROOM_STATE_RECHARGE, 0);
+        }
+    }
+    return true;
+}
+
+bool WndGameHall::OnPresentGiven(WPARAM, LPARAM value) {
+    const auto* rec = reinterpret_cast<const PropCore::_Prop_Present_Result*>(value);
+    if (!rec) return false;
+    const std::string name = PropName(rec->wPropID);
+    if (name.empty()) return false;
+    if (PropRefused(rec->byResult)) return true;
+    PropText(RoomText("道具【%s】已赠送！", {name}));
+    m_parts->RefreshPropBtn();
+    return true;
+}
+
+bool WndGameHall::OnPropUsed(WPARAM, LPARAM value) {
+    if (PropRefused(static_cast<int>(value & 0xFFFF))) m_parts->RefreshPropBtn();
+    return true;
+}
+
+bool WndGameHall::OnPresentArrived(WPARAM, LPARAM value) {
+    GameServerClient* client = GetClient();
+    const auto* rec = reinterpret_cast<const PropCore::_Prop_Present_Result*>(value);
+    if (!rec) return false;
+    const std::string name = PropName(rec->wPropID);
+    if (name.empty()) return false;
+    if (PropRefused(rec->byResult)) return true;
+    if (rec->wPropID == 5) {
+        client->GetPropClientLP()->UseProp(5, rec->sCount);
+        return false;
+    }
+    if (rec->wPropID == 9) {
+        {
+            UserTableLock lock(client);
+            FillLevelRecord(client->GetMyData());
+        }
+        m_level.dwMoney = 0;
+        PostToMainFrame(ROOM_TO_FRAME_LEVEL, reinterpret_cast<LPARAM>(&m_level));
+    }
+    GS_UserData* sender;
+    std::string from;
+    {
+        UserTableLock lock(client);
+        sender = client->FindUser(rec->dwUserID);
+        from = sender ? sender->szNickName : "";
+    }
+    if (sender) {
+        PropText(RoomText("%s赠送你 %d 个【%s】！", {from, std::to_string(rec->sCount), name}));
+    }
+    m_parts->RefreshPropBtn();
+    return true;
+}
+
+bool WndGameHall::OnLittleSpeaker(WPARAM event, LPARAM value) {
+    // Each line once in every open pane: the room shows the head of the
+    // queue; the game frame then shows it and drops it, before the room
+    // takes the next event (a posted event would reach the frame after the
+    // room had shown the same head again for a second line).
+    RoomParts& parts = *m_parts;
+    parts.UpdateBugleMsg();
+    parts.RefreshPropBtn();
+    if (HWND frame = parts.GetGameFrameWindow()) {
+        ::SendMessageW(frame, WM_GAME_CLIENTMSG, event, value);
+        return false;
+    }
+    GetClient()->GetPropClientLP()->DelHeadLittleSpeaker();
+    return true;
+}
+
+bool WndGameHall::OnPropExchanged(WPARAM, LPARAM value) {
+    GameServerClient* client = GetClient();
+    const auto* rec = reinterpret_cast<const PropCore::_Prop_Exchange_Result*>(value);
+    if (!rec) return false;
+    const std::string name = PropName(rec->wPropID);
+    if (name.empty()) return false;
+    if (PropRefused(rec->byResult)) return true;
+    const std::string money = m_pCreator->GetParam().szMoneyName;
+    std::string text;
+    if (rec->wPropID == 5) {
+        GS_UserData* giver;
+        std::string from;
+        {
+            UserTableLock lock(client);
+            giver = client->FindUser(client->GetPropClientLP()->GetLastPresentUserID());
+            from = giver ? giver->szNickName : "";
+        }
+        if (!giver) return false;
+        text = RoomText("%s赠送您%d个【%s】 系统为您兑换得%d%s",
+                        {from, std::to_string(rec->sCount), name, std::to_string(rec->dwValue), money});
+    } else {
+        text = RoomText("道具【%s】×%d兑换成功！您获得%d%s",
+                        {name, std::to_string(rec->sCount), std::to_string(rec->dwValue), money});
+        m_parts->RefreshPropBtn();
+    }
+    PropText(text);
+    return true;
+}
+
+// ---- bank and e-pay ----
+
+bool WndGameHall::OnBankResult(WPARAM, LPARAM value) {
+    GameServerClient* client = GetClient();
+    GameServerInfo info;
+    client->CopyGameServerInfo(info);
+    const int code = static_cast<int>(value);
+    std::string text = code == 1   ? HallGbk("取款成功！")
+                       : code == 5 ? HallGbk("存款成功！")
+                       : code == 10
+                           ? HallGbk("您的密码已经重置，请务必牢记！")
+                           : FormatStrongBoxResult(code, HallGbk(info.IsWalletRoom() ? "钱包" : "保险箱"));
+    ChatLine(text.c_str(), 255, 0, 0);
+    bool noPassword;
+    {
+        UserTableLock lock(client);
+        noPassword = client->GetMyData().szStatusText[0] == 0;
+    }
+    m_parts->BankDialogsToPage(info.IsWalletRoom(), !info.IsWalletRoom() && noPassword);
+    return true;
+}
+
+bool WndGameHall::OnCardChecked(WPARAM, LPARAM value) {
+    if (value == 1) {
+        m_parts->ReChargeChecked(1);
+    } else if (value == 2) {
+        PropCore::_Prop_Epay_CheckCard_Result rec;
+        GetClient()->GetPropClientLP()->GetLastEpayCheckCardResult(rec);
+        rec.szText[sizeof rec.szText - 1] = 0;
+        ChatLine(rec.szText, 255, 0, 0);
+        m_parts->ReChargeChecked(2);
+    }
+    return true;
+}
+
+bool WndGameHall::OnPaid(WPARAM, LPARAM) {
+    PropCore::_Prop_Epay_DoPay_Result rec;
+    GetClient()->GetPropClientLP()->GetLastEpayDoPayResult(rec);
+    rec.szText[sizeof rec.szText - 1] = 0;
+    ChatLine(rec.szText, 255, 0, 0);
+    return true;
+}
+
+bool WndGameHall::OnBankPasswordSet(WPARAM, LPARAM) {
+    m_parts->ShowBox(HallGbk("您的保险箱密码设置成功，为了您的帐号安全请进行密码保护！"), HallGbk("提示"), 0, false);
+    return true;
+}
