@@ -118,7 +118,8 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
         static constexpr bool EachNamedByARow() {
             for (size_t i = 1; i < kBound; ++i) {
                 bool named = false;
-                for (const ClientEventRow& row : ClientEventTable::kRows) named = named || row.frame == kBindings[i].name;
+                for (const ClientEventRow& row : ClientEventTable::kRows)
+                    named = named || row.frame == kBindings[i].name;
                 if (!named) return false;
             }
             return true;

@@ -52,7 +52,7 @@ void WndGameHall::ApplyUserChanges() {
         parts.ListRefill();
     } else {
         bool friendCame = false;
-        ::ApplyUserChanges(
+        ApplyUserChangeBatch(
             *client, batch, [&](GS_UserData* gone) { parts.ListDelUser(gone); },
             [&](GS_UserData* user, const UserChange& change) {
                 parts.ListModUser(user);

@@ -78,7 +78,7 @@ void WndRightFrame::ApplyUserChanges(const NetCore2::UserChangeBatch& batch) {
         UpdateUserList();
         return;
     }
-    ::ApplyUserChanges(
+    ApplyUserChangeBatch(
         *client, batch, [&](GS_UserData* gone) { DelUser(gone); },
         [&](GS_UserData* user, const NetCore2::UserChange&) { ModUser(user); });
 }

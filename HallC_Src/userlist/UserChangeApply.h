@@ -1,8 +1,8 @@
 // The one way a user list follows the client's user table: the room's list
 // and the in-game frame's list both apply the batch of user changes the
 // room takes from the client (GameServerClient::TakeUserChanges) through
-// ApplyUserChanges, so the two lists cannot drift apart in how they read a
-// batch. A batch that stands for the whole table (`whole`) is not applied
+// ApplyUserChangeBatch, so the two lists cannot drift apart in how they
+// read a batch. A batch that stands for the whole table (`whole`) is not applied
 // here: each list refills itself instead.
 //
 // User-interface thread; the client's user table is locked for the whole
@@ -20,8 +20,8 @@
 // then `now(record, change)` for each changed user still in the table,
 // with the record he has now (new users included: `change.before` is null).
 template <class Gone, class Now>
-void ApplyUserChanges(NetCore2::GameServerClient& client, const NetCore2::UserChangeBatch& batch, Gone&& gone,
-                      Now&& now) {
+void ApplyUserChangeBatch(NetCore2::GameServerClient& client, const NetCore2::UserChangeBatch& batch, Gone&& gone,
+                          Now&& now) {
     UserTableLock lock(&client);
     for (const NetCore2::UserChange& change : batch.users)
         if (change.before && change.before != client.FindUserOrMe(change.id)) gone(change.before);
