@@ -29,9 +29,9 @@ jobs=$(nproc)
 # the users the window takes, the room as a user, game, panes, lists, grid,
 # chat, faces). hall/game and hall/roomuser need hall/module, which installs
 # the test game they load. A new threaded suite is added here.
-tsan_suites="platform/kernel;platform/socket;platform/inet;Ostrel/base_threads;Ostrel/download;OstrelNet21;Cormish;Varnick25"
+tsan_suites="platform/kernel;platform/socket;platform/inet;LibSrc/base_threads;LibSrc/download;net;tunnel;Varnick25"
 tsan_suites="$tsan_suites;platform/window;platform/input;platform/shell;platform/browser;platform/classlib"
-tsan_suites="$tsan_suites;Dravel;Skellan/dialog;hall/session;hall/dialogs;Lunthe/zipfront"
+tsan_suites="$tsan_suites;av;webcontrol/dialog;hall/session;hall/dialogs;updater/zipfront"
 tsan_suites="$tsan_suites;hall/login;hall/config;hall/handover;hall/module;hall/room;hall/roomuser;hall/game"
 tsan_suites="$tsan_suites;hall/panes;hall/lists;hall/grid;hall/chat;hall/faces"
 

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Loopback nginx for the tests and benchmarks (config tests/Ostrel/download/nginx.conf.in).
+# Loopback nginx for the tests and benchmarks (config tests/LibSrc/download/nginx.conf.in).
 #   scripts/nginx.sh start <workdir> <docroot> [template]
 #                                                starts it on a free port, prints the port
 #                                                (template: another configuration, e.g. the demo's)
 #   scripts/nginx.sh stop <workdir>              stops it and waits until it is gone
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-template="$here/tests/Ostrel/download/nginx.conf.in"
+template="$here/tests/LibSrc/download/nginx.conf.in"
 nginx_bin=$(command -v nginx || true)
 [ -n "$nginx_bin" ] || nginx_bin=/usr/sbin/nginx
 

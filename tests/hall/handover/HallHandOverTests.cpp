@@ -5,7 +5,7 @@
 // told by WM_USER+18 that another one waits.
 #include "HallLoginHandOver.h"
 
-#include "Lunthe/common/ProcessSupport.h"
+#include "updater/common/ProcessSupport.h"
 #include "LobbyServer.h"
 #include "Wire.h"
 

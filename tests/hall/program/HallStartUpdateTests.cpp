@@ -1,7 +1,7 @@
 // The lobby's start settles an update the updater could not finish (cut
 // short in a child, as a kill would cut it): before its window is up, the
 // installation is wholly old or wholly new and the updater's folders are gone.
-#include "Lunthe/common/LuntheTestSupport.h"
+#include "updater/common/LuntheTestSupport.h"
 
 #include "platform/CodePage.h"
 #include "platform/User.h"
@@ -68,7 +68,7 @@ TEST(HallStart, SettlesAnUpdateCutShortBeforeTheLobbyComesUp) {
         ASSERT_TRUE(WriteFile(install.Path("client.ini"), "[bserver]\n"));
         ASSERT_TRUE(WriteFile(install.Path("keys/update.pub"), ReadFile(key.publicPem)));
 
-        std::vector<std::string> argv = {"python3", std::string(OSTREL_SOURCE_DIR) + "/tests/Lunthe/common/make_patch.py",
+        std::vector<std::string> argv = {"python3", std::string(OSTREL_SOURCE_DIR) + "/tests/updater/common/make_patch.py",
                                          install.Path("hallpack.zip")};
         for (int i = 0; i < kPatched; ++i) {
             WriteFile(install.Path("patched/" + std::to_string(i) + ".txt"), "old " + std::to_string(i));

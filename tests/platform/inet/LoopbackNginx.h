@@ -67,7 +67,7 @@ inline std::string SourceDir() {
     return env && *env ? env : OSTREL_SOURCE_DIR;
 }
 
-// nginx serving `docroot` (tests/Ostrel/download/nginx.conf.in). Start()
+// nginx serving `docroot` (tests/LibSrc/download/nginx.conf.in). Start()
 // fails with a message when the server cannot run; tests then fail.
 class LoopbackNginx {
 public:

@@ -35,7 +35,7 @@ protected:
     std::string Record() const { return m_logs.Path("record.txt"); }
 
     void MakePatch(const std::vector<std::string>& entries, bool sign) {
-        std::vector<std::string> argv = {"python3", std::string(OSTREL_SOURCE_DIR) + "/tests/Lunthe/common/make_patch.py",
+        std::vector<std::string> argv = {"python3", std::string(OSTREL_SOURCE_DIR) + "/tests/updater/common/make_patch.py",
                                          Inst("hallpack.zip")};
         argv.insert(argv.end(), entries.begin(), entries.end());
         ASSERT_EQ(0, luntest::Run(argv));

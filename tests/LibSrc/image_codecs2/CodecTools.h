@@ -4,7 +4,7 @@
 // private working directory per test.
 #pragma once
 
-#include "Ostrel/ImageFileTools.h"
+#include "LibSrc/ImageFileTools.h"
 #include "image/ZImage.h"
 #include "image/ZImgFile.h"
 

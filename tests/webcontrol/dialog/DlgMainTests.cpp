@@ -2,7 +2,7 @@
 // a signed installer is fetched, checked and run by path; any other answer
 // (404, 500, 302, a cut body, no or a stranger's signature) runs nothing;
 // Cancel asks first; the installer's exit code decides the closing box.
-#include "Lunthe/common/LuntheTestSupport.h"
+#include "updater/common/LuntheTestSupport.h"
 
 #include "DlgMain.h"
 #include "SkellanCtrl.h"

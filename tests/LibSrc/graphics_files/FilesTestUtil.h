@@ -2,7 +2,7 @@
 // and writers, fixture paths and small file helpers.
 #pragma once
 
-#include "Ostrel/graphics/GraphicsTestUtil.h"
+#include "LibSrc/graphics/GraphicsTestUtil.h"
 
 #include "graphics/ColorFunc.h"
 #include "graphics/ZGraphGDI.h"

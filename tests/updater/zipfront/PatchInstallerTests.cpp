@@ -29,7 +29,7 @@ protected:
     // hallpack.zip in the installation from `entries`, signed with `key`
     // (the installation's own key unless given; none when `sign` is false).
     void Patch(std::vector<std::string> entries, bool sign = true, const luntest::TestKey* key = nullptr) {
-        std::vector<std::string> argv = {"python3", std::string(OSTREL_SOURCE_DIR) + "/tests/Lunthe/common/make_patch.py",
+        std::vector<std::string> argv = {"python3", std::string(OSTREL_SOURCE_DIR) + "/tests/updater/common/make_patch.py",
                                          Inst("hallpack.zip")};
         argv.insert(argv.end(), entries.begin(), entries.end());
         ASSERT_EQ(0, luntest::Run(argv));
@@ -115,7 +115,7 @@ TEST_F(PatchInstall, AnyFaultLeavesTheInstallationByteIdentical) {
         WriteFile(inst.Path("hall"), "old hall");
         WriteFile(inst.Path("skin/a.bmp"), "old skin");
         WriteFile(inst.Path("hallpack.txt"), "version 1");
-        std::vector<std::string> argv = {"python3", std::string(OSTREL_SOURCE_DIR) + "/tests/Lunthe/common/make_patch.py",
+        std::vector<std::string> argv = {"python3", std::string(OSTREL_SOURCE_DIR) + "/tests/updater/common/make_patch.py",
                                          inst.Path("hallpack.zip")};
         argv.insert(argv.end(), c.entries.begin(), c.entries.end());
         ASSERT_EQ(0, luntest::Run(argv));

@@ -258,7 +258,7 @@ TEST_F(ZipFront, DamageGivesItsCodeAndLeavesNoPartialFile) {
 // sizes and CRC.
 TEST(ZipFrontLarge, LargeEntriesKeepTheirSizesAndCrc) {
     ScratchDir dir("zipbig");
-    ASSERT_EQ(0, luntest::Run({"python3", std::string(OSTREL_SOURCE_DIR) + "/tests/Lunthe/common/make_zips.py",
+    ASSERT_EQ(0, luntest::Run({"python3", std::string(OSTREL_SOURCE_DIR) + "/tests/updater/common/make_zips.py",
                                dir.Path(), "big"}));
     ZipHandle* h = OpenZipFile(dir.Path("big.zip").c_str(), nullptr);
     ASSERT_NE(nullptr, h);

@@ -3,7 +3,7 @@
 // comparison with a tolerance, and a private working directory per test.
 #pragma once
 
-#include "Ostrel/ImageFileTools.h"
+#include "LibSrc/ImageFileTools.h"
 #include "image/ZImage.h"
 
 #include <cstdint>

@@ -30,7 +30,7 @@ inline int Run(const std::vector<std::string>& argv, const std::string& cwd = {}
 
 // The zip fixtures (see make_zips.py) written into `dir`.
 inline void MakeFixtures(const std::string& dir) {
-    ASSERT_EQ(0, Run({"python3", std::string(OSTREL_SOURCE_DIR) + "/tests/Lunthe/common/make_zips.py", dir}));
+    ASSERT_EQ(0, Run({"python3", std::string(OSTREL_SOURCE_DIR) + "/tests/updater/common/make_zips.py", dir}));
 }
 
 // A test signing key pair made now; the private key never leaves the scratch folder.

@@ -1,7 +1,7 @@
 // The one-shot downloader against nginx on loopback and a scripted peer.
 #include "Download/Download.h"
 #include "Base/ZThreadSystem.h"
-#include "Ostrel/download/RecordingWindow.h"
+#include "LibSrc/download/RecordingWindow.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/inet/FtpPeer.h"

@@ -43,7 +43,7 @@ protected:
         WriteFile(Tpl("hall"), "old hall");
         chmod(Tpl("hall").c_str(), 0750);
         WriteFile(Tpl("hallpack.txt"), "version 1");
-        std::vector<std::string> argv = {"python3", std::string(OSTREL_SOURCE_DIR) + "/tests/Lunthe/common/make_patch.py",
+        std::vector<std::string> argv = {"python3", std::string(OSTREL_SOURCE_DIR) + "/tests/updater/common/make_patch.py",
                                          Tpl("hallpack.zip")};
         for (int i = 0; i < kReplaced; ++i) {
             WriteFile(Tpl("skin/" + std::to_string(i) + ".bmp"), "old skin " + std::to_string(i));

@@ -3,8 +3,8 @@
 // widget that logs what reaches it, and small BMP and table fixtures.
 #pragma once
 
-#include "Ostrel/graphics/GraphicsTestUtil.h"
-#include "Ostrel/graphics/TestFont.h"
+#include "LibSrc/graphics/GraphicsTestUtil.h"
+#include "LibSrc/graphics/TestFont.h"
 #include "Windows/OstrelWnd.h"
 #include "Windows/ZWndEdit.h"
 #include "graphics/ZGraph.h"

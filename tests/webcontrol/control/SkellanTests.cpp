@@ -1,8 +1,8 @@
 // The web control: finding the installation, handing the lobby a login
 // (against the fake lobby as another process), the page's texts and
 // addresses, and its registration as the handler of "kestova-hall:".
-#include "Lunthe/common/LuntheTestSupport.h"
-#include "Lunthe/common/ProcessSupport.h"
+#include "updater/common/LuntheTestSupport.h"
+#include "updater/common/ProcessSupport.h"
 
 #include "HallAddress.h"
 #include "Registration.h"
