@@ -27,13 +27,14 @@ jobs=$(nproc)
 # picture decoder against the test servers (session, dialogs, login, config,
 # hand-over, the game modules, the room, whose client's receive thread marks
 # the users the window takes, the room as a user, game, panes, lists, grid,
-# chat, faces). hall/game and hall/roomuser need hall/module, which installs
-# the test game they load. A new threaded suite is added here.
+# chat, faces). HallC_Src/game and HallC_Src/roomuser need HallC_Src/module,
+# which installs the test game they load. A new threaded suite is added here.
 tsan_suites="platform/kernel;platform/socket;platform/inet;LibSrc/base_threads;LibSrc/download;net;tunnel;Varnick25"
 tsan_suites="$tsan_suites;platform/window;platform/input;platform/shell;platform/browser;platform/classlib"
-tsan_suites="$tsan_suites;av;webcontrol/dialog;hall/session;hall/dialogs;updater/zipfront"
-tsan_suites="$tsan_suites;hall/login;hall/config;hall/handover;hall/module;hall/room;hall/roomuser;hall/game"
-tsan_suites="$tsan_suites;hall/panes;hall/lists;hall/grid;hall/chat;hall/faces"
+tsan_suites="$tsan_suites;av;webcontrol/dialog;HallC_Src/session;HallC_Src/dialogs;updater/zipfront"
+tsan_suites="$tsan_suites;HallC_Src/login;HallC_Src/config;HallC_Src/handover;HallC_Src/module"
+tsan_suites="$tsan_suites;HallC_Src/room;HallC_Src/roomuser;HallC_Src/game"
+tsan_suites="$tsan_suites;HallC_Src/panes;HallC_Src/lists;HallC_Src/grid;HallC_Src/chat;HallC_Src/faces"
 
 # Debug information is line tables only (-g1): enough for every sanitizer
 # report's file and line, and the sanitized tree compiles in about half the

@@ -21,7 +21,7 @@
 #include "platform/Lexmund.h"
 #include "platform/TestHooks.h"
 #include "support/ImageCompare.h"
-#include "hall/AvatarPictures.h"
+#include "HallC_Src/AvatarPictures.h"
 #include "support/TestWindow.h"
 #include "Download/DownloadFile.h"
 

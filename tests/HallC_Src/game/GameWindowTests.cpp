@@ -11,7 +11,7 @@
 #include "support/ImageCompare.h"
 
 #include "Download/DownloadFile.h"
-#include "hall/DownloaderEnvironment.h"
+#include "HallC_Src/DownloaderEnvironment.h"
 #include "graphics/ZSprite.h"
 #include "platform/Clock.h"
 #include "platform/classlib/Dialog.h"

@@ -20,8 +20,8 @@
 
 #include "Base/ZThreadSystem.h"
 #include "Download/DownloadFile.h"
-#include "hall/AvatarPictures.h"
-#include "hall/DownloaderEnvironment.h"
+#include "HallC_Src/AvatarPictures.h"
+#include "HallC_Src/DownloaderEnvironment.h"
 #include "platform/Browser.h"
 #include "platform/CodePage.h"
 
