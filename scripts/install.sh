@@ -29,7 +29,7 @@ jobs=$(nproc)
 # the users the window takes, the room as a user, game, panes, lists, grid,
 # chat, faces). HallC_Src/game and HallC_Src/roomuser need HallC_Src/module,
 # which installs the test game they load. A new threaded suite is added here.
-tsan_suites="platform/kernel;platform/socket;platform/inet;LibSrc/base_threads;LibSrc/download;net;tunnel;Varnick25"
+tsan_suites="platform/kernel;platform/socket;platform/inet;LibSrc/base_threads;LibSrc/download;net;tunnel;NetCore2"
 tsan_suites="$tsan_suites;platform/window;platform/input;platform/shell;platform/browser;platform/classlib"
 tsan_suites="$tsan_suites;av;webcontrol/dialog;HallC_Src/session;HallC_Src/dialogs;updater/zipfront"
 tsan_suites="$tsan_suites;HallC_Src/login;HallC_Src/config;HallC_Src/handover;HallC_Src/module"

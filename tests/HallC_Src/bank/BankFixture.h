@@ -7,7 +7,7 @@
 #pragma once
 
 #include "../login/DialogTestSupport.h"
-#include "../../Varnick25/gameserver/GameFixture.h"
+#include "../../NetCore2/gameserver/GameFixture.h"
 
 #include "RoomServiceDialog.h"
 #include "UserTableLock.h"

@@ -1,7 +1,7 @@
 // lobby-peers: the lobby's balance, main and game servers on loopback, in
 // one program, so the lobby can be run by hand or by a script without
 // anything outside this machine. The servers are the test peers' own
-// personalities (tests/Varnick25/peer), written from the byte layouts.
+// personalities (tests/NetCore2/peer), written from the byte layouts.
 // The main server gives the user a new serial block at each login, and the
 // game server refuses a room login that does not carry the latest one.
 //
