@@ -7,8 +7,6 @@
 
 namespace {
 
-std::string Utf8(const char* gbk) { return platform::GbkToUtf8(gbk); }
-
 TEST(StrongBoxTextTest, TextsByCodeWithTheBoxName) {
     struct Case {
         int code;
@@ -29,7 +27,7 @@ TEST(StrongBoxTextTest, TextsByCodeWithTheBoxName) {
         {99, "保险箱操作失败！请联系客服！"},
     };
     const std::string box = platform::Utf8ToGbk("保险箱");
-    for (const Case& c : cases) EXPECT_EQ(Utf8(FormatStrongBoxResult(c.code, box.c_str()).c_str()), c.text) << c.code;
+    for (const Case& c : cases) EXPECT_EQ(platform::GbkToUtf8(FormatStrongBoxResult(c.code, box.c_str()).c_str()), c.text) << c.code;
     // A name is text: its own "%s" or "%n" stays as it is.
     EXPECT_EQ(FormatStrongBoxResult(4, "%s%n"), platform::Utf8ToGbk("取款失败,%s%n密码错误！"));
 }
