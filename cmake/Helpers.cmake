@@ -198,3 +198,29 @@ function(ostrel_hide_symbols library)
   set_target_properties(${library} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
                                               VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
+
+# ostrel_include_root(<root> <folders...>): a folder of the build tree that
+# holds a link to each of <folders> under its own name and nothing else, for
+# a part whose sources name headers as "folder/File.h" and may see only
+# those folders: with <root> as its include path, a header of any other
+# folder does not compile. Links an earlier configuration made and this one
+# does not are taken away (file(REMOVE) removes a link, never its target).
+function(ostrel_include_root root)
+  file(MAKE_DIRECTORY ${root})
+  set(names)
+  foreach(folder ${ARGN})
+    get_filename_component(name ${folder} NAME)
+    list(APPEND names ${name})
+  endforeach()
+  file(GLOB old_links LIST_DIRECTORIES true ${root}/*)
+  foreach(link ${old_links})
+    get_filename_component(name ${link} NAME)
+    if(IS_SYMLINK ${link} AND NOT name IN_LIST names)
+      file(REMOVE ${link})
+    endif()
+  endforeach()
+  foreach(folder ${ARGN})
+    get_filename_component(name ${folder} NAME)
+    file(CREATE_LINK ${folder} ${root}/${name} SYMBOLIC)
+  endforeach()
+endfunction()
