@@ -3,6 +3,7 @@
 #include "DialogWebPane.h"
 #include "HallConfig.h"
 #include "HallFormat.h"
+#include "HallPaths.h"
 
 #include "controls/CODBBMsg.h"
 #include "controls/KitResources.h"
@@ -128,7 +129,7 @@ int64_t MyBankMoney(NetCore2::GameServerClient* client) {
 }
 
 bool OpenWebPage(const std::string& url) {
-    if (url.compare(0, 7, "http://") != 0 && url.compare(0, 8, "https://") != 0) return false;
+    if (!IsWebAddress(url)) return false;
     return Opener() ? Opener()(url) : ShellOpen(url);
 }
 

@@ -29,3 +29,7 @@ bool IsInstallationPath(const std::string& path, size_t maxLength) {
     }
     return true;
 }
+
+bool IsWebAddress(const std::string& url) {
+    return url.compare(0, 7, "http://") == 0 || url.compare(0, 8, "https://") == 0;
+}

@@ -9,7 +9,6 @@
 #include "DlgWebInside.h"
 #include "HallText.h"
 #include "PostedTexts.h"
-#include "PropClient.h"
 #include "HallMessages.h"
 #include "UrlParamCodec.h"
 #include "UserTableLock.h"
@@ -41,10 +40,6 @@ namespace {
 // is read from the configuration ("Reslist.ini", GeneralInfo, CallGMKey)
 // and never kept in the program.
 constexpr const char* kCallGMKeyFile = "Reslist.ini";
-
-bool IsWebAddress(const std::string& url) {
-    return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-}
 
 }  // namespace
 

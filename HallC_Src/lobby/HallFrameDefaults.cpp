@@ -7,6 +7,7 @@
 #include "DlgDownload.h"
 #include "DlgLogin.h"
 #include "DlgWebInside.h"
+#include "HallPaths.h"
 #include "HallText.h"
 #include "WndHallFrame.h"
 #include "WndInfoPopup.h"
@@ -20,10 +21,6 @@
 
 #include <cstdint>
 #include <unistd.h>
-
-bool IsWebAddress(const std::string& url) {
-    return url.compare(0, 7, "http://") == 0 || url.compare(0, 8, "https://") == 0;
-}
 
 int HallFrameDefaults::RunClose(WndHallFrame& frame, const std::string& url, DWORD theme, int& option) {
     DlgClose dialog(&frame, theme, url.c_str());

@@ -12,11 +12,6 @@ class WndWebExplorer;
 class WndInfoPopup;
 class DlgWebInside;
 
-// True for an http or https address. Only these are handed to the shell,
-// by the frame and by its own parts: anything else a server or a page names
-// could start a program.
-bool IsWebAddress(const std::string& url);
-
 // The lobby's own panes (`WndMain`, the advertisement `WndWebExplorer`),
 // dialogs (login, close, login refusal, download, web, about, boss key),
 // colour picker and information popup, the kit's message boxes, and

@@ -3,6 +3,7 @@
 #include "CAuthDlg.h"
 #include "HallFrameDefaults.h"
 #include "HallLoginHandOver.h"
+#include "HallPaths.h"
 
 #include "HallResources.h"
 #include "HallText.h"

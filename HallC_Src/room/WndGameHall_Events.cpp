@@ -22,8 +22,8 @@ LRESULT WndGameHall::OnClientMsg(WPARAM event, LPARAM value) {
     // room has nothing to act on.
     bool goesOn = true;
     if (row && (row->needs == RoomNeeds::kNothing || GetClient())) {
-        const bool held = !row->room || (this->*row->room)(event, value);
-        goesOn = held && row->toFrame == ToFrame::kYes;
+        const bool mayGoOn = !row->room || (this->*row->room)(event, value);
+        goesOn = mayGoOn && row->toFrame == ToFrame::kYes;
     }
     if (goesOn) PostGameFrameMsg(event, value);
     return 0;
