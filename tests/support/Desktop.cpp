@@ -1,0 +1,197 @@
+#include "support/Desktop.h"
+
+#include "support/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace testsupport {
+
+namespace {
+
+// Reads what `fd` gives until its writer closes it or `watchdogMs` pass.
+std::string ReadAll(int fd, int watchdogMs) {
+    std::string out;
+    char buffer[4096];
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(watchdogMs);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        pollfd p{fd, POLLIN, 0};
+        const int r = poll(&p, 1, int(left));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buffer, size_t(n));
+    }
+    return out;
+}
+
+void Terminate(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    // A program that ignores TERM is not waited on for long.
+    for (int i = 0; i < 250; ++i) {
+        const pid_t r = waitpid(pid, nullptr, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    KillAndReap(pid);
+}
+
+}  // namespace
+
+void Desktop::Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs)); }
+
+Desktop::Desktop(const char* screen) {
+    char folder[] = "/tmp/ostrel-desktop-XXXXXX";
+    if (!mkdtemp(folder)) {
+        ADD_FAILURE() << "no folder for the desktop's HOME";
+        return;
+    }
+    m_home = folder;
+    for (const char* sub : {"/config", "/cache", "/data", "/runtime"}) mkdir((m_home + sub).c_str(), 0700);
+
+    int fds[2];
+    if (pipe(fds) != 0) {
+        ADD_FAILURE() << "no pipe for Xvfb's display number";
+        return;
+    }
+    const std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                                        "-nolisten", "tcp"};
+    SpawnOptions options;
+    options.searchPath = true;
+    m_server = Spawn(argv, options);
+    close(fds[1]);
+    std::string number = ReadAll(fds[0], 30000);
+    close(fds[0]);
+    number.erase(std::remove(number.begin(), number.end(), '\n'), number.end());
+    if (m_server <= 0 || number.empty()) {
+        ADD_FAILURE() << "Xvfb could not be started";
+        return;
+    }
+    m_display = ":" + number;
+}
+
+Desktop::~Desktop() {
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) Terminate(*it);
+    Terminate(m_server);
+    if (!m_home.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_home, ignored);
+    }
+}
+
+std::vector<std::string> Desktop::Environment(const std::vector<std::string>& extra) const {
+    std::vector<std::string> set{"DISPLAY=" + m_display,          "HOME=" + m_home,
+                                 "XDG_CONFIG_HOME=" + m_home + "/config", "XDG_CACHE_HOME=" + m_home + "/cache",
+                                 "XDG_DATA_HOME=" + m_home + "/data",     "XDG_RUNTIME_DIR=" + m_home + "/runtime"};
+    set.insert(set.end(), extra.begin(), extra.end());
+    return EnvironmentWith(set, {"WAYLAND_DISPLAY"});
+}
+
+pid_t Desktop::StartTool(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+    if (!ok()) return 0;
+    const std::vector<std::string> env = Environment(extraEnv);
+    SpawnOptions options;
+    options.searchPath = true;
+    options.env = &env;
+    const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    options.stdinFd = devnull;
+    options.stdoutFd = devnull;
+    const pid_t pid = Spawn(argv, options);
+    if (devnull >= 0) close(devnull);
+    if (pid > 0) m_children.push_back(pid);
+    return pid;
+}
+
+void Desktop::Stop(pid_t pid) {
+    auto it = std::find(m_children.begin(), m_children.end(), pid);
+    if (it == m_children.end()) return;
+    m_children.erase(it);
+    Terminate(pid);
+}
+
+Desktop::Result Desktop::Tool(const std::vector<std::string>& argv, int watchdogMs) const {
+    Result result;
+    if (!ok()) return result;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return result;
+    const std::vector<std::string> env = Environment();
+    SpawnOptions options;
+    options.searchPath = true;
+    options.env = &env;
+    options.stdoutFd = fds[1];
+    const pid_t pid = Spawn(argv, options);
+    close(fds[1]);
+    if (pid <= 0) {
+        close(fds[0]);
+        ADD_FAILURE() << argv[0] << " could not be started";
+        return result;
+    }
+    result.out = ReadAll(fds[0], watchdogMs);
+    close(fds[0]);
+    result.status = WaitExit(pid, watchdogMs);
+    return result;
+}
+
+bool Desktop::StartWindowManager() {
+    if (!ok()) return false;
+    if (StartTool({"openbox", "--sm-disable"}) <= 0) {
+        ADD_FAILURE() << "openbox could not be started";
+        return false;
+    }
+    // A window manager that follows the desktop's conventions names its
+    // check window on the root; openbox does so once it manages the screen.
+    const bool up = WaitFor([&] { return RootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; });
+    if (!up) ADD_FAILURE() << "openbox did not take the screen";
+    return up;
+}
+
+bool Desktop::StartTray() {
+    if (!ok()) return false;
+    if (StartTool({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "160",
+                   "--heighttype", "pixel", "--height", "28", "--SetDockType", "true", "--SetPartialStrut", "true"}) <= 0) {
+        ADD_FAILURE() << "trayer could not be started";
+        return false;
+    }
+    const bool up = WaitFor([&] { return SelectionOwned("_NET_SYSTEM_TRAY_S0"); });
+    if (!up) ADD_FAILURE() << "trayer did not take the system tray";
+    return up;
+}
+
+std::string Desktop::RootProperty(const std::string& name) const {
+    Result r = Tool({"xprop", "-root", name}, 10000);
+    if (r.status != 0 || r.out.find("not found") != std::string::npos ||
+        r.out.find("no such atom") != std::string::npos)
+        return "";
+    return r.out;
+}
+
+bool Desktop::SelectionOwned(const std::string& name) const {
+    if (!ok()) return false;
+    Display* d = XOpenDisplay(m_display.c_str());
+    if (!d) return false;
+    const Window owner = XGetSelectionOwner(d, XInternAtom(d, name.c_str(), False));
+    XCloseDisplay(d);
+    return owner != None;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,88 @@
+// A desktop of a test's own: an X server (Xvfb, on the first free display),
+// a real window manager (openbox) and, when asked, a system tray host
+// (trayer), each started with a private HOME and XDG folders so no
+// configuration of the machine's user takes part. The outside tools a
+// person's desktop has (xdotool, xclip, xprop) run against it with Tool().
+//
+// Input given through Tool("xdotool", ...) goes through the X server as a
+// person's would (XTEST), so it meets the window manager's focus and
+// stacking rules, not the platform's injection.
+//
+// Every wait here waits on state the X server reports (a window manager's
+// check window, a selection owner, a tool's exit); the watchdogs only end
+// a run that hangs. Everything started is ended, by its pid, when the
+// object goes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class Desktop {
+public:
+    // Starts the X server with a screen of `screen` ("WIDTHxHEIGHTxDEPTH").
+    // ok() says whether it came up; the failure is added to the test.
+    explicit Desktop(const char* screen = "1280x800x24");
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    bool ok() const { return !m_display.empty(); }
+    // ":N"
+    const std::string& display() const { return m_display; }
+    // The private folder the desktop's programs take as HOME.
+    const std::string& home() const { return m_home; }
+
+    // Starts openbox and waits until it manages the screen
+    // (_NET_SUPPORTING_WM_CHECK on the root window names its window).
+    bool StartWindowManager();
+    // Starts trayer and waits until it owns the screen's system tray
+    // selection (_NET_SYSTEM_TRAY_S0).
+    bool StartTray();
+
+    // The environment of a program on this desktop: this process's, with
+    // DISPLAY, HOME and the XDG folders set to the desktop's.
+    std::vector<std::string> Environment(const std::vector<std::string>& extra = {}) const;
+
+    struct Result {
+        int status = -1;     // exit status; -1 when it did not start or end
+        std::string out;     // what it wrote on standard output
+    };
+    // Runs an outside tool (looked up on PATH) on this desktop and waits for
+    // it (a watchdog of `watchdogMs` ends a hung one and fails the test).
+    Result Tool(const std::vector<std::string>& argv, int watchdogMs = 20000) const;
+    // Starts a tool that keeps running (xclip serving a selection, say); it
+    // is ended with the desktop, or earlier by Stop().
+    pid_t StartTool(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {});
+    void Stop(pid_t pid);
+
+    // Waits until `done` holds, asking again as the X server's state may
+    // change; false when the watchdog ended the wait.
+    template <class Done>
+    bool WaitFor(Done done, int watchdogMs = 20000) const {
+        for (int waited = 0; waited <= watchdogMs; waited += kPollMs) {
+            if (done()) return true;
+            Nap();
+        }
+        return done();
+    }
+
+    // The root window's property `name` (as xprop prints it), or "".
+    std::string RootProperty(const std::string& name) const;
+    // Whether some client owns the selection `name` on this display.
+    bool SelectionOwned(const std::string& name) const;
+
+private:
+    static constexpr int kPollMs = 20;
+    static void Nap();
+
+    pid_t m_server = 0;
+    std::vector<pid_t> m_children;
+    std::string m_display;
+    std::string m_home;
+};
+
+}  // namespace testsupport
