@@ -21,6 +21,7 @@
 #pragma once
 
 #include "HallApi.h"
+#include "Onward.h"
 #include "controls/CODButton.h"
 #include "controls/CODFont.h"
 #include "controls/CODWndFrame.h"
@@ -127,32 +128,32 @@ protected:
 
 private:
     // Event handling through the room's table of events (ClientEventTable.h,
-    // WndGameFrame_Events.cpp); false when the event lacks its data and is
-    // not posted on.
-    bool HandleClientMsg(DWORD event, LPARAM value);
+    // WndGameFrame_Events.cpp); Onward::kStops when the event lacks its
+    // data and is not posted on.
+    Onward HandleClientMsg(DWORD event, LPARAM value);
     // The handlers the table names (FrameHandler), each with the same
     // answer. Kept out of the export list.
-    HALL_LOCAL bool OnUsersChanged(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnIEnteredRoom(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnIReady(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnMyRoomUserReady(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnUserEnteredMyRoom(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnUserLeftMyRoom(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnRoomChat(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnMoneyChanged(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnRenewList(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnGameBeginOrEnd(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnUserCut(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnGameFee(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnOnlineFee(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnPresentProp(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnExperience(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnSysText(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnPropPresentGiven(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnPropPresentResult(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnLittleSpeaker(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnBankResult(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnPropExchange(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnUsersChanged(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnIEnteredRoom(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnIReady(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnMyRoomUserReady(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnUserEnteredMyRoom(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnUserLeftMyRoom(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnRoomChat(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnMoneyChanged(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnRenewList(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnGameBeginOrEnd(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnUserCut(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnGameFee(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnOnlineFee(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnPresentProp(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnExperience(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnSysText(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnPropPresentGiven(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnPropPresentResult(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnLittleSpeaker(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnBankResult(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnPropExchange(WPARAM event, LPARAM value);
     // The right frame when it has a window, else null.
     HALL_LOCAL WndGameRightFrame* LiveRightFrame();
     // The room's money name and unit ("" without a creator).

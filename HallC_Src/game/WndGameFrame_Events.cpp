@@ -2,7 +2,7 @@
 // over (WM_GAME_CLIENTMSG): each event's row in the room's table
 // (ClientEventTable.h) names the frame's handler, bound here to a member
 // function; every event then goes on to the game window unchanged, except
-// where the handler answers false (the event lacks its data).
+// where the handler answers Onward::kStops (the event lacks its data).
 //
 // User-interface thread. Fields of the client's user records are read
 // inside a UserTableLock.
@@ -62,8 +62,8 @@ std::string FieldText(const char (&field)[N]) {
 // ---- the dispatch ----
 
 LRESULT WndGameFrame::OnClientMsg(WPARAM event, LPARAM value) {
-    const bool forward = HandleClientMsg(static_cast<DWORD>(event), value);
-    const bool toGame = forward && m_pWndGame && m_pWndGame->GetSafeHwnd();
+    const Onward onward = HandleClientMsg(static_cast<DWORD>(event), value);
+    const bool toGame = onward == Onward::kGoesOn && m_pWndGame && m_pWndGame->GetSafeHwnd();
     if (event == ROOM_GAME_SYSTEXT) {
         // The room's text is this frame's copy: it goes on with the event or is freed here.
         std::string done;
@@ -75,8 +75,8 @@ LRESULT WndGameFrame::OnClientMsg(WPARAM event, LPARAM value) {
     return 0;
 }
 
-bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
-    using Handler = bool (WndGameFrame::*)(WPARAM, LPARAM);
+Onward WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
+    using Handler = Onward (WndGameFrame::*)(WPARAM, LPARAM);
     struct Binding {
         FrameHandler name;
         Handler handler;
@@ -130,9 +130,9 @@ bool WndGameFrame::HandleClientMsg(DWORD event, LPARAM value) {
 
     // Without a client, and for an event of no row or no frame handler, the
     // event goes on to the game window as it came.
-    if (!GetClient()) return true;
+    if (!GetClient()) return Onward::kGoesOn;
     const ClientEventRow* row = FindClientEvent(event);
-    if (!row || row->frame == F::kNone) return true;
+    if (!row || row->frame == F::kNone) return Onward::kGoesOn;
     return (this->*kBindings[static_cast<size_t>(row->frame)].handler)(event, value);
 }
 
@@ -142,15 +142,15 @@ WndGameRightFrame* WndGameFrame::LiveRightFrame() {
 
 // ---- users and seats ----
 
-bool WndGameFrame::OnUsersChanged(WPARAM, LPARAM value) {
+Onward WndGameFrame::OnUsersChanged(WPARAM, LPARAM value) {
     // Sent by the room with the batch it took; the list follows other
     // users only this way (their own events may be lost in a flood).
     WndGameRightFrame* right = LiveRightFrame();
     if (right && value) right->ApplyUserChanges(*reinterpret_cast<const NetCore2::UserChangeBatch*>(value));
-    return false;
+    return Onward::kStops;
 }
 
-bool WndGameFrame::OnIEnteredRoom(WPARAM, LPARAM) {
+Onward WndGameFrame::OnIEnteredRoom(WPARAM, LPARAM) {
     WndGameRightFrame* right = LiveRightFrame();
     const OwnPlace own = ReadOwnPlace(GetClient());
     if (right) right->UpdateUserList();
@@ -163,24 +163,24 @@ bool WndGameFrame::OnIEnteredRoom(WPARAM, LPARAM) {
     }
     CheckReady();
     if (own.Player() && m_pCountdowns) m_pCountdowns->idle = kIdleTicks;
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameFrame::OnIReady(WPARAM, LPARAM) {
+Onward WndGameFrame::OnIReady(WPARAM, LPARAM) {
     if (WndGameRightFrame* right = LiveRightFrame()) right->UpdateUserList(&GetClient()->GetMyData());
     m_nReadyCount = -1;
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameFrame::OnMyRoomUserReady(WPARAM, LPARAM value) {
-    if (!value) return false;
+Onward WndGameFrame::OnMyRoomUserReady(WPARAM, LPARAM value) {
+    if (!value) return Onward::kStops;
     CheckReady();
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameFrame::OnUserEnteredMyRoom(WPARAM, LPARAM value) {
+Onward WndGameFrame::OnUserEnteredMyRoom(WPARAM, LPARAM value) {
     auto* user = reinterpret_cast<GS_UserData*>(value);
-    if (!user) return false;
+    if (!user) return Onward::kStops;
     GameServerClient* client = GetClient();
     const OwnPlace own = ReadOwnPlace(client);
     // Every user who comes or goes is announced: the rights field's top
@@ -205,26 +205,26 @@ bool WndGameFrame::OnUserEnteredMyRoom(WPARAM, LPARAM value) {
         }
         Notice(text.c_str(), kNoticeRed, kNoticeGreen, kNoticeBlue);
     }
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameFrame::OnUserLeftMyRoom(WPARAM, LPARAM value) {
+Onward WndGameFrame::OnUserLeftMyRoom(WPARAM, LPARAM value) {
     auto* user = reinterpret_cast<GS_UserData*>(value);
-    if (!user) return false;
+    if (!user) return Onward::kStops;
     const std::string text = Anonymous() ? std::string(HallGbk("【提示】有玩家离开了。"))
                                          : Fill("【提示】用户 %s 离开了。", {NameOf(GetClient(), user)});
     Notice(text.c_str(), kNoticeRed, kNoticeGreen, kNoticeBlue);
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameFrame::OnMoneyChanged(WPARAM, LPARAM value) { return value != 0; }
+Onward WndGameFrame::OnMoneyChanged(WPARAM, LPARAM value) { return value ? Onward::kGoesOn : Onward::kStops; }
 
-bool WndGameFrame::OnRenewList(WPARAM, LPARAM) {
+Onward WndGameFrame::OnRenewList(WPARAM, LPARAM) {
     if (WndGameRightFrame* right = LiveRightFrame()) right->UpdateUserList();
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameFrame::OnGameBeginOrEnd(WPARAM event, LPARAM value) {
+Onward WndGameFrame::OnGameBeginOrEnd(WPARAM event, LPARAM value) {
     GameServerClient* client = GetClient();
     WndGameRightFrame* right = LiveRightFrame();
     const OwnPlace own = ReadOwnPlace(client);
@@ -241,12 +241,12 @@ bool WndGameFrame::OnGameBeginOrEnd(WPARAM event, LPARAM value) {
                 m_pCountdowns->idle = kIdleTicks;
         }
     }
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameFrame::OnUserCut(WPARAM event, LPARAM value) {
+Onward WndGameFrame::OnUserCut(WPARAM event, LPARAM value) {
     auto* user = reinterpret_cast<GS_UserData*>(value);
-    if (!user) return false;
+    if (!user) return Onward::kStops;
     if (SameTable(user)) {
         const bool back = event == NetCore2::EV_GS_CUTUSERLOGIN;
         const std::string text =
@@ -255,12 +255,12 @@ bool WndGameFrame::OnUserCut(WPARAM event, LPARAM value) {
                                {NameOf(GetClient(), user)});
         Notice(text.c_str(), kNoticeRed, kNoticeGreen, kNoticeBlue);
     }
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameFrame::OnExperience(WPARAM, LPARAM value) {
+Onward WndGameFrame::OnExperience(WPARAM, LPARAM value) {
     auto* user = reinterpret_cast<GS_UserData*>(value);
-    if (!user) return false;
+    if (!user) return Onward::kStops;
     GameServerClient* client = GetClient();
     if (SameTable(user)) {
         if (WndGameRightFrame* right = LiveRightFrame()) right->UpdateUserExperience(user);
@@ -277,27 +277,27 @@ bool WndGameFrame::OnExperience(WPARAM, LPARAM value) {
             Notice(Fill("【提示】恭喜您，成功升级到%d级，可领取%d%s升级奖励！", {Num(level), Num(award), MoneyName()}).c_str(),
                    255, 0, 0);
     }
-    return true;
+    return Onward::kGoesOn;
 }
 
 // ---- chat and texts ----
 
-bool WndGameFrame::OnRoomChat(WPARAM, LPARAM) {
+Onward WndGameFrame::OnRoomChat(WPARAM, LPARAM) {
     if (WndGameRightFrame* right = LiveRightFrame()) right->UpdateChatList();
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameFrame::OnSysText(WPARAM, LPARAM value) {
+Onward WndGameFrame::OnSysText(WPARAM, LPARAM value) {
     const char* text = PostedTexts::Find(m_hWnd, value);
-    if (!text) return false;  // no text the room posted here
+    if (!text) return Onward::kStops;  // no text the room posted here
     const size_t length = strnlen(text, 256);
     if (length >= 1 && length <= 255) SysLine(text);
-    return true;
+    return Onward::kGoesOn;
 }
 
 // ---- fees ----
 
-bool WndGameFrame::OnGameFee(WPARAM, LPARAM) {
+Onward WndGameFrame::OnGameFee(WPARAM, LPARAM) {
     GameServerClient* client = GetClient();
     GameServerInfo info;
     client->CopyGameServerInfo(info);
@@ -311,10 +311,10 @@ bool WndGameFrame::OnGameFee(WPARAM, LPARAM) {
                                                      : Fill("【提示】您本局获得%d%s对局费", {Num(fee), MoneyUnit()});
         Notice(text.c_str(), 255, 0, 0);
     }
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameFrame::OnOnlineFee(WPARAM, LPARAM value) {
+Onward WndGameFrame::OnOnlineFee(WPARAM, LPARAM value) {
     GameServerClient* client = GetClient();
     GameServerInfo info;
     client->CopyGameServerInfo(info);
@@ -330,13 +330,13 @@ bool WndGameFrame::OnOnlineFee(WPARAM, LPARAM value) {
         Notice(Fill("【提示】您的在线时间满%d分钟，免费获得%d%s！", {Num(minutes), Num(amount), MoneyName()}).c_str(), 255, 0,
                0);
     }
-    return true;
+    return Onward::kGoesOn;
 }
 
 // ---- props and bank ----
 
-bool WndGameFrame::OnPresentProp(WPARAM, LPARAM value) {
-    if (!value) return false;
+Onward WndGameFrame::OnPresentProp(WPARAM, LPARAM value) {
+    if (!value) return Onward::kStops;
     GameServerClient* client = GetClient();
     // The table's record keeps the server's 12 bytes: prop u16, giver
     // u32, receiver u32, count u16, packed.
@@ -349,45 +349,45 @@ bool WndGameFrame::OnPresentProp(WPARAM, LPARAM value) {
         UserTableLock lock(client);
         me = client->GetMyData().dwUserID;
     }
-    if (receiverId == me) return true;
+    if (receiverId == me) return Onward::kGoesOn;
     GS_UserData* giver = client->FindUser(giverId);
     GS_UserData* receiver = client->FindUser(receiverId);
     PropCore::CPropManager* props = client->GetPropManagerLP();
     PropCore::GamePropInfoRecord record{};
-    if (!giver || !receiver || !props || !props->GetGamePropInfoRecord(prop, record)) return false;
+    if (!giver || !receiver || !props || !props->GetGamePropInfoRecord(prop, record)) return Onward::kStops;
     const std::string propName(record.szName, strnlen(record.szName, sizeof record.szName));
     Notice(Fill("【提示】%s赠送了%d个道具【%s】给%s", {NameOf(client, giver), Num(count), propName, NameOf(client, receiver)})
                .c_str(),
            255, 0, 0);
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameFrame::OnPropPresentGiven(WPARAM, LPARAM value) {
+Onward WndGameFrame::OnPropPresentGiven(WPARAM, LPARAM value) {
     GameServerClient* client = GetClient();
     PropCore::CPropManager* props = client->GetPropManagerLP();
-    if (!value || !props) return false;
+    if (!value || !props) return Onward::kStops;
     const auto* result = reinterpret_cast<const PropCore::_Prop_Present_Result*>(value);
     if (PropCore::CPropManager::IsExchangeProp(result->wPropID))
         client->ShiftPresentProp(result->wPropID, result->dwUserID, static_cast<int16>(-result->sCount));
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameFrame::OnPropPresentResult(WPARAM, LPARAM value) {
-    if (!value) return false;
+Onward WndGameFrame::OnPropPresentResult(WPARAM, LPARAM value) {
+    if (!value) return Onward::kStops;
     const auto* result = reinterpret_cast<const PropCore::_Prop_Present_Result*>(value);
     WndGameRightFrame* right = LiveRightFrame();
     if (result->byResult == 1 && result->wPropID == kPropRose && right) right->UpdateReceivedRose();
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameFrame::OnLittleSpeaker(WPARAM, LPARAM) {
+Onward WndGameFrame::OnLittleSpeaker(WPARAM, LPARAM) {
     if (WndGameRightFrame* right = LiveRightFrame()) right->UpdateBugleMsg();
     GetClient()->GetPropClientLP()->DelHeadLittleSpeaker();
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameFrame::OnBankResult(WPARAM, LPARAM value) {
-    if (!LiveRightFrame()) return false;
+Onward WndGameFrame::OnBankResult(WPARAM, LPARAM value) {
+    if (!LiveRightFrame()) return Onward::kStops;
     GameServerInfo info;
     GetClient()->CopyGameServerInfo(info);
     const int code = static_cast<int>(value);
@@ -401,12 +401,12 @@ bool WndGameFrame::OnBankResult(WPARAM, LPARAM value) {
         const std::string text = FormatStrongBoxResult(code, HallGbk(info.IsWalletRoom() ? "钱包" : "保险箱"));
         SysLine(text.c_str());
     }
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameFrame::OnPropExchange(WPARAM, LPARAM) {
+Onward WndGameFrame::OnPropExchange(WPARAM, LPARAM) {
     if (WndGameRightFrame* right = LiveRightFrame()) right->UpdateReceivedRose();
-    return true;
+    return Onward::kGoesOn;
 }
 
 // ---- the room's money names ----

@@ -34,7 +34,7 @@ enum class RoomNeeds : uint8_t {
 // handler, when the frame has a window).
 enum class ToFrame : uint8_t {
     kNo,   // never: the room keeps it, or hands it to the frame itself at once
-    kYes,  // unless the room's handler answers false (its record is missing, or the room keeps it this time)
+    kYes,  // unless the room's handler answers Onward::kStops
 };
 
 // The in-game frame's handlers (bound in WndGameFrame_Events.cpp). kNone:
@@ -68,8 +68,8 @@ enum class FrameHandler : uint8_t {
 struct ClientEventRow {
     WPARAM event;
     // The room's handler; null: the room does nothing with it. Answers
-    // whether the event may go on to the frame.
-    bool (WndGameHall::*room)(WPARAM event, LPARAM value);
+    // whether the event goes on to the frame.
+    Onward (WndGameHall::*room)(WPARAM event, LPARAM value);
     RoomNeeds needs;
     ToFrame toFrame;
     FrameHandler frame;

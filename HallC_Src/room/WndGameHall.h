@@ -22,6 +22,7 @@
 #include "HallApi.h"
 
 #include "HallMessages.h"
+#include "Onward.h"
 #include "platform/classlib/ClassLib.h"
 
 #include "Base/ZLock.h"
@@ -291,62 +292,62 @@ private:
     friend struct ClientEventTable;
 
     // The handlers of the clients' events (ClientEventTable.h), by topic.
-    // Each answers whether the event may go on to the in-game frame (the
-    // table says whether it ever does). Kept out of the export list.
+    // Each answers whether the event goes on to the in-game frame (Onward;
+    // the table says whether it ever does). Kept out of the export list.
     // The connection, the login and the server's notices
     // (WndGameHall_Session.cpp).
-    HALL_LOCAL bool OnConnected(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnConnectionEnded(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnCutMsg(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnServerFull(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnLoginOk(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnLoginFail(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnLoginLock(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnLoginInfo(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnServerInfo(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnMyGameData(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnConnected(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnConnectionEnded(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnCutMsg(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnServerFull(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnLoginOk(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnLoginFail(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnLoginLock(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnLoginInfo(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnServerInfo(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnMyGameData(WPARAM event, LPARAM value);
     // Seats, tables, invitations and the queue (WndGameHall_Seats.cpp).
-    HALL_LOCAL bool OnSeatFail(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnSeatFail21(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnHint(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnIEnteredRoom(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnSeatNotApplied(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnIReady(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnUserLeftRoom(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnILeftRoom(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnILeftTable(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnRoomChanged(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnGameBeginOrEnd(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnInvite(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnQueueUsers(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnQueueResult(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnQueueFound(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnSeatFail(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnSeatFail21(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnHint(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnIEnteredRoom(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnSeatNotApplied(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnIReady(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnUserLeftRoom(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnILeftRoom(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnILeftTable(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnRoomChanged(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnGameBeginOrEnd(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnInvite(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnQueueUsers(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnQueueResult(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnQueueFound(WPARAM event, LPARAM value);
     // Users (WndGameHall_Users.cpp).
-    HALL_LOCAL bool OnUsersChanged(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnUserComeIn(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnUserRecord(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnUserLeftServer(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnMoneyChanged(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnOwnRecordChanged(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnExperience(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnUsersChanged(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnUserComeIn(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnUserRecord(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnUserLeftServer(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnMoneyChanged(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnOwnRecordChanged(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnExperience(WPARAM event, LPARAM value);
     // Chat (WndGameHall_Chat.cpp).
-    HALL_LOCAL bool OnHallChat(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnRoomChat(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnPrivateChat(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnGmRemind(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnHallChat(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnRoomChat(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnPrivateChat(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnGmRemind(WPARAM event, LPARAM value);
     // Props, bank and e-pay (WndGameHall_Props.cpp).
-    HALL_LOCAL bool OnPropInfo(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnUserPropInfo(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnPropBought(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnPresentGiven(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnPropUsed(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnPresentArrived(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnLittleSpeaker(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnBankResult(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnCardChecked(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnPaid(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnPropExchanged(WPARAM event, LPARAM value);
-    HALL_LOCAL bool OnBankPasswordSet(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnPropInfo(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnUserPropInfo(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnPropBought(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnPresentGiven(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnPropUsed(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnPresentArrived(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnLittleSpeaker(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnBankResult(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnCardChecked(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnPaid(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnPropExchanged(WPARAM event, LPARAM value);
+    HALL_LOCAL Onward OnBankPasswordSet(WPARAM event, LPARAM value);
 
     DWORD Theme() const;
     int ModuleNumber() const;

@@ -7,29 +7,29 @@
 
 using namespace NetCore2;
 
-bool WndGameHall::OnHallChat(WPARAM, LPARAM) {
+Onward WndGameHall::OnHallChat(WPARAM, LPARAM) {
     m_parts->UpdateChatList();
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnRoomChat(WPARAM event, LPARAM value) {
+Onward WndGameHall::OnRoomChat(WPARAM event, LPARAM value) {
     // The in-game frame shows the table's chat. Handed over at once, not
     // posted: this event may be the mark that stands for lines whose own
     // events a full queue refused, and a post behind the same full queue
     // would be refused too.
     if (HWND frame = m_parts->GetGameFrameWindow()) ::SendMessageW(frame, WM_GAME_CLIENTMSG, event, value);
-    return false;
+    return Onward::kStops;
 }
 
-bool WndGameHall::OnPrivateChat(WPARAM, LPARAM) {
+Onward WndGameHall::OnPrivateChat(WPARAM, LPARAM) {
     m_parts->PrivateChatArrived();
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnGmRemind(WPARAM, LPARAM) {
+Onward WndGameHall::OnGmRemind(WPARAM, LPARAM) {
     GameServerClient* client = GetClient();
     char text[GameServerClient::TEXT_SIZE];
     client->GetLoginInfo(text, sizeof text);
     ChatLine(RoomText("GM（编号：%d）%s", {std::to_string(client->GetGMID()), text}).c_str(), 220, 246, 79);
-    return true;
+    return Onward::kGoesOn;
 }

@@ -20,11 +20,11 @@ LRESULT WndGameHall::OnClientMsg(WPARAM event, LPARAM value) {
     // An event of no row goes on as it came; so does every event that needs
     // the client while there is none (before the first connect), since the
     // room has nothing to act on.
-    bool goesOn = true;
+    Onward onward = Onward::kGoesOn;
     if (row && (row->needs == RoomNeeds::kNothing || GetClient())) {
-        const bool mayGoOn = !row->room || (this->*row->room)(event, value);
-        goesOn = mayGoOn && row->toFrame == ToFrame::kYes;
+        if (row->room) onward = (this->*row->room)(event, value);
+        if (row->toFrame == ToFrame::kNo) onward = Onward::kStops;
     }
-    if (goesOn) PostGameFrameMsg(event, value);
+    if (onward == Onward::kGoesOn) PostGameFrameMsg(event, value);
     return 0;
 }

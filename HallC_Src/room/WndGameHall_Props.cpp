@@ -105,27 +105,27 @@ bool WndGameHall::PropRefused(int result) {
 
 // ---- props ----
 
-bool WndGameHall::OnPropInfo(WPARAM, LPARAM) {
+Onward WndGameHall::OnPropInfo(WPARAM, LPARAM) {
     // Without a client, or its prop catalogue, there is nothing to fill and
     // the event goes no further.
     GameServerClient* client = GetClient();
-    if (!client || !client->GetPropManagerLP()) return false;
+    if (!client || !client->GetPropManagerLP()) return Onward::kStops;
     m_parts->CopyPropNames(*client->GetPropManagerLP());
     if (CWnd* right = m_parts->GetRightFrameWnd()) right->PostMessage(WM_ROOM_PROPINFOMSG, 0, 0);
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnUserPropInfo(WPARAM, LPARAM) {
+Onward WndGameHall::OnUserPropInfo(WPARAM, LPARAM) {
     if (CWnd* right = m_parts->GetRightFrameWnd()) right->PostMessage(WM_ROOM_PROPINFOMSG, 1, 0);
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnPropBought(WPARAM, LPARAM value) {
+Onward WndGameHall::OnPropBought(WPARAM, LPARAM value) {
     GameServerClient* client = GetClient();
     const uint16 prop = static_cast<uint16>(static_cast<uint32>(value) >> 16);
     const int result = static_cast<int>(value & 0xFFFF);
     const std::string name = PropName(prop);
-    if (prop < 2 || prop > 8 || name.empty()) return true;
+    if (prop < 2 || prop > 8 || name.empty()) return Onward::kGoesOn;
     if (result == 1) {
         PropCore::CPropManager* manager = client->GetPropManagerLP();
         std::string text;
@@ -161,35 +161,35 @@ bool WndGameHall::OnPropBought(WPARAM, LPARAM value) {
             PostStateMsg(bank > 0 ? ROOM_STATE_STRONGBOX : ROOM_STATE_RECHARGE, 0);
         }
     }
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnPresentGiven(WPARAM, LPARAM value) {
+Onward WndGameHall::OnPresentGiven(WPARAM, LPARAM value) {
     const auto* rec = reinterpret_cast<const PropCore::_Prop_Present_Result*>(value);
-    if (!rec) return false;
+    if (!rec) return Onward::kStops;
     const std::string name = PropName(rec->wPropID);
-    if (name.empty()) return false;
-    if (PropRefused(rec->byResult)) return true;
+    if (name.empty()) return Onward::kStops;
+    if (PropRefused(rec->byResult)) return Onward::kGoesOn;
     PropText(RoomText("道具【%s】已赠送！", {name}));
     m_parts->RefreshPropBtn();
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnPropUsed(WPARAM, LPARAM value) {
+Onward WndGameHall::OnPropUsed(WPARAM, LPARAM value) {
     if (PropRefused(static_cast<int>(value & 0xFFFF))) m_parts->RefreshPropBtn();
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnPresentArrived(WPARAM, LPARAM value) {
+Onward WndGameHall::OnPresentArrived(WPARAM, LPARAM value) {
     GameServerClient* client = GetClient();
     const auto* rec = reinterpret_cast<const PropCore::_Prop_Present_Result*>(value);
-    if (!rec) return false;
+    if (!rec) return Onward::kStops;
     const std::string name = PropName(rec->wPropID);
-    if (name.empty()) return false;
-    if (PropRefused(rec->byResult)) return true;
+    if (name.empty()) return Onward::kStops;
+    if (PropRefused(rec->byResult)) return Onward::kGoesOn;
     if (rec->wPropID == 5) {
         client->GetPropClientLP()->UseProp(5, rec->sCount);
-        return false;
+        return Onward::kStops;
     }
     if (rec->wPropID == 9) {
         {
@@ -210,10 +210,10 @@ bool WndGameHall::OnPresentArrived(WPARAM, LPARAM value) {
         PropText(RoomText("%s赠送你 %d 个【%s】！", {from, std::to_string(rec->sCount), name}));
     }
     m_parts->RefreshPropBtn();
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnLittleSpeaker(WPARAM event, LPARAM value) {
+Onward WndGameHall::OnLittleSpeaker(WPARAM event, LPARAM value) {
     // Each line once in every open pane: the room shows the head of the
     // queue; the game frame then shows it and drops it, before the room
     // takes the next event (a posted event would reach the frame after the
@@ -223,19 +223,19 @@ bool WndGameHall::OnLittleSpeaker(WPARAM event, LPARAM value) {
     parts.RefreshPropBtn();
     if (HWND frame = parts.GetGameFrameWindow()) {
         ::SendMessageW(frame, WM_GAME_CLIENTMSG, event, value);
-        return false;
+        return Onward::kStops;
     }
     GetClient()->GetPropClientLP()->DelHeadLittleSpeaker();
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnPropExchanged(WPARAM, LPARAM value) {
+Onward WndGameHall::OnPropExchanged(WPARAM, LPARAM value) {
     GameServerClient* client = GetClient();
     const auto* rec = reinterpret_cast<const PropCore::_Prop_Exchange_Result*>(value);
-    if (!rec) return false;
+    if (!rec) return Onward::kStops;
     const std::string name = PropName(rec->wPropID);
-    if (name.empty()) return false;
-    if (PropRefused(rec->byResult)) return true;
+    if (name.empty()) return Onward::kStops;
+    if (PropRefused(rec->byResult)) return Onward::kGoesOn;
     const std::string money = m_pCreator->GetParam().szMoneyName;
     std::string text;
     if (rec->wPropID == 5) {
@@ -246,7 +246,7 @@ bool WndGameHall::OnPropExchanged(WPARAM, LPARAM value) {
             giver = client->FindUser(client->GetPropClientLP()->GetLastPresentUserID());
             from = giver ? giver->szNickName : "";
         }
-        if (!giver) return false;
+        if (!giver) return Onward::kStops;
         text = RoomText("%s赠送您%d个【%s】 系统为您兑换得%d%s",
                         {from, std::to_string(rec->sCount), name, std::to_string(rec->dwValue), money});
     } else {
@@ -255,12 +255,12 @@ bool WndGameHall::OnPropExchanged(WPARAM, LPARAM value) {
         m_parts->RefreshPropBtn();
     }
     PropText(text);
-    return true;
+    return Onward::kGoesOn;
 }
 
 // ---- bank and e-pay ----
 
-bool WndGameHall::OnBankResult(WPARAM, LPARAM value) {
+Onward WndGameHall::OnBankResult(WPARAM, LPARAM value) {
     GameServerClient* client = GetClient();
     GameServerInfo info;
     client->CopyGameServerInfo(info);
@@ -277,10 +277,10 @@ bool WndGameHall::OnBankResult(WPARAM, LPARAM value) {
         noPassword = client->GetMyData().szStatusText[0] == 0;
     }
     m_parts->BankDialogsToPage(info.IsWalletRoom(), !info.IsWalletRoom() && noPassword);
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnCardChecked(WPARAM, LPARAM value) {
+Onward WndGameHall::OnCardChecked(WPARAM, LPARAM value) {
     if (value == 1) {
         m_parts->ReChargeChecked(1);
     } else if (value == 2) {
@@ -290,18 +290,18 @@ bool WndGameHall::OnCardChecked(WPARAM, LPARAM value) {
         ChatLine(rec.szText, 255, 0, 0);
         m_parts->ReChargeChecked(2);
     }
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnPaid(WPARAM, LPARAM) {
+Onward WndGameHall::OnPaid(WPARAM, LPARAM) {
     PropCore::_Prop_Epay_DoPay_Result rec;
     GetClient()->GetPropClientLP()->GetLastEpayDoPayResult(rec);
     rec.szText[sizeof rec.szText - 1] = 0;
     ChatLine(rec.szText, 255, 0, 0);
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnBankPasswordSet(WPARAM, LPARAM) {
+Onward WndGameHall::OnBankPasswordSet(WPARAM, LPARAM) {
     m_parts->ShowBox(HallGbk("您的保险箱密码设置成功，为了您的帐号安全请进行密码保护！"), HallGbk("提示"), 0, false);
-    return true;
+    return Onward::kGoesOn;
 }

@@ -68,7 +68,7 @@ std::string WndGameHall::GetErrComeInRoomMessage(int code, uint16 flags, const c
 
 // ---- seat requests ----
 
-bool WndGameHall::OnSeatFail(WPARAM, LPARAM value) {
+Onward WndGameHall::OnSeatFail(WPARAM, LPARAM value) {
     RoomParts& parts = *m_parts;
     GameServerInfo info;
     GetClient()->CopyGameServerInfo(info);
@@ -78,24 +78,24 @@ bool WndGameHall::OnSeatFail(WPARAM, LPARAM value) {
     if (parts.GetGameFrameWindow()) parts.ExitGameFrame();
     if (code == 15) {
         if (PlainMoneyRoom()) PostBankState();
-        return true;
+        return Onward::kGoesOn;
     }
-    return false;
+    return Onward::kStops;
 }
 
-bool WndGameHall::OnSeatFail21(WPARAM, LPARAM value) {
+Onward WndGameHall::OnSeatFail21(WPARAM, LPARAM value) {
     RoomParts& parts = *m_parts;
     if (parts.GetGameFrameWindow()) parts.ExitGameFrame();
-    if ((value & 0xFFFF) == 0) return true;
+    if ((value & 0xFFFF) == 0) return Onward::kGoesOn;
     if (g_noticeBoxOpen) {
         g_bankStateDeferred = true;
-        return false;
+        return Onward::kStops;
     }
     if (PlainMoneyRoom()) PostBankState();
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnHint(WPARAM, LPARAM value) {
+Onward WndGameHall::OnHint(WPARAM, LPARAM value) {
     const char* text = reinterpret_cast<const char*>(value);
     if (text && *text) {
         g_noticeBoxOpen = true;
@@ -106,10 +106,10 @@ bool WndGameHall::OnHint(WPARAM, LPARAM value) {
         g_bankStateDeferred = false;
         if (PlainMoneyRoom()) PostBankState();
     }
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnIEnteredRoom(WPARAM, LPARAM) {
+Onward WndGameHall::OnIEnteredRoom(WPARAM, LPARAM) {
     GameServerClient* client = GetClient();
     RoomParts& parts = *m_parts;
     parts.OpenGameFrame(m_pCreator->GetParam().szGameName, Theme());
@@ -119,15 +119,15 @@ bool WndGameHall::OnIEnteredRoom(WPARAM, LPARAM) {
         me = &client->GetMyData();
     }
     parts.ListAddUser(me);
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnSeatNotApplied(WPARAM, LPARAM) {
+Onward WndGameHall::OnSeatNotApplied(WPARAM, LPARAM) {
     OutputLog("%s", HallGbk("用户进入房间错误！"));
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnIReady(WPARAM, LPARAM) {
+Onward WndGameHall::OnIReady(WPARAM, LPARAM) {
     GameServerClient* client = GetClient();
     GS_UserData* me;
     int table;
@@ -138,12 +138,12 @@ bool WndGameHall::OnIReady(WPARAM, LPARAM) {
     }
     m_parts->ListModUser(me);
     m_parts->RefreshTable(table);
-    return true;
+    return Onward::kGoesOn;
 }
 
 // ---- tables ----
 
-bool WndGameHall::OnUserLeftRoom(WPARAM, LPARAM) {
+Onward WndGameHall::OnUserLeftRoom(WPARAM, LPARAM) {
     GameServerClient* client = GetClient();
     bool ownSeatGone;
     WORD table;
@@ -159,10 +159,10 @@ bool WndGameHall::OnUserLeftRoom(WPARAM, LPARAM) {
         GSC_RoomData* room = client->GetRoomData(table);
         if (room && !room->GetUser(seat)) m_parts->ExitGameFrame();
     }
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnILeftRoom(WPARAM, LPARAM value) {
+Onward WndGameHall::OnILeftRoom(WPARAM, LPARAM value) {
     GameServerClient* client = GetClient();
     RoomParts& parts = *m_parts;
     GS_UserData* me;
@@ -180,19 +180,19 @@ bool WndGameHall::OnILeftRoom(WPARAM, LPARAM value) {
         m_pendingSeat = 0;
         std::memset(m_pendingPassword, 0, sizeof m_pendingPassword);
         ComeInRoom(table, seat, password.c_str());
-        return true;
+        return Onward::kGoesOn;
     }
     if (parts.GetGameFrameWindow()) parts.ExitGameFrame();
     GameServerInfo info;
     client->CopyGameServerInfo(info);
     if (info.IsQueueServer()) {
         PostMessage(WM_ROOM_CLIENTMSG, EV_GS_QUEUE_RESULT, 0);
-        return true;
+        return Onward::kGoesOn;
     }
-    return false;
+    return Onward::kStops;
 }
 
-bool WndGameHall::OnILeftTable(WPARAM, LPARAM value) {
+Onward WndGameHall::OnILeftTable(WPARAM, LPARAM value) {
     GameServerClient* client = GetClient();
     GS_UserData* me;
     {
@@ -201,37 +201,37 @@ bool WndGameHall::OnILeftTable(WPARAM, LPARAM value) {
     }
     m_parts->ListModUser(me);
     if (value > 0) m_parts->RefreshTable(static_cast<int>(value));
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnRoomChanged(WPARAM, LPARAM value) {
+Onward WndGameHall::OnRoomChanged(WPARAM, LPARAM value) {
     if (value > 0) m_parts->RefreshTable(static_cast<int>(value));
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnGameBeginOrEnd(WPARAM event, LPARAM value) {
+Onward WndGameHall::OnGameBeginOrEnd(WPARAM event, LPARAM value) {
     GameServerClient* client = GetClient();
     RoomParts& parts = *m_parts;
     const int table = static_cast<int>(value);
-    if (table < 1 || table > client->GetRoomNums()) return true;
+    if (table < 1 || table > client->GetRoomNums()) return Onward::kGoesOn;
     GSC_RoomData* room = client->GetRoomData(table);
-    if (!room) return true;
+    if (!room) return Onward::kGoesOn;
     for (BYTE seat = 1; seat <= 8; ++seat)
         if (GS_UserData* seated = room->GetUser(seat)) {
             parts.ListModUser(seated);
             if (event == EV_GS_GAMEEND) parts.RefreshTable(table);
         }
     if (event == EV_GS_GAMEBEGIN) parts.RefreshTable(table);
-    return true;
+    return Onward::kGoesOn;
 }
 
 // ---- invitations ----
 
-bool WndGameHall::OnInvite(WPARAM, LPARAM value) {
+Onward WndGameHall::OnInvite(WPARAM, LPARAM value) {
     auto* inviter = reinterpret_cast<GS_UserData*>(value);
-    if (!inviter) return false;
+    if (!inviter) return Onward::kStops;
     OnInvitation(inviter);
-    return true;
+    return Onward::kGoesOn;
 }
 
 void WndGameHall::OnInvitation(GS_UserData* inviter) {
@@ -276,26 +276,26 @@ void WndGameHall::OnInvitation(GS_UserData* inviter) {
 
 // ---- the queue ----
 
-bool WndGameHall::OnQueueUsers(WPARAM, LPARAM) {
+Onward WndGameHall::OnQueueUsers(WPARAM, LPARAM) {
     if (m_parts->QueueVisible()) m_parts->RefreshQueue();
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnQueueResult(WPARAM, LPARAM) {
+Onward WndGameHall::OnQueueResult(WPARAM, LPARAM) {
     RoomParts& parts = *m_parts;
     if (!GetClient()->IsQueneing()) {
         parts.CloseQueue();
-        return true;
+        return Onward::kGoesOn;
     }
     if (HWND frame = parts.GetGameFrameWindow())
-        if (::IsWindowVisible(frame)) return false;
+        if (::IsWindowVisible(frame)) return Onward::kStops;
     parts.OpenQueue();
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnQueueFound(WPARAM, LPARAM) {
+Onward WndGameHall::OnQueueFound(WPARAM, LPARAM) {
     OnQueueConfirm();
-    return true;
+    return Onward::kGoesOn;
 }
 
 void WndGameHall::OnQueueConfirm() {

@@ -25,12 +25,12 @@ void CopyField(char (&field)[N], const char (&text)[M]) {
 
 // ---- the connection ----
 
-bool WndGameHall::OnConnected(WPARAM, LPARAM) {
+Onward WndGameHall::OnConnected(WPARAM, LPARAM) {
     m_cutNoticeShown = false;  // a new connection may be cut with a notice of its own
-    return false;
+    return Onward::kStops;
 }
 
-bool WndGameHall::OnConnectionEnded(WPARAM, LPARAM) {
+Onward WndGameHall::OnConnectionEnded(WPARAM, LPARAM) {
     m_enterPending = false;
     ShowInfomation(nullptr);
     if (m_noReconnect == 0) {
@@ -44,12 +44,12 @@ bool WndGameHall::OnConnectionEnded(WPARAM, LPARAM) {
     } else {
         PostToMainFrame(ROOM_TO_FRAME_LOST, reinterpret_cast<LPARAM>(m_pCreator));
     }
-    return false;
+    return Onward::kStops;
 }
 
-bool WndGameHall::OnCutMsg(WPARAM, LPARAM) {
+Onward WndGameHall::OnCutMsg(WPARAM, LPARAM) {
     ShowCutNotice();
-    return false;
+    return Onward::kStops;
 }
 
 void WndGameHall::ShowCutNotice() {
@@ -67,14 +67,14 @@ void WndGameHall::ShowCutNotice() {
     ::MessageBoxA(nullptr, text, HallGbk("您的网络已中断,请重新连接!"), MB_OK);
 }
 
-bool WndGameHall::OnServerFull(WPARAM, LPARAM) {
+Onward WndGameHall::OnServerFull(WPARAM, LPARAM) {
     PostToMainFrame(ROOM_TO_FRAME_FULL, reinterpret_cast<LPARAM>(m_pCreator));
-    return false;
+    return Onward::kStops;
 }
 
 // ---- the login ----
 
-bool WndGameHall::OnLoginOk(WPARAM, LPARAM) {
+Onward WndGameHall::OnLoginOk(WPARAM, LPARAM) {
     GameServerClient* client = GetClient();
     RoomParts& parts = *m_parts;
     m_noReconnect = 0;
@@ -93,25 +93,25 @@ bool WndGameHall::OnLoginOk(WPARAM, LPARAM) {
         client->SetLoginInfo();
         if (notice[0]) parts.ShowBox(notice, HallGbk("提示"), 10, false);
     }
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnLoginFail(WPARAM, LPARAM value) {
+Onward WndGameHall::OnLoginFail(WPARAM, LPARAM value) {
     ShowInfomation(nullptr);
     const char* text = value == 1   ? "你不能进入这个服务器！"
                        : value == 2 ? "您的分数不满足要求！"
                                     : "无法登录游戏服务器，请稍后再试或尝试登录本游戏的其他服务器";
     m_parts->ShowBox(HallGbk(text), HallGbk("提示"), 0, false);
     PostToMainFrame(ROOM_TO_FRAME_LEAVE, reinterpret_cast<LPARAM>(m_pCreator));
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnLoginLock(WPARAM, LPARAM value) {
+Onward WndGameHall::OnLoginLock(WPARAM, LPARAM value) {
     PostToMainFrame(ROOM_TO_FRAME_ELSEWHERE, value);
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnLoginInfo(WPARAM, LPARAM) {
+Onward WndGameHall::OnLoginInfo(WPARAM, LPARAM) {
     GameServerClient* client = GetClient();
     char notice[GameServerClient::TEXT_SIZE] = {};
     if (client->GetLoginStatu()) {
@@ -120,10 +120,10 @@ bool WndGameHall::OnLoginInfo(WPARAM, LPARAM) {
     }
     PostTextToMainFrame(ROOM_TO_FRAME_NOTICE, notice);
     client->SetLoginInfo();
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnServerInfo(WPARAM, LPARAM) {
+Onward WndGameHall::OnServerInfo(WPARAM, LPARAM) {
     ShowInfomation(HallGbk("获取游戏服务器信息......"));
     m_parts->RecountTables();
     GameServerInfo info;
@@ -131,10 +131,10 @@ bool WndGameHall::OnServerInfo(WPARAM, LPARAM) {
     GameCreator::_Param& param = const_cast<GameCreator::_Param&>(m_pCreator->GetParam());
     CopyField(param.szMoneyName, info.szMoneyName);
     CopyField(param.szMoneyUnit, info.szMoneyUnit);
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnMyGameData(WPARAM, LPARAM) {
+Onward WndGameHall::OnMyGameData(WPARAM, LPARAM) {
     GameServerClient* client = GetClient();
     ShowInfomation(HallGbk("获取用户列表......"));
     m_parts->ListMoneyName(m_pCreator->GetParam().szMoneyName);
@@ -148,5 +148,5 @@ bool WndGameHall::OnMyGameData(WPARAM, LPARAM) {
     // before it, the room is entered and the line goes.
     m_enterPending = true;
     PostStateMsg(ROOM_STATE_ENTERED, 0);
-    return true;
+    return Onward::kGoesOn;
 }

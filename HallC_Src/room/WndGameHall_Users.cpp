@@ -37,9 +37,9 @@ void WndGameHall::FillLevelRecord(const GS_MyData& me) {
 
 // ---- the user list ----
 
-bool WndGameHall::OnUsersChanged(WPARAM, LPARAM) {
+Onward WndGameHall::OnUsersChanged(WPARAM, LPARAM) {
     ApplyUserChanges();
-    return false;
+    return Onward::kStops;
 }
 
 void WndGameHall::ApplyUserChanges() {
@@ -67,12 +67,12 @@ void WndGameHall::ApplyUserChanges() {
         ::SendMessageW(frame, WM_GAME_CLIENTMSG, EV_GS_USERS_CHANGED, reinterpret_cast<LPARAM>(&batch));
 }
 
-bool WndGameHall::OnUserComeIn(WPARAM, LPARAM value) {
+Onward WndGameHall::OnUserComeIn(WPARAM, LPARAM value) {
     // The list takes users from the changes the client marks
     // (EV_GS_USERS_CHANGED); this event, which a flood may lose, only
     // announces a friend.
     auto* user = reinterpret_cast<GS_UserData*>(value);
-    if (!user) return false;
+    if (!user) return Onward::kStops;
     GameServerClient* client = GetClient();
     bool isFriend;
     std::string name;
@@ -87,11 +87,11 @@ bool WndGameHall::OnUserComeIn(WPARAM, LPARAM value) {
         line += HallGbk(" 进入游戏房间");
         ChatLine(line.c_str(), 255, 128, 0);
     }
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnUserLeftServer(WPARAM, LPARAM value) {
-    if (!value) return false;
+Onward WndGameHall::OnUserLeftServer(WPARAM, LPARAM value) {
+    if (!value) return Onward::kStops;
     GameServerClient* client = GetClient();
     GS_UserData left;
     if (client->GetUserLeftData(left) == 0) {
@@ -107,18 +107,18 @@ bool WndGameHall::OnUserLeftServer(WPARAM, LPARAM value) {
             ChatLine(line.c_str(), 255, 128, 0);
         }
     }
-    return true;
+    return Onward::kGoesOn;
 }
 
 // A user's seat state: the list follows it through the change batch; the
 // event goes on only with its record.
-bool WndGameHall::OnUserRecord(WPARAM, LPARAM value) { return value != 0; }
+Onward WndGameHall::OnUserRecord(WPARAM, LPARAM value) { return value ? Onward::kGoesOn : Onward::kStops; }
 
 // ---- records ----
 
-bool WndGameHall::OnMoneyChanged(WPARAM, LPARAM value) {
+Onward WndGameHall::OnMoneyChanged(WPARAM, LPARAM value) {
     auto* user = reinterpret_cast<GS_UserData*>(value);
-    if (!user) return false;
+    if (!user) return Onward::kStops;
     GameServerClient* client = GetClient();
     bool mine;
     {
@@ -127,10 +127,10 @@ bool WndGameHall::OnMoneyChanged(WPARAM, LPARAM value) {
         if (mine) FillLevelRecord(client->GetMyData());
     }
     if (mine) PostToMainFrame(ROOM_TO_FRAME_LEVEL, reinterpret_cast<LPARAM>(&m_level));
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnOwnRecordChanged(WPARAM, LPARAM) {
+Onward WndGameHall::OnOwnRecordChanged(WPARAM, LPARAM) {
     GameServerClient* client = GetClient();
     GS_UserData* me;
     {
@@ -138,12 +138,12 @@ bool WndGameHall::OnOwnRecordChanged(WPARAM, LPARAM) {
         me = &client->GetMyData();
     }
     m_parts->ListModUser(me);
-    return true;
+    return Onward::kGoesOn;
 }
 
-bool WndGameHall::OnExperience(WPARAM, LPARAM value) {
+Onward WndGameHall::OnExperience(WPARAM, LPARAM value) {
     auto* user = reinterpret_cast<GS_UserData*>(value);
-    if (!user) return false;
+    if (!user) return Onward::kStops;
     GameServerClient* client = GetClient();
     bool mine;
     int level;
@@ -160,5 +160,5 @@ bool WndGameHall::OnExperience(WPARAM, LPARAM value) {
                      .c_str(),
                  255, 0, 0);
     }
-    return true;
+    return Onward::kGoesOn;
 }
