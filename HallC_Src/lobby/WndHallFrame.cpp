@@ -340,17 +340,11 @@ void WndHallFrame::OnDestroy() {
     PostedTexts::Drop(m_hWnd);
     KillTimer(HALL_TIMER_RELEASE);
     DelFromTray();
-}
-
-void WndHallFrame::OnNcDestroy() {
-    // The rest of the shut-down waits for this last message of the frame.
-    // A window's destruction reaches its children only after the frame's
-    // WM_DESTROY, and a room window among them can no longer be destroyed
-    // on its own then: released there, the room's objects would go with
-    // their windows still standing, and the controls of its panes would
-    // never get their last messages (nor free what they hold). Here every
-    // child has gone through its own object, and the release deletes
-    // objects without windows.
+    // The room is a child of this frame, which the platform is destroying:
+    // the module's release destroys the room's window at once all the same
+    // (as Windows does for a child the destruction has not reached yet), so
+    // the room's objects and its panes' controls get their last messages
+    // before the release deletes them.
     if (m_modules) m_modules->ReleaseGameModule(nullptr);
     if (m_session) m_session->Shutdown();
     m_parts->ShowPopupText(nullptr);
@@ -899,9 +893,6 @@ LRESULT WndHallFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DESTROY:
         OnDestroy();
-        break;
-    case WM_NCDESTROY:
-        OnNcDestroy();
         break;
     case WM_PAINT: {
         const LRESULT result = CODWndFrame::WindowProc(message, wParam, lParam);

@@ -147,10 +147,9 @@ private:
     int OnCreate();
     void OnSize();
     void OnEraseBkgnd(CDC* dc);
+    // The shut-down: the tray icon, the module, the server connections, the
+    // downloader and the engine threads, in that order.
     void OnDestroy();
-    // The shut-down's part after the children are gone: the module, the
-    // server connections, the downloader and the engine threads.
-    void OnNcDestroy();
     void OnStateMsg(WPARAM code, LPARAM value);
     void OnWndMainMsg(WPARAM request, LPARAM value);
     void OnGameModuleMsg(WPARAM notice, LPARAM value);

@@ -136,14 +136,34 @@ HWND Create(DWORD exStyle, const Char* className, const Char* windowName, DWORD 
     return StateOf(window) == WindowState::Alive ? hwnd : nullptr;
 }
 
-// Marks `window` and its descendants Destroying, parents before children.
+// Whether DestroyWindow still has `window` to destroy: alive, or Destroying
+// only because an ancestor's destruction has yet to reach it.
+bool NotYetDestroyingLocked(const WindowRecord& window) {
+    return window.state != WindowState::Retired && !window.destroyBegun;
+}
+
+// Marks `window` and its descendants Destroying, parents before children:
+// the descendants that an outer DestroyWindow marked but has not reached yet
+// come too, since this destruction gets to them first.
 void CollectForDestroyLocked(const WindowRef& window, std::vector<WindowRef>* out) {
     window->state = WindowState::Destroying;
     out->push_back(window);
     for (HWND childHandle : window->children) {
         WindowRef child = Window_FindLocked(childHandle);
-        if (child && child->state == WindowState::Alive) CollectForDestroyLocked(child, out);
+        if (child && NotYetDestroyingLocked(*child)) CollectForDestroyLocked(child, out);
     }
+}
+
+// Sends a descendant of `root` its WM_DESTROY, unless it went meanwhile or
+// a DestroyWindow nested in an earlier window's WM_DESTROY took it over.
+void SendDestroy(const WindowRef& window, const WindowRef& root) {
+    {
+        WindowLockGuard guard(Window_Lock());
+        if (window->state != WindowState::Destroying) return;
+        if (window != root && window->destroyBegun) return;
+        window->destroyBegun = true;
+    }
+    Window_Send(window, WM_DESTROY, 0, 0, CharSet::Wide);
 }
 
 }  // namespace
@@ -166,6 +186,19 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
                                         parent, menu, instance, param, CharSet::Wide);
 }
 
+// A DestroyWindow nested in another, as Windows does it. On a window whose
+// own destruction has begun (the window itself from its WM_DESTROY, or an
+// ancestor being destroyed) it returns TRUE and destroys nothing twice. On
+// a descendant of a window being destroyed that the destruction has not
+// reached yet (no WM_DESTROY so far) it destroys that window whole at once,
+// as it would a live one: a window that destroys its children in its own
+// WM_DESTROY (the in-game frame its game window and right frame, the room
+// its panes, a chat panel its page, a combo box its list, the lobby frame
+// the room through the module's release) gets their last messages through
+// their objects before it goes on, and can delete those objects after, as
+// it was written to. Waiting for the outer destruction would leave such an
+// object deleted under a live window, whose WM_DESTROY and WM_NCDESTROY
+// would then never reach the code that frees what it holds.
 BOOL DestroyWindow(HWND hwnd) {
     WindowRef window = Window_Get(hwnd);
     if (!window) return FALSE;
@@ -175,7 +208,7 @@ BOOL DestroyWindow(HWND hwnd) {
     std::vector<HWND> owned;
     {
         WindowLockGuard guard(Window_Lock());
-        if (window->state != WindowState::Alive) return TRUE;  // already on its way out
+        if (!NotYetDestroyingLocked(*window)) return TRUE;  // already on its way out
         Window_ForEachLocked([&](const WindowRef& w) {
             if (w->owner == window->handle && w->queue == window->queue &&
                 w->state == WindowState::Alive) {
@@ -188,15 +221,14 @@ BOOL DestroyWindow(HWND hwnd) {
     std::vector<WindowRef> doomed;
     {
         WindowLockGuard guard(Window_Lock());
-        if (window->state != WindowState::Alive) return TRUE;
+        if (!NotYetDestroyingLocked(*window)) return TRUE;
         CollectForDestroyLocked(window, &doomed);
+        window->destroyBegun = true;
     }
     Window_User().windowDestroying(hwnd);
     // WM_DESTROY parent first, then children; WM_NCDESTROY children first.
     // Each window is retired right after its WM_NCDESTROY.
-    for (const WindowRef& w : doomed) {
-        if (StateOf(w) == WindowState::Destroying) Window_Send(w, WM_DESTROY, 0, 0, CharSet::Wide);
-    }
+    for (const WindowRef& w : doomed) SendDestroy(w, window);
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
         const WindowRef& w = *it;
         if (StateOf(w) != WindowState::Destroying) continue;

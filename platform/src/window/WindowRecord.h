@@ -30,7 +30,7 @@ enum class CharSet { Ansi, Wide };
 
 enum class WindowState {
     Alive,       // handle valid, messages flow
-    Destroying,  // inside DestroyWindow: still valid, WM_DESTROY/WM_NCDESTROY under way
+    Destroying,  // it or an ancestor is inside DestroyWindow: still valid, WM_DESTROY/WM_NCDESTROY under way
     Retired,     // handle no longer resolves
 };
 
@@ -51,6 +51,11 @@ struct WindowRecord {
     std::shared_ptr<WindowClass> windowClass;
 
     WindowState state = WindowState::Alive;
+    // Its own destruction has begun: DestroyWindow was called on it, or its
+    // WM_DESTROY went out as part of an ancestor's. A window that is only
+    // Destroying has not got that far yet (an ancestor's destruction will
+    // reach it), and DestroyWindow on it destroys it at once (WindowCreate.cpp).
+    bool destroyBegun = false;
     WNDPROC proc = nullptr;
     CharSet procCharSet = CharSet::Wide;
     // The object the procedure serves (a class-library window object) and

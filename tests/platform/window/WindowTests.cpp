@@ -168,6 +168,49 @@ TEST_F(WindowCore, DestroySendsDestroyParentFirstAndNcDestroyChildrenFirst) {
     for (HWND h : {parent, child1, grandchild, child2}) EXPECT_FALSE(IsWindow(h));
 }
 
+// DestroyWindow nested in a destruction, as Windows does it: a window that
+// destroys a child in its own WM_DESTROY gets the child's last messages at
+// once (the child's object may be deleted right after), and no window gets
+// its WM_DESTROY or WM_NCDESTROY twice, whoever calls DestroyWindow on it
+// again meanwhile (itself, its parent, a child for its parent).
+TEST_F(WindowCore, ADestroyWindowNestedInADestructionDestroysWhatItHasNotReachedAtOnce) {
+    MessageLog log;
+    HWND parent = nullptr, first = nullptr, inner = nullptr, second = nullptr;
+    std::vector<std::string> again;
+    Handler handler = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m != WM_DESTROY && m != WM_NCDESTROY) return std::nullopt;
+        log.Add(h, m);
+        if (m == WM_DESTROY && h == parent) {
+            EXPECT_TRUE(DestroyWindow(second));  // not reached yet: destroyed now
+            again.push_back(IsWindow(second) ? "second alive" : "second gone");
+            EXPECT_TRUE(DestroyWindow(parent));  // its own destruction: nothing twice
+        }
+        if (m == WM_DESTROY && h == first) {
+            EXPECT_TRUE(DestroyWindow(parent));
+            EXPECT_TRUE(DestroyWindow(first));
+        }
+        return std::nullopt;
+    };
+    parent = MakeWindow(&handler, u"parent");
+    first = MakeWindow(&handler, u"", WS_CHILD, parent, 1);
+    inner = MakeWindow(&handler, u"", WS_CHILD, first, 2);
+    second = MakeWindow(&handler, u"", WS_CHILD, parent, 3);
+    HWND secondInner = MakeWindow(&handler, u"", WS_CHILD, second, 4);
+    ASSERT_TRUE(parent && first && inner && second && secondInner);
+
+    ASSERT_TRUE(DestroyWindow(parent));
+    const std::vector<std::pair<HWND, UINT>> expected = {
+        {parent, WM_DESTROY},
+        {second, WM_DESTROY},        {secondInner, WM_DESTROY},
+        {secondInner, WM_NCDESTROY}, {second, WM_NCDESTROY},
+        {first, WM_DESTROY},         {inner, WM_DESTROY},
+        {inner, WM_NCDESTROY},       {first, WM_NCDESTROY},        {parent, WM_NCDESTROY},
+    };
+    EXPECT_EQ(log.Entries(), expected);
+    EXPECT_EQ(again, std::vector<std::string>{"second gone"});
+    for (HWND h : {parent, first, inner, second, secondInner}) EXPECT_FALSE(IsWindow(h));
+}
+
 TEST_F(WindowCore, DestroyingAnOwnerDestroysItsOwnedWindowsFirst) {
     MessageLog log;
     Handler handler = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
