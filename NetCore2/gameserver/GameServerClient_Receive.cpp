@@ -75,7 +75,10 @@ constexpr MsgSizeRule kSizeRules[] = {
     {GS_HALL_REQUEST_NULL, 4, 4, "GS_HALL_REQUEST_NULL"},
     {GS_HALL_ROOMMASTER, 5, 5, "GS_HALL_ROOMMASTER"},
     {GS_HALL_YOUAREROOMMASTER, 4, 4, "GS_HALL_YOUAREROOMMASTER"},
-    {GS_HALL_CUTMSG, 5, 259, "GS_HALL_CUTMSG"},
+    // A head alone is a notice without a text (its "last byte" is the
+    // head's, so there is nothing to cut): the cut's caption is then all
+    // the user is told, and still the one reason he gets.
+    {GS_HALL_CUTMSG, 4, 259, "GS_HALL_CUTMSG"},
     {GS_HALL_GSLOGINMSG, 5, 260, "GS_HALL_GSLOGINMSG"},
     {GS_HINT_MSG, 5, 260, "GS_HINT_MSG"},
     {GS_Hall_QueneResult, 5, 5, "GS_Hall_QueneResult"},
@@ -978,7 +981,7 @@ int32 GameServerClient::OnServerMessage(const MsgReader& in, uint8 id, void* pee
         // queue must not lose the one reason the user gets.
         {
             ZAutoLock g(m_lock);
-            in.Text(4, size - 4 - 1, m_szCutMsg, sizeof m_szCutMsg);
+            in.Text(4, size > 4 ? size - 4 - 1 : 0, m_szCutMsg, sizeof m_szCutMsg);
         }
         NotifyOwn(EV_GS_CUTMSG, 0);
         return ZOK;

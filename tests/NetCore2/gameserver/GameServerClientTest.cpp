@@ -35,7 +35,7 @@ TEST_F(GameServerClientTest, SizeTableAppliesOrRefusesAndReportsOnlyAfterLogin) 
         {43, 8, 8, "GS_HALL_USERINVITE"},        {45, 7, 7, "GS_HALL_YOURROOMID"},
         {48, 8, 8, "GS_HALL_CUTUSERLOGIN"},      {50, 4, 4, "GS_HALL_REQUEST_NULL"},
         {54, 5, 5, "GS_HALL_ROOMMASTER"},        {56, 4, 1440, "GS_HALL_USERLIST21"},
-        {57, 5, 259, "GS_HALL_CUTMSG"},          {58, 6, 6, "GS_HALL_GAMEBEGIN"},
+        {57, 4, 259, "GS_HALL_CUTMSG"},          {58, 6, 6, "GS_HALL_GAMEBEGIN"},
         {60, 5, 260, "GS_HALL_GSLOGINMSG"},      {64, 5, 260, "GS_HINT_MSG"},
         {66, 5, 5, "GS_Hall_QueneResult"},       {67, 9, 9, "GS_Hall_QueneUsers"},
         {72, 48, 48, "GS_HALL_YOURGAMEDATA20"},  {73, 41, 41, "GS_HALL_SERVERINFO20"},
@@ -707,6 +707,14 @@ TEST_F(GameServerClientTest, CutNoticeIsPostedAndTheCutClearsMySeat) {
     char text[64];
     client.GetCutMsg(text, sizeof text);
     EXPECT_STREQ(text, "bye now");
+    // A head alone: a notice without a text, not a size error.
+    sink.Clear();
+    conn.sent.clear();
+    ASSERT_EQ(Feed(57), 0);
+    EXPECT_EQ(Codes(), (std::vector<WPARAM>{EV_GS_CUTMSG}));
+    client.GetCutMsg(text, sizeof text);
+    EXPECT_STREQ(text, "");
+    EXPECT_TRUE(Sent().empty());
 
     client.PeerCut(nullptr);
     EXPECT_EQ(Codes().back(), EV_GS_CUT);
