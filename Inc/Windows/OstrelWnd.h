@@ -82,6 +82,13 @@ class OSTREL_API OstrelWnd {
 public:
     OstrelWnd();
     virtual ~OstrelWnd();
+    // Not copyable, though the Windows build exported a member-wise copy
+    // and assignment: a copy would hold the same window (whose user data
+    // still names the original), the same children list and the same back
+    // sprites and timers, and whichever of the two went first would destroy
+    // the window, free the sprites and kill the timers the other still
+    // uses. A module that copies a widget fails to compile here rather than
+    // at run time in a player's game.
     OstrelWnd(const OstrelWnd&) = delete;
     OstrelWnd& operator=(const OstrelWnd&) = delete;
 

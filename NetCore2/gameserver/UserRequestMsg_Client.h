@@ -43,6 +43,11 @@ public:
     int32 Agree();
 
     int32 HandleMessage(void* msg, int len, void* peer, void* kernel);
+    // The window hands back the events HandleMessage posted: the event base
+    // or one of the two after it, with the value 0. Kept at 32 bits, the
+    // exported signature game modules call: every lobby event code is 32
+    // bits wide (group << 16 | event), and this exchange's value is never
+    // read, so nothing it posts is cut.
     int32 OnClientMsg(DWORD wParam, DWORD lParam);
 
 private:
