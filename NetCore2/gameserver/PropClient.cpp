@@ -233,7 +233,7 @@ int32 CPropClient::HandleMessage(void* msg, int len, void* peer, void* /*kernel*
         // The message's last byte is its terminator.
         if (size - 4 - 1 >= 9 && size - 4 - 1 < static_cast<int>(sizeof rec))
             reinterpret_cast<uint8*>(&rec)[size - 5] = 0;
-        if (m_speakers.Add(rec) == 0) Notify(EV_PROP_LITTLESPEAKER, 0);
+        if (m_speakers.Add(rec) == 0) NotifyQueued(EV_PROP_LITTLESPEAKER, m_speakers, Prop_ChatQueue::List::Speakers);
         return ZOK;
     }
     case Prop_Bank_DrawMoney_Result: {

@@ -154,7 +154,8 @@ public:
     int32 SendMsg_EpayCheckCard(DWORD card, int32 amount, const char* password);
     int32 SendMsg_EpayDoPay(DWORD card, int32 amount, const char* password);
 
-    // The loudspeaker queue: 0, or 0x80004005 when empty.
+    // The loudspeaker queue: 0, or 0x80004005 when empty. The window reads
+    // until it is empty (Prop_ChatQueue.h says why).
     int32 ReadLittleSpeaker(_Prop_Use_LittleSpeaker& out) { return m_speakers.ReadData(out); }
     int32 DelHeadLittleSpeaker() { return m_speakers.DelHead(); }
 

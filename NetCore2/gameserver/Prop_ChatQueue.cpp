@@ -37,19 +37,40 @@ int32 Prop_ChatQueue::Add(const _Prop_Use_LittleSpeaker& rec) {
 
 int32 Prop_ChatQueue::ReadData(_Prop_Use_LittleSpeaker& out) {
     ZAutoLock g(m_lock);
-    return m_list.Front(out) ? ZOK : ZFAIL;
+    if (!m_list.Front(out)) {
+        m_marked = false;  // the read loop is done: a later line needs a mark of its own
+        return ZFAIL;
+    }
+    return ZOK;
 }
 
 int32 Prop_ChatQueue::DelHead() {
     ZAutoLock g(m_lock);
-    return m_list.PopFront() ? ZOK : ZFAIL;
+    if (m_list.PopFront()) return ZOK;
+    m_marked = false;
+    return ZFAIL;
 }
 
 int32 Prop_ChatQueue::GetData(_Prop_Use_LittleSpeaker& out) {
     ZAutoLock g(m_lock);
-    if (!m_list.Front(out)) return ZFAIL;
+    if (!m_list.Front(out)) {
+        m_marked = false;
+        return ZFAIL;
+    }
     m_list.PopFront();
     return ZOK;
+}
+
+bool Prop_ChatQueue::ArmMark(List) {
+    ZAutoLock g(m_lock);
+    if (m_marked) return false;
+    m_marked = true;
+    return true;
+}
+
+void Prop_ChatQueue::DisarmMark(List) {
+    ZAutoLock g(m_lock);
+    m_marked = false;
 }
 
 uint32 Prop_ChatQueue::Count() {

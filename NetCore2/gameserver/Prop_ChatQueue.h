@@ -1,6 +1,12 @@
 // The loudspeaker record and Prop_ChatQueue, which keeps loudspeaker lines
 // until the window thread reads them (ReadData, then DelHead; or GetData).
 // Every record is terminated within its text field when it enters the queue.
+//
+// The window reads until the queue is empty, so a line whose own event the
+// window's full queue refused is shown with the next one; the last line of
+// a burst has no next one, and the client posts a mark for it instead, as
+// for chat (GSC_ChatQueue.h): at most one waits, and it stops waiting when
+// a read finds the queue empty.
 #pragma once
 
 #include "Varnick25Api.h"
@@ -56,9 +62,20 @@ public:
     int32 GetData(_Prop_Use_LittleSpeaker& out);
     uint32 Count();
 
+    // The one list, named for ClientWorker::NotifyQueued.
+    enum class List { Speakers };
+    // True when a mark is to be posted now: none waits yet, and from now on
+    // one does. False while one waits.
+    bool ArmMark(List list);
+    // The armed mark could not be posted: none waits.
+    void DisarmMark(List list);
+
 private:
     ZCriticalSection m_lock;
     NetCore2::ChatFifo<_Prop_Use_LittleSpeaker> m_list{"Prop_ChatQueue"};
+    // Guarded by m_lock, so a read that finds the queue empty and an add
+    // that arms the mark never miss each other.
+    bool m_marked = false;
 };
 
 }  // namespace PropCore

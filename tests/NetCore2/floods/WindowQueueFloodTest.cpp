@@ -11,6 +11,7 @@
 
 #include "Base/ZThreadSystem.h"
 #include "GameServerClient.h"
+#include "PropClient.h"
 #include "UserTableLock.h"
 #include "ZNet2/MsgWorker.h"
 #include "platform/Message.h"
@@ -179,10 +180,11 @@ TEST_F(WindowQueueFlood, TheCutReachesTheWindowAfterEveryAcceptedEventAndTheLoss
 
 TEST_F(WindowQueueFlood, MyOwnEventsAndEveryChatLineReachTheWindowBehindTheFlood) {
     // Behind the flood: I am seated and ready, my table's game begins and
-    // ends, a burst of hall chat, a private line and a table line, and the
-    // notice of the cut.
+    // ends, a burst of hall chat, a private line, a table line, two
+    // loudspeaker lines, and the notice of the cut.
     const std::vector<std::string> hall = {"first", "second", "last of the burst"};
-    LobbyServer server(FloodThenCut([&hall](PeerConn& c) {
+    const std::vector<std::string> loud = {"hear this", "and this"};
+    LobbyServer server(FloodThenCut([&hall, &loud](PeerConn& c) {
         c.Send(Msg(4, 21, Body().u32(kMyId).u16(3).u8(2)));
         c.Send(Msg(4, 23, Body().u32(kMyId)));
         c.Send(Msg(4, 58, Body().u16(3)));
@@ -190,20 +192,22 @@ TEST_F(WindowQueueFlood, MyOwnEventsAndEveryChatLineReachTheWindowBehindTheFlood
         for (const std::string& line : hall) c.Send(Msg(4, 25, HallChatBody(7, 1, 2, 3, line)));
         c.Send(Msg(4, 128, PrivateChatBody(7, kMyId, 4, 5, 6, "just you")));
         c.Send(Msg(4, 112, HallChatBody(7, 7, 8, 9, "at the table")));
+        for (const std::string& line : loud) c.Send(Msg(8, 11, Body().u32(7).u16(3).u8(1).u8(2).u8(3).z(line)));
         c.Send(Msg(4, 57, Body().z("maintenance")));
     }));
     RunUndrained(server);
     ASSERT_GT(g_events.size(), platform::kPostedMessageLimit);
 
     // Past the limit of the queue, in the order they came: my seat, my
-    // ready, my game's begin and end, one mark per chat list, the notice,
-    // the cut, the end.
+    // ready, my game's begin and end, one mark per chat list and one for
+    // the loudspeaker, the notice, the cut, the end.
     const std::vector<std::pair<WPARAM, LPARAM>> tail(g_events.begin() + long(platform::kPostedMessageLimit),
                                                       g_events.end());
     std::vector<WPARAM> codes;
     for (const auto& e : tail) codes.push_back(e.first);
     EXPECT_EQ(codes, (std::vector<WPARAM>{EV_GS_I_ENTERED_ROOM, EV_GS_I_READY, EV_GS_GAMEBEGIN, EV_GS_GAMEEND,
-                                          EV_GS_HALLCHAT, EV_GS_PRIVATECHAT, EV_GS_ROOMCHAT, EV_GS_CUTMSG, EV_GS_CUT,
+                                          EV_GS_HALLCHAT, EV_GS_PRIVATECHAT, EV_GS_ROOMCHAT,
+                                          PropCore::EV_PROP_LITTLESPEAKER, EV_GS_CUTMSG, EV_GS_CUT,
                                           ZNet2::TRANSPORT_THREADEND}));
 
     // Each mark finds every line of its list, the burst's last one too.
@@ -214,6 +218,13 @@ TEST_F(WindowQueueFlood, MyOwnEventsAndEveryChatLineReachTheWindowBehindTheFlood
     _GS_Private_Chat priv;
     ASSERT_EQ(0, m_client->GetPrivateChatData(priv));
     EXPECT_STREQ("just you", priv.szText);
+    std::vector<std::string> heard;
+    PropCore::_Prop_Use_LittleSpeaker speaker;
+    while (m_client->GetPropClientLP()->ReadLittleSpeaker(speaker) == 0) {
+        heard.push_back(speaker.szText);
+        m_client->GetPropClientLP()->DelHeadLittleSpeaker();
+    }
+    EXPECT_EQ(heard, loud);
     char notice[64];
     m_client->GetCutMsg(notice, sizeof notice);
     EXPECT_STREQ("maintenance", notice);

@@ -62,6 +62,22 @@ TEST(ChatQueue, AMarkWaitsUntilAFetchFindsItsListEmpty) {
     EXPECT_TRUE(q.ArmMark(GSC_ChatQueue::List::Private));
     q.DisarmMark(GSC_ChatQueue::List::Private);               // it could not be posted
     EXPECT_TRUE(q.ArmMark(GSC_ChatQueue::List::Private));
+
+    // The loudspeaker queue's the same way; its window reads the head and
+    // drops it, so the loop ends on a read that finds it empty.
+    using Speakers = PropCore::Prop_ChatQueue;
+    Speakers s;
+    PropCore::_Prop_Use_LittleSpeaker l{};
+    ASSERT_EQ(s.Add(l), 0);
+    EXPECT_TRUE(s.ArmMark(Speakers::List::Speakers));
+    EXPECT_FALSE(s.ArmMark(Speakers::List::Speakers));
+    ASSERT_EQ(s.ReadData(l), 0);
+    ASSERT_EQ(s.DelHead(), 0);
+    EXPECT_FALSE(s.ArmMark(Speakers::List::Speakers));  // no read has found it empty yet
+    EXPECT_EQ(s.ReadData(l), ZFAIL);
+    EXPECT_TRUE(s.ArmMark(Speakers::List::Speakers));
+    s.DisarmMark(Speakers::List::Speakers);
+    EXPECT_TRUE(s.ArmMark(Speakers::List::Speakers));
 }
 
 TEST(ChatQueue, OrderSurvivesGrowthPastTheFirstNodes) {
