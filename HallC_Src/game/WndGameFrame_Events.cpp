@@ -381,8 +381,9 @@ Onward WndGameFrame::OnPropPresentResult(WPARAM, LPARAM value) {
 }
 
 Onward WndGameFrame::OnLittleSpeaker(WPARAM, LPARAM) {
+    // The head of the loudspeaker queue: the room hands the lines over one
+    // at a time and takes each off the queue once this frame showed it.
     if (WndGameRightFrame* right = LiveRightFrame()) right->UpdateBugleMsg();
-    GetClient()->GetPropClientLP()->DelHeadLittleSpeaker();
     return Onward::kGoesOn;
 }
 

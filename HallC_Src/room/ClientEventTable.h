@@ -159,7 +159,7 @@ struct ClientEventTable {
         {PropCore::EV_PROP_PRESENT_GIVEN,           &R::OnPresentGiven,        kClient, kOn,   F::kPropPresentGiven},
         {PropCore::EV_PROP_USE_RESULT,              &R::OnPropUsed,            kClient, kOn,   F::kNone},
         {PropCore::EV_PROP_PRESENT_RESULT,          &R::OnPresentArrived,      kClient, kOn,   F::kPropPresentResult},
-        {PropCore::EV_PROP_LITTLESPEAKER,           &R::OnLittleSpeaker,       kClient, kOn,   F::kLittleSpeaker},
+        {PropCore::EV_PROP_LITTLESPEAKER,           &R::OnLittleSpeaker,       kClient, kNo,   F::kLittleSpeaker},
         {PropCore::EV_PROP_DRAWMONEY,               &R::OnBankResult,          kClient, kOn,   F::kBankResult},
         {PropCore::EV_PROP_SAVEMONEY,               &R::OnBankResult,          kClient, kOn,   F::kBankResult},
         {PropCore::EV_PROP_CHGPSW,                  &R::OnBankResult,          kClient, kOn,   F::kBankResult},

@@ -214,19 +214,25 @@ Onward WndGameHall::OnPresentArrived(WPARAM, LPARAM value) {
 }
 
 Onward WndGameHall::OnLittleSpeaker(WPARAM event, LPARAM value) {
-    // Each line once in every open pane: the room shows the head of the
-    // queue; the game frame then shows it and drops it, before the room
-    // takes the next event (a posted event would reach the frame after the
-    // room had shown the same head again for a second line).
+    // The right frames show every line the client queued, not one line per
+    // event: an event a full queue refused left its line behind, and the
+    // next event, or the mark the client posts for the last line of a burst,
+    // must show it too. One line at a time in every open pane: the room's
+    // pane shows the head, the in-game frame is handed it at once (sent, so
+    // it sees the same head), and then the room takes it off the queue. Only
+    // the room takes lines off, so a frame that leaves one there (a module
+    // that handles the frame's message itself) cannot keep the room showing
+    // it again and again.
     RoomParts& parts = *m_parts;
-    parts.UpdateBugleMsg();
-    parts.RefreshPropBtn();
-    if (HWND frame = parts.GetGameFrameWindow()) {
-        ::SendMessageW(frame, WM_GAME_CLIENTMSG, event, value);
-        return Onward::kStops;
+    PropCore::CPropClient* props = GetClient()->GetPropClientLP();
+    PropCore::_Prop_Use_LittleSpeaker line;
+    while (props->ReadLittleSpeaker(line) == ZOK) {
+        parts.UpdateBugleMsg();
+        if (HWND frame = parts.GetGameFrameWindow()) ::SendMessageW(frame, WM_GAME_CLIENTMSG, event, value);
+        props->DelHeadLittleSpeaker();
     }
-    GetClient()->GetPropClientLP()->DelHeadLittleSpeaker();
-    return Onward::kGoesOn;
+    parts.RefreshPropBtn();
+    return Onward::kStops;
 }
 
 Onward WndGameHall::OnPropExchanged(WPARAM, LPARAM value) {

@@ -145,6 +145,9 @@ public:
     // Called when the room asks for the queued hall chat lines (a test
     // takes them from the client as the right frame would).
     std::function<void()> onChatList;
+    // Called when the room has the right frame show the loudspeaker queue's
+    // head (a test reads it from the client as the right frame would).
+    std::function<void()> onBugle;
 
     bool CreatePanes(WndGameHall& room) override {
         const CRect none(0, 0, 0, 0);
@@ -179,7 +182,10 @@ public:
         calls.push_back("chat list");
         if (onChatList) onChatList();
     }
-    void UpdateBugleMsg() override { calls.push_back("bugle"); }
+    void UpdateBugleMsg() override {
+        calls.push_back("bugle");
+        if (onBugle) onBugle();
+    }
     void RefreshPropBtn() override { calls.push_back("prop buttons"); }
     void RefreshTable(int t) override { calls.push_back("table " + std::to_string(t)); }
     void RecountTables() override { calls.push_back("recount"); }

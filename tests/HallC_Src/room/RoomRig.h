@@ -7,6 +7,8 @@
 #include "RoomFixture.h"
 #include "UserTableLock.h"
 
+#include "platform/Message.h"
+
 #include <memory>
 
 namespace roomtest {
@@ -61,10 +63,23 @@ public:
         Pump();
     }
     static void Pump() { platform::PumpMessages(); }
+    // Pumps until the queue is empty, however many a filled queue holds.
+    static void Drain() {
+        while (platform::PumpMessages() > 0) {
+        }
+    }
     // The event straight to the room, as the client would post it.
     void Event(WPARAM event, LPARAM value) {
         room->SendMessage(WM_ROOM_CLIENTMSG, event, value);
         Pump();
+    }
+    // Posts to the room until its queue refuses more: the client's ordinary
+    // posts are refused from then on, until the room is pumped. False when
+    // the queue never filled.
+    bool FillQueue() {
+        size_t posted = 0;
+        while (posted <= platform::kPostedMessageLimit && room->PostMessage(WM_NULL, 0, 0)) ++posted;
+        return posted <= platform::kPostedMessageLimit;
     }
     void Users(const std::vector<UserRec>& users) {
         Body b;

@@ -1014,25 +1014,49 @@ TEST_F(RoomTablesTest, SeatedTheFrameOpensAndAWatcherLosingHisPlayerLeavesIt) {
     EXPECT_TRUE(watcher.parts.Called("table 1"));
 }
 
+// Every loudspeaker line the client queued reaches every open pane once,
+// whatever became of the events that told of them: behind a full queue the
+// lines' own events are refused, and the mark that stands for them shows all
+// of them, each handed to the in-game frame before the room takes it off
+// the queue.
 TEST_F(RoomTablesTest, EachLoudspeakerLineReachesEveryPaneOnce) {
-    const std::string bugle = std::to_string(PropCore::EV_PROP_LITTLESPEAKER);
-    // With a game frame: the frame takes each line before the room's next.
+    const std::string toFrame = "frame " + std::to_string(PropCore::EV_PROP_LITTLESPEAKER);
+    auto line = [](const char* text) { return Msg(8, 11, Body().u32(20).u16(3).u8(0).u8(0).u8(0).z(text)); };
+    auto showHeads = [](RoomRig& rig) {
+        rig.parts.onBugle = [&rig] {
+            PropCore::_Prop_Use_LittleSpeaker head{};
+            if (rig.client->GetPropClientLP()->ReadLittleSpeaker(head) == 0) rig.parts.calls.back() += std::string(" ") + head.szText;
+        };
+    };
+    PropCore::_Prop_Use_LittleSpeaker left{};
+
+    // With a game frame: a burst of three behind a full queue.
     RoomRig rig;
     rig.OpenGameFrame();
     rig.gameFrame.log = &rig.parts.calls;
+    showHeads(rig);
+    ASSERT_TRUE(rig.FillQueue());
     rig.parts.calls.clear();
-    rig.room->PostMessage(WM_ROOM_CLIENTMSG, PropCore::EV_PROP_LITTLESPEAKER, 0);
-    rig.room->PostMessage(WM_ROOM_CLIENTMSG, PropCore::EV_PROP_LITTLESPEAKER, 0);
-    RoomRig::Pump();
-    EXPECT_EQ(rig.parts.calls, (std::vector<std::string>{"bugle", "prop buttons", "frame " + bugle, "bugle",
-                                                         "prop buttons", "frame " + bugle}));
-    // Without one: the room drops the line it showed.
+    for (const char* text : {"one", "two", "three"}) ASSERT_EQ(rig.client->Feed(line(text)), 0);
+    RoomRig::Drain();
+    EXPECT_EQ(rig.parts.calls, (std::vector<std::string>{"bugle one", toFrame, "bugle two", toFrame, "bugle three",
+                                                         toFrame, "prop buttons"}));
+    EXPECT_NE(rig.client->GetPropClientLP()->ReadLittleSpeaker(left), 0);
+    // The next line has its own event again; one that finds the queue empty
+    // (an earlier event's reading took its line) shows nothing.
+    rig.parts.calls.clear();
+    rig.Feed(line("four"));
+    rig.Event(PropCore::EV_PROP_LITTLESPEAKER, 0);
+    EXPECT_EQ(rig.parts.calls, (std::vector<std::string>{"bugle four", toFrame, "prop buttons", "prop buttons"}));
+
+    // Without one: the room takes each line off once its own pane showed it.
     RoomRig alone;
-    alone.Feed(Msg(8, 11, Body().u32(20).u8(0).u8(0).u8(0).z("one")));
-    alone.Feed(Msg(8, 11, Body().u32(20).u8(0).u8(0).u8(0).z("two")));
-    PropCore::_Prop_Use_LittleSpeaker line{};
-    EXPECT_NE(alone.client->GetPropClientLP()->ReadLittleSpeaker(line), 0);
-    EXPECT_EQ(std::count(alone.parts.calls.begin(), alone.parts.calls.end(), "bugle"), 2);
+    showHeads(alone);
+    alone.Feed(line("one"));
+    alone.Feed(line("two"));
+    EXPECT_NE(alone.client->GetPropClientLP()->ReadLittleSpeaker(left), 0);
+    EXPECT_EQ(std::count(alone.parts.calls.begin(), alone.parts.calls.end(), "bugle one"), 1);
+    EXPECT_EQ(std::count(alone.parts.calls.begin(), alone.parts.calls.end(), "bugle two"), 1);
 }
 
 // The table's chat goes to the in-game frame at once. The room may take
