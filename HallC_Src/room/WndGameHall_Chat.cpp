@@ -2,6 +2,7 @@
 // (rows in ClientEventTable.h).
 #include "WndGameHall.h"
 
+#include "GSC_ChatQueue.h"
 #include "GameServerClient.h"
 #include "WndGameHallText.h"
 
@@ -17,7 +18,20 @@ Onward WndGameHall::OnRoomChat(WPARAM event, LPARAM value) {
     // posted: this event may be the mark that stands for lines whose own
     // events a full queue refused, and a post behind the same full queue
     // would be refused too.
-    if (HWND frame = m_parts->GetGameFrameWindow()) ::SendMessageW(frame, WM_GAME_CLIENTMSG, event, value);
+    if (HWND frame = m_parts->GetGameFrameWindow()) {
+        ::SendMessageW(frame, WM_GAME_CLIENTMSG, event, value);
+        return Onward::kStops;
+    }
+    // No frame shows the table's chat: these lines are of a table the user
+    // has left, or not reached, and no window will take them. They are
+    // dropped, so that a frame opened later does not show them as new, and
+    // so that the read which finds the queue empty frees the client's mark:
+    // left waiting, it would keep the client from posting a mark for the
+    // next burst a full queue refuses, and that burst's last line would
+    // wait unseen.
+    _GS_Hall_UserChat line;
+    while (GetClient()->GetRoomChatData(line) == ZOK) {
+    }
     return Onward::kStops;
 }
 

@@ -1068,15 +1068,37 @@ TEST_F(RoomTablesTest, TheTablesChatReachesTheGameFrameWhileTheQueueIsFull) {
     rig.OpenGameFrame();
     rig.Sit(kMe, 2, 1);
     ASSERT_EQ(rig.client->Feed(Msg(4, 112, vpeer::HallChatBody(7, 1, 2, 3, "at the table"))), 0);
-    size_t posted = 0;
-    while (posted <= platform::kPostedMessageLimit && rig.room->PostMessage(WM_NULL, 0, 0)) ++posted;
-    ASSERT_LT(posted, platform::kPostedMessageLimit + 1) << "the queue never filled";
+    ASSERT_TRUE(rig.FillQueue());
     rig.room->SendMessage(WM_ROOM_CLIENTMSG, EV_GS_ROOMCHAT, 0);
     const std::vector<testsupport::RecordedMessage> events = rig.gameFrame.Events();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().wParam, WPARAM(EV_GS_ROOMCHAT));
-    while (platform::PumpMessages() > 0) {
-    }
+    RoomRig::Drain();
+}
+
+// The table's chat while no in-game frame is open: no window will show it,
+// so the room drops it. A frame opened later shows none of it, and the
+// client's mark for a burst behind a full queue is free again, so the next
+// such burst gets a mark of its own and reaches the frame.
+TEST_F(RoomTablesTest, TableChatWithoutAGameFrameIsDroppedAndTheNextBurstStillReachesTheFrame) {
+    RoomRig rig;
+    rig.Sit(kMe, 2, 1);
+    auto tableLine = [](const char* text) { return Msg(4, 112, vpeer::HallChatBody(7, 1, 2, 3, text)); };
+    ASSERT_TRUE(rig.FillQueue());
+    for (const char* text : {"before", "the frame"}) ASSERT_EQ(rig.client->Feed(tableLine(text)), 0);
+    RoomRig::Drain();
+
+    rig.OpenGameFrame();
+    ASSERT_TRUE(rig.FillQueue());
+    ASSERT_EQ(rig.client->Feed(tableLine("for the frame")), 0);
+    RoomRig::Drain();
+    const std::vector<testsupport::RecordedMessage> events = rig.gameFrame.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].wParam, WPARAM(EV_GS_ROOMCHAT));
+    std::vector<std::string> queued;
+    _GS_Hall_UserChat line;
+    while (rig.client->GetRoomChatData(line) == 0) queued.push_back(line.szText);
+    EXPECT_EQ(queued, std::vector<std::string>{"for the frame"});
 }
 
 }  // namespace
