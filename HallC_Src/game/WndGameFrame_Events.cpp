@@ -9,6 +9,7 @@
 #include "WndGameFrame.h"
 
 #include "CWndGame.h"
+#include "ClientEventPost.h"
 #include "ClientEventTable.h"
 #include "GameCreator.h"
 #include "GameServerClient.h"
@@ -71,7 +72,7 @@ LRESULT WndGameFrame::OnClientMsg(WPARAM event, LPARAM value) {
             PostedTexts::Take(m_hWnd, value, done);
         return 0;
     }
-    if (toGame) m_pWndGame->PostMessage(WM_GAME_CLIENTMSG, event, value);
+    if (toGame) PostClientEvent(m_pWndGame->GetSafeHwnd(), WM_GAME_CLIENTMSG, event, value, FindClientEvent(event));
     return 0;
 }
 

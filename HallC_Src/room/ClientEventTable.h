@@ -31,10 +31,14 @@ enum class RoomNeeds : uint8_t {
 };
 
 // Whether the event goes on to the in-game frame (posted after the room's
-// handler, when the frame has a window).
+// handler, when the frame has a window), and from there to its game window.
 enum class ToFrame : uint8_t {
-    kNo,   // never: the room keeps it, or hands it to the frame itself at once
-    kYes,  // unless the room's handler answers Onward::kStops
+    kNo,    // never: the room keeps it, or hands it to the frame itself at once
+    kYes,   // unless the room's handler answers Onward::kStops
+    // As kYes, and an event of my own session, which the client posts with
+    // the reserved room as its fallback: so do the room and the frame when
+    // they pass it on (ClientEventPost.h).
+    kMine,
 };
 
 // The in-game frame's handlers (bound in WndGameFrame_Events.cpp). kNone:
@@ -82,8 +86,12 @@ struct ClientEventTable {
     static constexpr RoomNeeds kClient = RoomNeeds::kClient;
     static constexpr ToFrame kNo = ToFrame::kNo;
     static constexpr ToFrame kOn = ToFrame::kYes;
+    static constexpr ToFrame kMine = ToFrame::kMine;
     using F = FrameHandler;
 
+    // The frame column: kNo, kOn, or kMine for the events the client posts
+    // as my own session's (ClientWorker::NotifyOwn; at my table only, for a
+    // game's begin and end, but all of them pass on as mine).
     // clang-format off
     static constexpr ClientEventRow kRows[] = {
         // event                                   room's handler             needs    frame  frame's handler
@@ -92,15 +100,15 @@ struct ClientEventTable {
         {ZNet2::TRANSPORT_THREADBEGIN,              nullptr,                   kAny,    kOn,   F::kNone},
         {ZNet2::TRANSPORT_THREADEND,                &R::OnConnectionEnded,     kAny,    kNo,   F::kNone},
         // The game server.
-        {NetCore2::EV_GS_LOGIN_OK,                  &R::OnLoginOk,             kClient, kOn,   F::kNone},
+        {NetCore2::EV_GS_LOGIN_OK,                  &R::OnLoginOk,             kClient, kMine, F::kNone},
         {NetCore2::EV_GS_CUT,                       nullptr,                   kAny,    kNo,   F::kNone},
         {NetCore2::EV_GS_USERCOMEIN,                &R::OnUserComeIn,          kClient, kOn,   F::kNone},
         {NetCore2::EV_GS_USERLIST_DONE,             nullptr,                   kAny,    kOn,   F::kNone},
-        {NetCore2::EV_GS_SEAT_FAIL,                 &R::OnSeatFail,            kClient, kOn,   F::kNone},
-        {NetCore2::EV_GS_I_ENTERED_ROOM,            &R::OnIEnteredRoom,        kClient, kOn,   F::kIEnteredRoom},
+        {NetCore2::EV_GS_SEAT_FAIL,                 &R::OnSeatFail,            kClient, kMine, F::kNone},
+        {NetCore2::EV_GS_I_ENTERED_ROOM,            &R::OnIEnteredRoom,        kClient, kMine, F::kIEnteredRoom},
         {NetCore2::EV_GS_USER_ENTERED_ROOM,         &R::OnUserRecord,          kClient, kOn,   F::kNone},
         {NetCore2::EV_GS_SEAT_NOT_APPLIED,          &R::OnSeatNotApplied,      kClient, kOn,   F::kNone},
-        {NetCore2::EV_GS_I_READY,                   &R::OnIReady,              kClient, kOn,   F::kIReady},
+        {NetCore2::EV_GS_I_READY,                   &R::OnIReady,              kClient, kMine, F::kIReady},
         {NetCore2::EV_GS_USER_READY,                &R::OnUserRecord,          kClient, kOn,   F::kNone},
         {NetCore2::EV_GS_MYROOM_USER_READY,         nullptr,                   kAny,    kOn,   F::kMyRoomUserReady},
         {NetCore2::EV_GS_USER_ENTERED_MYROOM,       nullptr,                   kAny,    kOn,   F::kUserEnteredMyRoom},
@@ -111,18 +119,18 @@ struct ClientEventTable {
         {NetCore2::EV_GS_ROOMCHAT,                  &R::OnRoomChat,            kClient, kNo,   F::kRoomChat},
         {NetCore2::EV_GS_USER_LEFT_SERVER,          &R::OnUserLeftServer,      kClient, kOn,   F::kNone},
         {NetCore2::EV_GS_MONEY_CHANGED,             &R::OnMoneyChanged,        kClient, kOn,   F::kMoneyChanged},
-        {NetCore2::EV_GS_I_LEFT_ROOM,               &R::OnILeftRoom,           kClient, kOn,   F::kRenewList},
-        {NetCore2::EV_GS_I_LEFT_ROOM_SCORE,         &R::OnILeftTable,          kClient, kOn,   F::kNone},
+        {NetCore2::EV_GS_I_LEFT_ROOM,               &R::OnILeftRoom,           kClient, kMine, F::kRenewList},
+        {NetCore2::EV_GS_I_LEFT_ROOM_SCORE,         &R::OnILeftTable,          kClient, kMine, F::kNone},
         {NetCore2::EV_GS_NOCHAT,                    nullptr,                   kAny,    kOn,   F::kNone},
         {NetCore2::EV_GS_GM_REMIND,                 &R::OnGmRemind,            kClient, kOn,   F::kNone},
         {NetCore2::EV_GS_CHATVOICE,                 nullptr,                   kAny,    kOn,   F::kNone},
-        {NetCore2::EV_GS_LOGIN_FAIL,                &R::OnLoginFail,           kClient, kOn,   F::kNone},
+        {NetCore2::EV_GS_LOGIN_FAIL,                &R::OnLoginFail,           kClient, kMine, F::kNone},
         {NetCore2::EV_GS_INVITE,                    &R::OnInvite,              kClient, kOn,   F::kNone},
-        {NetCore2::EV_GS_SERVERINFO,                &R::OnServerInfo,          kClient, kOn,   F::kNone},
-        {NetCore2::EV_GS_MYGAMEDATA,                &R::OnMyGameData,          kClient, kOn,   F::kNone},
+        {NetCore2::EV_GS_SERVERINFO,                &R::OnServerInfo,          kClient, kMine, F::kNone},
+        {NetCore2::EV_GS_MYGAMEDATA,                &R::OnMyGameData,          kClient, kMine, F::kNone},
         {NetCore2::EV_GS_GAMEPOINT,                 nullptr,                   kAny,    kOn,   F::kNone},
         {NetCore2::EV_GS_FULL,                      &R::OnServerFull,          kAny,    kNo,   F::kNone},
-        {NetCore2::EV_GS_MYROOMID,                  nullptr,                   kAny,    kOn,   F::kNone},
+        {NetCore2::EV_GS_MYROOMID,                  nullptr,                   kAny,    kMine, F::kNone},
         {NetCore2::EV_GS_GMNOTLOGIN,                &R::OnOwnRecordChanged,    kClient, kOn,   F::kNone},
         {NetCore2::EV_GS_NEWFRIENDROOM_FAIL,        nullptr,                   kAny,    kOn,   F::kNone},
         {NetCore2::EV_GS_NETSPEED,                  &R::OnOwnRecordChanged,    kClient, kOn,   F::kNone},
@@ -131,23 +139,23 @@ struct ClientEventTable {
         {NetCore2::EV_GS_NOTAGREEGAMEEND,           nullptr,                   kAny,    kOn,   F::kNone},
         {NetCore2::EV_GS_ROOMMASTER,                nullptr,                   kAny,    kOn,   F::kNone},
         {NetCore2::EV_GS_PRIVATECHAT,               &R::OnPrivateChat,         kClient, kOn,   F::kNone},
-        {NetCore2::EV_GS_GAMEEND,                   &R::OnGameBeginOrEnd,      kClient, kOn,   F::kGameBeginOrEnd},
-        {NetCore2::EV_GS_GAMEBEGIN,                 &R::OnGameBeginOrEnd,      kClient, kOn,   F::kGameBeginOrEnd},
+        {NetCore2::EV_GS_GAMEEND,                   &R::OnGameBeginOrEnd,      kClient, kMine, F::kGameBeginOrEnd},
+        {NetCore2::EV_GS_GAMEBEGIN,                 &R::OnGameBeginOrEnd,      kClient, kMine, F::kGameBeginOrEnd},
         {NetCore2::EV_GS_USERCUT,                   &R::OnUserRecord,          kClient, kOn,   F::kUserCut},
         {NetCore2::EV_GS_CUTUSERLOGIN,              nullptr,                   kAny,    kOn,   F::kUserCut},
         {NetCore2::EV_GS_ROOM_CHANGED,              &R::OnRoomChanged,         kClient, kOn,   F::kNone},
         {NetCore2::EV_GS_BONUS,                     nullptr,                   kAny,    kOn,   F::kNone},
         {NetCore2::EV_GS_QUEUE_USERS,               &R::OnQueueUsers,          kClient, kOn,   F::kNone},
-        {NetCore2::EV_GS_LOGIN_LOCK,                &R::OnLoginLock,           kClient, kOn,   F::kNone},
+        {NetCore2::EV_GS_LOGIN_LOCK,                &R::OnLoginLock,           kClient, kMine, F::kNone},
         {NetCore2::EV_GS_GAMEFEE,                   nullptr,                   kAny,    kOn,   F::kGameFee},
         {NetCore2::EV_GS_MY_EXPERIENCE,             nullptr,                   kAny,    kOn,   F::kNone},
         {NetCore2::EV_GS_ONLINEFEE,                 nullptr,                   kAny,    kOn,   F::kOnlineFee},
-        {NetCore2::EV_GS_LOGININFO,                 &R::OnLoginInfo,           kClient, kOn,   F::kNone},
+        {NetCore2::EV_GS_LOGININFO,                 &R::OnLoginInfo,           kClient, kMine, F::kNone},
         {NetCore2::EV_GS_QUEUE_RESULT,              &R::OnQueueResult,         kClient, kOn,   F::kNone},
-        {NetCore2::EV_GS_SEAT_FAIL21,               &R::OnSeatFail21,          kClient, kOn,   F::kNone},
+        {NetCore2::EV_GS_SEAT_FAIL21,               &R::OnSeatFail21,          kClient, kMine, F::kNone},
         {NetCore2::EV_GS_HINT,                      &R::OnHint,                kClient, kOn,   F::kNone},
         {NetCore2::EV_GS_QUEUE_CONFIRM,             &R::OnQueueFound,          kClient, kOn,   F::kNone},
-        {NetCore2::EV_GS_I_LEFT_QUEUEROOM,          &R::OnILeftTable,          kClient, kOn,   F::kNone},
+        {NetCore2::EV_GS_I_LEFT_QUEUEROOM,          &R::OnILeftTable,          kClient, kMine, F::kNone},
         {NetCore2::EV_GS_CHARMS,                    nullptr,                   kAny,    kOn,   F::kNone},
         {NetCore2::EV_GS_PRESENTPROP,               nullptr,                   kAny,    kOn,   F::kPresentProp},
         {NetCore2::EV_GS_EXPERIENCE,                &R::OnExperience,          kClient, kOn,   F::kExperience},

@@ -1,7 +1,7 @@
 // The room window's dispatch of the clients' events (WM_ROOM_CLIENTMSG):
 // each event's row in the one table (ClientEventTable.h) names the room's
 // handler, and says whether the event then goes on to the in-game frame
-// (WM_GAME_CLIENTMSG). The handlers stand in files by topic:
+// (WM_GAME_CLIENTMSG, posted as ClientEventPost.h says). The handlers stand in files by topic:
 // WndGameHall_Session.cpp (the connection and the login), _Seats.cpp
 // (seats, tables, invitations, the queue), _Users.cpp, _Chat.cpp and
 // _Props.cpp (props, bank and e-pay).
@@ -13,6 +13,7 @@
 // IsBusy, and every value read before a box is read again after it.
 #include "WndGameHall.h"
 
+#include "ClientEventPost.h"
 #include "ClientEventTable.h"
 
 LRESULT WndGameHall::OnClientMsg(WPARAM event, LPARAM value) {
@@ -25,6 +26,7 @@ LRESULT WndGameHall::OnClientMsg(WPARAM event, LPARAM value) {
         if (row->room) onward = (this->*row->room)(event, value);
         if (row->toFrame == ToFrame::kNo) onward = Onward::kStops;
     }
-    if (onward == Onward::kGoesOn) PostGameFrameMsg(event, value);
+    if (onward == Onward::kStops) return 0;
+    if (HWND frame = m_parts->GetGameFrameWindow()) PostClientEvent(frame, WM_GAME_CLIENTMSG, event, value, row);
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "CardGame.h"
 #include "ClientEventTable.h"
+#include "GameServerDefs.h"
 #include "HallConfig.h"
 #include "HallText.h"
 #include "HallMessages.h"
@@ -21,6 +22,7 @@
 #include "support/ImageCompare.h"
 
 #include "platform/Clock.h"
+#include "platform/Message.h"
 #include "platform/classlib/Dialog.h"
 
 #include <algorithm>
@@ -362,6 +364,31 @@ TEST_F(FrameRulesTest, EventsTheFrameLeavesAloneReachTheGameWindowUnchanged) {
         platform::PumpMessages();
         EXPECT_EQ(g_tableEvents, (std::vector<std::pair<DWORD, DWORD_PTR>>{{static_cast<DWORD>(event), 0}}));
     }
+    Release(creator);
+}
+
+// Behind a full queue the frame's forward to the game window is refused, as
+// any ordinary post is; an event of my own session reaches the game all the
+// same (ClientEventPost.h).
+TEST_F(FrameRulesTest, MyOwnEventsReachTheGameWindowBehindAFullQueue) {
+    vpeer::LobbyServer server(vpeer::GameScript(Table(1)));
+    ReadyCreator creator(Param());
+    ASSERT_TRUE(Connect(creator, server));
+    ASSERT_TRUE(SitDown(creator, false));
+    WndGameFrame* frame = creator.GetWndGameFrame();
+    platform::PumpMessages();
+    frame->SendMessage(WM_GAME_CLIENTMSG, NetCore2::EV_GS_GAMEPOINT, 0);  // through: the allowance is whole
+    platform::PumpMessages();
+    g_tableEvents.clear();
+
+    size_t posted = 0;
+    while (posted <= platform::kPostedMessageLimit && frame->PostMessage(WM_NULL, 0, 0)) ++posted;
+    ASSERT_LE(posted, platform::kPostedMessageLimit) << "the queue never filled";
+    frame->SendMessage(WM_GAME_CLIENTMSG, NetCore2::EV_GS_GAMEPOINT, 1);
+    frame->SendMessage(WM_GAME_CLIENTMSG, NetCore2::EV_GS_MYROOMID, 3);
+    while (platform::PumpMessages() > 0) {
+    }
+    EXPECT_EQ(g_tableEvents, (std::vector<std::pair<DWORD, DWORD_PTR>>{{NetCore2::EV_GS_MYROOMID, 3}}));
     Release(creator);
 }
 

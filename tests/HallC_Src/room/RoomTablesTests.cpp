@@ -4,6 +4,7 @@
 // texts, leaving the room and the web pages.
 #include "RoomRig.h"
 
+#include "ClientEventPost.h"
 #include "ClientEventTable.h"
 
 #include "GameServerDefs.h"
@@ -378,7 +379,7 @@ TEST_F(RoomTablesTest, EventsTheRoomLeavesAloneGoOnToTheFrameAsTheirRowSays) {
         rig.Event(row.event, 7);
         const std::vector<testsupport::RecordedMessage> events = rig.gameFrame.Events();
         const bool forwarded = events.size() == 1 && events[0].wParam == row.event && events[0].lParam == 7;
-        EXPECT_EQ(forwarded, row.toFrame == ToFrame::kYes);
+        EXPECT_EQ(forwarded, row.toFrame != ToFrame::kNo);
         if (row.toFrame == ToFrame::kNo) {
             EXPECT_TRUE(events.empty());
         }
@@ -1074,6 +1075,47 @@ TEST_F(RoomTablesTest, TheTablesChatReachesTheGameFrameWhileTheQueueIsFull) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().wParam, WPARAM(EV_GS_ROOMCHAT));
     RoomRig::Drain();
+}
+
+// Behind a full queue the room's forward of an event to the in-game frame
+// is refused, as the client's ordinary posts are; an event of my own
+// session, which the client got to the room through the reserved room, gets
+// to the frame that way too, within the thread's allowance, which a forward
+// that goes through ordinarily gives back.
+TEST_F(RoomTablesTest, MyOwnEventsReachTheGameFrameBehindAFullQueue) {
+    RoomRig rig;
+    rig.OpenGameFrame();
+    auto forwarded = [&rig](WPARAM event) {
+        size_t n = 0;
+        for (const testsupport::RecordedMessage& m : rig.gameFrame.Events()) n += m.wParam == event;
+        return n;
+    };
+    rig.Event(EV_GS_GAMEPOINT, 0);  // through ordinarily: the allowance is whole
+    ASSERT_TRUE(rig.FillQueue());
+    rig.room->SendMessage(WM_ROOM_CLIENTMSG, EV_GS_GAMEPOINT, 1);  // another's: refused
+    rig.room->SendMessage(WM_ROOM_CLIENTMSG, EV_GS_MYROOMID, 3);   // mine
+    RoomRig::Drain();
+    EXPECT_EQ(forwarded(EV_GS_GAMEPOINT), 1u);
+    EXPECT_EQ(forwarded(EV_GS_MYROOMID), 1u);
+
+    // A flood of my own events: the allowance's worth, then refused, also
+    // behind the next full queue while no forward went through.
+    rig.Event(EV_GS_GAMEPOINT, 2);
+    ASSERT_TRUE(rig.FillQueue());
+    for (int i = 0; i < kReservedForwardsPerBurst + 5; ++i) rig.room->SendMessage(WM_ROOM_CLIENTMSG, EV_GS_MYROOMID, 3);
+    RoomRig::Drain();
+    EXPECT_EQ(forwarded(EV_GS_MYROOMID), 1u + kReservedForwardsPerBurst);
+    ASSERT_TRUE(rig.FillQueue());
+    rig.room->SendMessage(WM_ROOM_CLIENTMSG, EV_GS_MYROOMID, 3);
+    RoomRig::Drain();
+    EXPECT_EQ(forwarded(EV_GS_MYROOMID), 1u + kReservedForwardsPerBurst);
+    // An ordinary forward went through: the allowance is back.
+    rig.Event(EV_GS_GAMEPOINT, 3);
+    ASSERT_TRUE(rig.FillQueue());
+    rig.room->SendMessage(WM_ROOM_CLIENTMSG, EV_GS_MYROOMID, 3);
+    RoomRig::Drain();
+    EXPECT_EQ(forwarded(EV_GS_MYROOMID), 2u + kReservedForwardsPerBurst);
+    EXPECT_EQ(forwarded(EV_GS_GAMEPOINT), 3u);
 }
 
 // The table's chat while no in-game frame is open: no window will show it,
