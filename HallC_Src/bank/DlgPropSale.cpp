@@ -4,7 +4,8 @@
 #include "PropClient.h"
 #include "UserTableLock.h"
 
-#include <cmath>
+#include "platform/Clock.h"
+
 #include <cstring>
 
 using roomservice::Gbk;
@@ -23,19 +24,6 @@ constexpr int kArrowX = 240;
 constexpr int kTextX = 132;
 constexpr COLORREF kDarkRed = RGB(128, 0, 0);
 constexpr COLORREF kText = RGB(0, 0, 0);
-
-// Year, month and day of an automation date (days since 1899-12-30).
-void DateToCivil(DATE date, int& year, int& month, int& day) {
-    int64_t z = int64_t(std::floor(date)) - 25569 + 719468;  // days since 0000-03-01
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    day = int(doy - (153 * mp + 2) / 5 + 1);
-    month = int(mp < 10 ? mp + 3 : mp - 9);
-    year = int(yoe + era * 400 + (month <= 2 ? 1 : 0));
-}
 
 }  // namespace
 
@@ -216,10 +204,9 @@ void DlgPropSale::ChangeCount(bool up) {
 
 std::string DlgPropSale::HoldingText() const {
     if (!m_timeProp) return GbkPrintf("【现存数量】%d个", m_owned);
-    if (m_expiry == 0) return Gbk("【截止日期】--年--月--日");
-    int year = 0, month = 0, day = 0;
-    DateToCivil(m_expiry, year, month, day);
-    return GbkPrintf("【截止日期】%04d年%02d月%02d日", year, month, day);
+    SYSTEMTIME date{};
+    if (m_expiry == 0 || !VariantTimeToSystemTime(m_expiry, &date)) return Gbk("【截止日期】--年--月--日");
+    return GbkPrintf("【截止日期】%04d年%02d月%02d日", date.wYear, date.wMonth, date.wDay);
 }
 
 std::vector<PaintedText> DlgPropSale::PaintedTexts() const {

@@ -11,30 +11,11 @@
 #include "UserTableLock.h"
 #include "WndGameHallText.h"
 
-#include <cmath>
+#include "platform/Clock.h"
+
 #include <cstring>
 
 using namespace NetCore2;
-
-namespace {
-
-// The calendar day of an automation date (days since 1899-12-30).
-void DayOf(DATE date, int& year, int& month, int& day) {
-    year = month = day = 0;
-    if (!(date > 0) || date > 2958465) return;  // up to 9999-12-31
-    // Days since 1970-01-01, then the civil-from-days algorithm.
-    long z = static_cast<long>(std::floor(date)) - 25569 + 719468;
-    const long era = z / 146097;
-    const long doe = z - era * 146097;
-    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yoe + era * 400 + (month <= 2));
-}
-
-}  // namespace
 
 std::string WndGameHall::GetErrPropMessage(int code, uint16 flags, const char* moneyName) {
     switch (code) {
@@ -136,10 +117,12 @@ Onward WndGameHall::OnPropBought(WPARAM, LPARAM value) {
                 UserTableLock lock(client);
                 held = PropCore::CPropManager::GetUserPropNumRecord(&client->GetMyData().props, prop, rec);
             }
-            int year = 0, month = 0, day = 0;
-            if (held) DayOf(rec.dtExpire, year, month, day);
+            // A held record without a date (0) shows zeros, as one the
+            // calendar cannot place.
+            SYSTEMTIME date{};
+            if (held && rec.dtExpire > 0) VariantTimeToSystemTime(rec.dtExpire, &date);
             text = RoomText("购买道具成功, 您购买了【%s】截止日期【%04d年%02d月%02d日】",
-                            {name, std::to_string(year), std::to_string(month), std::to_string(day)});
+                            {name, std::to_string(date.wYear), std::to_string(date.wMonth), std::to_string(date.wDay)});
         } else {
             int count;
             {

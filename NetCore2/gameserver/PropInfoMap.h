@@ -28,8 +28,6 @@
 #include <mutex>
 #include <thread>
 
-typedef double DATE;
-
 namespace PropCore {
 
 // Result codes of the prop operations (u8 on the wire).

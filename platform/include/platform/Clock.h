@@ -84,5 +84,9 @@ PLATFORM_API DWORD GetTickCount();
 PLATFORM_API ULONGLONG GetTickCount64();
 PLATFORM_API void GetSystemTime(SYSTEMTIME* st);
 PLATFORM_API void GetLocalTime(SYSTEMTIME* st);
+// The calendar date and time of an automation date, to the nearest second
+// (wMilliseconds 0), as Windows converts it: TRUE for the dates from
+// 0100-01-01 to 9999-12-31, FALSE (st untouched) for any other value.
+PLATFORM_API INT VariantTimeToSystemTime(DATE date, SYSTEMTIME* st);
 // Blocks for `ms` milliseconds of the current clock; Sleep(0) yields.
 PLATFORM_API void Sleep(DWORD ms);

@@ -110,6 +110,10 @@ struct SYSTEMTIME {
     WORD wMilliseconds;
 };
 
+// An automation date: days since 1899-12-30, the time of day as the
+// fraction (of a negative date too: -1.25 is 1899-12-29 06:00).
+using DATE = double;
+
 struct FILETIME {
     DWORD dwLowDateTime;
     DWORD dwHighDateTime;

@@ -1,9 +1,11 @@
-// The Win32 time functions, read from the clock in force.
+// The Win32 time functions, read from the clock in force, and the calendar
+// date of an automation date (one civil-date routine serves both).
 #include "platform/ClockWait.h"
 #include "platform/Clock.h"
 
 #include <sched.h>
 
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 
@@ -50,6 +52,24 @@ DWORD GetTickCount() { return static_cast<DWORD>(platform::CurrentClock().Monoto
 ULONGLONG GetTickCount64() { return platform::CurrentClock().MonotonicMs(); }
 
 void GetSystemTime(SYSTEMTIME* st) { FillSystemTime(platform::CurrentClock().UtcMs(), st); }
+
+INT VariantTimeToSystemTime(DATE date, SYSTEMTIME* st) {
+    // The automation dates Windows converts: 0100-01-01 to 9999-12-31.
+    constexpr double kFirst = -657434.0, kLast = 2958465.0;
+    constexpr int64_t kUnixEpoch = 25569;  // 1970-01-01 as an automation date
+    if (!st || !(date >= kFirst) || !(date < kLast + 1.0)) return FALSE;
+    const double whole = std::trunc(date);
+    auto day = static_cast<int64_t>(whole);
+    // The fraction is the time of day whatever the sign of the day.
+    int64_t seconds = std::llround(std::fabs(date - whole) * 86400.0);
+    if (seconds >= 86400) {  // the day's last half second rounds into the next day
+        seconds -= 86400;
+        ++day;
+    }
+    if (day > static_cast<int64_t>(kLast)) return FALSE;
+    FillSystemTime(((day - kUnixEpoch) * 86400 + seconds) * 1000, st);
+    return TRUE;
+}
 
 void GetLocalTime(SYSTEMTIME* st) {
     platform::Clock& clock = platform::CurrentClock();

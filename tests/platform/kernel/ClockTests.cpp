@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -157,6 +158,51 @@ TEST(Clock, SystemAndLocalTimeFromTheManualClock) {
         GetLocalTime(&st);
         EXPECT_TRUE(Same(st, c.local)) << st.wYear << "-" << st.wMonth << "-" << st.wDay << " " << st.wHour;
     }
+}
+
+// The calendar of automation dates, which the lobby reads a prop's end date
+// through: the days around the epoch (1899-12-30) and the leap days of the
+// Gregorian rules, the ends of the range, the fraction as the time of day
+// (for a date before the epoch too), rounding to the second, and refusals.
+TEST(Clock, AutomationDatesBecomeCalendarDates) {
+    struct Case {
+        DATE date;
+        bool converts;
+        SYSTEMTIME expected;  // {year, month, dayOfWeek (Sunday 0), day, hour, minute, second, ms}
+    };
+    const Case cases[] = {
+        {0.0, true, {1899, 12, 6, 30, 0, 0, 0, 0}},
+        {1.0, true, {1899, 12, 0, 31, 0, 0, 0, 0}},
+        {2.0, true, {1900, 1, 1, 1, 0, 0, 0, 0}},
+        {60.0, true, {1900, 2, 3, 28, 0, 0, 0, 0}},  // 1900 is no leap year
+        {61.0, true, {1900, 3, 4, 1, 0, 0, 0, 0}},
+        {25569.0, true, {1970, 1, 4, 1, 0, 0, 0, 0}},
+        {36585.0, true, {2000, 2, 2, 29, 0, 0, 0, 0}},  // 2000 is one
+        {45635.75, true, {2024, 12, 1, 9, 18, 0, 0, 0}},
+        {45635.5 + 1.0 / 86400 * 0.4, true, {2024, 12, 1, 9, 12, 0, 0, 0}},
+        {45635.5 + 1.0 / 86400 * 0.6, true, {2024, 12, 1, 9, 12, 0, 1, 0}},
+        {45635.99999999, true, {2024, 12, 2, 10, 0, 0, 0, 0}},  // the last half second: the next day
+        {-1.25, true, {1899, 12, 5, 29, 6, 0, 0, 0}},
+        {-0.5, true, {1899, 12, 6, 30, 12, 0, 0, 0}},
+        {-657434.0, true, {100, 1, 5, 1, 0, 0, 0, 0}},
+        {2958465.0, true, {9999, 12, 5, 31, 0, 0, 0, 0}},
+        {2958465.99999, true, {9999, 12, 5, 31, 23, 59, 59, 0}},
+        {-657435.0, false, {}},
+        {2958466.0, false, {}},
+        {2958465.999999999, false, {}},  // rounds past the last day
+        {std::nan(""), false, {}},
+        {HUGE_VAL, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date);
+        SYSTEMTIME st{77, 77, 77, 77, 77, 77, 77, 77};
+        const SYSTEMTIME before = st;
+        ASSERT_EQ(VariantTimeToSystemTime(c.date, &st), c.converts ? TRUE : FALSE);
+        const SYSTEMTIME& want = c.converts ? c.expected : before;
+        EXPECT_TRUE(Same(st, want)) << st.wYear << "-" << st.wMonth << "-" << st.wDay << " " << st.wHour << ":"
+                                    << st.wMinute << ":" << st.wSecond << " day " << st.wDayOfWeek;
+    }
+    EXPECT_EQ(VariantTimeToSystemTime(0.0, nullptr), FALSE);
 }
 
 TEST(Clock, SystemTimeOfTheRealClockIsPlausible) {
