@@ -224,3 +224,81 @@ function(ostrel_include_root root)
     file(CREATE_LINK ${folder} ${root}/${name} SYMBOLIC)
   endforeach()
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/FenceCheck.cmake)
+set(OSTREL_FENCE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/FenceCheck.cmake)
+
+# ostrel_fence(<target> FOLDER <folder> [SEES <folders...>] [ROOT <root>]
+#              [OPEN <folders...>])
+# The one fence of the project's layered trees: the platform's window
+# layers, the protocol library's wings, the control kit and the lobby's
+# wings. <target> compiles the sources of <folder> and sees <folder> and the
+# folders SEES names, and nothing else of the tree <folder> stands in (its
+# parent folder):
+# - its include path: with ROOT, a folder of the build tree holding a link
+#   to <folder> and to each folder SEES names (ostrel_include_root), for
+#   sources that name headers as "folder/File.h"; without ROOT, <folder>
+#   and those folders themselves, for headers named by their plain names.
+#   OPEN adds folders outside the fence (the project top, through which the
+#   lobby's wings reach the kit as "controls/...");
+# - the check (FenceCheck.cmake) of every include of the target's sources
+#   and of the headers beside them: one that climbs out of <folder> through
+#   "..", or reaches into the tree through an OPEN folder, stops the
+#   configuration, and the build whenever a checked file changes.
+function(ostrel_fence target)
+  cmake_parse_arguments(F "" "FOLDER;ROOT" "SEES;OPEN" ${ARGN})
+  get_filename_component(folder "${F_FOLDER}" REALPATH BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(tree "${folder}" DIRECTORY)
+  set(sees)
+  foreach(seen ${F_SEES})
+    get_filename_component(seen "${seen}" REALPATH BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND sees ${seen})
+  endforeach()
+  if(F_ROOT)
+    ostrel_include_root(${F_ROOT} ${folder} ${sees})
+    target_include_directories(${target} PRIVATE ${F_ROOT})
+  else()
+    target_include_directories(${target} PRIVATE ${folder} ${sees})
+  endif()
+  if(F_OPEN)
+    target_include_directories(${target} PRIVATE ${F_OPEN})
+  endif()
+
+  # What is checked: the target's sources and the headers beside them.
+  get_target_property(sources ${target} SOURCES)
+  set(files)
+  set(dirs)
+  foreach(source ${sources})
+    if(source MATCHES "^\\$<")
+      continue()
+    endif()
+    get_filename_component(path "${source}" REALPATH BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND files ${path})
+    get_filename_component(dir "${path}" DIRECTORY)
+    list(APPEND dirs ${dir})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  foreach(dir ${dirs})
+    file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h)
+    list(APPEND files ${headers})
+  endforeach()
+  list(REMOVE_DUPLICATES files)
+
+  ostrel_fence_check("${folder}" "${tree}" "${F_OPEN}" "${files}" refused)
+  if(refused)
+    list(JOIN refused "\n" text)
+    message(FATAL_ERROR "Includes past the fence of ${folder}:\n${text}")
+  endif()
+  set(list ${CMAKE_CURRENT_BINARY_DIR}/${target}.fence.txt)
+  list(JOIN files "\n" listed)
+  file(CONFIGURE OUTPUT ${list} CONTENT "${listed}\n" @ONLY)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.fence)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DFENCE_FOLDER=${folder} -DFENCE_TREE=${tree} "-DFENCE_OPEN=${F_OPEN}"
+            -DFENCE_LIST=${list} -DFENCE_STAMP=${stamp} -P ${OSTREL_FENCE_SCRIPT}
+    DEPENDS ${files} ${list} ${OSTREL_FENCE_SCRIPT}
+    COMMENT "Checking the includes of ${target} against its fence"
+    VERBATIM)
+  add_custom_target(${target}_fence DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_fence)
+endfunction()
