@@ -208,6 +208,13 @@ protected:
         NetCore2::GSC_RoomData* room = client->GetRoomData(3);
         for (int i = 0; i < count; ++i) room->SetReady(client->FindUser(20 + static_cast<uint32_t>(i)));
     }
+    // Me seated at table 3 of `server`, the frame open and the events of my
+    // seat taken; null when that fails.
+    WndGameFrame* Seated(ReadyCreator& creator, vpeer::LobbyServer& server) {
+        if (!Connect(creator, server) || !SitDown(creator, false)) return nullptr;
+        platform::PumpMessages();
+        return creator.GetWndGameFrame();
+    }
     static void Tick(WndGameFrame* frame, int ticks) {
         for (int i = 0; i < ticks && frame->GetSafeHwnd(); ++i) frame->SendMessage(WM_TIMER, WndGameFrame::kTimerTick, 0);
     }
@@ -287,10 +294,8 @@ TEST_F(FrameRulesTest, AFrameOpenedListsThePlayersAtMyTableBeforeAnyEventReaches
 TEST_F(FrameRulesTest, EventsReachTheGameWindowUnlessTheirDataIsMissing) {
     vpeer::LobbyServer server(vpeer::GameScript(Table(1)));
     ReadyCreator creator(Param());
-    ASSERT_TRUE(Connect(creator, server));
-    ASSERT_TRUE(SitDown(creator, false));
-    WndGameFrame* frame = creator.GetWndGameFrame();
-    platform::PumpMessages();
+    WndGameFrame* frame = Seated(creator, server);
+    ASSERT_NE(frame, nullptr);
     g_tableEvents.clear();
 
     const std::string longText(256, 'x');
@@ -349,10 +354,8 @@ TEST_F(FrameRulesTest, EventsReachTheGameWindowUnlessTheirDataIsMissing) {
 TEST_F(FrameRulesTest, EventsTheFrameLeavesAloneReachTheGameWindowUnchanged) {
     vpeer::LobbyServer server(vpeer::GameScript(Table(1)));
     ReadyCreator creator(Param());
-    ASSERT_TRUE(Connect(creator, server));
-    ASSERT_TRUE(SitDown(creator, false));
-    WndGameFrame* frame = creator.GetWndGameFrame();
-    platform::PumpMessages();
+    WndGameFrame* frame = Seated(creator, server);
+    ASSERT_NE(frame, nullptr);
     std::vector<WPARAM> events;
     for (const ClientEventRow& row : ClientEventTable::kRows)
         if (row.frame == FrameHandler::kNone) events.push_back(row.event);
@@ -373,10 +376,8 @@ TEST_F(FrameRulesTest, EventsTheFrameLeavesAloneReachTheGameWindowUnchanged) {
 TEST_F(FrameRulesTest, MyOwnEventsReachTheGameWindowBehindAFullQueue) {
     vpeer::LobbyServer server(vpeer::GameScript(Table(1)));
     ReadyCreator creator(Param());
-    ASSERT_TRUE(Connect(creator, server));
-    ASSERT_TRUE(SitDown(creator, false));
-    WndGameFrame* frame = creator.GetWndGameFrame();
-    platform::PumpMessages();
+    WndGameFrame* frame = Seated(creator, server);
+    ASSERT_NE(frame, nullptr);
     frame->SendMessage(WM_GAME_CLIENTMSG, NetCore2::EV_GS_GAMEPOINT, 0);  // through: the allowance is whole
     platform::PumpMessages();
     g_tableEvents.clear();
