@@ -54,8 +54,10 @@ std::vector<std::u32string> Paragraphs(const std::u32string& text) {
 }
 
 // Breaks a paragraph into lines no wider than `width` where it can: after
-// spaces and between CJK characters. A word wider than the line stays whole.
-void Wrap(FontInstance& font, const std::u32string& para, size_t paraStart, int32_t width,
+// spaces and between CJK characters. A word wider than the line stays whole,
+// unless `breakWords` (DT_EDITCONTROL): then it is cut where the line is
+// full, as an edit control shows it.
+void Wrap(FontInstance& font, const std::u32string& para, size_t paraStart, int32_t width, bool breakWords,
           std::vector<std::pair<size_t, std::u32string>>* out) {
     if (para.empty()) {
         out->emplace_back(paraStart, U"");
@@ -75,7 +77,7 @@ void Wrap(FontInstance& font, const std::u32string& para, size_t paraStart, int3
                     // Closing punctuation never starts a line: it takes
                     // the character before it along.
                     if (j < para.size() && ClosesLine(para[j]) && j - 1 > lineStart) --j;
-                } else {
+                } else if (!breakWords) {
                     // inside an over-long word: keep going to its end
                     while (j < para.size() && para[j] != U' ' && !IsCjk(para[j])) ++j;
                 }
@@ -148,7 +150,7 @@ int DrawTextImpl(HDC hdc, const std::u32string& input, LPRECT rect, UINT format)
         size_t start = 0;
         for (const std::u32string& para : Paragraphs(text)) {
             if (format & DT_WORDBREAK) {
-                Wrap(font, para, start, width, &lines);
+                Wrap(font, para, start, width, (format & DT_EDITCONTROL) != 0, &lines);
             } else {
                 lines.emplace_back(start, para);
             }

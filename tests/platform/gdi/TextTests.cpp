@@ -207,6 +207,10 @@ TEST_F(Text, DrawTextMeasuresWrapsAndAligns) {
         {u"one\ntwo\r\nthree", DT_LEFT, 1000, 3},
         {u"one two three four five six", DT_WORDBREAK, 60, 0},  // 0: more than one, each fits
         {u"中文中文中文中文中文", DT_WORDBREAK, 50, 0},
+        // A word wider than the line stays whole, unless an edit control's
+        // breaking cuts it where the line is full.
+        {u"http://example.com/a/rather/long/path", DT_WORDBREAK, 60, 1},
+        {u"http://example.com/a/rather/long/path", DT_WORDBREAK | DT_EDITCONTROL, 60, 0},
         {u"", DT_LEFT, 100, 0},
     };
     for (const Case& cs : cases) {
