@@ -186,6 +186,7 @@ TEST(Codec, SpeechIsSixtyBytesExactly) {
 
 TEST(Codec, WithoutXvidcoreTheUserIsToldAndNothingCodes) {
     platform::ClearMessageBoxLog();
+    platform::SetMessageBoxAnswers({IDOK});  // the user's OK to the box
     CCodec::SetLibraryNameForTest("libxvidcore-missing.so.4");
     {
         CCodec codec;

@@ -168,6 +168,8 @@ TEST_F(SessionTest, PeerVideoIsDecodedIntoItsWindowOnlyFromItsOwnAddress) {
 
 TEST_F(SessionTest, WithoutXvidcoreLocalVideoShowsAndNothingIsSent) {
     m_mgr.CloseLocal();
+    platform::ClearMessageBoxLog();
+    platform::SetMessageBoxAnswers({IDOK});  // the user's OK to the codec's box
     CCodec::SetLibraryNameForTest("libxvidcore-missing.so.4");
     char server[] = "127.0.0.1";
     m_localWnd = m_mgr.CreateLocal(TestInstance(), m_parent, RECT{0, 0, 160, 120}, kLocalId, server, 9000);
@@ -180,6 +182,8 @@ TEST_F(SessionTest, WithoutXvidcoreLocalVideoShowsAndNothingIsSent) {
     local->RenderOnce();
     EXPECT_TRUE(local->LastFrame(nullptr));
     EXPECT_FALSE(m_local->Group()->SendRound());
+    ASSERT_EQ(platform::MessageBoxLog().size(), 1u);
+    EXPECT_EQ(platform::MessageBoxLog()[0].text, u"xvidcore.dll not found!");
 }
 
 class PreviewTest : public SessionTest {

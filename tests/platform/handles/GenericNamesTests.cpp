@@ -70,8 +70,8 @@ TEST_F(GenericNames, MessagesWithoutTextAreWide) {
     EXPECT_TRUE(wnd.SetWindowText(u"聊天"));
     EXPECT_EQ(Text(), u"聊天");
 
-    platform::SetMessageBoxAnswers({IDOK});
     platform::ClearMessageBoxLog();
+    platform::SetMessageBoxAnswers({IDOK});
     EXPECT_EQ(wnd.MessageBox(u"提示"), IDOK);
     ASSERT_EQ(platform::MessageBoxLog().size(), 1u);
     EXPECT_EQ(platform::MessageBoxLog()[0].text, u"提示");

@@ -163,6 +163,7 @@ TEST_F(InternetClasses, FailuresThrowWithTheirText) {
         EXPECT_EQ(CString(cut), text.Left(3));
         EXPECT_EQ(help, 0u);
         platform::ClearMessageBoxLog();
+        platform::SetMessageBoxAnswers({IDOK});  // the user's OK to the box
         e->ReportError(MB_ICONHAND);
         e->Delete();
     }

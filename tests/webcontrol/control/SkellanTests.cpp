@@ -207,6 +207,7 @@ TEST_F(Skellan, AutoLoginRefusesOrDoesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         platform::ClearMessageBoxLog();
+        platform::SetMessageBoxAnswers({IDOK});  // the user's OK, should a box come
         SetInstallPath(c.installed ? inst : m_root.Path("nowhere"));
         skellan::CSkellanCtrl control;
         control.AutoLogin(c.a.c_str(), c.b.c_str(), c.c.c_str());
@@ -366,6 +367,7 @@ TEST_F(Skellan, AutoLoginKeepsThePasswordAndThirdTextOffEveryCommandLine) {
 TEST_F(Skellan, DownSetupOnAnInstalledLobbyOnlySaysSo) {
     const std::string inst = Install(m_root.Path("inst"), "x", "x");
     SetInstallPath(inst);
+    platform::SetMessageBoxAnswers({IDOK});  // the user's OK to the box
     skellan::CSkellanCtrl control;
     control.DownSetup("http://a/setup,A;http://b/setup,B");
     EXPECT_EQ(std::vector<std::string>{"已经安装过游戏大厅!"}, Boxes());
