@@ -38,8 +38,12 @@ PLATFORM_API HWND InjectText(const std::u16string& text);
 // cannot hang a test). Returns how many ran.
 PLATFORM_API int PumpMessages(int limit = 10000);
 
-// Answers for the next message boxes, in order.
+// Answers for the next message boxes, in order: each is given without
+// showing its box. A box with no queued answer shows and waits for input,
+// which a test gives from its modal hook (platform/classlib/Dialog.h), from
+// another thread, or through the input-script player.
 PLATFORM_API void SetMessageBoxAnswers(const std::vector<int>& answers);
+// Every box asked for, shown or answered from the queue, with its answer.
 struct MessageBoxRecord {
     std::u16string caption;
     std::u16string text;
@@ -47,6 +51,7 @@ struct MessageBoxRecord {
     int answer;
 };
 PLATFORM_API std::vector<MessageBoxRecord> MessageBoxLog();
+// Empties the log and the queue of answers.
 PLATFORM_API void ClearMessageBoxLog();
 
 // The cursor last set with SetCursor (or by a class cursor over a window).

@@ -232,6 +232,17 @@ struct TRACKMOUSEEVENT {
 #define MB_ICONWARNING MB_ICONEXCLAMATION
 #define MB_ICONASTERISK 0x00000040L
 #define MB_ICONINFORMATION MB_ICONASTERISK
+#define MB_ICONMASK 0x000000F0L
+#define MB_DEFBUTTON1 0x00000000L
+#define MB_DEFBUTTON2 0x00000100L
+#define MB_DEFBUTTON3 0x00000200L
+#define MB_DEFBUTTON4 0x00000300L
+#define MB_DEFMASK 0x00000F00L
+#define MB_APPLMODAL 0x00000000L
+#define MB_SYSTEMMODAL 0x00001000L
+#define MB_TASKMODAL 0x00002000L
+#define MB_MODEMASK 0x00003000L
+#define MB_SETFOREGROUND 0x00010000L
 #define MB_TOPMOST 0x00040000L
 #define IDOK 1
 #define IDCANCEL 2
@@ -353,8 +364,16 @@ PLATFORM_API BOOL SetCursorPos(int x, int y);
 PLATFORM_API int ShowCursor(BOOL show);
 
 // ---- Message boxes and clipboard ------------------------------------------------
-// Logged and answered from the script (platform::SetMessageBoxAnswers);
-// without one the first button answers.
+// A modal window the layer draws: the caption ("" or null: "Error"), the
+// text wrapped to the box, the icon and the buttons of the type, each with
+// its standard id. It is a window of the calling thread (any thread) with a
+// modal loop of its own; the owner's top-level window is disabled while it
+// shows. Answers the id of the button pressed (Return: the default button;
+// Escape and closing: IDCANCEL where the type has Cancel, IDOK for MB_OK),
+// or 0 when the box ended without an answer (its window destroyed, the
+// thread's quit message, an unknown type). Answers queued with
+// platform::SetMessageBoxAnswers are given without showing the box; every
+// box is logged (platform::MessageBoxLog).
 PLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 PLATFORM_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 PLATFORM_API void MessageBeep(UINT type);

@@ -1,4 +1,7 @@
-// Message boxes, headless: each is logged and answered from a script.
+// MessageBoxA/W: the test queue of answers, the log of every box, and the
+// box itself as a window (MessageBoxWindow.h) when nothing is queued.
+#include "user/MessageBoxWindow.h"
+
 #include "platform/CodePage.h"
 #include "platform/Kernel.h"
 #include "platform/TestHooks.h"
@@ -7,6 +10,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -24,44 +28,52 @@ Boxes& TheBoxes() {
     return *boxes;
 }
 
-int FirstButton(UINT type) {
-    switch (type & MB_TYPEMASK) {
-    case MB_ABORTRETRYIGNORE: return IDABORT;
-    case MB_YESNOCANCEL:
-    case MB_YESNO: return IDYES;
-    case MB_RETRYCANCEL: return IDRETRY;
-    default: return IDOK;
-    }
+std::optional<int> TakeQueuedAnswer() {
+    Boxes& b = TheBoxes();
+    std::lock_guard<std::mutex> guard(b.lock);
+    if (b.answers.empty()) return std::nullopt;
+    const int answer = b.answers.front();
+    b.answers.pop_front();
+    return answer;
 }
 
-int Show(std::u16string text, std::u16string caption, UINT type) {
-    if (caption.empty()) caption = u"Error";
+void Record(const std::u16string& caption, const std::u16string& text, UINT type, int answer) {
     Boxes& b = TheBoxes();
-    int answer;
     {
         std::lock_guard<std::mutex> guard(b.lock);
-        answer = FirstButton(type);
-        if (!b.answers.empty()) {
-            answer = b.answers.front();
-            b.answers.pop_front();
-        }
         b.log.push_back(platform::MessageBoxRecord{caption, text, type, answer});
         if (b.log.size() > kMessageBoxLogLimit) b.log.pop_front();
     }
     std::fprintf(stderr, "MessageBox [%s] %s -> %d\n", platform::Utf16ToUtf8(caption).c_str(),
                  platform::Utf16ToUtf8(text).c_str(), answer);
+}
+
+int Show(HWND owner, const std::u16string& text, std::u16string caption, UINT type) {
+    if (caption.empty()) caption = u"Error";
+    std::vector<platform::user::MessageBoxButton> buttons;
+    int escapeAnswer = 0;
+    if (!platform::user::User_MessageBoxButtons(type, &buttons, &escapeAnswer)) {
+        // As the system refuses a type it does not know: no box, no answer.
+        SetLastError(ERROR_INVALID_PARAMETER);
+        Record(caption, text, type, 0);
+        return 0;
+    }
+    // A queued answer is given without showing the box, as a test asked.
+    const std::optional<int> queued = TakeQueuedAnswer();
+    const int answer = queued ? *queued : platform::user::User_RunMessageBox(owner, text, caption, type);
+    Record(caption, text, type, answer);
     return answer;
 }
 
 }  // namespace
 
-int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
-    return Show(text ? std::u16string(text) : std::u16string(), caption ? std::u16string(caption) : std::u16string(),
-                type);
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    return Show(owner, text ? std::u16string(text) : std::u16string(),
+                caption ? std::u16string(caption) : std::u16string(), type);
 }
 
-int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
-    return Show(text ? platform::GbkToUtf16(text) : std::u16string(),
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    return Show(owner, text ? platform::GbkToUtf16(text) : std::u16string(),
                 caption ? platform::GbkToUtf16(caption) : std::u16string(), type);
 }
 

@@ -167,10 +167,11 @@ TEST(HallProgram, FoundByTitleRaisedBySecondStartAndClosed) {
     EXPECT_EQ(0, WaitEnd(first));
 }
 
-// A broken configuration ends the start at once, naming the file, with a
-// non-zero status, instead of a lobby without its title and servers. (A
-// missing skin picture ends the same way once the user has answered the
-// frame's skinned message box, which waits for a person.)
+// A broken configuration ends the start, naming the file, with a non-zero
+// status, instead of a lobby without its title and servers: once the user
+// has answered the system box that names it (captioned "Error", its OK
+// control 1), played here through the input script player. (A missing skin
+// picture ends the same way after the frame's skinned message box.)
 TEST(HallProgram, ABrokenInstallationEndsNamingTheFileWithAFailureStatus) {
     namespace fs = std::filesystem;
     ScratchDir runtime("hall_runtime"), config("hall_config");
@@ -204,16 +205,23 @@ TEST(HallProgram, ABrokenInstallationEndsNamingTheFileWithAFailureStatus) {
         ScratchDir install("hall_broken");
         ASSERT_TRUE(LayOutInstallation(install, title));
         ASSERT_TRUE(c.breakIt(install));
+        const std::string script = install.Path("answer-the-box.txt");
+        ASSERT_TRUE(testsupport::WriteFile(script, "wait \"Error\"\nuntil \"Error\" 65535 has \"" + std::string(c.named) +
+                                                       "\"\nclick \"Error\" 1\n"));
+        const std::vector<std::string> env = testsupport::EnvironmentWith({"OSTREL_INPUT_SCRIPT=" + script});
         const std::string errors = install.Path("stderr.txt");
         const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0);
         testsupport::SpawnOptions options;
+        options.env = &env;
         options.stderrFd = fd;
         const pid_t pid = testsupport::Spawn({install.Path("hall"), "player", "secret"}, options);
         close(fd);
         ASSERT_GT(pid, 0);
-        EXPECT_EQ(1, testsupport::WaitExit(pid, 60000));
+        EXPECT_EQ(1, testsupport::WaitExit(pid, 180000));
         const std::string said = testsupport::ReadFile(errors);
+        EXPECT_NE(std::string::npos, said.find("script: step 3: click")) << said;
+        EXPECT_EQ(std::string::npos, said.find("failed")) << said;
         EXPECT_NE(std::string::npos, said.find(std::string("file ") + c.named + " is missing or damaged")) << said;
         EXPECT_EQ(nullptr, FindWindowW(nullptr, platform::GbkToUtf16(title).c_str()));
     }

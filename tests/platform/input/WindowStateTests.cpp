@@ -3,6 +3,8 @@
 #include "UiTestSupport.h"
 
 #include "platform/CodePage.h"
+#include "platform/classlib/Dialog.h"
+#include "support/TestWindow.h"
 
 #include <cstring>
 
@@ -138,8 +140,12 @@ TEST_F(WindowState, VirtualScreenAndMetrics) {
 
 TEST_F(WindowState, MessageBoxesAnswerFromTheScript) {
     platform::ClearMessageBoxLog();
-    EXPECT_EQ(MessageBoxW(nullptr, u"继续吗？", u"提示", MB_YESNO), IDYES);  // first button
-    platform::SetMessageBoxAnswers({IDNO, IDCANCEL});
+    // Without a queued answer the box shows and waits for the user: Return
+    // answers its default button, the first.
+    platform::SetModalHook([](HWND) { testsupport::PressKey(VK_RETURN); });
+    EXPECT_EQ(MessageBoxW(nullptr, u"继续吗？", u"提示", MB_YESNO), IDYES);
+    platform::SetModalHook(nullptr);
+    platform::SetMessageBoxAnswers({IDNO, IDCANCEL, IDOK});
     EXPECT_EQ(MessageBoxW(nullptr, u"one", u"c", MB_YESNO), IDNO);
     std::string gbk = platform::Utf8ToGbk("网络错误");
     EXPECT_EQ(MessageBoxA(nullptr, gbk.c_str(), "Hall", MB_OKCANCEL), IDCANCEL);

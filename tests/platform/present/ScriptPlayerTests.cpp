@@ -28,6 +28,10 @@ constexpr UINT kScriptDone = WM_APP + 1;
 // Posted to the window from another thread, as a server's answer arrives:
 // control 200 says "answered" and the list (300) gets its rows.
 constexpr UINT kAnswer = WM_APP + 2;
+// Posted to the window: it asks its question in a system message box and
+// keeps the answer.
+constexpr UINT kAsk = WM_APP + 3;
+int g_asked = -1;
 std::thread g_answering;  // started by a click on control 400
 HWND g_text = nullptr;    // control 200
 HWND g_list = nullptr;    // control 300
@@ -61,6 +65,9 @@ LRESULT TargetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case kAnswer:
         Answer();
+        return 0;
+    case kAsk:
+        g_asked = MessageBoxW(hwnd, u"安装尚未完成，您是否确认需要退出？", u"游戏大厅下载", MB_OKCANCEL | MB_ICONQUESTION);
         return 0;
     case WM_LBUTTONUP:
         if (id == 400) {
@@ -352,6 +359,30 @@ TEST_F(ScriptPlayerTest, SnapshotsTheWindowAndTheScreen) {
     EXPECT_EQ(window.at(15, 15), 0x466EB4u) << "the panel";
     EXPECT_EQ(window.at(40, 40), 0xDC7828u) << "the button inside it";
     EXPECT_EQ(screen.at(20 + 40, 30 + 40), 0xDC7828u) << "the window where it is on the screen";
+}
+
+// A system message box is a window like any other to a script: it is
+// waited for by its title, its text read (control 65535), snapshotted and
+// answered with a click on its Cancel (control 2).
+TEST_F(ScriptPlayerTest, AnswersAMessageBoxLikeAnyWindow) {
+    platform::ClearMessageBoxLog();
+    g_asked = -1;
+    ASSERT_TRUE(PostMessageW(m_window, kAsk, 0, 0));
+    testsupport::ScratchDir dir("script");
+    std::vector<std::string> log;
+    const auto result = Play("wait \"游戏大厅下载\"\n"
+                             "until \"游戏大厅下载\" 65535 text \"安装尚未完成，您是否确认需要退出？\"\n"
+                             "snapshot \"游戏大厅下载\" box\n"
+                             "click \"游戏大厅下载\" 2\n"
+                             "gone \"游戏大厅下载\"\n",
+                             dir.Path(), false, &log);
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(g_asked, IDCANCEL);
+    testsupport::Image box;
+    ASSERT_TRUE(testsupport::ReadPng(dir.Path("box.png"), &box));
+    EXPECT_GT(box.width, 200);
+    ASSERT_EQ(platform::MessageBoxLog().size(), 1u);
+    EXPECT_EQ(platform::MessageBoxLog()[0].answer, IDCANCEL);
 }
 
 }  // namespace

@@ -49,8 +49,16 @@ protected:
         proctest::WaitForRecord(Record(), [](const auto& l) { return proctest::Count(l, "start ") == 1; });
     }
 
-    int RunLunthe(const std::string& commandLine) {
-        pid_t pid = proctest::Spawn({LUNTHE, commandLine}, m_inst.Path(), m_env);
+    // `lunthe` run to its end; `script`, when given, plays the user's part
+    // (the input script player's steps).
+    int RunLunthe(const std::string& commandLine, const std::string& script = "") {
+        std::vector<std::string> env = m_env;
+        if (!script.empty()) {
+            WriteFile(m_logs.Path("user.txt"), script);
+            env = proctest::Environment({"XDG_RUNTIME_DIR=" + m_runtime.Path(), "FAKE_HALL_LOG=" + Record(),
+                                         "OSTREL_INPUT_SCRIPT=" + m_logs.Path("user.txt")});
+        }
+        pid_t pid = proctest::Spawn({LUNTHE, commandLine}, m_inst.Path(), env);
         EXPECT_GT(pid, 0);
         return proctest::WaitExit(pid);
     }
@@ -96,7 +104,11 @@ TEST_F(LuntheProgram, DamagedOrUnsignedPatchLeavesTheFolderByteIdenticalAndResta
         MakePatch(c.entries, c.sign);
         const auto before = luntest::Snapshot(m_inst.Path());
         StartLobby();
-        EXPECT_EQ(2, RunLunthe(m_title));  // the failure box was shown
+        // The failure box is shown, and the user answers it: a failed step
+        // would end the updater with status 1.
+        EXPECT_EQ(2, RunLunthe(m_title, "wait \"大厅补丁包更新失败\"\n"
+                                        "until \"大厅补丁包更新失败\" 65535 text \"解压失败！请重新登录后再试!!!\"\n"
+                                        "click \"大厅补丁包更新失败\" 1\n"));
         auto lines = proctest::WaitForRecord(Record(), [](const auto& l) { return proctest::Count(l, "start ") == 2; });
         EXPECT_EQ(1u, proctest::Count(lines, "close "));
         EXPECT_EQ(before, luntest::Snapshot(m_inst.Path()));

@@ -83,7 +83,7 @@ PLATFORM_API void RegisterMenu(HINSTANCE module, UINT id, std::vector<MenuItem> 
 namespace platform {
 
 // Answers for TrackPopupMenu, taken one per call instead of showing the
-// menu (0 = dismissed), as MessageBox answers from its script.
+// menu (0 = dismissed), as MessageBox takes the answers queued for it.
 PLATFORM_API void SetTrackPopupMenuAnswers(const std::vector<UINT>& answers);
 // The menu windows open now, outermost first (for tests and snapshots).
 PLATFORM_API std::vector<HWND> OpenMenuWindows();
