@@ -9,6 +9,7 @@
 
 #include "platform/CommCtrl.h"
 #include "platform/Windows.h"
+#include "platform/classlib/Dialog.h"
 #include "support/Loopback.h"
 #include "support/TestWindow.h"
 
@@ -141,6 +142,21 @@ protected:
         platform::InjectClick(testsupport::CenterOf(dlg.Control(id)));
         platform::PumpMessages();
     }
+    // A download under way from `peer`, which sends 3000 bytes of big.bin
+    // and then holds the connection: `dlg` made, its OK clicked, the part
+    // on disk. Returns the part's path.
+    std::string HeldTransfer(const ScriptedPeer& peer, skellan::CDlgMain& dlg) {
+        SetBase("http://127.0.0.1:" + std::to_string(peer.Port()) + "/");
+        dlg.SetServerList("http://x/big.bin,A;http://y/big.bin,B");
+        EXPECT_TRUE(dlg.Create());
+        Click(dlg, 201);
+        const std::string partial = dlg.DownloadFolder() + "/big.bin.upg";
+        EXPECT_TRUE(PumpUntil([&] { return fs::exists(partial) && fs::file_size(partial) == 3000; }));
+        return partial;
+    }
+    static std::map<std::string, std::string> Held() {
+        return {{"/big.bin", "HOLD:HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + std::string(3000, 'x')}};
+    }
     // Pumps until `done` (watchdog: two minutes of real time).
     static bool PumpUntil(const std::function<bool()>& done) {
         platform::PumpMessages();
@@ -180,6 +196,7 @@ TEST_F(DownloadDialog, SignedInstallerFromNginxRunsByPathAndTheExitCodeDecides) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.object);
         platform::ClearMessageBoxLog();
+        platform::SetMessageBoxAnswers({IDOK});  // the user's OK to the closing box
         skellan::CDlgMain dlg(m_program.Path());
         dlg.SetServerList(std::string("http://mirror/") + c.object + ",First;http://other/x.bin,Second");
         ASSERT_TRUE(dlg.Create());
@@ -233,6 +250,7 @@ TEST_F(DownloadDialog, AnyOtherAnswerRunsNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         platform::ClearMessageBoxLog();
+        platform::SetMessageBoxAnswers({IDOK});  // the user's OK to the closing box
         fs::remove(m_marks.Path("setup.bin"));
         SetBase("http://127.0.0.1:" + std::to_string(c.viaNginx ? nginx.Port() : peer.Port()) + "/");
         skellan::CDlgMain dlg(m_program.Path());
@@ -271,14 +289,10 @@ TEST_F(DownloadDialog, CancelAsksAndOnlyAnOkEndsIt) {
 // A confirmed Cancel in the middle of a transfer stops it (the worker's
 // blocked read ends), joins the worker and deletes the partial file.
 TEST_F(DownloadDialog, CancelDuringTheTransferStopsAndDeletesIt) {
-    ScriptedPeer peer({{"/big.bin", "HOLD:HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + std::string(3000, 'x')}});
-    SetBase("http://127.0.0.1:" + std::to_string(peer.Port()) + "/");
+    ScriptedPeer peer(Held());
     skellan::CDlgMain dlg(m_program.Path());
-    dlg.SetServerList("http://x/big.bin,A;http://y/big.bin,B");
-    ASSERT_TRUE(dlg.Create());
-    Click(dlg, 201);
-    const std::string partial = dlg.DownloadFolder() + "/big.bin.upg";
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(partial) && fs::file_size(partial) == 3000; }));
+    HeldTransfer(peer, dlg);
+    ASSERT_FALSE(HasFailure());
     EXPECT_TRUE(dlg.Busy());
     EXPECT_FALSE(IsWindowEnabled(dlg.Control(201)));
     platform::SetMessageBoxAnswers({IDOK});
@@ -286,6 +300,51 @@ TEST_F(DownloadDialog, CancelDuringTheTransferStopsAndDeletesIt) {
     EXPECT_TRUE(dlg.Ended());
     EXPECT_FALSE(fs::exists(dlg.DownloadFolder()));
     EXPECT_EQ(std::vector<std::string>{"安装尚未完成，您是否确认需要退出？"}, Boxes());
+}
+
+// The quit question is asked in a box the user answers with a click, the
+// dialog disabled meanwhile: Cancel keeps the download going, OK ends the
+// dialog, stops the transfer and deletes what it had fetched.
+TEST_F(DownloadDialog, TheQuitQuestionIsAnsweredByTheUser) {
+    ScriptedPeer peer(Held());
+    skellan::CDlgMain dlg(m_program.Path());
+    const std::string partial = HeldTransfer(peer, dlg);
+    ASSERT_FALSE(HasFailure());
+    int asked = 0;
+    // The box, once it waits for the user: its question, over the disabled
+    // dialog; then a click on the button with `id`.
+    auto userAnswers = [&](int id) {
+        platform::SetModalHook([&, id](HWND box) {
+            ++asked;
+            EXPECT_EQ(GetWindow(box, GW_OWNER), dlg.Hwnd());
+            EXPECT_FALSE(IsWindowEnabled(dlg.Hwnd()));
+            WCHAR text[64] = {};
+            GetWindowTextW(GetDlgItem(box, 0xFFFF), text, 64);
+            EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text)), u"安装尚未完成，您是否确认需要退出？");
+            platform::InjectClick(testsupport::CenterOf(GetDlgItem(box, id)));
+        });
+    };
+    userAnswers(IDCANCEL);
+    Click(dlg, 202);
+    platform::SetModalHook(nullptr);
+    EXPECT_EQ(1, asked);
+    EXPECT_FALSE(dlg.Ended());
+    EXPECT_TRUE(dlg.Busy());
+    EXPECT_TRUE(IsWindowEnabled(dlg.Hwnd()));
+    EXPECT_EQ(GetActiveWindow(), dlg.Hwnd());
+    EXPECT_TRUE(fs::exists(partial));
+
+    userAnswers(IDOK);
+    Click(dlg, 202);
+    platform::SetModalHook(nullptr);
+    EXPECT_EQ(2, asked);
+    EXPECT_TRUE(dlg.Ended());
+    EXPECT_FALSE(fs::exists(dlg.DownloadFolder()));
+    const auto boxes = platform::MessageBoxLog();
+    ASSERT_EQ(2u, boxes.size());
+    EXPECT_EQ(IDCANCEL, boxes[0].answer);
+    EXPECT_EQ(IDOK, boxes[1].answer);
+    EXPECT_EQ(UINT(MB_OKCANCEL), boxes[1].type & MB_TYPEMASK);
 }
 
 TEST_F(DownloadDialog, SetupRefusals) {
@@ -300,6 +359,7 @@ TEST_F(DownloadDialog, SetupRefusals) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base);
         platform::ClearMessageBoxLog();
+        platform::SetMessageBoxAnswers({IDOK});  // the user's OK to the refusal
         SetBase(c.base);
         skellan::CDlgMain dlg(m_program.Path());
         dlg.SetServerList(c.list);
@@ -318,6 +378,7 @@ TEST_F(DownloadDialog, TheInstallationBarCreepsToNinetyNineOnTheClock) {
     luntest::Sign(m_key, m_www.Path("slow.bin"), m_www.Path("slow.bin.sig"));
     Nginx nginx(m_www.Path());
     platform::ScopedManualClock clock;
+    platform::SetMessageBoxAnswers({IDOK});  // the user's OK to the closing box
     auto opened =
         Open("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/", "http://x/slow.bin,A;http://y/slow.bin,B");
     skellan::CDlgMain& dlg = *opened;
@@ -358,6 +419,7 @@ TEST_F(DownloadDialog, ProgressOfAFileOverFortyThreeMegabytes) {
     fs::resize_file(m_www.Path("big.bin"), size);  // the rest is zeros the shell never reads
     luntest::Sign(m_key, m_www.Path("big.bin"), m_www.Path("big.bin.sig"));
     Nginx nginx(m_www.Path());
+    platform::SetMessageBoxAnswers({IDOK});  // the user's OK to the closing box
     auto opened =
         Open("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/", "http://x/big.bin,A;http://y/big.bin,B");
     skellan::CDlgMain& dlg = *opened;
