@@ -13,6 +13,7 @@
 #include "platform/CodePage.h"
 #include "platform/TestHooks.h"
 #include "platform/User.h"
+#include "platform/classlib/Dialog.h"
 #include "support/TestWindow.h"
 
 #include <algorithm>
@@ -86,6 +87,19 @@ protected:
         WndGameHall* room = creator->CreateWndHall();
         room->SetParts(&parts);
         return room;
+    }
+    // After a cut: the cut connection's server goes, one comes back on its
+    // port and the reconnect timer fires; the room logs in there again.
+    std::unique_ptr<LobbyServer> ServerBack(std::unique_ptr<LobbyServer> gone, WndGameHall* room,
+                                            platform::ManualClock& clock) {
+        const uint16_t port = gone->Port();
+        gone.reset();
+        auto back = std::make_unique<LobbyServer>(GameScript(Options()), port);
+        EXPECT_EQ(back->Port(), port);
+        clock.Advance(ROOM_RECONNECT_PERIOD_MS);
+        platform::PumpMessages();
+        EXPECT_TRUE(PumpUntil([&] { return Has(*back, 4, 94) && !room->NoReconnect(); }));
+        return back;
     }
     // A port nobody listens on.
     static uint16_t ClosedPort() {
@@ -259,12 +273,8 @@ TEST_F(RoomSessionTest, TheServersCutNoticeIsShownOnceAndTheRoomReconnects) {
         EXPECT_TRUE(parts.boxes.empty());  // not the kit's box of the main frame
 
         // The reconnect, as after any cut; the new connection's notice.
-        first.reset();
-        LobbyServer back(GameScript(Options()), port);
-        ASSERT_EQ(back.Port(), port);
-        clock->Advance(ROOM_RECONNECT_PERIOD_MS);
-        platform::PumpMessages();
-        ASSERT_TRUE(PumpUntil([&] { return Has(back, 4, 94) && !room->NoReconnect(); }));
+        const std::unique_ptr<LobbyServer> back = ServerBack(std::move(first), room, *clock);
+        ASSERT_FALSE(HasFailure());
         ASSERT_TRUE(PumpUntil([&] { return room->GetClient()->IsSendEnabled(); }));
         ASSERT_EQ(room->GetClient()->SendChatData(("!cutmsg 1 " + Gbk("再见")).c_str(), 0, 0, 0), 0);
         ASSERT_TRUE(PumpUntil([&] { return platform::MessageBoxLog().size() >= 2; }));
@@ -272,6 +282,49 @@ TEST_F(RoomSessionTest, TheServersCutNoticeIsShownOnceAndTheRoomReconnects) {
         EXPECT_EQ(platform::Utf16ToUtf8(boxes.back().text), "再见");
         creator.reset();
     }
+}
+
+// The same notice answered as a user answers it: the box, of no window,
+// waits on the room's thread until its OK is clicked; the cut's rounds go
+// on as after any cut.
+TEST_F(RoomSessionTest, TheCutNoticeWaitsForTheUsersClickOnItsOk) {
+    struct HookReset {
+        ~HookReset() { platform::SetModalHook(nullptr); }
+    } hookReset;
+    platform::ScopedManualClock clock;
+    platform::ClearMessageBoxLog();
+    auto first = std::make_unique<LobbyServer>(GameScript(Options()));
+    const uint16_t port = first->Port();
+    WndGameHall* room = MakeRoom(port);
+    ASSERT_TRUE(CreateRoom(room));
+    ASSERT_TRUE(PumpUntil([&] { return !room->NoReconnect() && parts.Called("money Gold"); }));
+    NetCore2::GameServerClient* client = room->GetClient();
+    ASSERT_EQ(client->SendChatData(("!cutmsg 1 " + Gbk("系统维护，请稍后再来")).c_str(), 0, 0, 0), 0);
+    ASSERT_TRUE(WaitForCut(*client));
+
+    const std::string lost = "您与游戏服务器断开连接，系统正试图为您重新连接...(1 / 3)";
+    int waited = 0;
+    platform::SetModalHook([&](HWND box) {
+        ++waited;
+        EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
+        WCHAR title[64] = {};
+        GetWindowTextW(box, title, 64);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(title)), u"您的网络已中断,请重新连接!");
+        HWND ok = FindWindowExW(box, nullptr, u"Button", nullptr);  // its one button
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(GetWindowLongPtrW(ok, GWLP_ID), IDOK);
+        platform::InjectClick(testsupport::CenterOf(ok));
+    });
+    ASSERT_TRUE(PumpUntil([&] { return !platform::MessageBoxLog().empty(); }));
+    platform::SetModalHook(nullptr);
+    EXPECT_EQ(waited, 1);
+    const std::vector<platform::MessageBoxRecord> boxes = platform::MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(platform::Utf16ToUtf8(boxes[0].text), "系统维护，请稍后再来");
+    EXPECT_EQ(boxes[0].answer, IDOK);
+    ASSERT_TRUE(PumpUntil([&] { return !parts.infos.empty() && parts.infos.back() == lost; }));
+    ServerBack(std::move(first), room, *clock);
+    creator.reset();
 }
 
 TEST_F(RoomSessionTest, ALossBeforeTheLoginEndsTheRoomAtOnce) {
