@@ -147,7 +147,11 @@ inline int recv(SOCKET s, void* buffer, size_t length, int flags) {
 
 // Datagrams, with the sender's or the receiver's address. A datagram longer
 // than the buffer fails with WSAEMSGSIZE, as on Windows: the buffer holds
-// its first `length` bytes and the rest is gone.
+// its first `length` bytes and the rest is gone. An address buffer too small
+// for the sender's address fails with WSAEFAULT, as Winsock documents, and
+// the datagram stays queued (the room is checked before the receive; for a
+// family whose addresses have no one size only after it, and the datagram
+// is then gone). Stream sockets give no address and check no room.
 PLATFORM_API int recvfrom(SOCKET s, void* buffer, int length, int flags, sockaddr* from, int* fromLength);
 PLATFORM_API int sendto(SOCKET s, const void* buffer, int length, int flags, const sockaddr* to, int toLength);
 
@@ -179,7 +183,9 @@ PLATFORM_API int WSASendTo(SOCKET s, LPWSABUF buffers, DWORD count, LPDWORD sent
 // data, the QOS records and the group are null. The connection has already
 // left the queue when the condition runs, so any answer but CF_ACCEPT resets
 // it and fails with WSAECONNREFUSED (CF_DEFER cannot keep a caller waiting
-// here). Without a condition it is accept.
+// here). Without a condition it is accept. An address buffer too small for
+// the caller's address fails with WSAEFAULT before the connection is taken
+// or the condition asked (accept alike), so the caller stays queued.
 #define CF_ACCEPT 0x0000
 #define CF_REJECT 0x0001
 #define CF_DEFER 0x0002

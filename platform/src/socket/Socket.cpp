@@ -5,7 +5,6 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -29,6 +28,31 @@ int FailWith(int code) {
     WSASetLastError(code);
     return SOCKET_ERROR;
 }
+
+// The bytes a peer's address of `s` takes: the size of an Internet address
+// of the socket's family, 0 when the family's addresses have no one size.
+int PeerAddressSize(SOCKET s) {
+    int family = 0;
+    socklen_t length = sizeof family;
+    if (::getsockopt(Fd(s), SOL_SOCKET, SO_DOMAIN, &family, &length) != 0) return 0;
+    if (family == AF_INET) return static_cast<int>(sizeof(sockaddr_in));
+    if (family == AF_INET6) return static_cast<int>(sizeof(sockaddr_in6));
+    return 0;
+}
+
+bool IsStream(SOCKET s) {
+    int type = 0;
+    socklen_t length = sizeof type;
+    return ::getsockopt(Fd(s), SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM;
+}
+
+// Winsock fails a call whose address buffer cannot take the peer's address
+// with WSAEFAULT, where the system would cut the address short. The room is
+// checked before anything is taken from the socket, so the connection or
+// datagram stays queued for a call that gives room; for a family of no one
+// address size it can only be checked afterwards (AddressWasCut).
+bool AddressRoomTooSmall(SOCKET s, int room) { return room < 0 || room < PeerAddressSize(s); }
+bool AddressWasCut(socklen_t full, int room) { return full > static_cast<socklen_t>(room); }
 
 }  // namespace
 
@@ -119,6 +143,10 @@ SOCKET accept(SOCKET s, sockaddr* address, int* addressLength) {
         FailWith(WSAENOTSOCK);
         return INVALID_SOCKET;
     }
+    if (address && addressLength && AddressRoomTooSmall(s, *addressLength)) {
+        FailWith(WSAEFAULT);
+        return INVALID_SOCKET;
+    }
     socklen_t len = addressLength ? static_cast<socklen_t>(*addressLength) : 0;
     int fd;
     do {
@@ -126,6 +154,11 @@ SOCKET accept(SOCKET s, sockaddr* address, int* addressLength) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         Fail();
+        return INVALID_SOCKET;
+    }
+    if (address && addressLength && AddressWasCut(len, *addressLength)) {
+        ::close(fd);
+        FailWith(WSAEFAULT);
         return INVALID_SOCKET;
     }
     if (addressLength) *addressLength = static_cast<int>(len);
@@ -169,7 +202,11 @@ bool ToIovecs(LPWSABUF buffers, DWORD count, iovec* out) {
 constexpr DWORD kMaxBuffers = 1024;  // the system's IOV_MAX
 
 int ReceiveVector(SOCKET s, iovec* iov, DWORD count, int flags, sockaddr* from, int* fromLength) {
-    if (from && (!fromLength || *fromLength < 0)) return FailWith(WSAEFAULT);
+    if (from && !fromLength) return FailWith(WSAEFAULT);
+    // A stream gives no sender's address (Windows ignores `from` there).
+    const bool wantsAddress = from && !IsStream(s);
+    if (from && *fromLength < 0) return FailWith(WSAEFAULT);
+    if (wantsAddress && AddressRoomTooSmall(s, *fromLength)) return FailWith(WSAEFAULT);
     msghdr m{};
     m.msg_iov = iov;
     m.msg_iovlen = count;
@@ -180,6 +217,7 @@ int ReceiveVector(SOCKET s, iovec* iov, DWORD count, int flags, sockaddr* from, 
         n = ::recvmsg(Fd(s), &m, flags);
     } while (n < 0 && errno == EINTR);
     if (n < 0) return Fail();
+    if (wantsAddress && AddressWasCut(m.msg_namelen, *fromLength)) return FailWith(WSAEFAULT);
     if (from && m.msg_namelen < static_cast<socklen_t>(*fromLength)) *fromLength = static_cast<int>(m.msg_namelen);
     // Windows tells a cut datagram by an error; its head is in the buffers.
     if (m.msg_flags & MSG_TRUNC) return FailWith(WSAEMSGSIZE);
@@ -268,10 +306,26 @@ int WSASendTo(SOCKET s, LPWSABUF buffers, DWORD count, LPDWORD sent, DWORD flags
 
 SOCKET WSAAccept(SOCKET s, sockaddr* address, int* addressLength, LPCONDITIONPROC condition, DWORD_PTR callbackData) {
     if (!condition) return accept(s, address, addressLength);
+    if (!ValidSocket(s)) {
+        FailWith(WSAENOTSOCK);
+        return INVALID_SOCKET;
+    }
+    // The room is checked before the caller is taken and asked about, so a
+    // refused call leaves the connection queued and the condition unasked.
+    const bool wantsAddress = address && addressLength;
+    if (wantsAddress && AddressRoomTooSmall(s, *addressLength)) {
+        FailWith(WSAEFAULT);
+        return INVALID_SOCKET;
+    }
     sockaddr_storage caller{};
     int callerLength = sizeof caller;
     SOCKET taken = accept(s, reinterpret_cast<sockaddr*>(&caller), &callerLength);
     if (taken == INVALID_SOCKET) return INVALID_SOCKET;
+    if (wantsAddress && AddressWasCut(static_cast<socklen_t>(callerLength), *addressLength)) {
+        closesocket(taken);
+        FailWith(WSAEFAULT);
+        return INVALID_SOCKET;
+    }
     sockaddr_storage callee{};
     socklen_t calleeLength = sizeof callee;
     if (::getsockname(Fd(taken), reinterpret_cast<sockaddr*>(&callee), &calleeLength) != 0) calleeLength = 0;
@@ -285,14 +339,8 @@ SOCKET WSAAccept(SOCKET s, sockaddr* address, int* addressLength, LPCONDITIONPRO
         FailWith(WSAECONNREFUSED);
         return INVALID_SOCKET;
     }
-    if (address && addressLength) {
-        if (*addressLength < 0) {
-            closesocket(taken);
-            FailWith(WSAEFAULT);
-            return INVALID_SOCKET;
-        }
-        const int n = std::min(*addressLength, callerLength);
-        std::memcpy(address, &caller, static_cast<size_t>(n));
+    if (wantsAddress) {
+        std::memcpy(address, &caller, static_cast<size_t>(callerLength));
         *addressLength = callerLength;
     }
     return taken;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
 
 namespace {
@@ -145,6 +146,120 @@ TEST(WinsockSocket, OptionsAndNonBlockingReads) {
     EXPECT_EQ(self.sin_port, peer.sin_port);
     closesocket(c);
     closesocket(srv);
+}
+
+SOCKET Udp() { return WSASocketA(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, 0); }
+
+// A socket bound to a free loopback port, and that address.
+struct Bound {
+    SOCKET s;
+    sockaddr_in at = Loopback(0);
+    explicit Bound(SOCKET socket) : s(socket) {
+        EXPECT_EQ(0, bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at));
+        int len = sizeof at;
+        EXPECT_EQ(0, getsockname(s, reinterpret_cast<sockaddr*>(&at), &len));
+    }
+    ~Bound() { closesocket(s); }
+};
+
+// Waits (a watchdog only) until `s` has something to take.
+bool Readable(SOCKET s) {
+    WSAPOLLFD p{s, POLLIN, 0};
+    return WSAPoll(&p, 1, 60000) == 1;
+}
+
+// The address rooms Winsock refuses for an IPv4 peer, from negative to one
+// byte short of a sockaddr_in.
+const int kTooSmall[] = {-1, 0, 8, static_cast<int>(sizeof(sockaddr_in)) - 1};
+
+// A sender's address that does not fit fails as Winsock documents
+// (WSAEFAULT) instead of coming back cut short, and the datagram stays
+// queued: the next call with room gets it whole, with its sender.
+TEST(WinsockSocket, ASenderAddressThatDoesNotFitFailsAndKeepsTheDatagram) {
+    using Receive = int (*)(SOCKET, char*, int, sockaddr*, int*);
+    const struct {
+        const char* name;
+        Receive receive;
+    } calls[] = {
+        {"recvfrom", [](SOCKET s, char* b, int n, sockaddr* from, int* room) { return recvfrom(s, b, n, 0, from, room); }},
+        {"WSARecvFrom",
+         [](SOCKET s, char* b, int n, sockaddr* from, int* room) {
+             WSABUF buffer{static_cast<ULONG>(n), b};
+             DWORD got = 0, flags = 0;
+             const int r = WSARecvFrom(s, &buffer, 1, &got, &flags, from, room, nullptr, nullptr);
+             return r == 0 ? static_cast<int>(got) : r;
+         }},
+    };
+    Bound receiver(Udp()), sender(Udp());
+    for (const auto& call : calls) {
+        for (int room : kTooSmall) {
+            SCOPED_TRACE(std::string(call.name) + " with room " + std::to_string(room));
+            const std::string datagram = std::string("datagram for ") + call.name;
+            ASSERT_EQ(static_cast<int>(datagram.size()),
+                      sendto(sender.s, datagram.data(), static_cast<int>(datagram.size()), 0,
+                             reinterpret_cast<sockaddr*>(&receiver.at), sizeof receiver.at));
+            ASSERT_TRUE(Readable(receiver.s));
+            char buffer[64] = {};
+            sockaddr_in from{};
+            int length = room;
+            ASSERT_EQ(SOCKET_ERROR, call.receive(receiver.s, buffer, sizeof buffer, reinterpret_cast<sockaddr*>(&from), &length));
+            EXPECT_EQ(WSAEFAULT, WSAGetLastError());
+            EXPECT_EQ(room, length);
+
+            ASSERT_TRUE(Readable(receiver.s)) << "the datagram was taken";
+            length = sizeof from;
+            ASSERT_EQ(static_cast<int>(datagram.size()),
+                      call.receive(receiver.s, buffer, sizeof buffer, reinterpret_cast<sockaddr*>(&from), &length));
+            EXPECT_EQ(datagram, std::string(buffer, datagram.size()));
+            EXPECT_EQ(static_cast<int>(sizeof from), length);
+            EXPECT_EQ(sender.at.sin_port, from.sin_port);
+            EXPECT_EQ(sender.at.sin_addr.s_addr, from.sin_addr.s_addr);
+        }
+    }
+}
+
+int g_conditionAsked = 0;
+int CountingCondition(LPWSABUF, LPWSABUF, LPQOS, LPQOS, LPWSABUF, LPWSABUF, GROUP*, DWORD_PTR) {
+    ++g_conditionAsked;
+    return CF_ACCEPT;
+}
+
+// A caller's address that does not fit fails with WSAEFAULT before the
+// connection leaves the queue (and before WSAAccept's condition is asked),
+// so the caller is not reset: a call with room takes it, whole.
+TEST(WinsockSocket, ACallerAddressThatDoesNotFitFailsBeforeTheCallerIsTaken) {
+    for (LPCONDITIONPROC condition : {LPCONDITIONPROC(nullptr), &CountingCondition}) {
+        SCOPED_TRACE(condition ? "WSAAccept with a condition" : "accept");
+        g_conditionAsked = 0;
+        Listener l;
+        u_long on = 1;
+        ASSERT_EQ(0, ioctlsocket(l.s, FIONBIO, &on));  // an empty queue answers at once
+        Bound caller(Tcp());
+        sockaddr_in a = Loopback(l.port);
+        ASSERT_EQ(0, connect(caller.s, reinterpret_cast<sockaddr*>(&a), sizeof a));
+        ASSERT_TRUE(Readable(l.s));
+        for (int room : kTooSmall) {
+            SCOPED_TRACE(room);
+            sockaddr_in from{};
+            int length = room;
+            EXPECT_EQ(INVALID_SOCKET, WSAAccept(l.s, reinterpret_cast<sockaddr*>(&from), &length, condition, 0));
+            EXPECT_EQ(WSAEFAULT, WSAGetLastError());
+            EXPECT_EQ(0, g_conditionAsked);
+        }
+        sockaddr_in from{};
+        int length = sizeof from;
+        SOCKET taken = WSAAccept(l.s, reinterpret_cast<sockaddr*>(&from), &length, condition, 0);
+        ASSERT_NE(INVALID_SOCKET, taken) << WSAGetLastError();
+        EXPECT_EQ(condition ? 1 : 0, g_conditionAsked);
+        EXPECT_EQ(static_cast<int>(sizeof from), length);
+        EXPECT_EQ(caller.at.sin_port, from.sin_port);
+        // The caller's connection is the one taken, and it is whole.
+        ASSERT_EQ(5, send(caller.s, "hello", 5, 0));
+        char b[8] = {};
+        EXPECT_EQ(5, recv(taken, b, sizeof b, 0));
+        EXPECT_EQ("hello", std::string(b, 5));
+        closesocket(taken);
+    }
 }
 
 TEST(WinsockSocket, BadSocketsAndArguments) {
