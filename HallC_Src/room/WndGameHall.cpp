@@ -58,7 +58,11 @@ RoomPartsMaker* g_partsMaker = nullptr;
 
 }  // namespace
 
-void HandDownRoomPartsMaker(RoomPartsMaker* maker) { g_partsMaker = maker; }
+RoomPartsMaker* HandDownRoomPartsMaker(RoomPartsMaker* maker) {
+    RoomPartsMaker* before = g_partsMaker;
+    g_partsMaker = maker;
+    return before;
+}
 
 WndGameHall::WndGameHall(GameCreator* creator) : m_pCreator(creator) {
     // Every program that makes rooms links the lobby, which handed its maker
@@ -235,7 +239,8 @@ void WndGameHall::LoadUserLevel() {
 void WndGameHall::OnDestroy() {
     KillTimer(ROOM_TIMER_ADLINES);
     KillTimer(ROOM_TIMER_RECONNECT);
-    m_parts->DestroyPanes();
+    // A room refused for want of parts is destroyed with nothing to take down.
+    if (m_parts) m_parts->DestroyPanes();
 }
 
 void WndGameHall::ResizeFrame() {
@@ -389,6 +394,13 @@ LRESULT WndGameHall::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE: {
         const LRESULT base = CWnd::WindowProc(message, wParam, lParam);
         if (base == -1) return -1;
+        // Every step of the room goes through its parts. A room made in a
+        // program where the lobby handed no maker down has none: it is
+        // refused here, before a module's own OnCreate could reach them.
+        if (!m_parts) {
+            OutputLog("WndGameHall::OnCreate() the room has no parts (the lobby handed none down): not created");
+            return -1;
+        }
         return OnCreate();
     }
     case WM_DESTROY:

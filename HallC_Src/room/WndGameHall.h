@@ -414,4 +414,6 @@ protected:
 };
 
 // The lobby hands its maker down once; it lives as long as the program.
-void HandDownRoomPartsMaker(RoomPartsMaker* maker);
+// Answers the maker handed down before (null for the first). A room made
+// while none is handed down has no parts, and its window is refused.
+RoomPartsMaker* HandDownRoomPartsMaker(RoomPartsMaker* maker);

@@ -14,6 +14,7 @@
 #include "platform/TestHooks.h"
 #include "platform/User.h"
 #include "platform/classlib/Dialog.h"
+#include "support/Scratch.h"
 #include "support/TestWindow.h"
 
 #include <algorithm>
@@ -162,6 +163,38 @@ TEST_F(RoomSessionTest, ARoomThatCannotConnectIsNeverShown) {
         EXPECT_EQ(parts.infos, (std::vector<std::string>{"正在连接游戏服务器......", ""}));
         EXPECT_FALSE(parts.Called("panes"));
     }
+}
+
+// The log's lines that refuse a room without parts.
+size_t RefusalLines() {
+    const std::string log = testsupport::ReadFile("debug.log");
+    const std::string line = "the room has no parts";
+    size_t count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    return count;
+}
+
+// A room made where the lobby handed no parts down (a program that links
+// the room without the lobby's maker) is refused when its window is made,
+// the lobby's room and a module's own room alike, with a line in the log;
+// nothing reaches the parts it lacks and no client is made.
+TEST_F(RoomSessionTest, ARoomWithoutPartsIsRefusedWithALogLine) {
+    LobbyServer server(GameScript(Options()));
+    for (bool moduleRoom : {false, true}) {
+        SCOPED_TRACE(moduleRoom ? "a module's room" : "the lobby's room");
+        creator.reset(new TestCreator(RoomParam(server.Port(), threads, login)));
+        const size_t linesBefore = RefusalLines();
+        RoomPartsMaker* lobby = HandDownRoomPartsMaker(nullptr);
+        ASSERT_NE(nullptr, lobby);
+        WndGameHall* room = moduleRoom ? new FedRoom(creator.get()) : creator->CreateWndHall();
+        HandDownRoomPartsMaker(lobby);
+        EXPECT_FALSE(CreateRoom(room));
+        EXPECT_EQ(nullptr, room->GetSafeHwnd());
+        EXPECT_EQ(0, creator->created);
+        EXPECT_EQ(linesBefore + 1, RefusalLines());
+        if (moduleRoom) delete room;  // the module's own room is the module's to free
+    }
+    EXPECT_TRUE(server.Received().empty());
 }
 
 TEST_F(RoomSessionTest, ALostConnectionKeepsItsLineWhenTheRoomWasAboutToBeEntered) {
