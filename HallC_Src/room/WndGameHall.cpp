@@ -131,8 +131,18 @@ void WndGameHall::ChatLine(const char* text, BYTE r, BYTE g, BYTE b) {
 
 // ---- connecting ----
 
+bool WndGameHall::Connecting() const { return m_connecting || (m_worker && m_worker->IAmRunning()); }
+
 int WndGameHall::InitGSClient() {
-    if (!m_pCreator) return 0;
+    // One connect of the room at a time: a proxy's login dialog runs a
+    // message loop inside Init, and whatever that loop dispatches must not
+    // connect the same client again under it.
+    if (!m_pCreator || Connecting()) return 0;
+    struct Busy {
+        bool& flag;
+        explicit Busy(bool& f) : flag(f) { flag = true; }
+        ~Busy() { flag = false; }
+    } busy(m_connecting);
     const GameCreator::_Param& param = m_pCreator->GetParam();
     GameServerClient* client = m_pCreator->GetGameServerClient();
     if (!client) {
@@ -170,8 +180,7 @@ int WndGameHall::InitGSClient() {
 }
 
 void WndGameHall::ConnectGSClient() {
-    if (!m_pCreator || !m_hWnd) return;
-    if (m_worker && m_worker->IAmRunning()) return;
+    if (!m_pCreator || !m_hWnd || Connecting()) return;
     // The client is made here, on the window's thread; the worker only connects it.
     if (!GetClient()) {
         NetCore2::BaseUserData user = m_pCreator->GetParam().userData;
@@ -263,6 +272,11 @@ void WndGameHall::OnTimer(UINT_PTR id) {
 }
 
 void WndGameHall::OnReconnectTimer() {
+    // A tick while the room connects (an attempt whose proxy asks for a
+    // login runs the dialog's message loop, which dispatches this timer)
+    // does nothing: that attempt's client, socket and receive thread are
+    // left alone, and its own outcome counts as this round's.
+    if (Connecting()) return;
     m_noReconnect = 1;
     GameServerClient* client = GetClient();
     if (client) client->Release();

@@ -209,7 +209,8 @@ public:
     // release the module (and so delete this object) under it.
     bool IsBusy() const { return m_handlerDepth > 0; }
 
-    // 1 when the client exists and its connection is made, else 0.
+    // 1 when the client exists and its connection is made, else 0 (also
+    // when a connect of the room already runs: nothing is done then).
     int InitGSClient();
     // For modules: one connect on the worker; the worker posts the result
     // (WM_ROOM_STATEMSG 134 on success) and never touches the windows.
@@ -354,6 +355,10 @@ private:
     // The game's level table, made once and loaded from "config.txt"'s "level" row.
     void LoadUserLevel();
     void ShowAdLines();
+    // True while a connect of the room's client runs: InitGSClient on the
+    // window's thread (inside it a proxy's login dialog may run a message
+    // loop) or the connect worker. No other connect starts meanwhile.
+    bool Connecting() const;
     void OnReconnectTimer();
     void FillLevelRecord(const NetCore2::GS_MyData& me);
     bool PlainMoneyRoom();  // money, neither match nor practice
@@ -398,6 +403,8 @@ private:
     // The connection's cut notice has had its box.
     bool m_cutNoticeShown = false;
     int m_handlerDepth = 0;
+    // InitGSClient runs on the window's thread (see Connecting).
+    bool m_connecting = false;
 };
 
 // What a room needs of the lobby that builds it: the parts it starts with

@@ -5,6 +5,8 @@
 #include "RoomRig.h"
 #include "RoomSessionFixtures.h"
 
+#include "CAuthDlg.h"
+
 #include "GameServerScript.h"
 #include "LobbyServer.h"
 
@@ -14,11 +16,15 @@
 #include "platform/TestHooks.h"
 #include "platform/User.h"
 #include "platform/classlib/Dialog.h"
+#include "support/Proxies.h"
 #include "support/Scratch.h"
 #include "support/TestWindow.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -358,6 +364,106 @@ TEST_F(RoomSessionTest, TheCutNoticeWaitsForTheUsersClickOnItsOk) {
     ASSERT_TRUE(PumpUntil([&] { return !parts.infos.empty() && parts.infos.back() == lost; }));
     ServerBack(std::move(first), room, *clock);
     creator.reset();
+}
+
+// Through squid with its NTLM login (scripts/proxies.sh) and no proxy user
+// given, every connect of the room asks for the proxy login in the lobby's
+// credentials dialog, which runs on this (the room's) thread inside the
+// connect. After the server's cut the reconnect's dialog stays open for
+// 20 s of the clock, through three ticks of the reconnect timer, before it
+// is answered: the ticks must not connect the room again under it. One
+// dialog, one new tunnel at the proxy, one login again.
+TEST_F(RoomSessionTest, AReconnectThatAsksForTheProxyLoginConnectsOnce) {
+    platform::ScopedManualClock clock;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0711));
+    const std::string work = dir.Path("proxy");
+    testsupport::ScopedProxy proxy("ntlm", work);
+    ASSERT_NE(0, proxy.Port()) << "squid did not start";
+    LobbyServer server(GameScript(Options()));
+    login.useProxy = 1;
+    login.socksType = 3;
+    login.proxyIp = INADDR_LOOPBACK;
+    login.proxyPort = static_cast<uint32_t>(proxy.Port());
+    CAuthDlg::InstallPrompt(frame.GetSafeHwnd());
+    platform::ClearMessageBoxLog();
+    platform::SetMessageBoxAnswers({IDOK});
+
+    // Each dialog is filled in and confirmed; the reconnect's (the second)
+    // only after 20 s, advanced a second at a time so that the timer's
+    // ticks come inside its loop. A dialog beyond it (a connect started
+    // under the open one) is cancelled at once, so a fault ends.
+    constexpr uint64_t kLeftOpenMs = 20000;
+    int dialogs = 0, step = 0;
+    uint64_t open = 0;
+    HWND shown = nullptr;
+    platform::SetModalHook([&](HWND modal) {
+        WCHAR title[16] = {};
+        GetWindowTextW(modal, title, 16);
+        if (std::u16string(title) != u"认证提示") return;
+        if (modal != shown) {
+            shown = modal;
+            ++dialogs;
+            step = 0;
+            open = 0;
+        }
+        auto click = [&](int id) { platform::InjectClick(testsupport::CenterOf(GetDlgItem(modal, id))); };
+        if (dialogs > 2) return click(IDCANCEL);
+        if (dialogs == 2 && open < kLeftOpenMs) {
+            clock->Advance(1000);
+            open += 1000;
+            return;
+        }
+        if (dialogs == 2 && step == 0) {
+            std::filesystem::create_directories(HALL_SNAPSHOT_DIR);
+            EXPECT_TRUE(platform::SnapshotWindowPng(modal, std::string(HALL_SNAPSHOT_DIR) + "/room_reconnect_proxy_login.png"));
+        }
+        switch (step++) {
+        case 0: platform::InjectText(u"lobbyuser"); break;  // the user edit has the focus
+        case 1: click(CAuthDlg::IDC_AUTH_PASSWORD); break;
+        case 2: platform::InjectText(u"proxy-Pass-20"); break;
+        case 3: click(IDOK); break;
+        default: break;
+        }
+    });
+    struct Unhook {
+        ~Unhook() { platform::SetModalHook(nullptr); }
+    } unhook;
+
+    WndGameHall* room = MakeRoom(server.Port());
+    ASSERT_TRUE(CreateRoom(room));
+    ASSERT_TRUE(PumpUntil([&] { return !room->NoReconnect() && parts.Called("money Gold"); }));
+    EXPECT_EQ(1, dialogs);
+
+    NetCore2::GameServerClient* client = room->GetClient();
+    ASSERT_EQ(client->SendChatData(("!cutmsg 1 " + Gbk("系统维护，请稍后再来")).c_str(), 0, 0, 0), 0);
+    ASSERT_TRUE(WaitForCut(*client));
+    const std::string lost = "您与游戏服务器断开连接，系统正试图为您重新连接...(1 / 3)";
+    ASSERT_TRUE(PumpUntil([&] { return !parts.infos.empty() && parts.infos.back() == lost; }));
+
+    clock->Advance(ROOM_RECONNECT_PERIOD_MS);  // the first attempt: its dialog stays open 20 s
+    // Until the room is logged in again, or an attempt has failed.
+    auto lostForGood = [&] { return !frame.Codes().empty() && frame.Codes().back() == ROOM_TO_FRAME_LOST; };
+    ASSERT_TRUE(PumpUntil([&] {
+        return (Has(server, 4, 94) && !room->NoReconnect()) || room->ReconnectAttempts() > 0 || lostForGood();
+    }));
+    EXPECT_EQ(2, dialogs);
+    EXPECT_EQ(0, room->ReconnectAttempts());
+    EXPECT_FALSE(lostForGood());
+    const std::vector<Bytes> received = server.Received();
+    EXPECT_EQ(1, std::count_if(received.begin(), received.end(),
+                               [](const Bytes& m) { return (m[2] >> 2) == 4 && m[3] == 94; }));
+    clock->Advance(60000);  // the timer is stopped
+    platform::PumpMessages();
+    EXPECT_EQ(2, dialogs);
+
+    // Squid logs a tunnel when it ends: the first connect's and the reconnect's.
+    creator.reset();
+    proxy.Stop();
+    const std::string access = testsupport::ReadFile(work + "/access.log");
+    size_t tunnels = 0;
+    for (size_t at = access.find("TCP_TUNNEL/200"); at != std::string::npos; at = access.find("TCP_TUNNEL/200", at + 1))
+        ++tunnels;
+    EXPECT_EQ(2u, tunnels) << access;
 }
 
 TEST_F(RoomSessionTest, ALossBeforeTheLoginEndsTheRoomAtOnce) {
