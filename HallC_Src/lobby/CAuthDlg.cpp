@@ -79,6 +79,7 @@ struct Question {
     char* password;
     char* domain;
     size_t size;
+    DWORD thread;  // the asking thread
     std::string startDomain;
     bool shown = false;
     bool answered = false;
@@ -128,9 +129,10 @@ public:
         question->password = password;
         question->domain = domain;
         question->size = size;
+        question->thread = GetCurrentThreadId();
         question->startDomain = domain;
         std::unique_lock<std::mutex> lock(m_lock);
-        if (!m_window) return false;
+        if (!m_window || Refused(question->thread)) return false;
         if (m_thread == GetCurrentThreadId()) {
             // The user-interface thread itself connects: the dialog runs here.
             const HWND owner = m_owner;
@@ -146,8 +148,38 @@ public:
         return question->ok;
     }
 
+    // Answers `thread`'s question with Cancel, shown or not, and every
+    // question it asks until Allow.
+    void Refuse(DWORD thread) {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_refused.push_back(thread);
+            for (const auto& q : m_questions)
+                if (q->thread == thread) q->answered = true;
+            // A dialog already shown stays until its user closes it; the
+            // others go now.
+            m_questions.erase(std::remove_if(m_questions.begin(), m_questions.end(),
+                                             [&](const std::shared_ptr<Question>& q) {
+                                                 return q->thread == thread && !q->shown;
+                                             }),
+                              m_questions.end());
+        }
+        m_answered.notify_all();
+    }
+
+    void Allow(DWORD thread) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto it = std::find(m_refused.begin(), m_refused.end(), thread);
+        if (it != m_refused.end()) m_refused.erase(it);
+    }
+
 private:
     static constexpr const WCHAR* kClass = u"HallProxyLoginPrompt";
+
+    // Under m_lock.
+    bool Refused(DWORD thread) const {
+        return std::find(m_refused.begin(), m_refused.end(), thread) != m_refused.end();
+    }
 
     static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         switch (message) {
@@ -225,6 +257,7 @@ private:
     HWND m_owner = nullptr;
     DWORD m_thread = 0;
     std::vector<std::shared_ptr<Question>> m_questions;
+    std::vector<DWORD> m_refused;  // threads whose questions are answered with Cancel
     bool m_showing = false;  // the user-interface thread's only
 };
 
@@ -289,6 +322,10 @@ bool CAuthDlg::TakeAnswer(char* user, char* password, char* domain) {
 }
 
 void CAuthDlg::InstallPrompt(HWND owner) { PromptBridge::Instance().Install(owner); }
+
+CAuthDlg::Refusal::Refusal(DWORD thread) : m_thread(thread) { PromptBridge::Instance().Refuse(thread); }
+
+CAuthDlg::Refusal::~Refusal() { PromptBridge::Instance().Allow(m_thread); }
 
 bool CAuthDlg::Prompt(void* context, const char* proxy, char* user, char* password, char* domain, size_t size) {
     (void)proxy;

@@ -14,7 +14,9 @@
 // dialog runs at once. A waiting worker is let go with Cancel when the frame
 // goes: the windows it owns, the hidden one among them, are destroyed before
 // the frame's own shut-down joins its workers, so that join never waits on
-// a question nobody can answer any more.
+// a question nobody can answer any more. A worker the user-interface thread
+// joins meanwhile (the session dropping its main server) is let go the same
+// way for that wait (Refusal).
 //
 // Secrets: the password goes from the edit straight into the tunnel's
 // buffer through stack buffers wiped at once; the dialog keeps no copy past
@@ -52,6 +54,22 @@ public:
     // user-interface thread from any thread and waits for the answer. True
     // for OK with the buffers filled, false for Cancel.
     static bool Prompt(void* context, const char* proxy, char* user, char* password, char* domain, size_t size);
+
+    // While it lives, `thread`'s questions are answered with Cancel: the one
+    // it waits on now (its dialog, when shown, stays until the user closes
+    // it) and any it asks. For the user-interface thread about to wait for
+    // a connecting thread: that thread's question, which only the waiting
+    // thread could answer, would otherwise make the wait endless.
+    class Refusal {
+    public:
+        explicit Refusal(DWORD thread);
+        ~Refusal();
+        Refusal(const Refusal&) = delete;
+        Refusal& operator=(const Refusal&) = delete;
+
+    private:
+        DWORD m_thread;
+    };
 
 protected:
     BOOL OnInitDialog() override;

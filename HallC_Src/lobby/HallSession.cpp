@@ -1,5 +1,6 @@
 #include "HallSession.h"
 
+#include "CAuthDlg.h"
 #include "HallText.h"
 #include "MachineCode.h"
 
@@ -7,6 +8,7 @@
 #include "Base/ZThreadSystem.h"
 #include "ZNet2/NetAddress.h"
 #include "platform/File.h"
+#include "platform/Kernel.h"
 #include "platform/PackageSignature.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
@@ -104,7 +106,14 @@ public:
         return m_thread.CreateThread(0, &Worker::Body, this, 0) == 0;
     }
     // Waits for the thread to end (it ends right after posting its result).
-    void Join() { m_thread.WaitForExitThread(); }
+    // The caller is the window's thread, the only one that can answer a
+    // proxy-login question the worker may be waiting on (the tunnel asks
+    // when the proxy wants a login nobody gave): for the wait's length
+    // that question is answered with Cancel, so the wait always ends.
+    void Join() {
+        CAuthDlg::Refusal refusal(m_thread.GetHandle() ? GetThreadId(m_thread.GetHandle()) : 0);
+        m_thread.WaitForExitThread();
+    }
 
 private:
     static DWORD Body(void* arg) {

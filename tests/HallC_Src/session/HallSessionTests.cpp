@@ -30,11 +30,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -547,6 +549,129 @@ TEST_F(HallSessionTest, ProxyLoginIsAskedInTheCredentialsDialog) {
         proxy.Stop();
         const std::string access = testsupport::ReadFile(work + "/access.log");
         EXPECT_EQ(c.loggedIn, access.find("TCP_TUNNEL/200") != std::string::npos) << access;
+    }
+}
+
+// Ends the run with a line saying what hung when the scope is not left
+// within a minute: for a wait that a fault makes endless (a watchdog only).
+// `beforeAbort` stops what the test started outside the process.
+class Watchdog {
+public:
+    Watchdog(const char* what, std::function<void()> beforeAbort)
+        : m_thread([this, what, beforeAbort] {
+              std::unique_lock<std::mutex> lock(m_lock);
+              if (!m_done.wait_for(lock, std::chrono::minutes(1), [this] { return m_left; })) {
+                  std::fprintf(stderr, "watchdog: %s\n", what);
+                  if (beforeAbort) beforeAbort();
+                  std::fflush(stderr);
+                  std::abort();
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_left = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_done;
+    bool m_left = false;
+    std::thread m_thread;
+};
+
+// Runs this thread's queue until a message `message` waits in it, leaving
+// that one queued (one-minute watchdog).
+bool RunUntilQueued(UINT message) {
+    auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (;;) {
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == message) return PostMessageW(msg.hwnd, msg.message, msg.wParam, msg.lParam) != FALSE;
+            DispatchMessageW(&msg);
+            continue;
+        }
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// The main server's connect goes through squid with its NTLM login and no
+// proxy user, so its worker asks for the login and waits on this (the
+// window's) thread. Dropping the main server then (switching account, a
+// refused login) waits for that worker on this very thread: with the
+// question still queued here, or with its dialog open and the drop run from
+// inside the dialog's loop. The question is answered with Cancel and the
+// drop ends; the connection is not made.
+TEST_F(HallSessionTest, DroppingTheMainServerLetsItsConnectWaitingOnAProxyLoginGo) {
+    for (bool dialogOpen : {false, true}) {
+        SCOPED_TRACE(dialogOpen ? "dialog open" : "question queued");
+        m_states.clear();
+        m_site = FakeSite();
+        m_login = FakeLogin();
+        const std::string work = m_dir.Path(dialogOpen ? "drop-open" : "drop-queued");
+        ASSERT_EQ(0, chmod(m_dir.Path().c_str(), 0711));
+        testsupport::ScopedProxy proxy("ntlm", work);
+        ASSERT_NE(0, proxy.Port()) << "squid did not start";
+
+        vpeer::LobbyServer server(vpeer::MainScript({}));
+        Configure({server.Port()}, 0);
+        m_login.SetProxy(0x7F000001, static_cast<uint32>(proxy.Port()), 3);
+        ASSERT_TRUE(testsupport::RegisterTestClass("HallSessionFrame", DefWindowProcA));
+        HWND frame = CreateWindowExA(0, "HallSessionFrame", "frame", WS_POPUP | WS_VISIBLE, 100, 100, 640, 480,
+                                     nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, frame);
+        struct Close {
+            HWND w;
+            ~Close() { DestroyWindow(w); }
+        } close{frame};
+        CAuthDlg::InstallPrompt(frame);
+
+        bool dropped = false;
+        auto drop = [&] {
+            Watchdog watchdog("dropping the main server waits for a connect waiting on its proxy login",
+                              [&] { proxy.Stop(); });
+            m_session->DropMainServer();
+            dropped = true;
+        };
+        int dialogs = 0;
+        HWND shown = nullptr;
+        platform::SetModalHook([&](HWND modal) {
+            WCHAR title[16] = {};
+            GetWindowTextW(modal, title, 16);
+            if (std::u16string(title) != u"认证提示") return;
+            if (modal != shown) {
+                shown = modal;
+                ++dialogs;
+            }
+            if (!dropped) {
+                drop();
+                return;
+            }
+            // The question was let go; the user closes its dialog.
+            platform::InjectClick(testsupport::CenterOf(GetDlgItem(modal, IDCANCEL)));
+        });
+        struct Unhook {
+            ~Unhook() { platform::SetModalHook(nullptr); }
+        } unhook;
+        m_session->Login();
+        if (dialogOpen) {
+            ASSERT_TRUE(PumpUntil([&] { return dropped; }));
+        } else {
+            ASSERT_TRUE(RunUntilQueued(WM_HALL_AUTHPROMPT));
+            drop();
+        }
+        Drain();  // the worker's result, and a queued question with no dialog left to show
+        EXPECT_TRUE(dropped);
+        EXPECT_EQ(dialogOpen ? 1 : 0, dialogs);
+        EXPECT_EQ(nullptr, m_session->GetMainServer());
+        EXPECT_TRUE(m_site.users.empty());
+        EXPECT_TRUE(server.Received().empty());
+        m_session.reset();
+        Drain();
     }
 }
 
