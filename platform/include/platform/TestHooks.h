@@ -8,6 +8,8 @@
 
 #include "platform/Types.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,14 @@ PLATFORM_API void ClearMessageBoxLog();
 
 // The cursor last set with SetCursor (or by a class cursor over a window).
 PLATFORM_API HCURSOR CurrentCursor();
+
+// Watches WipeSecret (Secret.h): the observer sees each block it wipes
+// twice, before the wipe (the secret still there) and after it, on the
+// wiping thread, while the block is still its owner's to read. Null stops
+// the watching.
+enum class WipeStep { Before, After };
+using WipeObserver = std::function<void(const void* block, std::size_t bytes, WipeStep step)>;
+PLATFORM_API void SetWipeObserver(WipeObserver observer);
 
 // Paints what is pending in the window's tree (on its own thread) and
 // writes the window with its children as a PNG.

@@ -3,11 +3,19 @@
 // stored text is whole (no broken double-byte character, no lone
 // surrogate), and every position the control hands out or keeps is the
 // start of a character, so nothing a user does can split one.
+//
+// Any edit may hold a password, so the units live in wiping strings
+// (platform::SecretText16): the text, its undo copy and the texts on their
+// way in leave nothing behind when they change or go. A password edit
+// (one with a password character) keeps no undo copy at all, and its text
+// stays out of the window record, which another thread reads: there it is
+// empty, as a Windows password edit gives other programs nothing.
 #include "commctrl/Common.h"
 #include "commctrl/Controls.h"
 
 #include "platform/CodePage.h"
 #include "platform/CommCtrl.h"
+#include "platform/Secret.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace platform::commctrl {
@@ -24,6 +33,8 @@ namespace {
 constexpr size_t kDefaultLimit = 0x7FFE;
 constexpr size_t kMaxLimit = 0x7FFFFFFE;
 constexpr int kMargin = 2;
+
+using Units = platform::SecretText16;
 
 bool IsLead(char16_t b) { return b >= 0x81 && b <= 0xFE; }
 
@@ -48,7 +59,7 @@ struct Line {
 struct Edit {
     HWND hwnd = nullptr;
     bool ansi = false;
-    std::u16string text;  // units
+    Units text;
     size_t anchor = 0;
     size_t caret = 0;
     size_t limit = kDefaultLimit;
@@ -64,10 +75,11 @@ struct Edit {
     std::vector<int> xOf;  // x of each unit position within its line
     int lineHeight = 16;
     bool canUndo = false;
-    std::u16string undoText;
+    Units undoText;  // never for a password edit
     size_t undoAnchor = 0, undoCaret = 0;
 
     DWORD Style() const { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
+    bool Password() const { return passwordChar != 0; }
     bool Multi() const { return (Style() & ES_MULTILINE) != 0; }
     size_t SelStart() const { return std::min(anchor, caret); }
     size_t SelEnd() const { return std::max(anchor, caret); }
@@ -105,7 +117,7 @@ struct Edit {
             for (size_t at = from; at < to; at += std::max<size_t>(1, CharLen(at))) stars += passwordChar;
             return stars;
         }
-        if (!ansi) return text.substr(from, to - from);
+        if (!ansi) return std::u16string(text.data() + from, to - from);
         std::string bytes;
         for (size_t i = from; i < to; ++i) bytes += static_cast<char>(text[i]);
         return GbkToUtf16(bytes);
@@ -136,8 +148,8 @@ void Untrack(Edit* e) {
 
 // Keeps whole characters of `in` (units of the window's form), dropping
 // invalid bytes, lone surrogates and NULs.
-std::u16string Clean(const Edit& e, const std::u16string& in) {
-    std::u16string out;
+Units Clean(const Edit& e, const Units& in) {
+    Units out;
     for (size_t i = 0; i < in.size(); ++i) {
         const char16_t c = in[i];
         if (c == 0) continue;
@@ -163,19 +175,19 @@ std::u16string Clean(const Edit& e, const std::u16string& in) {
     return out;
 }
 
-std::u16string FromAnsi(const char* s, size_t n) {
-    std::u16string units;
+Units FromAnsi(const char* s, size_t n) {
+    Units units;
     for (size_t i = 0; i < n; ++i) units += static_cast<char16_t>(static_cast<unsigned char>(s[i]));
     return units;
 }
 
-std::u16string FromArg(const Edit& e, LPARAM lParam) {
+Units FromArg(const Edit& e, LPARAM lParam) {
     if (!lParam) return {};
     if (e.ansi) {
         const char* s = reinterpret_cast<const char*>(lParam);
         return FromAnsi(s, std::strlen(s));
     }
-    return std::u16string(reinterpret_cast<const WCHAR*>(lParam));
+    return Units(reinterpret_cast<const WCHAR*>(lParam));
 }
 
 void Notify(Edit& e, WORD code) {
@@ -353,9 +365,11 @@ void Refresh(Edit& e, bool scroll) {
 }
 
 // Keeps the window record's text equal to ours, so GetWindowText from any
-// thread sees it.
+// thread sees it; a password edit's record stays empty.
 void SyncRecord(Edit& e) {
-    if (e.ansi) {
+    if (e.Password()) {
+        DefWindowProcW(e.hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u""));
+    } else if (e.ansi) {
         std::string bytes;
         for (char16_t c : e.text) bytes += static_cast<char>(c);
         DefWindowProcA(e.hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(bytes.c_str()));
@@ -364,7 +378,20 @@ void SyncRecord(Edit& e) {
     }
 }
 
+// Wipes the units past the text's end: what a shorter text left there of
+// a longer one.
+void WipeSpare(Units& text) {
+    platform::WipeSecret(text.data() + text.size() + 1, (text.capacity() - text.size()) * sizeof(char16_t));
+}
+
+// Forgets the undo copy (wiped).
+void DropUndo(Edit& e) {
+    e.undoText.Wipe();
+    e.canUndo = false;
+}
+
 void SaveUndo(Edit& e) {
+    if (e.Password()) return DropUndo(e);
     e.undoText = e.text;
     e.undoAnchor = e.anchor;
     e.undoCaret = e.caret;
@@ -374,7 +401,7 @@ void SaveUndo(Edit& e) {
 // Replaces the selection with `units` (already clean), or with as many of
 // its whole characters as the limit allows when `partial`. Returns whether
 // the text changed.
-bool Replace(Edit& e, std::u16string units, bool partial, bool undoable) {
+bool Replace(Edit& e, Units units, bool partial, bool undoable) {
     const size_t from = e.SelStart(), to = e.SelEnd();
     const size_t kept = e.text.size() - (to - from);
     const size_t room = e.limit > kept ? e.limit - kept : 0;
@@ -398,6 +425,7 @@ bool Replace(Edit& e, std::u16string units, bool partial, bool undoable) {
     if (units.empty() && from == to) return false;
     if (undoable) SaveUndo(e);
     e.text.replace(from, to - from, units);
+    if (e.Password()) WipeSpare(e.text);
     e.anchor = e.caret = from + units.size();
     e.modified = true;
     SyncRecord(e);
@@ -415,8 +443,8 @@ void SetSel(Edit& e, size_t anchor, size_t caret) {
 }
 
 bool CopyOut(Edit& e) {
-    if (e.passwordChar || e.SelStart() == e.SelEnd()) return false;
-    const std::u16string sel = e.text.substr(e.SelStart(), e.SelEnd() - e.SelStart());
+    if (e.Password() || e.SelStart() == e.SelEnd()) return false;
+    const std::u16string sel(e.text.data() + e.SelStart(), e.SelEnd() - e.SelStart());
     if (!OpenClipboard(e.hwnd)) return false;
     EmptyClipboard();
     if (e.ansi) {
@@ -441,7 +469,7 @@ bool CopyOut(Edit& e) {
 void Paste(Edit& e) {
     if (e.Style() & ES_READONLY) return;
     if (!OpenClipboard(e.hwnd)) return;
-    std::u16string units;
+    Units units;
     HANDLE block = GetClipboardData(e.ansi ? CF_TEXT : CF_UNICODETEXT);
     if (block) {
         const size_t bytes = GlobalSize(block);
@@ -464,7 +492,7 @@ void Paste(Edit& e) {
         const size_t eol = units.find_first_of(u"\r\n");
         if (eol != std::u16string::npos) units.resize(eol);
     } else {
-        std::u16string lines;
+        Units lines;
         for (size_t i = 0; i < units.size(); ++i) {
             if (units[i] == u'\r' || units[i] == u'\n') {
                 lines += u"\r\n";
@@ -490,7 +518,7 @@ void Undo(Edit& e) {
     Notify(e, EN_CHANGE);
 }
 
-void TypeUnits(Edit& e, std::u16string units) {
+void TypeUnits(Edit& e, Units units) {
     const DWORD style = e.Style();
     if (style & ES_READONLY) return;
     if (units.size() == 1 && units[0] < 0x80) {
@@ -515,7 +543,7 @@ void OnChar(Edit& e, WPARAM wParam) {
         e.pending = 0;
         const bool paired = e.ansi ? ValidGbk(first, c, true) : (c >= 0xDC00 && c < 0xE000);
         if (paired) {
-            TypeUnits(e, std::u16string{first, c});
+            TypeUnits(e, Units{first, c});
             return;
         }
         // The waiting half was not followed by its pair: drop it alone.
@@ -549,7 +577,7 @@ void OnChar(Edit& e, WPARAM wParam) {
     }
     if (c < 0x20 || c == 0x7F) return;
     if (e.ansi ? (c >= 0x80 && !ValidGbk(c, 0, false)) : (c >= 0xDC00 && c < 0xE000)) return;
-    TypeUnits(e, std::u16string(1, c));
+    TypeUnits(e, Units(1, c));
 }
 
 void MoveTo(Edit& e, size_t pos, bool extend) {
@@ -726,12 +754,14 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi) {
         Refresh(*e, true);
         return 0;
     case WM_SETTEXT: {
-        e->text = Clean(*e, FromArg(*e, lParam));
+        Units text = Clean(*e, FromArg(*e, lParam));
+        e->text.Wipe();  // the text replaced goes now, not when the edit does
+        e->text = std::move(text);
         e->anchor = e->caret = 0;
         e->xScroll = 0;
         e->topLine = 0;
         e->modified = false;
-        e->canUndo = false;
+        DropUndo(*e);
         e->pending = 0;
         SyncRecord(*e);
         Refresh(*e, true);
@@ -852,12 +882,14 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi) {
     case EM_GETMODIFY: return e->modified;
     case EM_SETMODIFY: e->modified = wParam != 0; return 0;
     case EM_CANUNDO: return e->canUndo;
-    case EM_EMPTYUNDOBUFFER: e->canUndo = false; return 0;
+    case EM_EMPTYUNDOBUFFER: DropUndo(*e); return 0;
     case EM_UNDO:
     case WM_UNDO: Undo(*e); return e->canUndo;
     case EM_SETPASSWORDCHAR:
         if (!e->Multi()) {
             e->passwordChar = static_cast<WCHAR>(ansi ? static_cast<WCHAR>(wParam & 0xFF) : static_cast<WCHAR>(wParam));
+            if (e->Password()) DropUndo(*e);
+            SyncRecord(*e);
             Refresh(*e, true);
         }
         return 0;

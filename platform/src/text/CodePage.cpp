@@ -2,9 +2,15 @@
 // control over invalid sequences, no state); GBK and any other "CPnnn" code
 // page go through iconv, one converter per thread and direction because an
 // iconv_t must not be shared between threads.
+//
+// The converters write into the string type they are given; the Win32
+// entry points stage their results in wiping strings (platform::SecretText),
+// since a password typed into an edit or handed to the proxy's login goes
+// through them, and their copies must not be left in freed memory.
 #include "kernel/Fail.h"
 #include "platform/CodePage.h"
 #include "platform/Kernel.h"
+#include "platform/Secret.h"
 
 #include <cerrno>
 #include <cstring>
@@ -32,7 +38,8 @@ bool IsAscii(std::u16string_view s) {
 
 // Appends the UTF-16 form of `utf8`; invalid sequences become U+FFFD (one per
 // offending byte, as Windows does) or, when `strict`, make the call fail.
-bool DecodeUtf8(std::string_view in, std::u16string& out, bool strict) {
+template <class Units>
+bool DecodeUtf8(std::string_view in, Units& out, bool strict) {
     size_t i = 0;
     const size_t n = in.size();
     while (i < n) {
@@ -93,7 +100,8 @@ bool DecodeUtf8(std::string_view in, std::u16string& out, bool strict) {
 
 // Appends the UTF-8 form of `utf16`; a lone surrogate becomes U+FFFD or,
 // when `strict`, makes the call fail.
-bool EncodeUtf8(std::u16string_view in, std::string& out, bool strict) {
+template <class Bytes>
+bool EncodeUtf8(std::u16string_view in, Bytes& out, bool strict) {
     const size_t n = in.size();
     for (size_t i = 0; i < n; ++i) {
         uint32_t cp = in[i];
@@ -154,7 +162,8 @@ iconv_t ThreadConverter(UINT codePage, Direction dir) {
 // Decodes `in` in `codePage` to UTF-16. Invalid bytes become U+FFFD one byte
 // at a time (so an ASCII byte after a bad lead byte survives), or fail when
 // `strict`. Returns false also when the code page is unknown (*known false).
-bool DecodeIconv(UINT codePage, std::string_view in, std::u16string& out, bool strict, bool* known) {
+template <class Units>
+bool DecodeIconv(UINT codePage, std::string_view in, Units& out, bool strict, bool* known) {
     if (known) *known = true;
     if (IsAscii(in)) {
         out.append(in.begin(), in.end());
@@ -166,7 +175,7 @@ bool DecodeIconv(UINT codePage, std::string_view in, std::u16string& out, bool s
         return false;
     }
     // One byte never yields more than one UTF-16 unit pair; size for the worst.
-    std::u16string buffer(in.size() * 2 + 2, u'\0');
+    Units buffer(in.size() * 2 + 2, u'\0');
     char* src = const_cast<char*>(in.data());
     size_t srcLeft = in.size();
     char* dst = reinterpret_cast<char*>(buffer.data());
@@ -195,7 +204,8 @@ bool DecodeIconv(UINT codePage, std::string_view in, std::u16string& out, bool s
 
 // Encodes UTF-16 to `codePage`. A character the code page lacks becomes
 // `defaultChar` (and sets *usedDefault) or fails when `strict`.
-bool EncodeIconv(UINT codePage, std::u16string_view in, std::string& out, bool strict, char defaultChar,
+template <class Bytes>
+bool EncodeIconv(UINT codePage, std::u16string_view in, Bytes& out, bool strict, char defaultChar,
                  bool* usedDefault, bool* known) {
     if (known) *known = true;
     if (IsAscii(in)) {
@@ -208,7 +218,7 @@ bool EncodeIconv(UINT codePage, std::u16string_view in, std::string& out, bool s
         return false;
     }
     // A UTF-16 unit gives at most 4 bytes in any multi-byte code page iconv knows.
-    std::string buffer(in.size() * 4 + 4, '\0');
+    Bytes buffer(in.size() * 4 + 4, '\0');
     char* src = reinterpret_cast<char*>(const_cast<char16_t*>(in.data()));
     size_t srcLeft = in.size() * sizeof(char16_t);
     char* dst = buffer.data();
@@ -268,7 +278,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWS
     }
     const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
     std::string_view in(src, srcLen == -1 ? strlen(src) + 1 : static_cast<size_t>(srcLen));
-    std::u16string wide;
+    platform::SecretText16 wide;
     bool known = true;
     bool ok = codePage == CP_UTF8 ? DecodeUtf8(in, wide, strict) : DecodeIconv(codePage, in, wide, strict, &known);
     if (!ok) return Fail(known ? ERROR_NO_UNICODE_TRANSLATION : ERROR_INVALID_PARAMETER, 0);
@@ -307,7 +317,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPS
         length = static_cast<size_t>(srcLen);
     }
     std::u16string_view in(src, length);
-    std::string bytes;
+    platform::SecretText bytes;
     bool known = true;
     bool used = false;
     bool ok = codePage == CP_UTF8

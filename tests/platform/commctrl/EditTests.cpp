@@ -1,7 +1,11 @@
 // The Edit control driven by injected keys, text and clicks.
 #include "ControlTestSupport.h"
 
+#include "support/SecretWatch.h"
+
 #include <cstring>
+#include <future>
+#include <string>
 
 using namespace ctltest;
 
@@ -147,6 +151,48 @@ TEST_F(EditTest, PasswordShowsStarsAndRefusesCopyAndCut) {
     SendMessageA(plain, WM_COPY, 0, 0);
     EXPECT_EQ(ClipboardA(), "pe");
     Snapshot(m_host, "edit-password.png");
+}
+
+std::u16string TextW(HWND hwnd) {
+    WCHAR buffer[256] = {};
+    GetWindowTextW(hwnd, buffer, 256);
+    return buffer;
+}
+
+// A password edit keeps no undo copy of what is typed into it, another
+// thread reading its window record gets nothing, and the buffer its text
+// lives in is wiped before it is given back: when the text is cleared (as
+// the credentials dialog clears it) and when the edit goes with its text.
+// Read back after each wipe, no block still holds the password.
+TEST_F(EditTest, APasswordEditKeepsNoUndoCopyAndWipesItsText) {
+    const std::u16string password = u"Proxy-Pass-Of-24-Letters";  // longer than a string's inner buffer
+    testsupport::SecretWatch watch({testsupport::SecretWatch::Bytes(password)});
+    for (bool cleared : {true, false}) {
+        SCOPED_TRACE(cleared ? "cleared, then destroyed" : "destroyed with its text");
+        HWND e = EditW(ES_PASSWORD);
+        SetFocus(e);
+        Type(password);
+        EXPECT_FALSE(SendMessageW(e, EM_CANUNDO, 0, 0));
+        Chord(VK_CONTROL, 'Z');
+        EXPECT_EQ(password, TextW(e));
+        std::future<std::u16string> record = std::async(std::launch::async, [e] { return TextW(e); });
+        EXPECT_EQ(u"", record.get());
+        if (cleared) {
+            SetWindowTextW(e, u"");
+            EXPECT_EQ(u"", TextW(e));
+        }
+        DestroyWindow(e);
+    }
+    EXPECT_GE(watch.Wiped(0), 2);
+    EXPECT_EQ(0, watch.LeftReadable());
+
+    // A plain edit keeps its undo copy and shows its text to every thread.
+    HWND plain = EditW(0);
+    SetFocus(plain);
+    Type(u"plain");
+    EXPECT_TRUE(SendMessageW(plain, EM_CANUNDO, 0, 0));
+    std::future<std::u16string> record = std::async(std::launch::async, [plain] { return TextW(plain); });
+    EXPECT_EQ(u"plain", record.get());
 }
 
 LRESULT BlockPaste(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
