@@ -5,8 +5,7 @@
 
 #include "Cormish/CHallTunnel.h"
 #include "platform/CodePage.h"
-
-#include <strings.h>
+#include "platform/Secret.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -53,21 +52,18 @@ void RegisterTemplate() {
     });
 }
 
-void WipeText(std::string& text) {
-    if (!text.empty()) explicit_bzero(&text[0], text.size());
-    text.clear();
-}
-
-// An edit's text in code page 936, through stack buffers wiped at once.
-std::string EditText(HWND dialog, int id) {
+// An edit's text in code page 936, through stack buffers wiped at once,
+// into a wiping string: a short text, which lives inside the string
+// object, is wiped with it too, wherever the object is moved from.
+platform::SecretText EditText(HWND dialog, int id) {
     WCHAR wide[kMaxChars + 1] = {};
     char narrow[2 * kMaxChars + 1] = {};
     const int units = GetWindowTextW(::GetDlgItem(dialog, id), wide, static_cast<int>(kMaxChars + 1));
     const int bytes =
         units > 0 ? WideCharToMultiByte(CP_GBK, 0, wide, units, narrow, sizeof narrow - 1, nullptr, nullptr) : 0;
-    std::string text(narrow, static_cast<size_t>(std::max(bytes, 0)));
-    explicit_bzero(wide, sizeof wide);
-    explicit_bzero(narrow, sizeof narrow);
+    platform::SecretText text(narrow, static_cast<size_t>(std::max(bytes, 0)));
+    platform::WipeSecret(wide, sizeof wide);
+    platform::WipeSecret(narrow, sizeof narrow);
     return text;
 }
 
@@ -274,9 +270,9 @@ CAuthDlg::~CAuthDlg() {
 }
 
 void CAuthDlg::Forget() {
-    WipeText(m_user);
-    WipeText(m_password);
-    WipeText(m_domain);
+    m_user.Wipe();
+    m_password.Wipe();
+    m_domain.Wipe();
     m_answered = false;
 }
 
@@ -313,7 +309,7 @@ bool CAuthDlg::TakeAnswer(char* user, char* password, char* domain) {
     const bool fits = m_user.size() < m_size && m_password.size() < m_size && m_domain.size() < m_size;
     const bool ok = m_answered && fits && user && password && domain;
     if (ok) {
-        for (auto [to, from] : {std::pair<char*, const std::string*>{user, &m_user}, {password, &m_password},
+        for (auto [to, from] : {std::pair<char*, const platform::SecretText*>{user, &m_user}, {password, &m_password},
                                 {domain, &m_domain}})
             std::memcpy(to, from->c_str(), from->size() + 1);
     }

@@ -19,10 +19,12 @@
 // way for that wait (Refusal).
 //
 // Secrets: the password goes from the edit straight into the tunnel's
-// buffer through stack buffers wiped at once; the dialog keeps no copy past
-// TakeAnswer, clears the password edit when it ends, and logs nothing.
+// buffer through stack buffers wiped at once and wiping strings
+// (platform::SecretText); the dialog keeps no copy past TakeAnswer, clears
+// the password edit when it ends, and logs nothing.
 #pragma once
 
+#include "platform/Secret.h"
 #include "platform/classlib/ClassLib.h"
 
 #include <cstddef>
@@ -83,5 +85,5 @@ private:
     size_t m_size;
     std::string m_startDomain;
     bool m_answered = false;
-    std::string m_user, m_password, m_domain;
+    platform::SecretText m_user, m_password, m_domain;
 };

@@ -35,6 +35,7 @@
 #include "PropInfo.h"
 #include "UserCenterServerClient.h"
 #include "platform/Message.h"
+#include "platform/Secret.h"
 
 #include <memory>
 #include <string>
@@ -218,7 +219,7 @@ private:
         bool useProxy = false;
         sockaddr_in proxy{};
         ZNet2::TCPClient_Socks5::_SOCKS_TYPE type = ZNet2::TCPClient_Socks5::SOCKS_NONE;
-        std::string user, password;
+        platform::SecretText user, password;  // the proxy's login
     };
     class Worker;
 

@@ -18,19 +18,22 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
-std::string Base64Encode(const void* data, size_t size) {
+void Base64EncodeTo(const void* data, size_t size, char* out) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    std::string out;
-    out.reserve((size + 2) / 3 * 4);
     for (size_t i = 0; i < size; i += 3) {
         uint32_t v = uint32_t(p[i]) << 16;
         if (i + 1 < size) v |= uint32_t(p[i + 1]) << 8;
         if (i + 2 < size) v |= p[i + 2];
-        out.push_back(kAlphabet[(v >> 18) & 63]);
-        out.push_back(kAlphabet[(v >> 12) & 63]);
-        out.push_back(i + 1 < size ? kAlphabet[(v >> 6) & 63] : '=');
-        out.push_back(i + 2 < size ? kAlphabet[v & 63] : '=');
+        *out++ = kAlphabet[(v >> 18) & 63];
+        *out++ = kAlphabet[(v >> 12) & 63];
+        *out++ = i + 1 < size ? kAlphabet[(v >> 6) & 63] : '=';
+        *out++ = i + 2 < size ? kAlphabet[v & 63] : '=';
     }
+}
+
+std::string Base64Encode(const void* data, size_t size) {
+    std::string out(Base64Length(size), '\0');
+    Base64EncodeTo(data, size, out.data());
     return out;
 }
 

@@ -8,9 +8,9 @@
 #include "platform/File.h"
 #include "platform/Profile.h"
 #include "platform/Registry.h"
+#include "platform/Secret.h"
 #include "platform/WinInet.h"
 
-#include <strings.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -31,7 +31,7 @@ void* g_promptContext = nullptr;
 constexpr size_t kMaxChallenge = 4096;
 const char kRelayAnswer[5] = {'i', 'a', 'm', 'o', 'k'};
 
-void Wipe(void* p, size_t n) { explicit_bzero(p, n); }
+void Wipe(void* p, size_t n) { platform::WipeSecret(p, n); }
 
 bool CopyBounded(char (&dst)[CHallTunnel::CREDENTIAL_SIZE], const char* src) {
     if (!src) {
@@ -242,7 +242,7 @@ SOCKET CHallTunnel::OpenTo(const sockaddr_in& address) {
     return s;
 }
 
-std::string CHallTunnel::Request(BYTE route, const std::string& proxyAuth) const {
+platform::SecretText CHallTunnel::Request(BYTE route, std::string_view proxyAuth) const {
     ConnectRequest r;
     char endpoint[64];
     if (route == ROUTE_PROXY) {
@@ -255,7 +255,7 @@ std::string CHallTunnel::Request(BYTE route, const std::string& proxyAuth) const
         r.target = route == ROUTE_RELAY ? std::string(endpoint) + "/index.html" : std::string(endpoint);
     }
     r.host = endpoint;
-    r.proxyAuth = proxyAuth;
+    r.proxyAuth.assign(proxyAuth.data(), proxyAuth.size());
     r.destHost = m_serverText;
     r.destPort = m_serverPort;
     return BuildConnectRequest(r);
@@ -274,12 +274,15 @@ bool CHallTunnel::ReadHead(SOCKET s, HttpResponse& response) {
     return ParseResponseHead(head, response);
 }
 
-bool CHallTunnel::Exchange(SOCKET s, BYTE route, const std::string& proxyAuth, HttpResponse& response) {
+bool CHallTunnel::Exchange(SOCKET s, BYTE route, std::string_view proxyAuth, HttpResponse& response) {
     m_deadline = DeadlineIn(m_handshakeTimeoutMs);
-    std::string req = Request(route, proxyAuth);
-    bool ok = SendAll(s, req.data(), int(req.size())) == int(req.size());
-    Wipe(&req[0], req.size());
-    return ok && ReadHead(s, response);
+    bool sent;
+    {
+        // The request, login and all, is wiped before the answer is awaited.
+        const platform::SecretText req = Request(route, proxyAuth);
+        sent = SendAll(s, req.data(), int(req.size())) == int(req.size());
+    }
+    return sent && ReadHead(s, response);
 }
 
 bool CHallTunnel::DiscardBody(SOCKET s, const HttpResponse& response) {
@@ -359,10 +362,8 @@ int CHallTunnel::tunnel_basic_auth(Http_method method, BYTE route, SOCKET* out) 
     if (method != CONNECT || !EnsureCredentials()) return -1;
     m_socket = OpenTo(m_proxy);
     if (m_socket == INVALID_SOCKET) return -1;
-    std::string auth = BasicCredentials(m_user, m_password);
     HttpResponse r;
-    bool ok = Exchange(m_socket, route, auth, r) && StatusOk(r);
-    Wipe(&auth[0], auth.size());
+    const bool ok = Exchange(m_socket, route, BasicCredentials(m_user, m_password), r) && StatusOk(r);
     if (!ok) {
         CloseSocket(m_socket);
         return -1;

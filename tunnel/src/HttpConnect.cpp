@@ -2,7 +2,6 @@
 
 #include "Cormish/Base64.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +14,7 @@ const char* const HTTP_USER_AGENT =
 
 namespace {
 
-void AddHeader(std::string& out, const char* name, const std::string& value) {
+void AddHeader(platform::SecretText& out, const char* name, std::string_view value) {
     out += name;
     out += ": ";
     out += value;
@@ -60,8 +59,10 @@ std::vector<std::string> SplitList(const std::string& v) {
 
 }  // namespace
 
-std::string BuildConnectRequest(const ConnectRequest& r) {
-    std::string out = "CONNECT " + r.target + " HTTP/1.1\r\n";
+platform::SecretText BuildConnectRequest(const ConnectRequest& r) {
+    platform::SecretText out = "CONNECT ";
+    out += r.target;
+    out += " HTTP/1.1\r\n";
     if (!r.host.empty()) AddHeader(out, "Host", r.host);
     AddHeader(out, "Proxy-Connection", "Keep-Alive");
     if (!r.proxyAuth.empty()) AddHeader(out, "Proxy-Authorization", r.proxyAuth);
@@ -221,10 +222,14 @@ bool ParseProxyServer(const std::string& text, std::string& host, uint16_t& port
     return false;
 }
 
-std::string BasicCredentials(const std::string& user, const std::string& password) {
-    std::string plain = user + ":" + password;
-    std::string out = "Basic " + Base64Encode(plain.data(), plain.size());
-    std::fill(plain.begin(), plain.end(), '\0');
+platform::SecretText BasicCredentials(const char* user, const char* password) {
+    platform::SecretText plain = user ? user : "";
+    plain += ':';
+    plain += password ? password : "";
+    platform::SecretText out = "Basic ";
+    const size_t prefix = out.size();
+    out.resize(prefix + Base64Length(plain.size()));
+    Base64EncodeTo(plain.data(), plain.size(), &out[prefix]);
     return out;
 }
 

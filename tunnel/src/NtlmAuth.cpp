@@ -4,9 +4,10 @@
 #include "Md4.h"
 #include "Md5.h"
 
+#include "platform/Secret.h"
+
 #include <sys/random.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -55,7 +56,8 @@ bool NtlmParseChallenge(const uint8_t* data, size_t size, NtlmChallenge& out) {
 void NtlmNtHash(const std::u16string& password, uint8_t out[16]) {
     std::vector<uint8_t> bytes = Utf16Le(password);
     Md4(bytes.data(), bytes.size(), out);
-    std::fill(bytes.begin(), bytes.end(), 0);
+    // A plain fill before the free may be dropped as a dead store.
+    platform::WipeSecret(bytes.data(), bytes.size());
 }
 
 void NtlmSessionResponse(const uint8_t ntHash[16], const uint8_t serverChallenge[8],
@@ -76,7 +78,7 @@ void NtlmSessionResponse(const uint8_t ntHash[16], const uint8_t serverChallenge
         DesKeyFrom7(padded + 7 * i, key);
         DesEncrypt(key, session, nt + 8 * i);
     }
-    std::memset(padded, 0, sizeof padded);
+    platform::WipeSecret(padded, sizeof padded);
 }
 
 std::vector<uint8_t> NtlmAuthenticate(const NtlmChallenge& challenge, const NtlmIdentity& id,
@@ -90,7 +92,7 @@ std::vector<uint8_t> NtlmAuthenticate(const NtlmChallenge& challenge, const Ntlm
     NtlmNtHash(id.password, ntHash);
     uint8_t lm[24], nt[24];
     NtlmSessionResponse(ntHash, challenge.serverChallenge, clientChallenge, lm, nt);
-    std::memset(ntHash, 0, sizeof ntHash);
+    platform::WipeSecret(ntHash, sizeof ntHash);
 
     std::vector<uint8_t> msg(NTLM_AUTHENTICATE_HEAD + domain.size() + user.size() + host.size() + 48);
     uint8_t* p = msg.data();

@@ -8,11 +8,13 @@
 
 #include "platform/CodePage.h"
 #include "platform/TestHooks.h"
+#include "support/SecretWatch.h"
 #include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -90,6 +92,40 @@ TEST_F(AuthDialogTest, TypedLoginIsHandedOverInCodePage936) {
     Buffers again;
     EXPECT_FALSE(dialog.TakeAnswer(again.user, again.password, again.domain));
     EXPECT_TRUE(again.Untouched());
+}
+
+// No copy of the password is left behind when the dialog ends: the password
+// edit's text, the dialog's answer and the conversion between them are
+// wiped before their memory is given back, and read back after each wipe
+// no block still holds the password. A short password lives inside the
+// answer's string object, so the dialog's own storage is wiped too; a long
+// one, in the heap, with the buffers it goes through.
+TEST_F(AuthDialogTest, ThePasswordLeavesNoCopyBehind) {
+    for (const std::u16string password : {u"pw-1234", u"a-password-longer-than-14"}) {
+        SCOPED_TRACE(platform::Utf16ToUtf8(password));
+        const std::string gbk = platform::Utf16ToGbk(password);
+        testsupport::SecretWatch watch({gbk, testsupport::SecretWatch::Bytes(password)});
+        Buffers b;
+        {
+            CAuthDlg dialog(CWnd::FromHandle(m_owner), "", kSize);
+            RunSteps(dialog,
+                     {
+                         [](HWND) { platform::InjectText(u"lobbyuser"); },
+                         [](HWND d) { ClickChild(d, CAuthDlg::IDC_AUTH_PASSWORD); },
+                         [&](HWND) { platform::InjectText(password); },
+                         [](HWND d) { ClickChild(d, IDOK); },
+                     },
+                     IDOK);
+            ASSERT_TRUE(dialog.TakeAnswer(b.user, b.password, b.domain));
+            if (password.size() < 8) {
+                EXPECT_GE(watch.WipedWithin(0, reinterpret_cast<std::uintptr_t>(&dialog), sizeof dialog), 1);
+            }
+        }
+        EXPECT_EQ(gbk, b.password);
+        EXPECT_GE(watch.Wiped(0), 1);  // code page 936: the answer
+        EXPECT_GE(watch.Wiped(1), 1);  // UTF-16: the password edit
+        EXPECT_EQ(0, watch.LeftReadable());
+    }
 }
 
 // The domain edit starts with the NTLM domain only when it is longer than

@@ -1,9 +1,12 @@
 // CONNECT request bytes, response heads and offered authentication schemes.
 #include "Cormish/Base64.h"
 #include "Cormish/HttpConnect.h"
+#include "platform/Secret.h"
+#include "support/SecretWatch.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,10 +36,31 @@ TEST(HttpConnect, RequestBytesInHeaderOrder) {
 
     r.host.clear();
     r.proxyAuth = "NTLM abc=";
-    std::string s = BuildConnectRequest(r);
+    const platform::SecretText s = BuildConnectRequest(r);
     EXPECT_EQ(std::string::npos, s.find("\r\nHost:"));
     EXPECT_NE(std::string::npos, s.find("Proxy-Connection: Keep-Alive\r\nProxy-Authorization: NTLM abc=\r\nContent-Length: 0\r\n"));
     EXPECT_EQ(std::string::npos, s.find("\nAuthorization:"));
+}
+
+// A request record's login header is a password in the clear: the record
+// wipes it where it lies when the record goes (a short header lies inside
+// the record itself), and so do the request built from it and the login's
+// own making.
+TEST(HttpConnect, ALoginIsWipedWithItsRecordAndTheRequest) {
+    testsupport::SecretWatch watch({"Basic YTpi", "a:b"});
+    std::uintptr_t record;
+    {
+        ConnectRequest r;
+        record = reinterpret_cast<std::uintptr_t>(&r);
+        r.target = "10.1.2.3:8000";
+        r.proxyAuth = BasicCredentials("a", "b");
+        EXPECT_NE(std::string::npos, BuildConnectRequest(r).find("\r\nProxy-Authorization: Basic YTpi\r\n"));
+        EXPECT_EQ(0, watch.WipedWithin(0, record, sizeof r));
+    }
+    EXPECT_EQ(1, watch.WipedWithin(0, record, sizeof(ConnectRequest)));
+    EXPECT_GE(watch.Wiped(0), 3);  // the made header, the record's copy, the request
+    EXPECT_GE(watch.Wiped(1), 1);
+    EXPECT_EQ(0, watch.LeftReadable());
 }
 
 TEST(HttpConnect, ResponseHeads) {

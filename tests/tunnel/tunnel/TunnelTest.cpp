@@ -5,6 +5,7 @@
 #include "platform/Registry.h"
 #include "support/Loopback.h"
 #include "support/Scratch.h"
+#include "support/SecretWatch.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -467,6 +468,42 @@ TEST_F(HallTunnel, MissingCredentialsAreAskedThroughThePrompt) {
             EXPECT_EQ("Basic " + B64Encode("prompted:secret"), auth);
         }
     }
+}
+
+// The Basic login made for a proxy's challenge (the header, the login it
+// is encoded from, the request that carries it) and the tunnel's own copy
+// of the password are wiped before their memory is given back: read back
+// after each wipe, none still holds them once the tunnel is up.
+TEST_F(HallTunnel, TheBasicLoginIsWipedWhereverItWasMade) {
+    const std::string user = "lobbyuser", password = "a-proxy-password-of-31-letters!";
+    const std::string header = "Basic " + B64Encode(user + ":" + password);
+    testsupport::SecretWatch watch({header, user + ":" + password, password});
+    peers::Listener proxy;
+    std::string sent;
+    Peer(proxy, [&](int i, int fd) {
+        const std::string h = ReadHead(fd);
+        if (i == 0) {
+            Say(fd, "HTTP/1.1 407 x\r\nProxy-Authenticate: Basic realm=\"r\"\r\nContent-Length: 0\r\n\r\n");
+            return;
+        }
+        sent = HeaderValue(h, "Proxy-Authorization");
+        Say(fd, "HTTP/1.1 200 OK\r\n\r\n");
+        Echo(fd);
+    }, 2);
+    sockaddr_in p = proxy.Addr();
+    {
+        CHallTunnel t;
+        ASSERT_TRUE(t.Init(3, &p, user.c_str(), password.c_str(), nullptr, &server));
+        std::string dummy;
+        ExpectLobbyStream(t.tunnel_connect(), dummy);
+    }
+    for (auto& th : m_peers) th.join();
+    m_peers.clear();
+    EXPECT_EQ(header, sent);
+    EXPECT_GE(watch.Wiped(0), 1);  // the header
+    EXPECT_GE(watch.Wiped(1), 1);  // the login it is encoded from
+    EXPECT_GE(watch.Wiped(2), 1);  // the tunnel's copy of the password
+    EXPECT_EQ(0, watch.LeftReadable());
 }
 
 TEST_F(HallTunnel, InitRefusesWhatItCannotUse) {

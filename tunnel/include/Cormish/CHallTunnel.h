@@ -20,12 +20,14 @@
 
 #include "Cormish/CormishApi.h"
 
+#include "platform/Secret.h"
 #include "platform/Socket.h"
 #include "platform/Types.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Cormish {
 
@@ -84,8 +86,8 @@ private:
     bool ResolveRelay();
     bool ReadRelayConfig();
     SOCKET OpenTo(const sockaddr_in& address);
-    std::string Request(BYTE route, const std::string& proxyAuth) const;
-    bool Exchange(SOCKET s, BYTE route, const std::string& proxyAuth, HttpResponse& response);
+    platform::SecretText Request(BYTE route, std::string_view proxyAuth) const;
+    bool Exchange(SOCKET s, BYTE route, std::string_view proxyAuth, HttpResponse& response);
     bool ReadHead(SOCKET s, HttpResponse& response);
     bool DiscardBody(SOCKET s, const HttpResponse& response);
     bool EnsureCredentials();

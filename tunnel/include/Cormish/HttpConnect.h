@@ -4,9 +4,12 @@
 
 #include "Cormish/CormishApi.h"
 
+#include "platform/Secret.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,15 +27,16 @@ extern CORMISH_API const char* const HTTP_USER_AGENT;
 struct ConnectRequest {
     std::string target;     // request target: "host:port" (or the relay's form)
     std::string host;       // Host header value; empty leaves the header out
-    std::string proxyAuth;  // Proxy-Authorization value ("NTLM ...", "Basic ..."); empty: none
+    platform::SecretText proxyAuth;  // Proxy-Authorization value ("NTLM ...", "Basic ..."); empty: none
     std::string destHost;   // My_DestHost: the lobby server's dotted address
     uint16_t destPort = 0;  // My_DestPort
 };
 
 // "CONNECT <target> HTTP/1.1" and the headers, in this order: Host,
 // Proxy-Connection, Proxy-Authorization, Content-Length, Accept, Content-Type,
-// User-Agent, My_DestHost, My_DestPort; then the empty line.
-CORMISH_API std::string BuildConnectRequest(const ConnectRequest& r);
+// User-Agent, My_DestHost, My_DestPort; then the empty line. A wiping string:
+// the request carries the login header.
+CORMISH_API platform::SecretText BuildConnectRequest(const ConnectRequest& r);
 
 struct CORMISH_API HttpResponse {
     int major = 0;
@@ -70,7 +74,8 @@ CORMISH_API AuthOffer ParseAuthOffer(const HttpResponse& r);
 // longer than 255 characters.
 CORMISH_API bool ParseProxyServer(const std::string& text, std::string& host, uint16_t& port);
 
-// "Basic " and base64 of "user:password".
-CORMISH_API std::string BasicCredentials(const std::string& user, const std::string& password);
+// "Basic " and base64 of "user:password" (null texts count as empty), made
+// and kept only in wiping strings: the header is the password in the clear.
+CORMISH_API platform::SecretText BasicCredentials(const char* user, const char* password);
 
 }  // namespace Cormish
