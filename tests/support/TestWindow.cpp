@@ -61,6 +61,18 @@ POINT CenterOf(HWND hwnd) {
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
+bool DialogSteps::See(HWND modal) {
+    WCHAR title[64] = {};
+    GetWindowTextW(modal, title, 64);
+    if (m_title != title) return false;
+    if (modal != m_shown) {
+        m_shown = modal;
+        ++dialogs;
+        step = 0;
+    }
+    return true;
+}
+
 void PressKey(UINT virtualKey) {
     platform::InjectKey(virtualKey, true);
     platform::InjectKey(virtualKey, false);

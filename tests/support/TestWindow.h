@@ -7,6 +7,8 @@
 #include "platform/Windows.h"
 
 #include <functional>
+#include <string>
+#include <utility>
 
 namespace testsupport {
 
@@ -26,6 +28,23 @@ HWND MakeTestWindow(const char* className, WNDPROC proc, const char* title, DWOR
 POINT CenterOf(HWND hwnd);
 // A key pressed and released through the injected input (nothing pumped).
 void PressKey(UINT virtualKey);
+
+// Follows the dialogs of one title that a modal hook is called with: each
+// new one is counted, and the steps a test takes in it start again at 0.
+class DialogSteps {
+public:
+    explicit DialogSteps(std::u16string title) : m_title(std::move(title)) {}
+    // True when `modal` is such a dialog; `dialogs` and `step` then say
+    // which one it is and how far the test is in it.
+    bool See(HWND modal);
+
+    int dialogs = 0;
+    int step = 0;
+
+private:
+    std::u16string m_title;
+    HWND m_shown = nullptr;
+};
 
 // Runs this thread's messages until `done` holds; false when the watchdog
 // (real time, far beyond any expected wait, never a time under test) ran

@@ -393,31 +393,22 @@ TEST_F(RoomSessionTest, AReconnectThatAsksForTheProxyLoginConnectsOnce) {
     // ticks come inside its loop. A dialog beyond it (a connect started
     // under the open one) is cancelled at once, so a fault ends.
     constexpr uint64_t kLeftOpenMs = 20000;
-    int dialogs = 0, step = 0;
-    uint64_t open = 0;
-    HWND shown = nullptr;
+    testsupport::DialogSteps dialog(u"认证提示");
+    uint64_t open = 0;  // how long the reconnect's dialog has been open
     platform::SetModalHook([&](HWND modal) {
-        WCHAR title[16] = {};
-        GetWindowTextW(modal, title, 16);
-        if (std::u16string(title) != u"认证提示") return;
-        if (modal != shown) {
-            shown = modal;
-            ++dialogs;
-            step = 0;
-            open = 0;
-        }
+        if (!dialog.See(modal)) return;
         auto click = [&](int id) { platform::InjectClick(testsupport::CenterOf(GetDlgItem(modal, id))); };
-        if (dialogs > 2) return click(IDCANCEL);
-        if (dialogs == 2 && open < kLeftOpenMs) {
+        if (dialog.dialogs > 2) return click(IDCANCEL);
+        if (dialog.dialogs == 2 && open < kLeftOpenMs) {
             clock->Advance(1000);
             open += 1000;
             return;
         }
-        if (dialogs == 2 && step == 0) {
+        if (dialog.dialogs == 2 && dialog.step == 0) {
             std::filesystem::create_directories(HALL_SNAPSHOT_DIR);
             EXPECT_TRUE(platform::SnapshotWindowPng(modal, std::string(HALL_SNAPSHOT_DIR) + "/room_reconnect_proxy_login.png"));
         }
-        switch (step++) {
+        switch (dialog.step++) {
         case 0: platform::InjectText(u"lobbyuser"); break;  // the user edit has the focus
         case 1: click(CAuthDlg::IDC_AUTH_PASSWORD); break;
         case 2: platform::InjectText(u"proxy-Pass-20"); break;
@@ -432,7 +423,7 @@ TEST_F(RoomSessionTest, AReconnectThatAsksForTheProxyLoginConnectsOnce) {
     WndGameHall* room = MakeRoom(server.Port());
     ASSERT_TRUE(CreateRoom(room));
     ASSERT_TRUE(PumpUntil([&] { return !room->NoReconnect() && parts.Called("money Gold"); }));
-    EXPECT_EQ(1, dialogs);
+    EXPECT_EQ(1, dialog.dialogs);
 
     NetCore2::GameServerClient* client = room->GetClient();
     ASSERT_EQ(client->SendChatData(("!cutmsg 1 " + Gbk("系统维护，请稍后再来")).c_str(), 0, 0, 0), 0);
@@ -446,7 +437,7 @@ TEST_F(RoomSessionTest, AReconnectThatAsksForTheProxyLoginConnectsOnce) {
     ASSERT_TRUE(PumpUntil([&] {
         return (Has(server, 4, 94) && !room->NoReconnect()) || room->ReconnectAttempts() > 0 || lostForGood();
     }));
-    EXPECT_EQ(2, dialogs);
+    EXPECT_EQ(2, dialog.dialogs);
     EXPECT_EQ(0, room->ReconnectAttempts());
     EXPECT_FALSE(lostForGood());
     const std::vector<Bytes> received = server.Received();
@@ -454,7 +445,7 @@ TEST_F(RoomSessionTest, AReconnectThatAsksForTheProxyLoginConnectsOnce) {
                                [](const Bytes& m) { return (m[2] >> 2) == 4 && m[3] == 94; }));
     clock->Advance(60000);  // the timer is stopped
     platform::PumpMessages();
-    EXPECT_EQ(2, dialogs);
+    EXPECT_EQ(2, dialog.dialogs);
 
     // Squid logs a tunnel when it ends: the first connect's and the reconnect's.
     creator.reset();

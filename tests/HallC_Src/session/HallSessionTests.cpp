@@ -36,6 +36,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -213,6 +214,41 @@ protected:
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     }
+    // Squid with its NTLM login on loopback (files in `work`), and a window
+    // on screen that owns the credentials prompt as the lobby frame does
+    // (the dialog is centred over it); both go with the object.
+    struct NtlmRoute {
+        explicit NtlmRoute(const std::string& folder) : work(folder), proxy("ntlm", folder) {}
+        ~NtlmRoute() {
+            if (frame) DestroyWindow(frame);
+        }
+        std::string work;
+        testsupport::ScopedProxy proxy;
+        HWND frame = nullptr;
+    };
+    // A new session whose one main server, `server`, is reached through
+    // that proxy with no proxy user given, so the tunnel asks for the login.
+    // Null (with a failure) when squid did not start.
+    std::unique_ptr<NtlmRoute> ThroughNtlmProxy(const std::string& name, vpeer::LobbyServer& server) {
+        m_states.clear();
+        m_site = FakeSite();
+        m_login = FakeLogin();
+        EXPECT_EQ(0, chmod(m_dir.Path().c_str(), 0711));  // squid runs as another user
+        auto route = std::make_unique<NtlmRoute>(m_dir.Path(name));
+        if (route->proxy.Port() == 0) {
+            ADD_FAILURE() << "squid did not start";
+            return nullptr;
+        }
+        Configure({server.Port()}, 0);
+        m_login.SetProxy(0x7F000001, static_cast<uint32>(route->proxy.Port()), 3);
+        EXPECT_TRUE(testsupport::RegisterTestClass("HallSessionFrame", DefWindowProcA));
+        route->frame = CreateWindowExA(0, "HallSessionFrame", "frame", WS_POPUP | WS_VISIBLE, 100, 100, 640, 480,
+                                       nullptr, nullptr, nullptr, nullptr);
+        EXPECT_NE(nullptr, route->frame);
+        CAuthDlg::InstallPrompt(route->frame);
+        return route;
+    }
+
     bool HasState(int code) const { return std::find(m_states.begin(), m_states.end(), code) != m_states.end(); }
     int CountState(int code) const { return static_cast<int>(std::count(m_states.begin(), m_states.end(), code)); }
     std::string Log() const {
@@ -486,41 +522,15 @@ TEST_F(HallSessionTest, ProxyLoginIsAskedInTheCredentialsDialog) {
     } cases[] = {{"confirmed", IDOK, true}, {"cancelled", IDCANCEL, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_states.clear();
-        m_site = FakeSite();
-        m_login = FakeLogin();
-        const std::string work = m_dir.Path(std::string("proxy-") + c.name);
-        ASSERT_EQ(0, chmod(m_dir.Path().c_str(), 0711));
-        testsupport::ScopedProxy proxy("ntlm", work);
-        ASSERT_NE(0, proxy.Port()) << "squid did not start";
-
         vpeer::LobbyServer server(vpeer::MainScript({}));
-        Configure({server.Port()}, 0);
-        m_login.SetProxy(0x7F000001, static_cast<uint32>(proxy.Port()), 3);
-        // The dialog's owner stands for the frame: on screen, where the dialog is centred.
-        ASSERT_TRUE(testsupport::RegisterTestClass("HallSessionFrame", DefWindowProcA));
-        HWND frame = CreateWindowExA(0, "HallSessionFrame", "frame", WS_POPUP | WS_VISIBLE, 100, 100, 640, 480,
-                                     nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(nullptr, frame);
-        struct Close {
-            HWND w;
-            ~Close() { DestroyWindow(w); }
-        } close{frame};
-        CAuthDlg::InstallPrompt(frame);
+        std::unique_ptr<NtlmRoute> route = ThroughNtlmProxy(std::string("proxy-") + c.name, server);
+        ASSERT_TRUE(route);
 
         const std::string password = "a-password-longer-than-14";
-        int step = 0, dialogs = 0;
-        HWND shown = nullptr;
+        testsupport::DialogSteps dialog(u"认证提示");
         platform::SetModalHook([&](HWND modal) {
-            WCHAR title[16] = {};
-            GetWindowTextW(modal, title, 16);
-            if (std::u16string(title) != u"认证提示") return;
-            if (modal != shown) {
-                shown = modal;
-                ++dialogs;
-                step = 0;
-            }
-            switch (step++) {
+            if (!dialog.See(modal)) return;
+            switch (dialog.step++) {
             case 0: platform::InjectText(u"lobbyuser"); break;  // the user edit has the focus
             case 1: platform::InjectClick(testsupport::CenterOf(GetDlgItem(modal, CAuthDlg::IDC_AUTH_PASSWORD))); break;
             case 2: platform::InjectText(platform::Utf8ToUtf16(password)); break;
@@ -533,7 +543,7 @@ TEST_F(HallSessionTest, ProxyLoginIsAskedInTheCredentialsDialog) {
         platform::SetModalHook(nullptr);
         ASSERT_TRUE(ended);
         Drain();
-        EXPECT_EQ(1, dialogs);
+        EXPECT_EQ(1, dialog.dialogs);
         if (c.loggedIn) {
             EXPECT_EQ(1, m_site.trees);
             EXPECT_NE(std::string::npos, Log().find(HallGbk("通过代理[127.0.0.1]连接[127.0.0.1]成功...")));
@@ -546,8 +556,8 @@ TEST_F(HallSessionTest, ProxyLoginIsAskedInTheCredentialsDialog) {
         m_session.reset();
         Drain();
         // Squid logs a tunnel when it ends: only the typed login opened one.
-        proxy.Stop();
-        const std::string access = testsupport::ReadFile(work + "/access.log");
+        route->proxy.Stop();
+        const std::string access = testsupport::ReadFile(route->work + "/access.log");
         EXPECT_EQ(c.loggedIn, access.find("TCP_TUNNEL/200") != std::string::npos) << access;
     }
 }
@@ -609,44 +619,20 @@ bool RunUntilQueued(UINT message) {
 TEST_F(HallSessionTest, DroppingTheMainServerLetsItsConnectWaitingOnAProxyLoginGo) {
     for (bool dialogOpen : {false, true}) {
         SCOPED_TRACE(dialogOpen ? "dialog open" : "question queued");
-        m_states.clear();
-        m_site = FakeSite();
-        m_login = FakeLogin();
-        const std::string work = m_dir.Path(dialogOpen ? "drop-open" : "drop-queued");
-        ASSERT_EQ(0, chmod(m_dir.Path().c_str(), 0711));
-        testsupport::ScopedProxy proxy("ntlm", work);
-        ASSERT_NE(0, proxy.Port()) << "squid did not start";
-
         vpeer::LobbyServer server(vpeer::MainScript({}));
-        Configure({server.Port()}, 0);
-        m_login.SetProxy(0x7F000001, static_cast<uint32>(proxy.Port()), 3);
-        ASSERT_TRUE(testsupport::RegisterTestClass("HallSessionFrame", DefWindowProcA));
-        HWND frame = CreateWindowExA(0, "HallSessionFrame", "frame", WS_POPUP | WS_VISIBLE, 100, 100, 640, 480,
-                                     nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(nullptr, frame);
-        struct Close {
-            HWND w;
-            ~Close() { DestroyWindow(w); }
-        } close{frame};
-        CAuthDlg::InstallPrompt(frame);
+        std::unique_ptr<NtlmRoute> route = ThroughNtlmProxy(dialogOpen ? "drop-open" : "drop-queued", server);
+        ASSERT_TRUE(route);
 
         bool dropped = false;
         auto drop = [&] {
             Watchdog watchdog("dropping the main server waits for a connect waiting on its proxy login",
-                              [&] { proxy.Stop(); });
+                              [&] { route->proxy.Stop(); });
             m_session->DropMainServer();
             dropped = true;
         };
-        int dialogs = 0;
-        HWND shown = nullptr;
+        testsupport::DialogSteps dialog(u"认证提示");
         platform::SetModalHook([&](HWND modal) {
-            WCHAR title[16] = {};
-            GetWindowTextW(modal, title, 16);
-            if (std::u16string(title) != u"认证提示") return;
-            if (modal != shown) {
-                shown = modal;
-                ++dialogs;
-            }
+            if (!dialog.See(modal)) return;
             if (!dropped) {
                 drop();
                 return;
@@ -666,7 +652,7 @@ TEST_F(HallSessionTest, DroppingTheMainServerLetsItsConnectWaitingOnAProxyLoginG
         }
         Drain();  // the worker's result, and a queued question with no dialog left to show
         EXPECT_TRUE(dropped);
-        EXPECT_EQ(dialogOpen ? 1 : 0, dialogs);
+        EXPECT_EQ(dialogOpen ? 1 : 0, dialog.dialogs);
         EXPECT_EQ(nullptr, m_session->GetMainServer());
         EXPECT_TRUE(m_site.users.empty());
         EXPECT_TRUE(server.Received().empty());
