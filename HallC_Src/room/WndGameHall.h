@@ -402,9 +402,11 @@ private:
     bool m_queueConfirmShown = false;
     // The connection's cut notice has had its box.
     bool m_cutNoticeShown = false;
-    int m_handlerDepth = 0;
-    // InitGSClient runs on the window's thread (see Connecting).
+    // InitGSClient runs on the window's thread (see Connecting). It stands
+    // in the room the flag above leaves before the next field, so the
+    // layout game modules derive from keeps its size and offsets.
     bool m_connecting = false;
+    int m_handlerDepth = 0;
 };
 
 // What a room needs of the lobby that builds it: the parts it starts with
