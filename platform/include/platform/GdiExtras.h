@@ -1,6 +1,7 @@
 // Drawing calls the class library and the lobby's dialogs use beyond the
 // core set: ellipses and rounded rectangles (with the current pen and
-// brush), icons on a DC, DrawState, and FlashWindow (recorded: there is no task bar).
+// brush), icons on a DC, DrawState, and FlashWindow (the desktop's attention
+// hint on the window's task-bar entry; every call is recorded too).
 #pragma once
 
 #include "platform/PlatformApi.h"
@@ -51,8 +52,29 @@ PLATFORM_API BOOL DrawStateA(HDC hdc, HBRUSH fore, DRAWSTATEPROC proc, LPARAM lD
 PLATFORM_API BOOL DrawStateW(HDC hdc, HBRUSH fore, DRAWSTATEPROC proc, LPARAM lData, WPARAM wData, int x, int y, int cx, int cy,
                 UINT flags);
 
-// Answers whether the window was active before; each call is recorded.
+// Asks the desktop to draw the user's attention to a top-level window
+// (invert) or stops asking; the desktop ends the hint itself once the
+// window is activated. Answers whether the window was active before; each
+// call is recorded.
 PLATFORM_API BOOL FlashWindow(HWND hwnd, BOOL invert);
+#ifndef FLASHW_STOP
+#define FLASHW_STOP 0x00000000
+#define FLASHW_CAPTION 0x00000001
+#define FLASHW_TRAY 0x00000002
+#define FLASHW_ALL 0x00000003
+#define FLASHW_TIMER 0x00000004
+#define FLASHW_TIMERNOFG 0x0000000C
+#endif
+struct FLASHWINFO {
+    UINT cbSize;
+    HWND hwnd;
+    DWORD dwFlags;
+    UINT uCount;
+    DWORD dwTimeout;
+};
+// FlashWindow with its flags: FLASHW_STOP stops the hint, anything else
+// asks for it (the desktop decides how often and how long to flash).
+PLATFORM_API BOOL FlashWindowEx(const FLASHWINFO* info);
 
 namespace platform {
 struct FlashRecord {

@@ -454,6 +454,18 @@ PLATFORM_API BOOL PostMessageReserved(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 // is destroyed or its thread ends first.
 PLATFORM_API LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 PLATFORM_API LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// SendMessage that waits at most `timeoutMs` (on the clock in force) for a
+// window of another thread. Non-zero when the window answered, its answer
+// in *result; 0 when the time ran out (ERROR_TIMEOUT; the owner still runs
+// the message later and its answer is dropped) or the window is gone. The
+// flags are accepted for their names only: every wait is bounded anyway.
+#define SMTO_NORMAL 0x0000
+#define SMTO_BLOCK 0x0001
+#define SMTO_ABORTIFHUNG 0x0002
+PLATFORM_API LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
+                                         UINT timeoutMs, DWORD_PTR* result);
+PLATFORM_API LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
+                                         UINT timeoutMs, DWORD_PTR* result);
 // Returns 0 for WM_QUIT, -1 on a bad argument, otherwise non-zero. hwnd
 // null takes any message of the thread, (HWND)-1 thread messages only;
 // filterMin = filterMax = 0 takes every message. WM_QUIT passes any filter.

@@ -28,6 +28,13 @@ enum class MouseAction { Move, LeftDown, LeftUp, RightDown, RightUp, MiddleDown,
 PLATFORM_API HWND InjectMouse(MouseAction action, POINT screen, int wheelDelta = 0);
 // Left button down and up at `screen`.
 PLATFORM_API HWND InjectClick(POINT screen);
+// The pointer at `screen` in the top-level window `window`, as a desktop
+// names the window the pointer is in: hit-tested inside that window's tree
+// only, whatever else the window system stacks over the point. What it
+// does (the hit test, the messages) is worked out on the window's thread
+// when it reaches the head of that thread's queue, so input after it
+// arrives in order. False when the window is gone or its queue is full.
+PLATFORM_API bool InjectMouseInto(HWND window, MouseAction action, POINT screen, int wheelDelta = 0);
 // WM_KEYDOWN or WM_KEYUP to the focus window; TranslateMessage then makes
 // WM_CHAR of character keys.
 PLATFORM_API HWND InjectKey(UINT virtualKey, bool down);

@@ -491,6 +491,12 @@ bool IsMouse(UINT m) {
 }
 
 bool Filter(Tracker& t, MSG& msg) {
+    // The program lost the keyboard to another (a click into another
+    // program's window) or asked for modes to end: the menu closes unpicked.
+    if (msg.message == WM_CANCELMODE) {
+        t.ended = true;
+        return false;
+    }
     if (IsMouse(msg.message)) {
         POINT p{static_cast<SHORT>(LOWORD(msg.lParam)), static_cast<SHORT>(HIWORD(msg.lParam))};
         if (msg.hwnd) ClientToScreen(msg.hwnd, &p);

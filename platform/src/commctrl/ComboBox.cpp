@@ -13,7 +13,6 @@ namespace platform::commctrl {
 namespace {
 
 constexpr int kEditId = 1001;
-constexpr UINT kKeyF4 = 0x73;
 
 struct ComboItem {
     std::u16string text;
@@ -271,7 +270,7 @@ void SetHot(Combo& c, int index) {
 // Keys the box and its edit share. Returns true when taken.
 bool HandleKey(Combo& c, WPARAM key) {
     const bool alt = GetKeyState(VK_MENU) < 0;
-    if (key == kKeyF4 || (alt && (key == VK_DOWN || key == VK_UP))) {
+    if (key == VK_F4 || (alt && (key == VK_DOWN || key == VK_UP))) {
         if (c.dropped) CloseList(c, true);
         else OpenList(c);
         return true;

@@ -11,11 +11,6 @@
 #include <unordered_map>
 #include <vector>
 
-#ifndef VK_ADD
-#define VK_ADD 0x6B
-#define VK_SUBTRACT 0x6D
-#endif
-
 namespace platform::commctrl {
 
 namespace {

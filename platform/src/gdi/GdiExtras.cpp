@@ -1,5 +1,5 @@
 // Ellipses and rounded rectangles through the metafile canvas's shapes,
-// icons on a DC, and the FlashWindow record.
+// and icons on a DC.
 #include "platform/GdiExtras.h"
 
 #include "metafile/MetafileCanvas.h"
@@ -7,7 +7,6 @@
 #include "platform/User.h"
 
 #include <climits>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,12 +14,6 @@ namespace {
 
 // The canvas clips to its destination; shapes here clip to the DC only.
 constexpr RECT kEverywhere{INT_MIN / 4, INT_MIN / 4, INT_MAX / 4, INT_MAX / 4};
-
-std::mutex g_flashMutex;
-std::vector<platform::FlashRecord>& FlashLog() {
-    static auto* log = new std::vector<platform::FlashRecord>;
-    return *log;
-}
 
 }  // namespace
 
@@ -271,20 +264,3 @@ BOOL DrawStateA(HDC hdc, HBRUSH fore, DRAWSTATEPROC proc, LPARAM lData, WPARAM w
     }
     return DrawStateImpl(hdc, fore, image, x, y, cx, cy, flags & ~0x000Fu);
 }
-
-BOOL FlashWindow(HWND hwnd, BOOL invert) {
-    std::lock_guard<std::mutex> lock(g_flashMutex);
-    FlashLog().push_back({hwnd, invert});
-    return GetForegroundWindow() == hwnd;
-}
-
-namespace platform {
-std::vector<FlashRecord> FlashWindowLog() {
-    std::lock_guard<std::mutex> lock(g_flashMutex);
-    return FlashLog();
-}
-void ClearFlashWindowLog() {
-    std::lock_guard<std::mutex> lock(g_flashMutex);
-    FlashLog().clear();
-}
-}  // namespace platform

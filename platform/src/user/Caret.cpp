@@ -1,6 +1,12 @@
 // The caret: one per process, owned by a window, blinking on the clock in
 // force. The owner draws it (CaretShape tells where and whether it is lit);
 // each blink invalidates the caret's rectangle so the owner repaints it.
+//
+// A caret is where text is typed: on a desktop the presenter hears where it
+// is made and moved, to take the user's text (an input method's too) while
+// it exists and to show an input method's candidates beside it.
+#include "window/WindowHooks.h"
+
 #include "platform/User.h"
 
 #include <mutex>
@@ -31,6 +37,12 @@ void Repaint(HWND owner, RECT r) {
     if (owner && IsWindow(owner)) InvalidateRect(owner, &r, FALSE);
 }
 
+// Tells the presenter where the caret is now (owner null: none). Holding
+// no lock.
+void TellPresenter(HWND owner, const RECT& rect) {
+    if (platform::window::Window_Presenting()) platform::window::Window_Present().caretChanged(owner, rect);
+}
+
 void OnBlink(HWND hwnd, UINT, UINT_PTR, DWORD) {
     Caret& c = State();
     RECT r;
@@ -55,13 +67,18 @@ BOOL CreateCaret(HWND hwnd, HBITMAP, int width, int height) {
     if (!hwnd || !IsWindow(hwnd)) return FALSE;
     DestroyCaret();
     Caret& c = State();
-    std::lock_guard<std::mutex> guard(c.lock);
-    c.owner = hwnd;
-    c.width = width > 0 ? width : GetSystemMetrics(SM_CXBORDER);
-    c.height = height > 0 ? height : GetSystemMetrics(SM_CYBORDER);
-    c.pos = POINT{0, 0};
-    c.hideCount = 1;
-    RestartLocked(c);
+    RECT r;
+    {
+        std::lock_guard<std::mutex> guard(c.lock);
+        c.owner = hwnd;
+        c.width = width > 0 ? width : GetSystemMetrics(SM_CXBORDER);
+        c.height = height > 0 ? height : GetSystemMetrics(SM_CYBORDER);
+        c.pos = POINT{0, 0};
+        c.hideCount = 1;
+        RestartLocked(c);
+        r = RectLocked(c);
+    }
+    TellPresenter(hwnd, r);
     return TRUE;
 }
 
@@ -78,6 +95,7 @@ BOOL DestroyCaret() {
     }
     if (IsWindow(owner)) KillTimer(owner, kBlinkTimer);
     Repaint(owner, r);
+    TellPresenter(nullptr, RECT{});
     return TRUE;
 }
 
@@ -96,6 +114,7 @@ BOOL SetCaretPos(int x, int y) {
     }
     Repaint(owner, before);
     Repaint(owner, after);
+    if (before.left != after.left || before.top != after.top) TellPresenter(owner, after);
     return TRUE;
 }
 

@@ -1,6 +1,10 @@
-// Cursors and icons: handles to record, since there is nothing to show.
+// Cursors and icons. System cursors and icons are handles standing for
+// their ids; a module's own and those from files are pictures (icon
+// objects). The cursor set is the process's; on a desktop the presenter
+// shows it.
 #include "user/InputState.h"
 #include "kernel/Fail.h"
+#include "window/WindowHooks.h"
 
 #include "platform/Kernel.h"
 #include "platform/classlib/Image.h"
@@ -10,6 +14,8 @@
 using namespace platform::user;
 
 namespace {
+
+constexpr uintptr_t kCursorKind = 0x7C, kIconKind = 0x7D;
 
 // A stable handle per resource id; named resources share one handle each
 // per name hash. The handles are never dereferenced.
@@ -37,7 +43,7 @@ HICON LoadPicture(HINSTANCE module, const void* name, bool wide, bool cursor) {
     if (!name) return nullptr;
     auto id = reinterpret_cast<uintptr_t>(name);
     if (module && id < 0x10000) return platform::classlib::LoadModuleIcon(module, static_cast<UINT>(id), cursor);
-    return ResourceHandle(cursor ? 0x7C : 0x7D, name, wide);
+    return ResourceHandle(cursor ? kCursorKind : kIconKind, name, wide);
 }
 
 }  // namespace
@@ -49,9 +55,15 @@ HICON LoadIconW(HINSTANCE module, LPCWSTR name) { return LoadPicture(module, nam
 
 HCURSOR SetCursor(HCURSOR cursor) {
     InputState& in = Input();
-    std::lock_guard<std::mutex> guard(in.lock);
-    HCURSOR old = in.cursorShape;
-    in.cursorShape = cursor;
+    HCURSOR old;
+    {
+        std::lock_guard<std::mutex> guard(in.lock);
+        old = in.cursorShape;
+        in.cursorShape = cursor;
+    }
+    // Windows choose their cursor on every move of the pointer; the screen
+    // hears of a change only.
+    if (old != cursor && platform::window::Window_Presenting()) platform::window::Window_Present().cursorChanged(cursor);
     return old;
 }
 
@@ -82,6 +94,16 @@ int ShowCursor(BOOL show) {
     in.cursorShowCount += show ? 1 : -1;
     return in.cursorShowCount;
 }
+
+namespace platform::user {
+
+UINT Input_SystemCursorId(HCURSOR cursor) {
+    const auto value = reinterpret_cast<uintptr_t>(cursor);
+    if ((value >> 24) != kCursorKind || (value & 0xFFFFFF) >= 0x10000) return 0;
+    return static_cast<UINT>(value & 0xFFFF);
+}
+
+}  // namespace platform::user
 
 namespace platform {
 

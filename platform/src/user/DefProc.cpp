@@ -146,6 +146,30 @@ HCURSOR ClassCursor(HWND hwnd) {
     return w->windowClass ? w->windowClass->cursor : nullptr;
 }
 
+HWND RootOf(HWND hwnd) {
+    WindowRef w = Window_Get(hwnd);
+    if (!w) return nullptr;
+    WindowLockGuard guard(Window_Lock());
+    WindowRef root = User_RootLocked(w);
+    return root ? root->handle : nullptr;
+}
+
+// The cursor over a part of the non-client area: the arrows of the sizing
+// border, else the arrow.
+LPCWSTR SizingCursor(int hit) {
+    switch (hit) {
+    case HTLEFT:
+    case HTRIGHT: return IDC_SIZEWE;
+    case HTTOP:
+    case HTBOTTOM: return IDC_SIZENS;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT: return IDC_SIZENWSE;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT: return IDC_SIZENESW;
+    default: return IDC_ARROW;
+    }
+}
+
 POINT UnpackPoint(LPARAM lParam) {
     return POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
 }
@@ -227,6 +251,14 @@ LRESULT User_DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool
         if (wParam == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000)) {
             SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
         }
+        // Alt+F4 closes the top-level window, as its system menu would.
+        if (message == WM_SYSKEYDOWN && wParam == VK_F4 && (lParam & (LPARAM(1) << 29))) {
+            if (HWND top = RootOf(hwnd)) PostMessageW(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        return 0;
+    case WM_CANCELMODE:
+        // Whatever the window tracked with the mouse ends.
+        if (GetCapture() == hwnd) ReleaseCapture();
         return 0;
     case WM_CONTEXTMENU: {
         // Unanswered, it goes up to the parent.
@@ -236,14 +268,20 @@ LRESULT User_DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool
     }
     case WM_GETDLGCODE:
         return 0;
-    case WM_SETCURSOR:
-        if (LOWORD(lParam) == HTCLIENT) {
+    case WM_SETCURSOR: {
+        // A parent may choose the cursor for its children first.
+        HWND parent = GetParent(hwnd);
+        if (parent && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD) && SendMessageW(parent, message, wParam, lParam))
+            return TRUE;
+        const int hit = static_cast<SHORT>(LOWORD(lParam));
+        if (hit == HTCLIENT) {
             HCURSOR cursor = ClassCursor(hwnd);
             SetCursor(cursor ? cursor : LoadCursorW(nullptr, IDC_ARROW));
             return TRUE;
         }
-        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        SetCursor(LoadCursorW(nullptr, SizingCursor(hit)));
         return FALSE;
+    }
     case WM_MOUSEACTIVATE:
         return 1;  // MA_ACTIVATE
     case WM_MOUSEWHEEL: {

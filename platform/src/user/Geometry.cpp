@@ -1,5 +1,6 @@
 // Window geometry, visibility, enabling, z-order and window regions.
 #include "shell/RemoteWindow.h"
+#include "user/InputCore.h"
 #include "user/SizeMove.h"
 #include "user/UserHooks.h"
 #include "kernel/Fail.h"
@@ -28,19 +29,13 @@ bool InOwnRegion(const WindowRecord& w, POINT screen) {
     return data.windowRegion->Contains(screen.x - r.left, screen.y - r.top);
 }
 
-}  // namespace
+// A shown top-level window whose shape holds the point. Lock held.
+bool TopLevelTakesLocked(const WindowRecord& w, POINT screen) {
+    return User_ShownLocked(w) && Contains(User_ScreenRectLocked(w), screen) && InOwnRegion(w, screen);
+}
 
-WindowRef User_HitTestLocked(POINT screen, bool forInput) {
-    WindowRef hit;
-    for (HWND top : Window_TopLevelLocked()) {
-        WindowRef w = Window_FindLocked(top);
-        if (!w || !User_ShownLocked(*w) || !Contains(User_ScreenRectLocked(*w), screen) || !InOwnRegion(*w, screen)) {
-            continue;
-        }
-        if (forInput && (w->style & WS_DISABLED)) return nullptr;
-        hit = w;
-        break;
-    }
+// The deepest visible descendant of `hit` under the point (or `hit`). Lock held.
+WindowRef DescendLocked(WindowRef hit, POINT screen, bool forInput) {
     for (int guard = 0; hit && guard < 256; ++guard) {
         if (!Contains(User_ClientScreenLocked(*hit), screen)) break;
         WindowRef next;
@@ -55,6 +50,24 @@ WindowRef User_HitTestLocked(POINT screen, bool forInput) {
         hit = next;
     }
     return hit;
+}
+
+}  // namespace
+
+WindowRef User_HitTestLocked(POINT screen, bool forInput) {
+    for (HWND top : Window_TopLevelLocked()) {
+        WindowRef w = Window_FindLocked(top);
+        if (!w || !TopLevelTakesLocked(*w, screen)) continue;
+        if (forInput && (w->style & WS_DISABLED)) return nullptr;
+        return DescendLocked(w, screen, forInput);
+    }
+    return nullptr;
+}
+
+WindowRef User_HitTestWithinLocked(const WindowRef& root, POINT screen, bool forInput) {
+    if (!root || root->parent || !TopLevelTakesLocked(*root, screen)) return nullptr;
+    if (forInput && (root->style & WS_DISABLED)) return nullptr;
+    return DescendLocked(root, screen, forInput);
 }
 
 }  // namespace platform::user
@@ -297,6 +310,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     WindowRef w = Window_Get(hwnd);
     if (!w) return FALSE;
     RECT current;
+    bool raised = false;
     {
         WindowLockGuard guard(Window_Lock());
         current = w->rect;
@@ -307,9 +321,12 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
                 Window_RestackLocked(w, false);
             } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST) {
                 Window_RestackLocked(w, true);
+                raised = !w->parent;
             }
         }
     }
+    // The screen's stacking follows the window system's.
+    if (raised && Window_Presenting()) Window_Present().windowRaised(hwnd, false);
     const bool move = !(flags & SWP_NOMOVE), size = !(flags & SWP_NOSIZE);
     const RECT target = Window_PinnedRect(move ? x : current.left, move ? y : current.top,
                                           size ? width : current.right - current.left,
@@ -346,13 +363,20 @@ BOOL ShowWindow(HWND hwnd, int command) {
         bool restore = command == SW_RESTORE || command == SW_SHOW || command == SW_SHOWNORMAL;
         return restore ? platform::shell::Remote_Restore(hwnd) : FALSE;
     }
+    return platform::user::User_ShowWindow(hwnd, command, platform::user::ActivatedBy::Program) ? TRUE : FALSE;
+}
+
+namespace platform::user {
+
+bool User_ShowWindow(HWND hwnd, int command, ActivatedBy by) {
     WindowRef w = Window_Get(hwnd);
-    if (!w) return FALSE;
-    bool was, topLevel;
+    if (!w) return false;
+    bool was, topLevel, iconic;
     {
         WindowLockGuard guard(Window_Lock());
         was = (w->style & WS_VISIBLE) != 0;
         topLevel = !w->parent;
+        iconic = (w->style & WS_MINIMIZE) != 0;
     }
     auto remember = [&] {
         WindowLockGuard guard(Window_Lock());
@@ -373,6 +397,14 @@ BOOL ShowWindow(HWND hwnd, int command) {
             w->style &= ~static_cast<DWORD>(WS_MAXIMIZE | WS_MINIMIZE);
         }
         if (has) Reposition(hwnd, r, true);
+        if (iconic && IsWindow(hwnd)) {
+            // Back from the task bar: its size is its own again, and it shows
+            // what it draws now.
+            RECT c;
+            GetClientRect(hwnd, &c);
+            Send(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.right, c.bottom));
+            RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        }
     };
     switch (command) {
     case SW_HIDE:
@@ -380,18 +412,20 @@ BOOL ShowWindow(HWND hwnd, int command) {
         break;
     case SW_SHOWMAXIMIZED: {
         remember();
-        // Where the window's limits (WM_GETMINMAXINFO) put it.
+        // Where the window's limits (WM_GETMINMAXINFO) put it; the desktop
+        // tells where it put a window it maximised itself.
         const RECT area = User_MaximizedRect(hwnd);
         if (!IsWindow(hwnd)) return was;
         {
             WindowLockGuard guard(Window_Lock());
             w->style = (w->style | WS_MAXIMIZE) & ~static_cast<DWORD>(WS_MINIMIZE);
         }
-        Reposition(hwnd, area, true);
+        if (by != ActivatedBy::Desktop) Reposition(hwnd, area, true);
         SetVisible(hwnd, true);
         RECT c;
         GetClientRect(hwnd, &c);
         Send(hwnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(c.right, c.bottom));
+        if (iconic) RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
         break;
     }
     case SW_MINIMIZE:
@@ -404,7 +438,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         }
         SetVisible(hwnd, true);
         Send(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
-        if (GetActiveWindow() == hwnd) SetActiveWindow(nullptr);
+        if (GetActiveWindow() == hwnd) User_Activate(nullptr, by);
         return was;
     }
     case SW_RESTORE:
@@ -417,10 +451,14 @@ BOOL ShowWindow(HWND hwnd, int command) {
         SetVisible(hwnd, true);
         break;
     }
-    const bool activates = command != SW_HIDE && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE;
-    if (topLevel && activates) SetActiveWindow(hwnd);
+    // The desktop activates the windows it shows itself.
+    const bool activates = command != SW_HIDE && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE &&
+                           by != ActivatedBy::Desktop;
+    if (topLevel && activates) User_Activate(hwnd, by);
     return was;
 }
+
+}  // namespace platform::user
 
 BOOL IsWindowVisible(HWND hwnd) {
     WindowRef w = Window_Get(hwnd);
@@ -546,7 +584,9 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
     HWND parent;
     {
         WindowLockGuard guard(Window_Lock());
-        User_DataLocked(*w).windowRegion = copy;
+        WindowUser& data = User_DataLocked(*w);
+        data.windowRegion = copy;
+        ++data.regionChanges;
         rect = w->rect;
         parent = w->parent;
     }

@@ -9,6 +9,7 @@
 #include "platform/User.h"
 
 #include <array>
+#include <cstdint>
 #include <mutex>
 
 namespace platform::user {
@@ -27,6 +28,15 @@ struct InputState {
     HWND focus = nullptr;
     HWND active = nullptr;
     HWND capture = nullptr;
+    // Whether the desktop gives this program the keyboard (always, headless),
+    // and the focus window it had when the desktop took it away, given back
+    // when the desktop returns it.
+    bool appActive = true;
+    HWND savedFocus = nullptr;
+    // Counts the activations the program asked of the desktop (user/Desktop.h):
+    // the desktop's word of an activation is stale when the program asked
+    // for another after what the desktop had seen when it spoke.
+    uint64_t activationsAsked = 0;
     // Mouse tracking (TrackMouseEvent).
     HWND tracked = nullptr;
     DWORD trackFlags = 0;
@@ -53,5 +63,15 @@ void Input_Notify(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // True when the window belongs to the calling thread.
 bool Input_IsOwnThread(HWND hwnd);
+
+// Posts a message of the user's input to a window of the calling thread at
+// the front of its queue (what the input means is handled before anything
+// posted after it); to a window of another thread, at the end of its
+// queue. False when the window is gone or its queue full.
+bool Input_PostFront(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The system cursor (its IDC_ number) a handle of LoadCursor(nullptr, ...)
+// stands for; 0 for any other cursor.
+UINT Input_SystemCursorId(HCURSOR cursor);
 
 }  // namespace platform::user

@@ -77,8 +77,6 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
                 caption ? platform::GbkToUtf16(caption) : std::u16string(), type);
 }
 
-void MessageBeep(UINT) {}
-
 namespace platform {
 
 void SetMessageBoxAnswers(const std::vector<int>& answers) {

@@ -1,5 +1,6 @@
 // Injected mouse input: hit testing, capture, double clicks, wheel and
 // mouse tracking (leave and hover).
+#include "user/InputCore.h"
 #include "user/InputState.h"
 #include "kernel/Fail.h"
 #include "user/UserHooks.h"
@@ -175,16 +176,39 @@ void ActivateFor(const WindowRef& target) {
     if (GetActiveWindow() != root) SetActiveWindow(root);
 }
 
+// Posts a message the mouse made: behind what is posted (a move replacing
+// one still waiting), or in front for the desktop's input.
+void DeliverMouse(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Delivery delivery) {
+    if (delivery == Delivery::Front) {
+        Input_PostFront(hwnd, message, wParam, lParam);
+    } else if (message == WM_MOUSEMOVE || message == WM_NCMOUSEMOVE) {
+        PostMove(hwnd, message, wParam, lParam);
+    } else {
+        window::Queue_PostInput(hwnd, message, wParam, lParam);
+    }
+}
+
 }  // namespace
 
-}  // namespace platform::user
+void User_MouseLeft(HWND top) {
+    HWND under;
+    {
+        InputState& in = Input();
+        std::lock_guard<std::mutex> guard(in.lock);
+        under = in.under;
+    }
+    // Only the window the pointer was last over knows it is gone; a move
+    // into another of the process's windows has retargeted it already.
+    WindowRef w = under ? Window_Get(under) : nullptr;
+    if (!w) return;
+    {
+        WindowLockGuard guard(Window_Lock());
+        if (!User_IsWithinLocked(*w, top)) return;
+    }
+    LeaveTracked(nullptr);
+}
 
-using namespace platform::user;
-using namespace platform::window;
-
-namespace platform {
-
-HWND InjectMouse(MouseAction action, POINT screen, int wheelDelta) {
+HWND User_Mouse(HWND root, MouseAction action, POINT screen, int wheelDelta, Delivery delivery) {
     InputState& in = Input();
     HWND capture;
     {
@@ -197,14 +221,18 @@ HWND InjectMouse(MouseAction action, POINT screen, int wheelDelta) {
         HWND target = GetFocus();
         if (!target) target = WindowFromPoint(screen);
         if (!target) return nullptr;
-        window::Queue_PostInput(target, WM_MOUSEWHEEL, MAKEWPARAM(Input_KeyFlags(), static_cast<WORD>(wheelDelta)),
-                     PackPoint(screen));
+        DeliverMouse(target, WM_MOUSEWHEEL, MAKEWPARAM(Input_KeyFlags(), static_cast<WORD>(wheelDelta)),
+                     PackPoint(screen), delivery);
         return target;
     }
     WindowRef target = capture ? Window_Get(capture) : nullptr;
     if (!target) {
         WindowLockGuard guard(Window_Lock());
-        target = User_HitTestLocked(screen, true);
+        if (!root) {
+            target = User_HitTestLocked(screen, true);
+        } else if (WindowRef top = Window_FindLocked(root)) {
+            target = User_HitTestWithinLocked(top, screen, true);
+        }
     }
     bool isDown = false;
     const ButtonInfo* button = Button(action, &isDown);
@@ -269,13 +297,20 @@ HWND InjectMouse(MouseAction action, POINT screen, int wheelDelta) {
     }
     const WPARAM wParam = client ? Input_KeyFlags() : static_cast<WPARAM>(hit);
     const LPARAM lParam = PackPoint(client ? clientPoint : screen);
-    if (!button) {
-        PostMove(hwnd, message, wParam, lParam);
-    } else {
-        window::Queue_PostInput(hwnd, message, wParam, lParam);
-    }
+    DeliverMouse(hwnd, message, wParam, lParam, delivery);
     if (!button) ArmHover();
     return hwnd;
+}
+
+}  // namespace platform::user
+
+using namespace platform::user;
+using namespace platform::window;
+
+namespace platform {
+
+HWND InjectMouse(MouseAction action, POINT screen, int wheelDelta) {
+    return User_Mouse(nullptr, action, screen, wheelDelta, Delivery::Posted);
 }
 
 HWND InjectClick(POINT screen) {

@@ -38,4 +38,8 @@ void User_WindowCreated(HWND hwnd);
 // Holding no lock; on the window's thread.
 void User_WindowDestroying(HWND hwnd);
 
+// A kDesktopInputMessage (user/Desktop.h) reached the head of the calling
+// thread's queue: what it means is done now. Holding no lock.
+void User_DesktopInput(const MSG& msg);
+
 }  // namespace platform::user

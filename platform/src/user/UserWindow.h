@@ -10,6 +10,7 @@
 #include "gdi/Surface.h"
 #include "window/WindowTable.h"
 
+#include <cstdint>
 #include <optional>
 
 namespace platform::user {
@@ -44,6 +45,7 @@ public:
     bool frameDirty = true;   // the non-client area needs WM_NCPAINT
     gdi::SurfaceRef surface;  // top-level windows: the pixels of the whole tree
     std::optional<gdi::Region> windowRegion;  // SetWindowRgn, window coordinates
+    uint32_t regionChanges = 0;               // counts SetWindowRgn calls, for the presenter
     RECT restoreRect{};       // before maximising or minimising
     bool hasRestoreRect = false;
     // The non-client widths the window answered to WM_NCCALCSIZE, when they
@@ -110,6 +112,10 @@ POINT User_ScreenToClientLocked(const WindowRecord& window, POINT screen);
 // disabled children pass the point to their parent and a disabled
 // top-level window takes nothing (null). Lock held.
 WindowRef User_HitTestLocked(POINT screen, bool forInput);
+// The same inside one top-level window's tree only (null when the point is
+// outside its shape): what a desktop that names the window of a click
+// means. Lock held.
+WindowRef User_HitTestWithinLocked(const WindowRef& root, POINT screen, bool forInput);
 
 // The work area of the virtual screen.
 RECT User_WorkArea();

@@ -82,12 +82,25 @@ BOOL Retrieve(MSG* out, HWND filter, UINT filterMin, UINT filterMax, UINT flags,
         if (!queue->sent.empty()) continue;
 
         auto& posted = queue->posted;
+        bool converted = false;
         for (auto it = posted.begin(); it != posted.end(); ++it) {
-            if (!Message_Matches(it->hwnd, it->message, filter, filterMin, filterMax)) continue;
+            const bool matches = Message_Matches(it->hwnd, it->message, filter, filterMin, filterMax);
+            if (it->message == kDesktopInputMessage && (matches || it == posted.begin())) {
+                // The desktop's input becomes its messages here, in its turn
+                // (they go to the front of the queue), and the look starts over.
+                const MSG raw = *it;
+                queue->ErasePostedLocked(it);
+                lock.unlock();
+                Window_User().desktopInput(raw);
+                converted = true;
+                break;
+            }
+            if (!matches) continue;
             *out = *it;
             if (remove) queue->ErasePostedLocked(it);
             return (mode == Mode::Get && out->message == WM_QUIT) ? FALSE : TRUE;
         }
+        if (converted) continue;
         // WM_QUIT comes after every posted message and whatever the filter,
         // so a nested loop with a narrow filter still sees it.
         if (queue->quitPosted) {

@@ -25,6 +25,16 @@
 
 namespace platform::window {
 
+// What the desktop (the presenter) hands a thread: the user's pointer and
+// keys as the desktop reported them, and changes the desktop made to a
+// window (activation, placement, minimising). Posted like input, it is
+// turned into what it means only when it reaches the head of the queue, on
+// the window's own thread (UserHooks::desktopInput): a click is hit-tested
+// and a key finds the focus window then, after everything before it has
+// been handled, as Windows reads its input queue. No procedure ever
+// receives it.
+constexpr UINT kDesktopInputMessage = 0x03F0;
+
 // A message sent from another thread, waiting for the owner to run it. The
 // reply fields are guarded by `replyTo->mutex`; the sender waits on its own
 // queue so it can run messages sent to it meanwhile.
@@ -69,7 +79,7 @@ public:
     size_t inputPosted = 0;
     static bool IsInput(UINT message) {
         return (message >= 0x0100 && message <= 0x0109) || (message >= 0x0200 && message <= 0x020E) ||
-               message == 0x02A1 || message == 0x02A3;
+               message == 0x02A1 || message == 0x02A3 || message == kDesktopInputMessage;
     }
     // Removes one posted message. Mutex held.
     void ErasePostedLocked(std::deque<MSG>::iterator it) {

@@ -11,11 +11,15 @@
 
 namespace platform::window {
 
-LRESULT Window_Send(const WindowRef& window, UINT message, WPARAM wParam, LPARAM lParam,
-                    CharSet caller) {
+bool Window_SendUntil(const WindowRef& window, UINT message, WPARAM wParam, LPARAM lParam, CharSet caller,
+                      uint64_t deadline, LRESULT* result) {
+    *result = 0;
     QueueRef own = Queue_Current();
-    if (window->queue == own) return Window_CallProc(window, message, wParam, lParam, caller);
-    if (!own) return 0;  // this thread is ending and can no longer wait for a reply
+    if (window->queue == own) {
+        *result = Window_CallProc(window, message, wParam, lParam, caller);
+        return true;
+    }
+    if (!own) return false;  // this thread is ending and can no longer wait for a reply
 
     auto sent = std::make_shared<SentMessage>();
     sent->hwnd = window->handle;
@@ -30,9 +34,13 @@ LRESULT Window_Send(const WindowRef& window, UINT message, WPARAM wParam, LPARAM
         // Checked under the window lock too, so a window retired meanwhile
         // cannot miss this send when it purges its queue.
         WindowLockGuard guard(Window_Lock());
-        if (window->state == WindowState::Retired) return Fail(ERROR_INVALID_WINDOW_HANDLE, 0);
+        if (window->state == WindowState::Retired) {
+            guard.unlock();
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return false;
+        }
         std::lock_guard<std::mutex> lock(target.mutex);
-        if (!target.alive) return 0;
+        if (!target.alive) return false;
         target.sent.push_back(sent);
         target.TouchLocked();
     }
@@ -48,10 +56,21 @@ LRESULT Window_Send(const WindowRef& window, UINT message, WPARAM wParam, LPARAM
             lock.lock();
             continue;
         }
-        WaitUntil(own->changed, lock, kNoDeadline,
-                  [&] { return sent->done || !own->sent.empty(); });
+        if (!WaitUntil(own->changed, lock, deadline, [&] { return sent->done || !own->sent.empty(); }) &&
+            !sent->done) {
+            SetLastError(ERROR_TIMEOUT);
+            return false;
+        }
     }
-    return sent->result;
+    *result = sent->result;
+    return true;
+}
+
+LRESULT Window_Send(const WindowRef& window, UINT message, WPARAM wParam, LPARAM lParam,
+                    CharSet caller) {
+    LRESULT result = 0;
+    Window_SendUntil(window, message, wParam, lParam, caller, kNoDeadline, &result);
+    return result;
 }
 
 bool Window_BindObject(HWND hwnd, WNDPROC proc, ObjectProc objectProc, void* object) {
@@ -144,4 +163,30 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return SendMessageImpl(hwnd, msg, wParam, lParam, CharSet::Wide);
+}
+
+namespace {
+
+LRESULT SendTimeoutImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs,
+                        DWORD_PTR* result, CharSet caller) {
+    if (result) *result = 0;
+    WindowRef window = Window_Get(hwnd);
+    if (!window) return 0;
+    LRESULT answer = 0;
+    if (!Window_SendUntil(window, message, wParam, lParam, caller, platform::DeadlineAfter(timeoutMs), &answer))
+        return 0;
+    if (result) *result = static_cast<DWORD_PTR>(answer);
+    return 1;
+}
+
+}  // namespace
+
+LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT timeoutMs,
+                            DWORD_PTR* result) {
+    return SendTimeoutImpl(hwnd, msg, wParam, lParam, timeoutMs, result, CharSet::Ansi);
+}
+
+LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT timeoutMs,
+                            DWORD_PTR* result) {
+    return SendTimeoutImpl(hwnd, msg, wParam, lParam, timeoutMs, result, CharSet::Wide);
 }

@@ -15,11 +15,17 @@ POINT NoCursor() { return POINT{0, 0}; }
 void NoClientArea(HWND, bool) {}
 void NoWindowNews(HWND) {}
 void NoPresenter() {}
+void NoDesktopInput(const MSG&) {}
+void NoRaise(HWND, bool) {}
+void NoCursorChange(HCURSOR) {}
+void NoCaretChange(HWND, const RECT&) {}
 
 // Constant-initialised, so a hook called during another file's static
 // initialisation finds a bare default rather than a null pointer.
-UserHooks g_user{NoPaintMessage, NoDefProc, NoTranslation, NoCursor, NoClientArea, NoWindowNews, NoWindowNews};
-PresentHooks g_present{NoPresenter, NoPresenter, NoWindowNews};
+UserHooks g_user{NoPaintMessage, NoDefProc,    NoTranslation, NoCursor,
+                 NoClientArea,   NoWindowNews, NoWindowNews,  NoDesktopInput};
+PresentHooks g_present{NoPresenter, NoPresenter,    NoWindowNews,   NoRaise,
+                       NoRaise,     NoPresenter,    NoCursorChange, NoCaretChange};
 
 }  // namespace
 

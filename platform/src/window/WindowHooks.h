@@ -39,6 +39,11 @@ struct UserHooks {
     // DestroyWindow is about to send WM_DESTROY to the window and its
     // descendants. Called holding no lock, on the window's thread.
     void (*windowDestroying)(HWND hwnd);
+    // A kDesktopInputMessage reached the head of the calling thread's queue
+    // and was taken out: what it means is done now, and the messages it
+    // makes for this thread go to the front of the queue. Called holding no
+    // lock.
+    void (*desktopInput)(const MSG& msg);
 };
 
 // The presenter's part (present/Present.h), which the core and the user
@@ -52,6 +57,23 @@ struct PresentHooks {
     void (*sync)();
     // A top-level window is being destroyed. Called holding no lock.
     void (*windowGone)(HWND hwnd);
+    // The program brought a top-level window forward (`activate`: and gave
+    // it the keyboard): the desktop follows. Not called for what the desktop
+    // did itself. Holding no lock, only while Window_Presenting().
+    void (*windowRaised)(HWND hwnd, bool activate);
+    // FlashWindow: the desktop's attention hint on a top-level window, on or
+    // off. Holding no lock, only while Window_Presenting().
+    void (*attention)(HWND hwnd, bool on);
+    // MessageBeep. Holding no lock, only while Window_Presenting().
+    void (*bell)();
+    // The cursor set changed (null: none shown). Holding no lock, only while
+    // Window_Presenting().
+    void (*cursorChanged)(HCURSOR cursor);
+    // The caret was made or moved (`owner` and its rectangle in the owner's
+    // client coordinates) or destroyed (`owner` null): text typed goes to
+    // an edit, and an input method's candidates stand by the caret. Holding
+    // no lock, only while Window_Presenting().
+    void (*caretChanged)(HWND owner, const RECT& rect);
 };
 
 // Installs a layer's hooks. Once per layer, during static initialisation.

@@ -4,6 +4,8 @@
 
 #include "window/WindowRecord.h"
 
+#include <cstdint>
+
 namespace platform::window {
 
 // Calls the window's procedure on the calling thread. A text message from a
@@ -18,6 +20,13 @@ LRESULT Window_CallProc(const WindowRef& window, UINT message, WPARAM wParam, LP
 // other); if the window is retired or its thread ends first, the result is 0.
 LRESULT Window_Send(const WindowRef& window, UINT message, WPARAM wParam, LPARAM lParam,
                     CharSet caller);
+
+// Window_Send that gives up at `deadline` (the clock in force): true with
+// the answer in *result when the procedure ran in time; false when the
+// window is gone, its thread ended or the time ran out (the owner still runs
+// a message queued already, and its answer is dropped).
+bool Window_SendUntil(const WindowRef& window, UINT message, WPARAM wParam, LPARAM lParam, CharSet caller,
+                      uint64_t deadline, LRESULT* result);
 
 // Remembers which character form `proc` speaks (from RegisterClass or
 // SetWindowLongPtr), so CallWindowProc can convert text messages for it as
