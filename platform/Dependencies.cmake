@@ -22,3 +22,13 @@ target_compile_definitions(platform PRIVATE LITEHTML_UTF8)
 # OpenSSL's libcrypto.
 find_package(OpenSSL REQUIRED)
 target_link_libraries(platform PRIVATE OpenSSL::Crypto)
+
+# The desktop presenter (src/present/sdl/): SDL2 for windows, input, input
+# methods, cursors and the work area on X11 and Wayland, and libX11 with
+# libXext for the little SDL leaves out (window types, shapes, the bell).
+# SDL opens the display only when a program shows its windows: a headless
+# program never touches it.
+find_package(SDL2 REQUIRED)
+find_package(X11 REQUIRED)
+target_link_libraries(platform_layer_present PRIVATE SDL2::SDL2 X11::X11 X11::Xext)
+target_link_libraries(platform PRIVATE SDL2::SDL2 X11::X11 X11::Xext)

@@ -1,13 +1,15 @@
 // Frames of a 1024x768 window with a tenth of it drawn anew each frame:
-// shown through the X11 presenter (the window system paints, the presenter
-// puts the dirty part) beside XPutImage of the same rectangles from a plain
-// buffer, both on one Xvfb of the benchmark's own, in alternating rounds.
-// Prints both frame rates and their ratio (the presenter's over the plain
-// one's, the median of the rounds; aim: 0.9 or more).
+// shown through the desktop presenter (the window system paints, the
+// presenter's own thread puts the dirty part on the X server through SDL)
+// beside XPutImage of the same rectangles from a plain buffer, both on one
+// Xvfb of the benchmark's own, in alternating rounds. A round of the
+// presenter ends when its last frame is on the screen. Prints both frame
+// rates and their ratio (the presenter's over the plain one's, the median
+// of the rounds; aim: 0.9 or more).
 #include "platform/Windows.h"
 #include "platform/Presenter.h"
 #include "platform/TestHooks.h"
-#include "platform/present_x11/Xvfb.h"
+#include "Xvfb.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -17,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -60,7 +64,7 @@ int main() {
         return 1;
     }
     setenv("DISPLAY", server.display().c_str(), 1);
-    setenv("OSTREL_PRESENTER", "x11", 1);
+    setenv("OSTREL_PRESENTER", "sdl", 1);
     Display* d = XOpenDisplay(server.display().c_str());
     if (!d) return 1;
 
@@ -93,10 +97,18 @@ int main() {
             InvalidateRect(hwnd, &band, FALSE);
             platform::PumpMessages();  // paints, then the presenter puts what was drawn
         }
-        XSync(d, False);
-        // One round trip after the presenter's last put: its requests are ahead.
-        XImage* probe = XGetImage(d, DefaultRootWindow(d), 0, 0, 1, 1, AllPlanes, ZPixmap);
-        if (probe) XDestroyImage(probe);
+        // The presenter puts frames on its own thread: the round ends when
+        // the last one is on the screen (a minute only ends a hung run).
+        const RECT last = BandOf(kFrames - 1);
+        const unsigned long colour = (kFrames - 1) * 7 % 256 << 16 | (kFrames - 1) * 3 % 256 << 8 | 128;
+        for (int tries = 0; tries < 60000; ++tries) {
+            XImage* probe = XGetImage(d, DefaultRootWindow(d), 1, last.top + 1, 1, 1, AllPlanes, ZPixmap);
+            const bool shown = probe && (XGetPixel(probe, 0, 0) & 0xFFFFFF) == colour;
+            if (probe) XDestroyImage(probe);
+            if (shown) break;
+            platform::PumpMessages();
+            usleep(1000);
+        }
         return Seconds(t0);
     };
     auto plainPuts = [&] {
@@ -117,7 +129,7 @@ int main() {
     // Rounds of each in turn, so a change in the machine's load meets both.
     double presenter = 0, plain = 0;
     std::vector<double> ratios;
-    std::printf("present_x11: %dx%d, %d%% dirty per frame, %d rounds of %d frames each\n", kWidth, kHeight,
+    std::printf("present (desktop presenter): %dx%d, %d%% dirty per frame, %d rounds of %d frames each\n", kWidth, kHeight,
                 100 * kBand / kHeight, kRounds, kFrames);
     for (int round = 0; round < kRounds; ++round) {
         double p, q;

@@ -1,0 +1,127 @@
+// X11 beside SDL: see SdlX11.h.
+#include "present/sdl/SdlX11.h"
+
+#include <cstdint>
+#include <vector>
+
+// After the window system's headers: X's macros would clash with their names.
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+
+namespace platform::present::sdl {
+
+struct X11Desktop::Data {
+    Display* display = nullptr;
+    Window root = 0;
+    Atom workArea = 0;
+    Atom windowType = 0;
+    Atom userTime = 0;
+    bool shape = false;
+};
+
+namespace {
+
+// The X window SDL made for `window`, or 0.
+Window XWindowOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return info.info.x11.window;
+}
+
+}  // namespace
+
+X11Desktop::X11Desktop(std::unique_ptr<Data> data) : m_data(std::move(data)) {}
+X11Desktop::~X11Desktop() = default;
+
+std::unique_ptr<X11Desktop> X11Desktop::From(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    auto data = std::make_unique<Data>();
+    data->display = info.info.x11.display;
+    data->root = DefaultRootWindow(data->display);
+    data->workArea = XInternAtom(data->display, "_NET_WORKAREA", False);
+    data->windowType = XInternAtom(data->display, "_NET_WM_WINDOW_TYPE", False);
+    data->userTime = XInternAtom(data->display, "_NET_WM_USER_TIME", False);
+    int eventBase = 0, errorBase = 0;
+    data->shape = XShapeQueryExtension(data->display, &eventBase, &errorBase) != False;
+    // The desktop's panels set the work area on the root window: its
+    // changes come to us with the rest of SDL's events.
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(data->display, data->root, &attributes))
+        XSelectInput(data->display, data->root, attributes.your_event_mask | PropertyChangeMask);
+    XFlush(data->display);
+    return std::unique_ptr<X11Desktop>(new X11Desktop(std::move(data)));
+}
+
+void X11Desktop::Tag(SDL_Window* window, HWND hwnd) {
+    const Window w = XWindowOf(window);
+    if (!w) return;
+    const uint64_t id = reinterpret_cast<uintptr_t>(hwnd);
+    long words[2] = {long(id & 0xFFFFFFFFu), long(id >> 32)};
+    XChangeProperty(m_data->display, w, XInternAtom(m_data->display, "_OSTREL_HWND", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(words), 2);
+}
+
+void X11Desktop::SetWindowType(SDL_Window* window, const char* type) {
+    const Window w = XWindowOf(window);
+    if (!w) return;
+    Atom value = XInternAtom(m_data->display, type, False);
+    XChangeProperty(m_data->display, w, m_data->windowType, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&value), 1);
+    XFlush(m_data->display);
+}
+
+void X11Desktop::ShowWithoutFocus(SDL_Window* window) {
+    const Window w = XWindowOf(window);
+    if (!w) return;
+    long zero = 0;
+    XChangeProperty(m_data->display, w, m_data->userTime, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&zero), 1);
+    XFlush(m_data->display);
+}
+
+void X11Desktop::SetShape(SDL_Window* window, const RECT* rects, int count) {
+    const Window w = XWindowOf(window);
+    if (!w || !m_data->shape) return;
+    if (count < 0) {
+        XShapeCombineMask(m_data->display, w, ShapeBounding, 0, 0, None, ShapeSet);
+    } else {
+        std::vector<XRectangle> shape;
+        shape.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const RECT& r = rects[i];
+            if (r.right <= r.left || r.bottom <= r.top) continue;
+            shape.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                                       static_cast<unsigned short>(r.right - r.left),
+                                       static_cast<unsigned short>(r.bottom - r.top)});
+        }
+        // The window system's regions are y-x banded already.
+        XShapeCombineRectangles(m_data->display, w, ShapeBounding, 0, 0, shape.data(), int(shape.size()), ShapeSet,
+                                YXBanded);
+    }
+    XFlush(m_data->display);
+}
+
+void X11Desktop::Bell() {
+    XBell(m_data->display, 0);
+    XFlush(m_data->display);
+}
+
+bool X11Desktop::IsWorkAreaChange(const SDL_SysWMmsg& message) const {
+    if (message.subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& event = message.msg.x11.event;
+    return event.type == PropertyNotify && event.xproperty.window == m_data->root &&
+           event.xproperty.atom == m_data->workArea;
+}
+
+bool X11Desktop::IsFocusChange(const SDL_SysWMmsg& message) const {
+    if (message.subsystem != SDL_SYSWM_X11) return false;
+    const int type = message.msg.x11.event.type;
+    return type == FocusIn || type == FocusOut;
+}
+
+}  // namespace platform::present::sdl

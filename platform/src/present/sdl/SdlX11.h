@@ -1,0 +1,50 @@
+// What the SDL presenter does through X11 itself, on SDL's own connection:
+// the window types SDL has no flag for, keeping a window the program shows
+// without activating it from taking the keyboard, window shapes, the bell,
+// and noticing the desktop's panels change the work area. SDL thread only.
+//
+// X's headers stay in SdlX11.cpp: their macros (None, Bool, Status) would
+// clash with the window system's names.
+#pragma once
+
+#include "platform/Types.h"
+
+#include <SDL.h>
+
+#include <memory>
+
+namespace platform::present::sdl {
+
+class X11Desktop {
+public:
+    // Null unless SDL runs on X11.
+    static std::unique_ptr<X11Desktop> From(SDL_Window* window);
+    ~X11Desktop();
+    X11Desktop(const X11Desktop&) = delete;
+    X11Desktop& operator=(const X11Desktop&) = delete;
+
+    // _OSTREL_HWND: the window system's handle of the window, so tools and
+    // tests find the X window of a window.
+    void Tag(SDL_Window* window, HWND hwnd);
+    // _NET_WM_WINDOW_TYPE, e.g. "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU".
+    void SetWindowType(SDL_Window* window, const char* type);
+    // _NET_WM_USER_TIME 0: the desktop does not give the window the keyboard
+    // as it first shows.
+    void ShowWithoutFocus(SDL_Window* window);
+    // The window's bounding shape: `count` rectangles in window coordinates;
+    // `count` < 0 for the whole window.
+    void SetShape(SDL_Window* window, const RECT* rects, int count);
+    void Bell();
+    // Whether an event SDL passed on (SDL_SYSWMEVENT) says the work area
+    // changed (_NET_WORKAREA on the root window), or that the keyboard
+    // focus moved to or from a window of ours.
+    bool IsWorkAreaChange(const SDL_SysWMmsg& message) const;
+    bool IsFocusChange(const SDL_SysWMmsg& message) const;
+
+private:
+    struct Data;
+    explicit X11Desktop(std::unique_ptr<Data> data);
+    std::unique_ptr<Data> m_data;
+};
+
+}  // namespace platform::present::sdl
