@@ -57,15 +57,25 @@ function(ostrel_test_alone)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
-# ostrel_test(NAME <name> SOURCES <files...> LIBS <targets...>)
+# ostrel_test(NAME <name> SOURCES <files...> LIBS <targets...> [DESKTOP])
 # One GoogleTest binary per test folder; every test in it becomes a CTest case,
 # so `ctest -R <Suite.Case>` runs one case in a process of its own. With
 # OSTREL_TEST_BATCH (the trees CI builds) the binary is one CTest test named
 # after it instead: a suite's cases then share one process, which saves a
 # sanitized process start-up (a large part of a short case's time) per case.
 # Every binary links the shared test support (tests/support).
+# Every suite runs headless (OSTREL_PRESENTER=headless), whatever display the
+# machine has, and so do the programs it starts: its CTest test says so, and
+# so does the binary itself when it is run by hand or case by case (CMake's
+# test discovery passes one environment entry only). A DESKTOP suite tests
+# the desktop presenter on an X server of its own and chooses it itself.
 function(ostrel_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DESKTOP" "NAME" "SOURCES;LIBS" ${ARGN})
+  set(environment "OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(NOT T_DESKTOP)
+    list(APPEND environment "OSTREL_PRESENTER=headless")
+    list(APPEND T_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/HeadlessByDefault.cpp)
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ostrel_test_support GTest::gtest GTest::gtest_main GTest::gmock
                         Threads::Threads)
@@ -90,7 +100,7 @@ function(ostrel_test)
   if(OSTREL_TEST_BATCH)
     # The whole binary is one CTest test: one process start-up per suite.
     add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 1200 ENVIRONMENT "OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 1200 ENVIRONMENT "${environment}"
                          ENVIRONMENT_MODIFICATION "OSTREL_WINDOWS_LOCAL=set:1")
   else()
     gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
@@ -102,9 +112,10 @@ endfunction()
 
 # ostrel_bench(NAME <name> SOURCES <files...> LIBS <targets...>)
 # Benchmarks print their figure beside an outside reference measured in the same run.
+# Like the suites they run headless unless they choose a presenter themselves.
 function(ostrel_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
-  add_executable(${B_NAME} ${B_SOURCES})
+  add_executable(${B_NAME} ${B_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/HeadlessByDefault.cpp)
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} Threads::Threads)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench-bin)
   add_dependencies(benches ${B_NAME})

@@ -129,6 +129,17 @@ void Desktop::Stop(pid_t pid) {
     Terminate(pid);
 }
 
+bool Desktop::Ended(pid_t pid, int* status) {
+    auto it = std::find(m_children.begin(), m_children.end(), pid);
+    if (it == m_children.end()) return true;
+    int raw = 0;
+    const pid_t r = waitpid(pid, &raw, WNOHANG);
+    if (r == 0 || (r < 0 && errno == EINTR)) return false;
+    m_children.erase(it);
+    if (status) *status = r == pid && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return true;
+}
+
 Desktop::Result Desktop::Tool(const std::vector<std::string>& argv, int watchdogMs) const {
     Result result;
     if (!ok()) return result;

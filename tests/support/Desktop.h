@@ -58,6 +58,11 @@ public:
     // is ended with the desktop, or earlier by Stop().
     pid_t StartTool(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {});
     void Stop(pid_t pid);
+    // Whether a tool StartTool started has ended (it is then reaped and its
+    // exit status in *status), without waiting: a test keeps its own thread
+    // running meanwhile, as a tool's input may need a window of that thread
+    // to answer (a press on a caption asks the window's hit test).
+    bool Ended(pid_t pid, int* status);
 
     // Waits until `done` holds, asking again as the X server's state may
     // change; false when the watchdog ended the wait.

@@ -21,7 +21,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -73,10 +75,19 @@ TEST(HallCommandLine, WipesThePasswordFromTheApplicationsCopy) {
     WipeCommandLineArgument(nullptr, u"secret");  // no command line at all
 }
 
+// This process's environment as it is now, with the lobby headless
+// whatever display the machine has.
+std::vector<std::string> HeadlessEnvironment() {
+    return testsupport::EnvironmentWith({"OSTREL_PRESENTER=headless"});
+}
+
 pid_t Start(const std::string& program, const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return testsupport::Spawn(argv);
+    const std::vector<std::string> env = HeadlessEnvironment();
+    testsupport::SpawnOptions options;
+    options.env = &env;
+    return testsupport::Spawn(argv, options);
 }
 
 // The exit status, or -1 when it did not end within a minute.
@@ -208,13 +219,15 @@ TEST(HallProgram, ABrokenInstallationEndsNamingTheFileWithAFailureStatus) {
         const std::string script = install.Path("answer-the-box.txt");
         ASSERT_TRUE(testsupport::WriteFile(script, "wait \"Error\"\nuntil \"Error\" 65535 has \"" + std::string(c.named) +
                                                        "\"\nclick \"Error\" 1\n"));
-        const std::vector<std::string> env = testsupport::EnvironmentWith({"OSTREL_INPUT_SCRIPT=" + script});
+        // Headless, whatever display the machine has; the box answered by the script.
+        const std::vector<std::string> env =
+            testsupport::EnvironmentWith({"OSTREL_PRESENTER=headless", "OSTREL_INPUT_SCRIPT=" + script});
         const std::string errors = install.Path("stderr.txt");
         const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0);
         testsupport::SpawnOptions options;
-        options.env = &env;
         options.stderrFd = fd;
+        options.env = &env;
         const pid_t pid = testsupport::Spawn({install.Path("hall"), "player", "secret"}, options);
         close(fd);
         ASSERT_GT(pid, 0);

@@ -14,7 +14,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace hallstartupdate {
 
@@ -79,7 +81,11 @@ TEST(HallStart, SettlesAnUpdateCutShortBeforeTheLobbyComesUp) {
         luntest::Sign(key, install.Path("hallpack.zip"), install.Path("hallpack.zip.sig"));
         ASSERT_EQ(99, luntest::Run({LUNTHE_CUT, install.Path(), c.phase, std::to_string(c.files)}));
 
-        const pid_t lobby = testsupport::Spawn({install.Path("hall"), "player", std::string(48, 's')});
+        // Headless, whatever display the machine has.
+        const std::vector<std::string> env = testsupport::EnvironmentWith({"OSTREL_PRESENTER=headless"});
+        testsupport::SpawnOptions options;
+        options.env = &env;
+        const pid_t lobby = testsupport::Spawn({install.Path("hall"), "player", std::string(48, 's')}, options);
         ASSERT_GT(lobby, 0);
         HWND window = WaitForWindow(platform::GbkToUtf16(title));
         if (!window) {

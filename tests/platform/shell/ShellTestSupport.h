@@ -78,7 +78,10 @@ public:
             close(in[1]);
             return;
         }
-        const std::vector<std::string> environment = testsupport::EnvironmentWith(env);
+        // Headless, whatever display the machine has.
+        std::vector<std::string> set{"OSTREL_PRESENTER=headless"};
+        set.insert(set.end(), env.begin(), env.end());
+        const std::vector<std::string> environment = testsupport::EnvironmentWith(set);
         testsupport::SpawnOptions options;
         options.env = &environment;
         options.stdinFd = in[0];

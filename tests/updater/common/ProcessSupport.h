@@ -24,10 +24,13 @@
 namespace proctest {
 
 // The environment of this process with `set` (NAME=VALUE) applied and the
-// names in `unset` removed.
+// names in `unset` removed; the programs run headless whatever display the
+// machine has.
 inline std::vector<std::string> Environment(const std::vector<std::string>& set,
                                             const std::vector<std::string>& unset = {"OSTREL_WINDOWS_LOCAL"}) {
-    return testsupport::EnvironmentWith(set, unset);
+    std::vector<std::string> all{"OSTREL_PRESENTER=headless"};
+    all.insert(all.end(), set.begin(), set.end());
+    return testsupport::EnvironmentWith(all, unset);
 }
 
 inline pid_t Spawn(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env) {

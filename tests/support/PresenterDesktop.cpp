@@ -1,0 +1,57 @@
+#include "support/PresenterDesktop.h"
+
+#include "platform/CommCtrl.h"
+#include "platform/Presenter.h"
+#include "platform/Windows.h"
+#include "support/TestWindow.h"
+
+#include <cstdlib>
+
+namespace testsupport {
+
+Desktop& TheDesktop() {
+    // Made before the first window, so destroyed after the presenter closes
+    // at exit: an X server that went away under SDL would end the process.
+    static Desktop desktop;
+    return desktop;
+}
+
+void PresenterDesktop::SetUp() {
+    Desktop& desktop = TheDesktop();
+    ASSERT_TRUE(desktop.ok());
+    ASSERT_TRUE(desktop.StartWindowManager());
+    ASSERT_TRUE(desktop.StartTray());
+    setenv("DISPLAY", desktop.display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("OSTREL_PRESENTER", "sdl", 1);
+    // The first window chooses the presenter.
+    InitCommonControls();
+    HWND first = CreateWindowExW(0, WC_STATICW, u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    if (first) DestroyWindow(first);
+    ASSERT_STREQ(platform::PresenterName(), "sdl");
+}
+
+void Xdotool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const Desktop::Result result = TheDesktop().Tool(argv);
+    EXPECT_EQ(result.status, 0) << "xdotool " << arguments.front();
+}
+
+bool XdotoolPumping(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    Desktop& desktop = TheDesktop();
+    const pid_t pid = desktop.StartTool(argv);
+    if (pid <= 0) {
+        ADD_FAILURE() << "xdotool could not be started";
+        return false;
+    }
+    int status = -1;
+    const bool ended = PumpUntil([&] { return desktop.Ended(pid, &status); });
+    if (!ended) desktop.Stop(pid);
+    EXPECT_EQ(status, 0) << "xdotool " << arguments.front();
+    return ended;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,35 @@
+// The desktop a suite of the desktop presenter runs on: one per test
+// process, since the presenter is chosen once per process, when the first
+// window is made. The suite registers it as a GoogleTest environment
+// (testing::AddGlobalTestEnvironment(new testsupport::PresenterDesktop)):
+// before any test it starts the X server, openbox and trayer, points
+// DISPLAY at them and makes the SDL presenter the process's. The X server
+// ends after the presenter has closed (at exit).
+#pragma once
+
+#include "support/Desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class PresenterDesktop : public ::testing::Environment {
+public:
+    void SetUp() override;
+};
+
+// The process's desktop (started by PresenterDesktop).
+Desktop& TheDesktop();
+
+// Runs xdotool on the desktop with `arguments`; a failure is added to the
+// test when it does not end well.
+void Xdotool(const std::vector<std::string>& arguments);
+// The same while this thread's messages run (as a person's input may need
+// a window to answer on this thread, such as its hit test for a press on
+// its caption); false when the watchdog ended the wait.
+bool XdotoolPumping(const std::vector<std::string>& arguments);
+
+}  // namespace testsupport
