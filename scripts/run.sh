@@ -165,10 +165,13 @@ sed -i -e "s/^ServerPort=.*/ServerPort=$main_port/" \
     -e "s#http://127\.0\.0\.1\(:[0-9]*\)\?/#http://127.0.0.1:$web_port/#g" "$demo/Reslist.ini"
 
 # --- the lobby ----------------------------------------------------------------------
+# On a display the lobby shows its windows there (its default); scripted,
+# it runs headless, whatever display there is.
+hall_args=()
 if [ "$mode" = display ]; then
-    export OSTREL_PRESENTER=x11
     say "== the lobby on $DISPLAY: it ends when you close it"
 else
+    hall_args=(--headless)
     export OSTREL_INPUT_SCRIPT=$scenario OSTREL_SNAPSHOT_DIR=$demo/snapshots
     say "== the scripted session ($scenario)"
 fi
@@ -181,7 +184,7 @@ fi
 limit=${OSTREL_DEMO_TIME_LIMIT:-600}
 guard=()
 [ "$mode" = headless ] && guard=(timeout --signal=KILL "$limit")
-printf '%s\n' "$password" | "${guard[@]}" "$demo/hall" "$account" - >"$demo/output.log" 2>&1 7>&- &
+printf '%s\n' "$password" | "${guard[@]}" "$demo/hall" "${hall_args[@]}" "$account" - >"$demo/output.log" 2>&1 7>&- &
 hall_pid=$!
 tail --pid="$hall_pid" -n +1 -f "$demo/output.log" 2>/dev/null 7>&- | grep --line-buffered '^script: ' 7>&- |
     sed -u 's/^script: /  scenario: /' 7>&- &

@@ -1,12 +1,16 @@
 // lunthe: patches the lobby from "hallpack.zip" and starts it again, or
-// ends it ("+exithall"). See UpdaterDlg.h.
+// ends it ("+exithall"). See UpdaterDlg.h. On a desktop it shows its
+// dialog; `--headless` keeps it (and the lobby it starts) off any display.
 #include "UpdaterDlg.h"
+
+#include "platform/Presenter.h"
 
 #include <climits>
 #include <string>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    argc = platform::TakeHeadlessArgument(argc, argv);
     updater::UpdaterOptions options;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) options.commandLine += ' ';

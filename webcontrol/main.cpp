@@ -7,9 +7,13 @@
 //   skellan about
 //   skellan kestova-hall:...       the same calls as an address
 //   skellan --register | --unregister   make it (or stop it being) the user's handler of those addresses
+// On a desktop its dialogs show there, and so does the lobby it starts;
+// `--headless` among the arguments keeps both off any display.
 #include "HallAddress.h"
 #include "Registration.h"
 #include "SkellanCtrl.h"
+
+#include "platform/Presenter.h"
 
 #include <climits>
 #include <cstdio>
@@ -31,14 +35,15 @@ void WipeArgument(char* argument) { std::memset(argument, 0, std::strlen(argumen
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: skellan check | downsetup LIST | autologin A B C | about | kestova-hall:ADDRESS |"
-                 " --register | --unregister\n");
+                 "usage: skellan [--headless] check | downsetup LIST | autologin A B C | about |"
+                 " kestova-hall:ADDRESS | --register | --unregister\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    argc = platform::TakeHeadlessArgument(argc, argv);
     if (argc < 2) return Usage();
     const std::string self = SelfPath();
     const std::string dir = self.substr(0, self.rfind('/'));

@@ -1,13 +1,18 @@
 // hall: the lobby program. It runs in its own folder, the installation.
+// On a desktop it shows its windows; `--headless` keeps them off any
+// display (for scripts and machines without one).
 #include "HallApp.h"
 
 #include "updater/UpdateJournal.h"
+
+#include "platform/Presenter.h"
 
 #include <climits>
 #include <string>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    argc = platform::TakeHeadlessArgument(argc, argv);
     char self[PATH_MAX] = {};
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n > 0) {
