@@ -6,6 +6,8 @@
 #include "support/TestWindow.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -29,6 +31,13 @@ void PresenterDesktop::SetUp() {
     HWND first = CreateWindowExW(0, WC_STATICW, u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     if (first) DestroyWindow(first);
     ASSERT_STREQ(platform::PresenterName(), "sdl");
+}
+
+std::vector<std::string> PointerTo(long x, long y, std::vector<std::string> then) {
+    std::vector<std::string> words{"mousemove", std::to_string(x + 1), std::to_string(y),
+                                   "mousemove", "--sync",             std::to_string(x), std::to_string(y)};
+    words.insert(words.end(), then.begin(), then.end());
+    return words;
 }
 
 void Xdotool(const std::vector<std::string>& arguments) {

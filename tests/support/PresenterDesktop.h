@@ -24,6 +24,11 @@ public:
 // The process's desktop (started by PresenterDesktop).
 Desktop& TheDesktop();
 
+// The xdotool words that put the pointer at (x, y) and wait until it is
+// there. xdotool's wait never ends when the pointer is there already, so
+// it goes a step aside first; `then` follows (a click, a press).
+std::vector<std::string> PointerTo(long x, long y, std::vector<std::string> then = {});
+
 // Runs xdotool on the desktop with `arguments`; a failure is added to the
 // test when it does not end well.
 void Xdotool(const std::vector<std::string>& arguments);

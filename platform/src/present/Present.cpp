@@ -406,20 +406,26 @@ void Present_WindowGone(HWND hwnd) {
 
 namespace {
 
-void Present_Raised(HWND hwnd, bool activate) {
+// Calls `call` with the presenter and its handle of `hwnd`, when it shows
+// the window.
+template <class Call>
+void OnShown(HWND hwnd, Call call) {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
-    Presenter* p = s.presenter;
     void* handle = HandleLocked(s, hwnd);
-    if (p && handle && p->raise) p->raise(p, handle, activate);
+    if (s.presenter && handle) call(s.presenter, handle);
+}
+
+void Present_Raised(HWND hwnd, bool activate) {
+    OnShown(hwnd, [&](Presenter* p, void* handle) {
+        if (p->raise) p->raise(p, handle, activate);
+    });
 }
 
 void Present_Attention(HWND hwnd, bool on) {
-    State& s = TheState();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    Presenter* p = s.presenter;
-    void* handle = HandleLocked(s, hwnd);
-    if (p && handle && p->flash) p->flash(p, handle, on);
+    OnShown(hwnd, [&](Presenter* p, void* handle) {
+        if (p->flash) p->flash(p, handle, on);
+    });
 }
 
 void Present_Bell() {

@@ -49,13 +49,7 @@ bool Post(HWND hwnd, Kind kind, uint64_t rest, LPARAM lParam) {
 // when it is the same desktop message for the same window (a burst of
 // pointer moves costs one). False when there is none to replace.
 bool ReplaceLast(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    std::shared_ptr<MessageQueue> queue;
-    {
-        WindowLockGuard guard(Window_Lock());
-        WindowRef w = Window_FindLocked(hwnd);
-        if (!w) return false;
-        queue = w->queue;
-    }
+    std::shared_ptr<MessageQueue> queue = Input_QueueOf(hwnd);
     if (!queue) return false;
     std::lock_guard<std::mutex> guard(queue->mutex);
     if (queue->posted.empty()) return false;

@@ -9,8 +9,13 @@
 #include "platform/User.h"
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <mutex>
+
+namespace platform::window {
+class MessageQueue;
+}  // namespace platform::window
 
 namespace platform::user {
 
@@ -63,6 +68,9 @@ void Input_Notify(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // True when the window belongs to the calling thread.
 bool Input_IsOwnThread(HWND hwnd);
+
+// The message queue of a window's thread; null when the window is gone.
+std::shared_ptr<window::MessageQueue> Input_QueueOf(HWND hwnd);
 
 // Posts a message of the user's input to a window of the calling thread at
 // the front of its queue (what the input means is handled before anything

@@ -71,13 +71,7 @@ bool IsToggleKey(UINT vk) { return vk == VK_CAPITAL || vk == VK_NUMLOCK || vk ==
 }  // namespace
 
 bool Input_PostFront(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    std::shared_ptr<MessageQueue> queue;
-    {
-        WindowLockGuard guard(Window_Lock());
-        WindowRef w = Window_FindLocked(hwnd);
-        if (!w) return false;
-        queue = w->queue;
-    }
+    std::shared_ptr<MessageQueue> queue = Input_QueueOf(hwnd);
     if (!queue) return false;
     if (queue.get() != Queue_CurrentIfAny()) return Queue_PostInput(hwnd, message, wParam, lParam) != FALSE;
     {

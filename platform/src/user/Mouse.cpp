@@ -33,6 +33,12 @@ WPARAM Input_KeyFlags() {
     return flags;
 }
 
+std::shared_ptr<MessageQueue> Input_QueueOf(HWND hwnd) {
+    WindowLockGuard guard(Window_Lock());
+    WindowRef w = Window_FindLocked(hwnd);
+    return w ? w->queue : nullptr;
+}
+
 bool Input_IsOwnThread(HWND hwnd) { return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId(); }
 
 void Input_Notify(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -57,14 +63,7 @@ LPARAM PackPoint(POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cas
 // Posts a mouse move, replacing one for the same window still waiting at
 // the end of its queue, so a burst of moves costs the window one message.
 void PostMove(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    std::shared_ptr<MessageQueue> queue;
-    {
-        WindowLockGuard guard(Window_Lock());
-        WindowRef w = Window_FindLocked(hwnd);
-        if (!w) return;
-        queue = w->queue;
-    }
-    if (queue) {
+    if (std::shared_ptr<MessageQueue> queue = Input_QueueOf(hwnd)) {
         std::lock_guard<std::mutex> guard(queue->mutex);
         if (!queue->posted.empty()) {
             MSG& last = queue->posted.back();

@@ -23,8 +23,6 @@ using testsupport::TheDesktop;
 
 const auto* const kDesktop = ::testing::AddGlobalTestEnvironment(new testsupport::PresenterDesktop);
 
-std::string At(LONG value) { return std::to_string(value); }
-
 // Steps run on the dialog's modal loop, each called on every idle turn
 // until it says it is done, so the loop keeps running meanwhile (the
 // desktop's input reaches the dialog through it). The watchdog ends a hung
@@ -66,20 +64,31 @@ struct Person {
     }
     bool ClicksInto(HWND dialog, int id, const std::function<bool()>& then) {
         const POINT p = testsupport::CenterOf(GetDlgItem(dialog, id));
-        return Does({"mousemove", "--sync", At(p.x), At(p.y), "click", "1"}, then);
+        return Does(testsupport::PointerTo(p.x, p.y, {"click", "1"}), then);
+    }
+    // The last input, which ends the dialog: the step is done once it is
+    // given; Finish waits for the tool after the dialog's loop.
+    bool LastClickInto(HWND dialog, int id) {
+        const POINT p = testsupport::CenterOf(GetDlgItem(dialog, id));
+        std::vector<std::string> argv{"xdotool"};
+        const auto words = testsupport::PointerTo(p.x, p.y, {"click", "1"});
+        argv.insert(argv.end(), words.begin(), words.end());
+        running = TheDesktop().StartTool(argv);
+        EXPECT_GT(running, 0);
+        return true;
+    }
+    void Finish() {
+        int status = -1;
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return running <= 0 || TheDesktop().Ended(running, &status); }));
+        running = 0;
     }
 };
 
 class LoginOnDesktop : public ::testing::Test {
 protected:
     LoginOnDesktop() : m_dir("desktop_login", testsupport::ScratchDir::Enter::Yes), m_x(TheDesktop().display()) {}
-    void SetUp() override {
-        platform::SetBrowserBackend(platform::BrowserBackend::Recording);
-        for (const char* folder : {"common", "login", "res"})
-            fs::copy(fs::path(HALL_INSTALL_DIR) / folder, folder, fs::copy_options::recursive);
-        testsupport::WriteFile(m_dir.Path("Reslist.ini"), kReslist);
-        ASSERT_EQ(GetHallConfig()->Load("Reslist.ini"), 1);
-    }
+    // The screen stays the desktop's.
+    void SetUp() override { LayOutDialogInstallation(m_dir); }
     void TearDown() override {
         platform::SetModalHook(nullptr);
         AfxDeleteTempMaps();
@@ -123,9 +132,10 @@ TEST_F(LoginOnDesktop, TheLoginDialogTakesWhatIsTypedThroughTheXServer) {
                 EXPECT_TRUE(platform::SnapshotWindowPng(d, Snapshot("desktop-login-window.png")));
                 return true;
             },
-            [&](HWND d) { return person.ClicksInto(d, kIdLoginOk, [] { return true; }); },
+            [&](HWND d) { return person.LastClickInto(d, kIdLoginOk); },
         },
         IDOK);
+    person.Finish();
     _LOGIN_ACCOUNT_INFO record;
     ASSERT_EQ(login.GetAccount(record), 1);
     EXPECT_STREQ(record.account, "alice");

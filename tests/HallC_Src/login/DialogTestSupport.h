@@ -97,17 +97,24 @@ inline void RunSteps(CDialog& dialog, std::vector<std::function<void(HWND)>> ste
     platform::SetModalHook(nullptr);
 }
 
+// The dialogs' part of the installation (skins, pictures) and the known
+// configuration, in `dir`, the current folder; pages go to the recording
+// browser.
+inline void LayOutDialogInstallation(const testsupport::ScratchDir& dir) {
+    platform::SetBrowserBackend(platform::BrowserBackend::Recording);
+    for (const char* folder : {"common", "login", "res"})
+        fs::copy(fs::path(HALL_INSTALL_DIR) / folder, folder, fs::copy_options::recursive);
+    testsupport::WriteFile(dir.Path("Reslist.ini"), kReslist);
+    ASSERT_EQ(GetHallConfig()->Load("Reslist.ini"), 1);
+}
+
 class HallDialogTest : public ::testing::Test {
 protected:
     HallDialogTest() : m_dir("login", testsupport::ScratchDir::Enter::Yes) {}
 
     void SetUp() override {
         platform::SetVirtualScreen(1024, 768);
-        platform::SetBrowserBackend(platform::BrowserBackend::Recording);
-        for (const char* folder : {"common", "login", "res"})
-            fs::copy(fs::path(HALL_INSTALL_DIR) / folder, folder, fs::copy_options::recursive);
-        testsupport::WriteFile(m_dir.Path("Reslist.ini"), kReslist);
-        ASSERT_EQ(GetHallConfig()->Load("Reslist.ini"), 1);
+        LayOutDialogInstallation(m_dir);
     }
     void TearDown() override {
         platform::SetModalHook(nullptr);

@@ -165,9 +165,9 @@ TEST_F(DesktopInput, ThePointerLeavingForTheDesktopEndsTracking) {
     tracking.trackLeave = true;
     HWND w = Window(u"Tracking frame", RECT{200, 200, 360, 320}, WS_POPUP, 0, nullptr, tracking);
     ASSERT_TRUE(Shown(w));
-    Xdotool({"mousemove", "--sync", "280", "260"});
+    Xdotool(testsupport::PointerTo(280, 260));
     ASSERT_TRUE(PumpUntil([&] { return CountOf(w, WM_MOUSEMOVE) >= 1; }));
-    Xdotool({"mousemove", "--sync", "700", "600"});
+    Xdotool(testsupport::PointerTo(700, 600));
     EXPECT_TRUE(PumpUntil([&] { return CountOf(w, WM_MOUSELEAVE) == 1; }));
 }
 
@@ -177,10 +177,10 @@ TEST_F(DesktopInput, ThePointerLeavingForTheDesktopEndsTracking) {
 TEST_F(DesktopInput, ADragOutOfACapturingWindowStaysWithIt) {
     HWND w = Window(u"Capturing frame", RECT{200, 200, 400, 360});
     ASSERT_TRUE(Shown(w));
-    Xdotool({"mousemove", "--sync", "300", "280", "mousedown", "1"});
+    Xdotool(testsupport::PointerTo(300, 280, {"mousedown", "1"}));
     ASSERT_TRUE(PumpUntil([&] { return CountOf(w, WM_LBUTTONDOWN) == 1; }));
     SetCapture(w);
-    Xdotool({"mousemove", "--sync", "700", "600", "mouseup", "1"});
+    Xdotool(testsupport::PointerTo(700, 600, {"mouseup", "1"}));
     EXPECT_TRUE(PumpUntil([&] { return CountOf(w, WM_LBUTTONUP) == 1; }));
     bool outside = false;
     for (const Seen& seen : SeenBy(w)) {

@@ -44,7 +44,7 @@ std::u16string CharsOf(HWND hwnd);
 // A number as xdotool takes it.
 inline std::string At(LONG value) { return std::to_string(value); }
 // A click at a point of the screen, as the person's pointer makes it.
-inline void ClickAt(POINT p) { testsupport::Xdotool({"mousemove", "--sync", At(p.x), At(p.y), "click", "1"}); }
+inline void ClickAt(POINT p) { testsupport::Xdotool(testsupport::PointerTo(p.x, p.y, {"click", "1"})); }
 
 class DesktopWindowsTest : public ::testing::Test {
 protected:

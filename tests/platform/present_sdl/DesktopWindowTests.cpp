@@ -242,7 +242,7 @@ TEST_F(DesktopWindows, DraggingASkinnedCaptionMovesTheWindow) {
     // The drag goes on once the window manager has taken the pointer for the
     // move (the cursor it shows for moving is the screen's).
     const auto before = m_x.CursorNow();
-    ASSERT_TRUE(testsupport::XdotoolPumping({"mousemove", "--sync", "300", "162", "mousedown", "1"}));
+    ASSERT_TRUE(testsupport::XdotoolPumping(testsupport::PointerTo(300, 162, {"mousedown", "1"})));
     ASSERT_TRUE(PumpUntil([&] { return m_x.CursorNow().argb != before.argb; })) << "the move never began";
     std::vector<std::string> drag;
     for (int step = 1; step <= 4; ++step) {
@@ -261,6 +261,27 @@ TEST_F(DesktopWindows, DraggingASkinnedCaptionMovesTheWindow) {
     EXPECT_GE(CountOf(w, WM_MOVE), 1);
     EXPECT_EQ(CountOf(w, WM_NCLBUTTONDOWN), 0) << "the window system moved it, not the window manager";
     SnapshotDesktop("desktop-dragged");
+}
+
+// A double click on a skinned caption maximises the window, as on Windows,
+// though the desktop takes each press there for a move.
+TEST_F(DesktopWindows, ADoubleClickOnASkinnedCaptionMaximises) {
+    Behaviour skinned;
+    skinned.captionHeight = 28;
+    HWND w = Window(u"Double click", RECT{150, 150, 550, 450}, WS_POPUP | WS_MAXIMIZEBOX | WS_THICKFRAME, 0, nullptr,
+                    skinned);
+    ASSERT_TRUE(Shown(w));
+    // The first click moves the window through the window manager (its move
+    // cursor shows while the button is held); the second, soon after, is
+    // the double click.
+    const auto before = m_x.CursorNow();
+    ASSERT_TRUE(testsupport::XdotoolPumping(testsupport::PointerTo(300, 162, {"mousedown", "1"})));
+    ASSERT_TRUE(PumpUntil([&] { return m_x.CursorNow().argb != before.argb; })) << "the move never began";
+    ASSERT_TRUE(testsupport::XdotoolPumping({"mouseup", "1"}));
+    ASSERT_TRUE(PumpUntil([&] { return m_x.CursorNow().argb == before.argb; })) << "the move never ended";
+    ASSERT_TRUE(testsupport::XdotoolPumping({"click", "1"}));
+    EXPECT_TRUE(PumpUntil([&] { return IsZoomed(w) != FALSE; }));
+    EXPECT_EQ(CountOf(w, WM_SYSCOMMAND, SC_MAXIMIZE), 1);
 }
 
 // A menu open in the program closes when the person clicks into another
@@ -347,16 +368,16 @@ TEST_F(DesktopWindows, TheCursorAWindowSetsIsTheScreens) {
     ASSERT_TRUE(Shown(left) && Shown(right));
 
     // Over no window of ours the screen shows the desktop's own cursor.
-    Xdotool({"mousemove", "--sync", "1000", "600"});
+    Xdotool(testsupport::PointerTo(1000, 600));
     const auto desktopShape = m_x.CursorNow();
-    Xdotool({"mousemove", "--sync", "250", "250"});
+    Xdotool(testsupport::PointerTo(250, 250));
     testsupport::DesktopWindows::Cursor seen;
     EXPECT_TRUE(PumpUntil([&] {
         seen = m_x.CursorNow();
         return GetCursor() == hand.cursor && seen.width > 0 && seen.argb != desktopShape.argb;
     }));
     const auto handShape = seen;
-    Xdotool({"mousemove", "--sync", "650", "250"});
+    Xdotool(testsupport::PointerTo(650, 250));
     EXPECT_TRUE(PumpUntil([&] {
         seen = m_x.CursorNow();
         return seen.width == 32 && seen.height == 32 && seen.xhot == 5 && seen.yhot == 7;

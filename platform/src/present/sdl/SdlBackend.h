@@ -61,6 +61,10 @@ struct SdlWin {
     bool visible = false;
     ShowState state = ShowState::Normal;
     uint32_t hitTestQuietUntil = 0;  // SDL ticks: the window did not answer its hit test in time
+    // The last press on the window's caption, for a double click there.
+    uint32_t captionPressAt = 0;
+    POINT captionPressPoint{};
+    bool dropNextPress = false;  // the press SDL delivers next was the caption's double click
 };
 
 // What a UI thread asked, for the SDL thread to do.

@@ -11,6 +11,7 @@
 #include "platform/User.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -175,6 +176,11 @@ void Sdl_HandleEvent(Sdl& s, const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         if (event.button.button == SDL_BUTTON_X1 || event.button.button == SDL_BUTTON_X2) break;
+        if (SdlWin* w = Sdl_WindowOf(s, event.button.windowID);
+            w && w->dropNextPress && event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
+            w->dropNextPress = false;  // the caption's double click, told already
+            break;
+        }
         if (HWND h = HwndOf(s, event.button.windowID))
             Desktop_PostMouse(h, ButtonAction(event.button.button, event.type == SDL_MOUSEBUTTONDOWN),
                               ScreenPoint(h, event.button.x, event.button.y), 0);
@@ -240,7 +246,23 @@ SDL_HitTestResult Sdl_HitTest(SDL_Window*, const SDL_Point* point, void* data) {
         return SDL_HITTEST_NORMAL;
     }
     switch (static_cast<LRESULT>(answer)) {
-    case HTCAPTION: return SDL_HITTEST_DRAGGABLE;
+    case HTCAPTION: {
+        // The desktop takes a press on the caption to move the window, so the
+        // window never sees the first click of a double click there: the
+        // second is told to it as the double click, as Windows tells it
+        // (DefWindowProc maximises or restores), and not as a press.
+        const int slack = GetSystemMetrics(SM_CXDOUBLECLK) / 2;
+        if (w->captionPressAt && now - w->captionPressAt <= GetDoubleClickTime() &&
+            std::abs(screen.x - w->captionPressPoint.x) <= slack && std::abs(screen.y - w->captionPressPoint.y) <= slack) {
+            w->captionPressAt = 0;
+            w->dropNextPress = true;
+            PostMessageW(w->hwnd, WM_NCLBUTTONDBLCLK, HTCAPTION, at);
+            return SDL_HITTEST_NORMAL;
+        }
+        w->captionPressAt = now | 1;
+        w->captionPressPoint = screen;
+        return SDL_HITTEST_DRAGGABLE;
+    }
     case HTLEFT: return SDL_HITTEST_RESIZE_LEFT;
     case HTRIGHT: return SDL_HITTEST_RESIZE_RIGHT;
     case HTTOP: return SDL_HITTEST_RESIZE_TOP;

@@ -33,6 +33,15 @@ int Height(const RECT& r) { return std::max<int>(1, r.bottom - r.top); }
 
 // ---- The UI threads' side ----------------------------------------------------------------
 
+// Queues `op` for `window`, with what `fill` sets of it.
+template <class Fill>
+void Ask(Presenter* self, Command::Op op, void* window, Fill fill) {
+    Command c(op);
+    c.win = static_cast<SdlWin*>(window);
+    fill(c);
+    Sdl_Queue(Of(self), std::move(c));
+}
+
 void* CreateWin(Presenter* self, const PresentedWindow& info) {
     auto* w = new SdlWin;
     w->hwnd = info.hwnd;
@@ -40,46 +49,29 @@ void* CreateWin(Presenter* self, const PresentedWindow& info) {
     w->style = info.style;
     w->exStyle = info.exStyle;
     w->activeAtStart = info.active;
-    Command c(Command::Op::Create);
-    c.win = w;
-    c.owner = static_cast<SdlWin*>(info.ownerWindow);
-    c.rect = info.rect;
-    Sdl_Queue(Of(self), std::move(c));
+    Ask(self, Command::Op::Create, w, [&](Command& c) {
+        c.owner = static_cast<SdlWin*>(info.ownerWindow);
+        c.rect = info.rect;
+    });
     return w;
 }
 
-void DestroyWin(Presenter* self, void* window) {
-    Command c(Command::Op::Destroy);
-    c.win = static_cast<SdlWin*>(window);
-    Sdl_Queue(Of(self), std::move(c));
-}
+void DestroyWin(Presenter* self, void* window) { Ask(self, Command::Op::Destroy, window, [](Command&) {}); }
 
 void SetTitle(Presenter* self, void* window, const char* title) {
-    Command c(Command::Op::Title);
-    c.win = static_cast<SdlWin*>(window);
-    c.text = title ? title : "";
-    Sdl_Queue(Of(self), std::move(c));
+    Ask(self, Command::Op::Title, window, [&](Command& c) { c.text = title ? title : ""; });
 }
 
 void SetRect(Presenter* self, void* window, const RECT& rect) {
-    Command c(Command::Op::Rect);
-    c.win = static_cast<SdlWin*>(window);
-    c.rect = rect;
-    Sdl_Queue(Of(self), std::move(c));
+    Ask(self, Command::Op::Rect, window, [&](Command& c) { c.rect = rect; });
 }
 
 void SetVisible(Presenter* self, void* window, bool visible) {
-    Command c(Command::Op::Visible);
-    c.win = static_cast<SdlWin*>(window);
-    c.flag = visible;
-    Sdl_Queue(Of(self), std::move(c));
+    Ask(self, Command::Op::Visible, window, [&](Command& c) { c.flag = visible; });
 }
 
 void SetShowState(Presenter* self, void* window, ShowState state) {
-    Command c(Command::Op::State);
-    c.win = static_cast<SdlWin*>(window);
-    c.state = state;
-    Sdl_Queue(Of(self), std::move(c));
+    Ask(self, Command::Op::State, window, [&](Command& c) { c.state = state; });
 }
 
 void PresentRects(Presenter* self, void* window, const PresentedPixels& from, const RECT* rects, int count) {
@@ -122,67 +114,49 @@ void PresentRects(Presenter* self, void* window, const PresentedPixels& from, co
         queue = !w->dirty.empty() && !w->flushQueued;
         if (queue) w->flushQueued = true;
     }
-    if (queue) {
-        Command c(Command::Op::Flush);
-        c.win = w;
-        Sdl_Queue(Of(self), std::move(c));
-    }
+    if (queue) Ask(self, Command::Op::Flush, w, [](Command&) {});
+}
+
+// A copy of a picture's pixels into the command.
+void CopyImage(Command& c, const PresentedImage& image) {
+    if (!image.pixels || image.width <= 0 || image.height <= 0) return;
+    c.image.assign(image.pixels, image.pixels + size_t(image.width) * size_t(image.height));
+    c.width = image.width;
+    c.height = image.height;
 }
 
 void SetIcon(Presenter* self, void* window, const PresentedImage& icon) {
-    Command c(Command::Op::Icon);
-    c.win = static_cast<SdlWin*>(window);
-    if (icon.pixels && icon.width > 0 && icon.height > 0) {
-        c.image.assign(icon.pixels, icon.pixels + size_t(icon.width) * size_t(icon.height));
-        c.width = icon.width;
-        c.height = icon.height;
-    }
-    Sdl_Queue(Of(self), std::move(c));
+    Ask(self, Command::Op::Icon, window, [&](Command& c) { CopyImage(c, icon); });
 }
 
 void SetShape(Presenter* self, void* window, const RECT* rects, int count) {
-    Command c(Command::Op::Shape);
-    c.win = static_cast<SdlWin*>(window);
-    c.flag = count >= 0;
-    if (count > 0) c.rects.assign(rects, rects + count);
-    Sdl_Queue(Of(self), std::move(c));
+    Ask(self, Command::Op::Shape, window, [&](Command& c) {
+        c.flag = count >= 0;
+        if (count > 0) c.rects.assign(rects, rects + count);
+    });
 }
 
 void Raise(Presenter* self, void* window, bool activate) {
-    Command c(Command::Op::Raise);
-    c.win = static_cast<SdlWin*>(window);
-    c.flag = activate;
-    Sdl_Queue(Of(self), std::move(c));
+    Ask(self, Command::Op::Raise, window, [&](Command& c) { c.flag = activate; });
 }
 
 void Flash(Presenter* self, void* window, bool on) {
-    Command c(Command::Op::Flash);
-    c.win = static_cast<SdlWin*>(window);
-    c.flag = on;
-    Sdl_Queue(Of(self), std::move(c));
+    Ask(self, Command::Op::Flash, window, [&](Command& c) { c.flag = on; });
 }
 
-void Beep(Presenter* self) { Sdl_Queue(Of(self), Command(Command::Op::Beep)); }
+void Beep(Presenter* self) { Ask(self, Command::Op::Beep, nullptr, [](Command&) {}); }
 
 void SetCursorShape(Presenter* self, const PresentedCursor& cursor) {
-    Command c(Command::Op::Cursor);
-    c.systemId = cursor.systemId;
-    c.key = cursor.key;
-    c.hotSpot = cursor.hotSpot;
-    if (cursor.image.pixels && cursor.image.width > 0 && cursor.image.height > 0) {
-        c.image.assign(cursor.image.pixels,
-                       cursor.image.pixels + size_t(cursor.image.width) * size_t(cursor.image.height));
-        c.width = cursor.image.width;
-        c.height = cursor.image.height;
-    }
-    Sdl_Queue(Of(self), std::move(c));
+    Ask(self, Command::Op::Cursor, nullptr, [&](Command& c) {
+        c.systemId = cursor.systemId;
+        c.key = cursor.key;
+        c.hotSpot = cursor.hotSpot;
+        CopyImage(c, cursor.image);
+    });
 }
 
 void SetTextInput(Presenter* self, void* window, const RECT& caret) {
-    Command c(Command::Op::TextInput);
-    c.win = static_cast<SdlWin*>(window);
-    c.rect = caret;
-    Sdl_Queue(Of(self), std::move(c));
+    Ask(self, Command::Op::TextInput, window, [&](Command& c) { c.rect = caret; });
 }
 
 // ---- The SDL thread's side -----------------------------------------------------------------
