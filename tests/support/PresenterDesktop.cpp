@@ -26,6 +26,8 @@ void PresenterDesktop::SetUp() {
     setenv("DISPLAY", desktop.display().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     setenv("OSTREL_PRESENTER", "sdl", 1);
+    if (m_beforePresenter) m_beforePresenter(desktop);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     // The first window chooses the presenter.
     InitCommonControls();
     HWND first = CreateWindowExW(0, WC_STATICW, u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);

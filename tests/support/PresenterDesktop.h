@@ -11,14 +11,24 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
 
 class PresenterDesktop : public ::testing::Environment {
 public:
+    // `beforePresenter` runs once the desktop is up, before the presenter
+    // starts: what SDL reads as it starts (an input method's environment)
+    // is set there.
+    explicit PresenterDesktop(std::function<void(Desktop&)> beforePresenter = nullptr)
+        : m_beforePresenter(std::move(beforePresenter)) {}
     void SetUp() override;
+
+private:
+    std::function<void(Desktop&)> m_beforePresenter;
 };
 
 // The process's desktop (started by PresenterDesktop).

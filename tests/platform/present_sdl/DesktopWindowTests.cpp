@@ -16,6 +16,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
 #include <gtest/gtest.h>
@@ -215,7 +216,8 @@ TEST_F(DesktopWindows, AClickAfterRaisingLandsOnTheWindowTheUserSees) {
     };
     ASSERT_TRUE(PumpUntil([&] { return above(xGame, xLobby); }));
 
-    SetForegroundWindow(lobby);
+    // As the in-game frame's lobby button brings the lobby up.
+    BringWindowToTop(lobby);
     EXPECT_TRUE(PumpUntil([&] { return above(xLobby, xGame) && m_x.Focus() == xLobby; }));
     SnapshotDesktop("desktop-raised");
     ClickAt(POINT{450, 400});
@@ -292,10 +294,20 @@ TEST_F(DesktopWindows, AMenuClosesWhenTheUserClicksIntoAnotherProgram) {
     ASSERT_TRUE(other);
     const ::Window stranger = XCreateSimpleWindow(other, DefaultRootWindow(other), 900, 100, 300, 200, 0, 0, 0xC0C0C0);
     XStoreName(other, stranger, "another program");
+    // Where the program says (the window manager keeps a user's position),
+    // clear of the windows of ours.
+    XSizeHints* place = XAllocSizeHints();
+    place->flags = USPosition;
+    place->x = 900;
+    place->y = 100;
+    XSetWMNormalHints(other, stranger, place);
+    XFree(place);
     XMapWindow(other, stranger);
     XFlush(other);
     RECT strangerPlace{};
-    ASSERT_TRUE(PumpUntil([&] { return m_x.Viewable(stranger) && m_x.PlaceOf(stranger, &strangerPlace); }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_x.Viewable(stranger) && m_x.PlaceOf(stranger, &strangerPlace) && strangerPlace.left >= 900;
+    })) << Show(strangerPlace);
 
     HWND owner = Window(u"Menu owner", RECT{100, 100, 500, 400});
     ASSERT_TRUE(Shown(owner));

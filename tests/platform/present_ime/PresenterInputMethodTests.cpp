@@ -1,0 +1,156 @@
+// Chinese typed through the user's input method into the lobby's edits: a
+// real Fcitx with pinyin (scripts/input-method.sh) on a desktop of the
+// suite's own, the windows shown by the SDL presenter, the keys typed
+// through the X server. Committed text reaches the edit with the caret, in
+// UTF-16 or code page 936 as the window speaks, and the candidates stand
+// by the caret.
+#include "support/DesktopWindows.h"
+#include "support/InputMethod.h"
+#include "support/PresenterDesktop.h"
+#include "support/TestWindow.h"
+
+#include "platform/CodePage.h"
+#include "platform/CommCtrl.h"
+#include "platform/TestHooks.h"
+#include "platform/Windows.h"
+
+#include <X11/Xlib.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::TheDesktop;
+using testsupport::Xdotool;
+
+// The input method starts with the desktop, and its environment is the
+// process's before SDL starts (SDL finds the input method as it starts).
+const auto* const kDesktop = ::testing::AddGlobalTestEnvironment(new testsupport::PresenterDesktop([](
+                                                                      testsupport::Desktop& desktop) {
+    static testsupport::ScopedInputMethod inputMethod(desktop.display(), desktop.home() + "/input-method");
+    ASSERT_TRUE(inputMethod.Started()) << "the input method did not start (see its logs in "
+                                       << inputMethod.Folder() << ")";
+    for (const std::string& entry : inputMethod.Environment()) {
+        const size_t equals = entry.find('=');
+        setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
+}));
+
+std::u16string TextOf(HWND hwnd) {
+    WCHAR text[256] = {};
+    GetWindowTextW(hwnd, text, 256);
+    return reinterpret_cast<const char16_t*>(text);
+}
+
+bool PumpUntil(const std::function<bool()>& done) {
+    platform::PumpMessages();
+    return testsupport::PumpUntil(done);
+}
+
+class PresenterInputMethod : public ::testing::Test {
+protected:
+    PresenterInputMethod() : m_x(TheDesktop().display()) {}
+    ~PresenterInputMethod() override {
+        if (m_frame) DestroyWindow(m_frame);
+        platform::PumpMessages();
+    }
+
+    // A captionless frame (as the lobby's are) with a wide edit and an
+    // 8-bit one.
+    void Frame() {
+        InitCommonControls();
+        ASSERT_TRUE(testsupport::RegisterTestClass(u"ImeFrame", DefWindowProcW,
+                                                   reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)));
+        m_frame = CreateWindowExW(0, u"ImeFrame", u"Input method frame", WS_POPUP | WS_VISIBLE, 160, 140, 420, 220,
+                                  nullptr, nullptr, nullptr, nullptr);
+        m_wide = CreateWindowExW(0, WC_EDITW, u"", WS_CHILD | WS_VISIBLE | WS_BORDER, 20, 40, 360, 26, m_frame,
+                                 nullptr, nullptr, nullptr);
+        m_narrow = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 20, 120, 360, 26, m_frame,
+                                   nullptr, nullptr, nullptr);
+        ASSERT_TRUE(m_frame && m_wide && m_narrow);
+        ASSERT_TRUE(PumpUntil([&] {
+            const unsigned long x = m_x.WindowOf(m_frame);
+            return x && m_x.Viewable(x);
+        }));
+    }
+
+    // A click into an edit, as the person gives it: the edit then has the
+    // caret, and the desktop takes text for it.
+    void ClickInto(HWND edit) {
+        const POINT p = testsupport::CenterOf(edit);
+        Xdotool(testsupport::PointerTo(p.x, p.y, {"click", "1"}));
+        ASSERT_TRUE(PumpUntil([&] { return GetFocus() == edit; }));
+    }
+
+    testsupport::DesktopWindows m_x;
+    HWND m_frame = nullptr;
+    HWND m_wide = nullptr;
+    HWND m_narrow = nullptr;
+};
+
+TEST_F(PresenterInputMethod, PinyinCommitsChineseToTheEditWithTheCaret) {
+    Frame();
+    ClickInto(m_wide);
+    Xdotool({"type", "--delay", "30", "nihao"});
+    Xdotool({"key", "space"});
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(m_wide) == u"你好"; })) << platform::Utf16ToUtf8(TextOf(m_wide));
+
+    // An 8-bit edit gets the characters' code page 936 bytes.
+    ClickInto(m_narrow);
+    Xdotool({"type", "--delay", "30", "nihao"});
+    Xdotool({"key", "space"});
+    char narrow[64] = {};
+    EXPECT_TRUE(PumpUntil([&] {
+        GetWindowTextA(m_narrow, narrow, sizeof narrow);
+        return std::string(narrow) == platform::Utf8ToGbk("你好");
+    })) << narrow;
+    EXPECT_EQ(TextOf(m_wide), u"你好") << "the first edit took nothing more";
+}
+
+// The input method's candidates open just below the caret of the edit
+// being typed into.
+TEST_F(PresenterInputMethod, TheCandidatesStandBelowTheCaret) {
+    Frame();
+    ClickInto(m_wide);
+    Xdotool({"type", "--delay", "30", "ni"});
+    RECT caret{};
+    ASSERT_TRUE(PumpUntil([&] { return platform::CaretShape(m_wide, &caret); }));
+    POINT below{caret.left, caret.bottom};
+    ClientToScreen(m_wide, &below);
+    Display* d = m_x.display();
+    int seenX = -1, seenY = -1;
+    const auto candidatesBelow = [&] {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        bool placed = false;
+        if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return false;
+        for (unsigned i = 0; i < count && !placed; ++i) {
+            char* name = nullptr;
+            XWindowAttributes attributes;
+            if (!XFetchName(d, children[i], &name)) continue;
+            const bool candidates = std::string(name) == "Fcitx5 Input Window";
+            XFree(name);
+            if (!candidates || !XGetWindowAttributes(d, children[i], &attributes) ||
+                attributes.map_state != IsViewable)
+                continue;
+            seenX = attributes.x;
+            seenY = attributes.y;
+            placed = seenX == below.x && seenY == below.y;
+        }
+        if (children) XFree(children);
+        return placed;
+    };
+    EXPECT_TRUE(PumpUntil(candidatesBelow)) << "the candidates were last seen at " << seenX << "," << seenY
+                                            << "; the caret's foot is at " << below.x << "," << below.y;
+    mkdir(SNAPSHOT_DIR, 0755);
+    TheDesktop().Tool({"import", "-window", "root", std::string(SNAPSHOT_DIR) + "/desktop-input-method.png"});
+    Xdotool({"key", "space"});
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(m_wide) == u"你"; })) << platform::Utf16ToUtf8(TextOf(m_wide));
+}
+
+}  // namespace
