@@ -26,6 +26,8 @@ target_link_libraries(platform PRIVATE OpenSSL::Crypto)
 # The desktop presenter (src/present/sdl/): SDL2 for windows, input, input
 # methods, cursors and the work area on X11 and Wayland, and libX11 with
 # libXext for the little SDL leaves out (window types, shapes, the bell).
+# The tray, hot keys and clipboard (src/shell/x11/) keep an X connection
+# of their own on a thread of their own.
 # SDL opens the display only when a program shows its windows: a headless
 # program never touches it.
 find_package(SDL2 REQUIRED)

@@ -2,9 +2,12 @@
 
 #include "support/Process.h"
 
+#include "platform/Shell.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace testsupport {
@@ -91,12 +95,55 @@ Desktop::Desktop(const char* screen) {
 }
 
 Desktop::~Desktop() {
+    if (m_adopted) {
+        // The process's own connection goes first, its grabs and selections with it.
+        platform::EndDesktopShell();
+        unsetenv("DISPLAY");
+        unsetenv("OSTREL_SHELL");
+    }
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) Terminate(*it);
     Terminate(m_server);
     if (!m_home.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(m_home, ignored);
     }
+}
+
+void Desktop::AdoptThisProcess() {
+    if (!ok()) return;
+    platform::EndDesktopShell();  // one chosen before, elsewhere
+    setenv("DISPLAY", m_display.c_str(), 1);
+    // The windows stay as the suite chose them (headless, most): only the
+    // tray, hot keys and clipboard come to this desktop.
+    setenv("OSTREL_SHELL", "x11", 1);
+    m_adopted = true;
+}
+
+bool Desktop::KeyGrabTaken(const std::string& keysym, const std::vector<std::string>& modifiers) const {
+    if (!ok()) return false;
+    Display* d = XOpenDisplay(m_display.c_str());
+    if (!d) return false;
+    static const struct {
+        const char* name;
+        unsigned int mask;
+    } kMasks[] = {{"alt", Mod1Mask}, {"ctrl", ControlMask}, {"shift", ShiftMask},
+                  {"super", Mod4Mask}, {"caps_lock", LockMask}, {"num_lock", Mod2Mask}};
+    unsigned int mask = 0;
+    for (const std::string& m : modifiers)
+        for (const auto& k : kMasks)
+            if (m == k.name) mask |= k.mask;
+    const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym.c_str()));
+    static bool refused;
+    refused = false;
+    const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent* e) {
+        if (e->error_code == BadAccess) refused = true;
+        return 0;
+    });
+    XGrabKey(d, code, mask, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(d);  // and with it a grab it got
+    return refused;
 }
 
 std::vector<std::string> Desktop::Environment(const std::vector<std::string>& extra) const {
@@ -178,14 +225,96 @@ bool Desktop::StartWindowManager() {
 
 bool Desktop::StartTray() {
     if (!ok()) return false;
-    if (StartTool({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "160",
-                   "--heighttype", "pixel", "--height", "28", "--SetDockType", "true", "--SetPartialStrut", "true"}) <= 0) {
+    m_tray = StartTool({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "160",
+                        "--heighttype", "pixel", "--height", "28", "--SetDockType", "true", "--SetPartialStrut",
+                        "true"});
+    if (m_tray <= 0) {
         ADD_FAILURE() << "trayer could not be started";
         return false;
     }
     const bool up = WaitFor([&] { return SelectionOwned("_NET_SYSTEM_TRAY_S0"); });
     if (!up) ADD_FAILURE() << "trayer did not take the system tray";
     return up;
+}
+
+bool Desktop::StopTray() {
+    if (!ok() || m_tray <= 0) return false;
+    Stop(m_tray);
+    m_tray = 0;
+    const bool gone = WaitFor([&] { return !SelectionOwned("_NET_SYSTEM_TRAY_S0"); });
+    if (!gone) ADD_FAILURE() << "the system tray stayed taken after trayer ended";
+    return gone;
+}
+
+namespace {
+
+std::pair<std::string, std::string> ClassOf(Display* d, Window w) {
+    XClassHint hint{};
+    if (!XGetClassHint(d, w, &hint)) return {};
+    std::pair<std::string, std::string> names{hint.res_name ? hint.res_name : "", hint.res_class ? hint.res_class : ""};
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return names;
+}
+
+}  // namespace
+
+std::vector<Desktop::ShownWindow> Desktop::Windows() const {
+    std::vector<ShownWindow> shown;
+    if (!ok()) return shown;
+    Display* d = XOpenDisplay(m_display.c_str());
+    if (!d) return shown;
+    // Windows may go while we look: their errors are no failure here.
+    const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Atom xembed = XInternAtom(d, "_XEMBED_INFO", False), netWmName = XInternAtom(d, "_NET_WM_NAME", False);
+    auto textOf = [&](Window w, Atom property, Atom* type) {
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        *type = None;
+        std::string text;
+        if (XGetWindowProperty(d, w, property, 0, 1 << 16, False, AnyPropertyType, type, &format, &count, &after,
+                               &data) == Success &&
+            data && format == 8)
+            text.assign(reinterpret_cast<const char*>(data), count);
+        if (data) XFree(data);
+        return text;
+    };
+    Window panel = 0;
+    std::function<void(Window, bool)> walk = [&](Window top, bool inPanel) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(d, top, &root, &parent, &children, &count)) return;
+        const std::vector<Window> list(children, children + count);
+        if (children) XFree(children);
+        for (Window w : list) {
+            ShownWindow info;
+            info.window = w;
+            info.name = ClassOf(d, w).first;
+            if (!panel && info.name == "panel" && ClassOf(d, w).second == "trayer") panel = w;
+            Atom type = None;
+            info.title = textOf(w, netWmName, &type);
+            textOf(w, xembed, &type);
+            info.embedded = type != None;
+            info.docked = inPanel && info.embedded;
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(d, w, &a)) {
+                info.viewable = a.map_state == IsViewable;
+                info.overrideRedirect = a.override_redirect;
+                info.width = a.width;
+                info.height = a.height;
+                Window child = 0;
+                XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &info.x, &info.y, &child);
+            }
+            shown.push_back(info);
+            walk(w, inPanel || w == panel);
+        }
+    };
+    walk(DefaultRootWindow(d), false);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(d);
+    return shown;
 }
 
 std::string Desktop::RootProperty(const std::string& name) const {

@@ -42,6 +42,21 @@ public:
     // Starts trayer and waits until it owns the screen's system tray
     // selection (_NET_SYSTEM_TRAY_S0).
     bool StartTray();
+    // Ends the trayer StartTray started and waits until the selection is
+    // free, as when a person's panel quits.
+    bool StopTray();
+
+    // Makes this process a program of the desktop, as one started on it:
+    // DISPLAY names it and OSTREL_SHELL asks for the desktop's tray icon,
+    // hot keys and clipboard, which come up here on first use; windows stay
+    // as the suite chose them. These are ended before the X server goes.
+    void AdoptThisProcess();
+
+    // Whether another program holds the key `keysym` (an X key name: "g")
+    // with the modifiers named ("alt", "ctrl", "shift", "super", and the
+    // locks "caps_lock", "num_lock", as Xvfb's keyboard maps them): the
+    // server refuses the same grab to a client of the test's own.
+    bool KeyGrabTaken(const std::string& keysym, const std::vector<std::string>& modifiers) const;
 
     // The environment of a program on this desktop: this process's, with
     // DISPLAY, HOME and the XDG folders set to the desktop's.
@@ -75,6 +90,20 @@ public:
         return done();
     }
 
+    // A window of the screen as another program sees it.
+    struct ShownWindow {
+        unsigned long window = 0;
+        std::string name;   // WM_CLASS's instance name: the program's
+        std::string title;  // _NET_WM_NAME
+        int x = 0, y = 0, width = 0, height = 0;  // on the screen
+        bool viewable = false;
+        bool overrideRedirect = false;  // placed by itself (tooltips, menus)
+        bool embedded = false;          // an XEmbed client (_XEMBED_INFO)
+        bool docked = false;            // inside the tray host's panel
+    };
+    // Every window of the screen, depth first.
+    std::vector<ShownWindow> Windows() const;
+
     // The root window's property `name` (as xprop prints it), or "".
     std::string RootProperty(const std::string& name) const;
     // Whether some client owns the selection `name` on this display.
@@ -85,6 +114,8 @@ private:
     static void Nap();
 
     pid_t m_server = 0;
+    pid_t m_tray = 0;
+    bool m_adopted = false;
     std::vector<pid_t> m_children;
     std::string m_display;
     std::string m_home;

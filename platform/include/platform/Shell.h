@@ -13,10 +13,17 @@
 // the same user creating the same name gets ERROR_ALREADY_EXISTS while the
 // first one lives; the lock goes with its process.
 //
-// Tray icon and hot keys have headless back ends: the icon and its tip are
-// recorded, a test "clicks" it (the callback message is posted to the
-// icon's window with lParam the mouse message) or "presses" a registered
-// combination (WM_HOTKEY is posted). A combination already registered fails.
+// Tray icons and hot keys are recorded here (TrayIcons) whatever the
+// desktop. Where there is one (a display, and OSTREL_PRESENTER other than
+// "headless", as for the windows) the icon is also put in the desktop's
+// tray, its tip shown on hover, and a click on it posted to the icon's
+// window as on Windows: the callback message, wParam the icon's id, lParam
+// the mouse message, the cursor position set to the click's first; a hot key
+// is a global key grab (whatever the lock keys), and a combination another
+// program holds fails. A tray that starts later gets the icons. Headless,
+// tests "click" an icon (InjectTrayMouse) and "press" a registered
+// combination (InjectHotKey), which also work with a desktop. A combination
+// already registered fails either way.
 #pragma once
 
 #include "platform/PlatformApi.h"
@@ -112,5 +119,14 @@ PLATFORM_API std::vector<TrayIconRecord> TrayIcons();
 PLATFORM_API BOOL InjectTrayMouse(HWND hwnd, UINT id, UINT mouseMessage);
 // Posts WM_HOTKEY for a registered combination; FALSE when none is.
 PLATFORM_API BOOL InjectHotKey(UINT modifiers, UINT virtualKey);
+
+// The desktop back end of the tray icon and the hot keys in force ("x11",
+// or "headless" when there is none), choosing it now if no call has yet.
+PLATFORM_API const char* DesktopShellName();
+// Ends that back end: its icons and key grabs leave the desktop, the
+// records stay. The next call that needs a desktop chooses
+// again from the environment and shows the records there. For tests, which
+// give each case a desktop of its own, and for the process's end.
+PLATFORM_API void EndDesktopShell();
 
 }  // namespace platform

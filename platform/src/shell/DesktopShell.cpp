@@ -1,0 +1,93 @@
+// Choosing the desktop back end of the shell services and ending it.
+#include "shell/DesktopShell.h"
+
+#include "shell/x11/X11Desktop.h"
+
+#include "platform/Shell.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace platform::shell {
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    bool chosen = false;
+    std::shared_ptr<DesktopShell> desktop;  // null: headless
+    bool endAtExit = false;
+};
+
+State& TheState() {
+    static auto* s = new State;  // never destroyed: UI threads may outlive static destruction
+    return *s;
+}
+
+void End(bool chooseAgain) {
+    std::shared_ptr<DesktopShell> ending;
+    {
+        State& s = TheState();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        ending.swap(s.desktop);
+        s.chosen = !chooseAgain;
+    }
+    ending.reset();  // outside the lock: its thread is joined here
+}
+
+// A call made while the process ends (a window going late) finds no
+// desktop rather than opening a new connection.
+void EndAtExit() { End(false); }
+
+// An X display, and neither OSTREL_SHELL nor (where that is unset)
+// OSTREL_PRESENTER saying "headless". OSTREL_SHELL lets a process keep its
+// windows headless and still use the desktop's tray, hot keys and
+// clipboard (the desktop suites of these services do).
+bool DesktopWanted() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return false;
+    const char* shell = std::getenv("OSTREL_SHELL");
+    if (shell && *shell) return std::strcmp(shell, "headless") != 0;
+    const char* presenter = std::getenv("OSTREL_PRESENTER");
+    return !presenter || std::strcmp(presenter, "headless") != 0;
+}
+
+}  // namespace
+
+std::shared_ptr<DesktopShell> Desktop() {
+    State& s = TheState();
+    std::shared_ptr<DesktopShell> started;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.chosen) return s.desktop;
+        s.chosen = true;
+        if (!DesktopWanted()) return nullptr;
+        s.desktop = x11::X11Desktop_Open();
+        if (!s.desktop) return nullptr;
+        // The connection's thread ends before the process does, so the X
+        // server sees our grabs and selections go in order.
+        if (!s.endAtExit) std::atexit(EndAtExit);
+        s.endAtExit = true;
+        started = s.desktop;
+    }
+    Tray_ShowAll(*started);
+    HotKey_GrabAll(*started);
+    return started;
+}
+
+void EndDesktop() { End(true); }
+
+}  // namespace platform::shell
+
+namespace platform {
+
+const char* DesktopShellName() {
+    const auto desktop = platform::shell::Desktop();
+    return desktop ? desktop->Name() : "headless";
+}
+
+void EndDesktopShell() { platform::shell::EndDesktop(); }
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+// The desktop back end of the tray icon and the global hot keys.
+//
+// The shell keeps its records (the icons with their tips and callbacks, the
+// registered hot keys) whatever the back end; a desktop back end mirrors
+// them on the user's desktop and feeds the user's actions back: a click on
+// the icon is posted as the icon's callback message, a grabbed key press as
+// WM_HOTKEY.
+//
+// The back end is chosen once, on the first call that needs it, the way the
+// presenter is: a display (DISPLAY) and OSTREL_SHELL, or where that is
+// unset OSTREL_PRESENTER, other than "headless" give the desktop; otherwise, or when the desktop cannot be
+// reached (one line on standard error says so), there is none and the
+// records are all there is, as tests and CI want them.
+//
+// Threads. A back end runs a thread of its own for its connection to the
+// desktop. Its calls may be made from any thread; those that answer wait for
+// that thread for a bounded time, so a desktop that does not answer slows a
+// caller but never holds it. The back end's thread takes no lock of the
+// callers' while they wait: it only posts window messages and calls
+// HotKey_Pressed.
+#pragma once
+
+#include "gdi/ArgbPicture.h"
+
+#include "platform/Types.h"
+
+#include <memory>
+#include <string>
+
+namespace platform::shell {
+
+// What the desktop shows of one tray icon, known by its window and id.
+struct TrayIconShown {
+    HWND hwnd = nullptr;
+    UINT id = 0;
+    UINT callbackMessage = 0;  // 0: clicks are not reported
+    gdi::ArgbPicture picture;  // empty: a blank icon
+    std::u16string tip;
+};
+
+class DesktopShell {
+public:
+    virtual ~DesktopShell() = default;
+    virtual const char* Name() const = 0;
+
+    // Puts the icon in the desktop's tray, or changes the one there. A tray
+    // that comes later (or again) gets it too. Returns at once.
+    virtual void ShowTrayIcon(const TrayIconShown& icon) = 0;
+    virtual void RemoveTrayIcon(HWND hwnd, UINT id) = 0;
+
+    // Takes the combination (MOD_* and a virtual key) for the whole desktop,
+    // whatever the lock keys; false when another program holds it or the
+    // keyboard has no such key. A press calls HotKey_Pressed.
+    virtual bool GrabHotKey(UINT modifiers, UINT virtualKey) = 0;
+    virtual void UngrabHotKey(UINT modifiers, UINT virtualKey) = 0;
+};
+
+// The back end in force (starting it on the first call); null: headless.
+// The caller's reference keeps it alive through an EndDesktop meanwhile.
+std::shared_ptr<DesktopShell> Desktop();
+
+// Ends the back end in force: its thread, its icons, grabs and clipboard
+// ownership go with its connection. The next Desktop() chooses again.
+void EndDesktop();
+
+// What a new back end must show: the shell's icons and hot keys as they
+// stand (TrayAndHotKey.cpp). Called once it is in force, holding no lock.
+void Tray_ShowAll(DesktopShell& desktop);
+void HotKey_GrabAll(DesktopShell& desktop);
+
+// A grabbed combination was pressed: WM_HOTKEY goes to the window (or
+// thread) that registered it. Any thread.
+void HotKey_Pressed(UINT modifiers, UINT virtualKey);
+
+}  // namespace platform::shell

@@ -1,0 +1,170 @@
+#include "shell/x11/X11Desktop.h"
+
+#include "shell/ShellLog.h"
+#include "shell/x11/XHotKeys.h"
+#include "shell/x11/XReply.h"
+#include "shell/x11/XTray.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform::shell::x11 {
+
+namespace {
+
+// A request the server answers at once (a grab).
+constexpr int kCallMs = 5000;
+
+class X11Desktop final : public DesktopShell {
+public:
+    X11Desktop() = default;
+    ~X11Desktop() override { Stop(); }
+
+    bool Start(std::string* why) {
+        if (!m_c.Open(why)) return false;
+        m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (m_wake < 0) {
+            *why = "no descriptor to wake its thread";
+            m_c.Close();
+            return false;
+        }
+        // From here on only the thread uses the connection.
+        m_thread = std::thread([this] { Run(); });
+        return true;
+    }
+
+    const char* Name() const override { return "x11"; }
+
+    void ShowTrayIcon(const TrayIconShown& icon) override { Post([this, icon] { m_tray->Show(icon); }); }
+    void RemoveTrayIcon(HWND hwnd, UINT id) override { Post([this, hwnd, id] { m_tray->Remove(hwnd, id); }); }
+
+    bool GrabHotKey(UINT modifiers, UINT virtualKey) override {
+        return Call<bool>([=] { return m_keys->Grab(modifiers, virtualKey); }, false);
+    }
+    void UngrabHotKey(UINT modifiers, UINT virtualKey) override {
+        // Waited for, so the key is free for others once the caller goes on.
+        Call<bool>(
+            [=] {
+                m_keys->Ungrab(modifiers, virtualKey);
+                return true;
+            },
+            false);
+    }
+
+private:
+    void Run();
+    bool Post(std::function<void()> job);
+    void Stop();
+
+    // Runs `job` on the thread and waits for its answer (at most kCallMs).
+    template <class T>
+    T Call(std::function<T()> job, T fallback) {
+        if (std::this_thread::get_id() == m_thread.get_id()) return job();
+        auto reply = std::make_shared<Reply<T>>();
+        if (!Post([reply, job = std::move(job)] { reply->Set(job()); })) return fallback;
+        return reply->Wait(kCallMs).value_or(fallback);
+    }
+
+    Connection m_c;
+    // Made and used on the thread only.
+    std::unique_ptr<XHotKeys> m_keys;
+    std::unique_ptr<XTray> m_tray;
+
+    std::thread m_thread;
+    int m_wake = -1;
+    std::mutex m_mutex;  // the fields below
+    std::vector<std::function<void()>> m_jobs;
+    bool m_stopping = false;
+};
+
+bool X11Desktop::Post(std::function<void()> job) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopping) return false;
+        m_jobs.push_back(std::move(job));
+    }
+    const uint64_t one = 1;
+    (void)!write(m_wake, &one, sizeof one);
+    return true;
+}
+
+void X11Desktop::Run() {
+    m_c.BindToThisThread();
+    m_keys = std::make_unique<XHotKeys>(m_c);
+    m_tray = std::make_unique<XTray>(m_c);
+    Part* const parts[] = {m_keys.get(), m_tray.get()};
+    for (;;) {
+        std::vector<std::function<void()>> jobs;
+        bool stopping = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            jobs.swap(m_jobs);
+            stopping = m_stopping;
+        }
+        for (auto& job : jobs) job();
+        if (stopping) break;  // no job comes after the stop
+        const int64_t now = Connection::NowMs();
+        for (Part* p : parts)
+            if (p->Deadline() <= now) p->OnTime(now);
+        // Events a part read while waiting for an answer are queued already:
+        // the loop takes them before sleeping on the connection.
+        while (m_c.x.XPending(m_c.display) > 0) {
+            XEvent ev;
+            m_c.x.XNextEvent(m_c.display, &ev);
+            for (Part* p : parts)
+                if (p->Handle(ev)) break;
+        }
+        int64_t due = std::numeric_limits<int64_t>::max();
+        for (Part* p : parts) due = std::min(due, p->Deadline());
+        const int timeout = due == std::numeric_limits<int64_t>::max()
+                                ? -1
+                                : int(std::clamp<int64_t>(due - Connection::NowMs(), 0, 60000));
+        pollfd fds[2] = {{ConnectionNumber(m_c.display), POLLIN, 0}, {m_wake, POLLIN, 0}};
+        poll(fds, 2, timeout);
+        if (fds[1].revents & POLLIN) {
+            uint64_t count = 0;
+            (void)!read(m_wake, &count, sizeof count);
+        }
+    }
+    for (Part* p : parts) p->Close();
+    m_tray.reset();
+    m_keys.reset();
+    m_c.Close();
+}
+
+void X11Desktop::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    if (m_wake >= 0) {
+        const uint64_t one = 1;
+        (void)!write(m_wake, &one, sizeof one);
+    }
+    if (m_thread.joinable()) m_thread.join();
+    if (m_wake >= 0) close(m_wake);
+    m_wake = -1;
+}
+
+}  // namespace
+
+std::shared_ptr<DesktopShell> X11Desktop_Open() {
+    auto desktop = std::make_shared<X11Desktop>();
+    std::string why;
+    if (!desktop->Start(&why)) {
+        Log("desktop: " + why + "; the tray icon, hot keys and clipboard stay in the program");
+        return nullptr;
+    }
+    return desktop;
+}
+
+}  // namespace platform::shell::x11

@@ -1,0 +1,40 @@
+// An answer the back end's thread gives a waiting caller, once. Shared
+// between them, so a caller that stopped waiting leaves nothing dangling:
+// the thread still sets it, and nobody reads it.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace platform::shell::x11 {
+
+template <class T>
+class Reply {
+public:
+    // The first answer counts; later ones are dropped.
+    void Set(T value) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_value) return;
+            m_value = std::move(value);
+        }
+        m_ready.notify_all();
+    }
+
+    // The answer, or nothing when none came within `timeoutMs`.
+    std::optional<T> Wait(int timeoutMs) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_value.has_value(); });
+        return m_value;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::optional<T> m_value;
+};
+
+}  // namespace platform::shell::x11
