@@ -6,7 +6,8 @@
 // key and a colour change, snapshots of the frame, and a room of the test
 // game at the fake game server: the lobby closed with it open, the record
 // of a user who comes to my table reaching the game module, and the room's
-// props filled from the lobby's prop list.
+// props filled from the lobby's prop list; and the lobby at a desktop: its
+// tray icon and the boss key through the X server.
 #include "CAuthDlg.h"
 #include "CWndGame.h"
 #include "GameCreator.h"
@@ -25,6 +26,7 @@
 #include "WndMain_TreeCtrl.h"
 
 #include "controls/CODBitmap.h"
+#include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/GdiExtras.h"
 #include "platform/Handles.h"
@@ -32,6 +34,7 @@
 #include "platform/User.h"
 #include "platform/classlib/Dialog.h"
 #include "platform/classlib/Image.h"
+#include "support/Desktop.h"
 #include "support/ImageCompare.h"
 #include "support/MessageRecorder.h"
 #include "support/Scratch.h"
@@ -90,15 +93,17 @@ public:
     std::vector<std::string> boxes, opened, closeUrls, adUrls, popup, calls;
 };
 
-// Records the state codes the frame posts itself.
+// Records the state codes the frame posts itself, and its tray icon's reports.
 class RecordingFrame : public WndHallFrame {
 public:
     using WndHallFrame::WndHallFrame;
     testsupport::MessageLog states{testsupport::Only({WM_HALL_STATEMSG})};
+    testsupport::MessageLog tray{testsupport::Only({WM_HALL_TRAYMSG})};
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         states.Record(message, wParam, lParam);
+        tray.Record(message, wParam, lParam);
         return WndHallFrame::WindowProc(message, wParam, lParam);
     }
 };
@@ -179,6 +184,17 @@ protected:
         game->ShowWindow(SW_SHOW);
         platform::PumpMessages();
         return game;
+    }
+    // The test game started in `frame`, shown, with its in-game frame in
+    // front; null when any of it fails.
+    WndGameFrame* GameInFront(RecordingFrame& frame) {
+        InstallGame();
+        if (!CreateShown(frame)) return nullptr;
+        WndGameFrame* game = StartGameWithFrame(frame, frame.GetThemeColor());
+        if (!game) return nullptr;
+        game->SetForegroundWindow();
+        platform::PumpMessages();
+        return ::GetForegroundWindow() == game->GetSafeHwnd() ? game : nullptr;
     }
     static std::string SnapshotFolder() {
         const std::string folder = std::string(HALL_INSTALL_DIR) + "/../snapshots";
@@ -573,14 +589,9 @@ TEST_F(HallFrameTest, BossKeyHidesAndShowsTheRunningGamesFrame) {
 // frame's lobby button brings the lobby frame to the front, and the
 // creator's information text goes to the lobby frame's pop-up.
 TEST_F(HallFrameTest, TheRunningGameReachesItsLobbyFrame) {
-    InstallGame();
     RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
-    ASSERT_TRUE(CreateShown(frame));
-    WndGameFrame* game = StartGameWithFrame(frame, frame.GetThemeColor());
+    WndGameFrame* game = GameInFront(frame);
     ASSERT_NE(nullptr, game);
-    game->SetForegroundWindow();
-    platform::PumpMessages();
-    ASSERT_EQ(game->GetSafeHwnd(), ::GetForegroundWindow());
 
     // The lobby button of the in-game frame's right frame, clicked.
     WndGameRightFrame* right = game->GetRightFrame();
@@ -1027,6 +1038,107 @@ TEST_F(HallFrameTest, TheRoomsPropsTakeTheLobbysRecordsWhole) {
     EXPECT_EQ(200, cost);
     EXPECT_TRUE(props->IsTimeProp(6));
     frame.DestroyWindow();
+}
+
+// ---- At a desktop ----------------------------------------------------------------
+// The lobby on a person's desktop (Xvfb with openbox and trayer), driven
+// through the X server: its tray icon docks in the tray, a double click on
+// it brings the frame to the front and a right click opens the tray menu by
+// it, and the boss key Alt+G, typed with or without Num Lock, hides and
+// shows the lobby with the running game's frame.
+class HallFrameDesktopTest : public HallFrameTest {
+protected:
+    void SetUp() override {
+        HallFrameTest::SetUp();
+        ASSERT_TRUE(m_desktop.ok());
+        ASSERT_TRUE(m_desktop.StartWindowManager());
+        ASSERT_TRUE(m_desktop.StartTray());
+        m_desktop.AdoptThisProcess();
+    }
+    void Xdotool(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        EXPECT_EQ(0, m_desktop.Tool(args).status) << args[1];
+    }
+    // The lobby's tray icon where the tray shows it; false when it never docked.
+    bool WaitDocked(testsupport::Desktop::ShownWindow* icon) {
+        return testsupport::PumpUntil([&] {
+            for (const auto& w : m_desktop.Windows())
+                if (w.docked && w.viewable && w.name == program_invocation_short_name) *icon = w;
+            return icon->window != 0;
+        });
+    }
+    bool NoIconDocked() {
+        const auto windows = m_desktop.Windows();
+        return std::none_of(windows.begin(), windows.end(), [](const auto& w) { return w.docked; });
+    }
+    testsupport::Desktop m_desktop{"1024x768x24"};
+};
+
+TEST_F(HallFrameDesktopTest, TrayIconDocksAndItsClicksBringTheLobbyForwardAndOpenTheTrayMenuByIt) {
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    ASSERT_NE(nullptr, GameInFront(frame));
+
+    testsupport::Desktop::ShownWindow icon;
+    ASSERT_TRUE(WaitDocked(&icon)) << "the lobby's icon never docked";
+    EXPECT_EQ(0, m_desktop.Tool({"import", "-window", "root", SnapshotFolder() + "/hall_tray_docked.png"}).status);
+    const POINT at{icon.x + icon.width / 2, icon.y + icon.height / 2};
+    Xdotool({"mousemove", "--sync", std::to_string(at.x), std::to_string(at.y)});
+
+    {
+        // A double click, told on a clock held still: however slow the
+        // desktop, the second press is one.
+        platform::ScopedManualClock clock;
+        auto ups = [&] {
+            int n = 0;
+            for (const auto& m : frame.tray.All()) n += m.lParam == WM_LBUTTONUP;
+            return n;
+        };
+        Xdotool({"click", "1"});
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return ups() == 1; }));
+        Xdotool({"click", "1"});
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return ups() == 2; }));
+    }
+    EXPECT_TRUE(frame.tray.Find(WM_HALL_TRAYMSG, HALL_TRAY_ID));
+    EXPECT_EQ(frame.GetSafeHwnd(), ::GetForegroundWindow());
+
+    RECT menu{};
+    platform::SetModalHook([&](HWND) {
+        const std::vector<HWND> open = platform::OpenMenuWindows();
+        if (open.empty() || menu.right > menu.left) return;
+        ::GetWindowRect(open.front(), &menu);
+        platform::SnapshotScreenPng(SnapshotFolder() + "/hall_tray_menu.png");
+        frame.SetFocus();
+        testsupport::PressKey(VK_ESCAPE);
+    });
+    Xdotool({"click", "3"});
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return menu.right > menu.left; })) << "no tray menu";
+    platform::SetModalHook(nullptr);
+    EXPECT_TRUE(at.x >= menu.left && at.x <= menu.right && at.y >= menu.top && at.y <= menu.bottom)
+        << menu.left << "," << menu.top << " " << menu.right << "," << menu.bottom;
+    frame.DestroyWindow();
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return NoIconDocked(); }));
+}
+
+TEST_F(HallFrameDesktopTest, BossKeyTypedAtTheDesktopHidesAndShowsTheLobbyAndItsGame) {
+    RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
+    WndGameFrame* game = GameInFront(frame);
+    ASSERT_NE(nullptr, game);
+    // Alt+G is the lobby's on the whole desktop, whatever the lock keys.
+    EXPECT_TRUE(m_desktop.KeyGrabTaken("g", {"alt"}));
+    EXPECT_TRUE(m_desktop.KeyGrabTaken("g", {"alt", "num_lock"}));
+
+    for (const char* lock : {"", "Num_Lock"}) {
+        SCOPED_TRACE(*lock ? lock : "no lock");
+        if (*lock) Xdotool({"key", lock});
+        Xdotool({"key", "alt+g"});
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return !frame.IsWindowVisible() && !game->IsWindowVisible(); }));
+        Xdotool({"key", "alt+g"});
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return frame.IsWindowVisible() && game->IsWindowVisible(); }));
+        if (*lock) Xdotool({"key", lock});
+    }
+    frame.DestroyWindow();
+    // Gone with the lobby: the key is the desktop's again.
+    EXPECT_FALSE(m_desktop.KeyGrabTaken("g", {"alt"}));
 }
 
 }  // namespace
