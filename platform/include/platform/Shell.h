@@ -120,11 +120,12 @@ PLATFORM_API BOOL InjectTrayMouse(HWND hwnd, UINT id, UINT mouseMessage);
 // Posts WM_HOTKEY for a registered combination; FALSE when none is.
 PLATFORM_API BOOL InjectHotKey(UINT modifiers, UINT virtualKey);
 
-// The desktop back end of the tray icon and the hot keys in force ("x11",
-// or "headless" when there is none), choosing it now if no call has yet.
+// The desktop back end of the tray icon, the hot keys and the clipboard in
+// force ("x11", or "headless" when there is none), choosing it now if no
+// call has yet.
 PLATFORM_API const char* DesktopShellName();
-// Ends that back end: its icons and key grabs leave the desktop, the
-// records stay. The next call that needs a desktop chooses
+// Ends that back end: its icons, key grabs and clipboard ownership leave
+// the desktop, the records stay. The next call that needs a desktop chooses
 // again from the environment and shows the records there. For tests, which
 // give each case a desktop of its own, and for the process's end.
 PLATFORM_API void EndDesktopShell();

@@ -300,6 +300,7 @@ struct TRACKMOUSEEVENT {
 #define IDNO 7
 
 // Clipboard.
+#define ERROR_CLIPBOARD_NOT_OPEN 1418L
 #define CF_TEXT 1
 #define CF_BITMAP 2
 #define CF_DIB 8
@@ -425,15 +426,25 @@ PLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 PLATFORM_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 PLATFORM_API void MessageBeep(UINT type);
 
-// In-process clipboard. CF_TEXT (code page 936) and CF_UNICODETEXT are
-// converted into each other on request. SetClipboardData takes ownership of
-// the block; GetClipboardData's block stays the clipboard's.
+// The clipboard. CF_TEXT (code page 936) and CF_UNICODETEXT are converted
+// into each other on request. SetClipboardData takes ownership of the
+// block; GetClipboardData's block stays the clipboard's. Where there is a
+// desktop (as for the tray, platform/Shell.h) the text is shared with the
+// user's other programs: closing the clipboard after a change offers its
+// text to them (other formats stay in the program), and once another
+// program has copied, its text is what these calls see (GetClipboardData
+// waits a bounded time for that program). Headless the clipboard is the
+// program's alone.
 PLATFORM_API BOOL OpenClipboard(HWND owner);
 PLATFORM_API BOOL CloseClipboard();
 PLATFORM_API BOOL EmptyClipboard();
 PLATFORM_API HANDLE SetClipboardData(UINT format, HANDLE data);
 PLATFORM_API HANDLE GetClipboardData(UINT format);
 PLATFORM_API BOOL IsClipboardFormatAvailable(UINT format);
+// The format after `format` (0: the first), in the order placed, then the
+// text form made on request; 0 at the end (last error ERROR_SUCCESS) or when
+// the caller has not opened the clipboard (ERROR_CLIPBOARD_NOT_OPEN).
+PLATFORM_API UINT EnumClipboardFormats(UINT format);
 
 // ---- Caret ---------------------------------------------------------------------
 // One caret per process, owned by the window that created it; it starts

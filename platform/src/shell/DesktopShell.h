@@ -1,10 +1,12 @@
-// The desktop back end of the tray icon and the global hot keys.
+// The desktop back end of the tray icon, the global hot keys and the
+// clipboard.
 //
 // The shell keeps its records (the icons with their tips and callbacks, the
-// registered hot keys) whatever the back end; a desktop back end mirrors
-// them on the user's desktop and feeds the user's actions back: a click on
-// the icon is posted as the icon's callback message, a grabbed key press as
-// WM_HOTKEY.
+// registered hot keys, the clipboard's blocks) whatever the back end; a
+// desktop back end mirrors them on the user's desktop and feeds the user's
+// actions back: a click on the icon is posted as the icon's callback message,
+// a grabbed key press as WM_HOTKEY, another program's copy as the text
+// GetClipboardData gives.
 //
 // The back end is chosen once, on the first call that needs it, the way the
 // presenter is: a display (DISPLAY) and OSTREL_SHELL, or where that is
@@ -24,6 +26,7 @@
 
 #include "platform/Types.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -53,6 +56,21 @@ public:
     // keyboard has no such key. A press calls HotKey_Pressed.
     virtual bool GrabHotKey(UINT modifiers, UINT virtualKey) = 0;
     virtual void UngrabHotKey(UINT modifiers, UINT virtualKey) = 0;
+
+    // Makes the program the owner of the desktop's clipboard, offering
+    // `utf8` (line ends "\n") to other programs, or no text when null.
+    // Returns a token for this ownership; 0 when the desktop did not grant
+    // it in time.
+    virtual uint64_t OwnClipboard(const std::string* utf8) = 0;
+    // Whether the ownership `token` names still holds: another program's
+    // copy ends it. Asks the desktop, so it also sees a copy made a moment ago.
+    virtual bool OwnsClipboard(uint64_t token) = 0;
+    // The text another program offers on the clipboard (UTF-8 as it gave
+    // it); false when there is none, it is too large, or it did not come in
+    // time.
+    virtual bool ReadClipboardText(std::string& utf8) = 0;
+    // Whether the clipboard's owner offers text.
+    virtual bool ClipboardHasText() = 0;
 };
 
 // The back end in force (starting it on the first call); null: headless.

@@ -1,21 +1,51 @@
-// The clipboard, in process: data blocks by format, with CF_TEXT and
-// CF_UNICODETEXT converted into each other when one is asked for.
+// The clipboard: data blocks by format, in the order they were placed, with
+// CF_TEXT and CF_UNICODETEXT converted into each other when one is asked
+// for.
+//
+// With a desktop (shell/DesktopShell.h) it is the clipboard the user's other
+// programs share. Closing it after a change makes the program the desktop
+// clipboard's owner, offering its text (line ends as the desktop writes
+// them, "\n"); other formats stay in the program. Opening it asks the
+// desktop whether that still holds: once another program has copied, our
+// blocks are gone, as on Windows, and the other program's text is what
+// GetClipboardData, IsClipboardFormatAvailable and EnumClipboardFormats
+// see, read once per opening (with "\r\n" line ends) and kept as blocks of
+// the clipboard until it is opened again. Reading waits for the other
+// program for a bounded time and fails empty-handed when it does not answer.
 #include "kernel/Fail.h"
+#include "shell/DesktopShell.h"
+
 #include "platform/CodePage.h"
 #include "platform/Kernel.h"
 #include "platform/User.h"
 
+#include <algorithm>
 #include <cstring>
-#include <map>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
+
+using platform::shell::DesktopShell;
+
+struct Entry {
+    UINT format;
+    HGLOBAL block;  // owned
+};
 
 struct Clipboard {
     std::mutex lock;
     bool open = false;
     DWORD openThread = 0;
-    std::map<UINT, HGLOBAL> data;  // owned blocks
+    std::vector<Entry> data;  // in the order placed
+    bool changed = false;     // emptied or set during this opening
+    // With a desktop: the ownership our blocks were offered under (0: none
+    // was granted, so they are only the program's), and whether another
+    // program owns the clipboard during this opening.
+    uint64_t token = 0;
+    bool theirs = false;
+    bool theirTextRead = false;  // their text was asked for in this opening
 };
 
 Clipboard& TheClipboard() {
@@ -51,21 +81,103 @@ std::u16string WideText(HGLOBAL h) {
     return s;
 }
 
+HGLOBAL WideBlock(const std::u16string& text) { return Copy(text.c_str(), (text.size() + 1) * sizeof(WCHAR)); }
+HGLOBAL NarrowBlock(const std::string& text) { return Copy(text.c_str(), text.size() + 1); }
+
+std::vector<Entry>::iterator Find(Clipboard& c, UINT format) {
+    return std::find_if(c.data.begin(), c.data.end(), [&](const Entry& e) { return e.format == format; });
+}
+bool Has(Clipboard& c, UINT format) { return Find(c, format) != c.data.end(); }
+
+void FreeAll(Clipboard& c) {
+    for (Entry& e : c.data) GlobalFree(e.block);
+    c.data.clear();
+}
+
+bool IsText(UINT format) { return format == CF_TEXT || format == CF_UNICODETEXT; }
+
+// "\r\n" as the desktop writes it, "\n"; and back.
+std::string UnixLines(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out.push_back(text[i]);
+    return out;
+}
+std::string WindowsLines(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+// Whether the desktop's clipboard is another program's now. Lock held, the
+// clipboard not open: our blocks, once another program took over, are gone.
+bool SettleOwner(Clipboard& c, DesktopShell* desktop) {
+    if (!desktop) return false;
+    if (c.token && !desktop->OwnsClipboard(c.token)) {
+        FreeAll(c);
+        c.token = 0;
+    }
+    // Blocks the desktop never took (it did not answer) stay the program's.
+    return c.token == 0 && c.data.empty();
+}
+
+// Another program's text into the clipboard's blocks, once per opening.
+// Lock held, opened by the caller, theirs.
+void ReadTheirText(Clipboard& c, DesktopShell& desktop) {
+    if (c.theirTextRead) return;
+    c.theirTextRead = true;
+    std::string utf8;
+    if (!desktop.ReadClipboardText(utf8)) return;
+    const std::u16string wide = platform::Utf8ToUtf16(WindowsLines(utf8));
+    if (HGLOBAL w = WideBlock(wide)) c.data.push_back(Entry{CF_UNICODETEXT, w});
+    if (HGLOBAL n = NarrowBlock(platform::Utf16ToGbk(wide))) c.data.push_back(Entry{CF_TEXT, n});
+}
+
+// Offers the program's blocks to the desktop. Lock held.
+void Publish(Clipboard& c, DesktopShell& desktop) {
+    std::string text;
+    bool hasText = true;
+    if (auto w = Find(c, CF_UNICODETEXT); w != c.data.end())
+        text = platform::Utf16ToUtf8(WideText(w->block));
+    else if (auto n = Find(c, CF_TEXT); n != c.data.end())
+        text = platform::GbkToUtf8(NarrowText(n->block));
+    else
+        hasText = false;
+    text = UnixLines(text);
+    c.token = desktop.OwnClipboard(hasText ? &text : nullptr);
+}
+
 }  // namespace
 
 BOOL OpenClipboard(HWND) {
+    const std::shared_ptr<DesktopShell> desktop = platform::shell::Desktop();
     Clipboard& c = TheClipboard();
     std::lock_guard<std::mutex> guard(c.lock);
     if (c.open && c.openThread != GetCurrentThreadId()) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    if (!c.open && desktop) {
+        // Their text of an earlier opening may have changed since.
+        if (c.theirs) FreeAll(c);
+        c.theirs = SettleOwner(c, desktop.get());
+        c.theirTextRead = false;
+    }
+    if (!c.open) c.changed = false;
     c.open = true;
     c.openThread = GetCurrentThreadId();
     return TRUE;
 }
 
 BOOL CloseClipboard() {
+    const std::shared_ptr<DesktopShell> desktop = platform::shell::Desktop();
     Clipboard& c = TheClipboard();
     std::lock_guard<std::mutex> guard(c.lock);
     if (!OpenedByCaller(c)) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    if (c.changed && desktop) Publish(c, *desktop);
+    c.changed = false;
     c.open = false;
     return TRUE;
 }
@@ -74,8 +186,9 @@ BOOL EmptyClipboard() {
     Clipboard& c = TheClipboard();
     std::lock_guard<std::mutex> guard(c.lock);
     if (!OpenedByCaller(c)) return Fail(ERROR_ACCESS_DENIED, FALSE);
-    for (auto& [format, block] : c.data) GlobalFree(block);
-    c.data.clear();
+    FreeAll(c);
+    c.theirs = false;
+    c.changed = true;
     return TRUE;
 }
 
@@ -83,44 +196,80 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     Clipboard& c = TheClipboard();
     std::lock_guard<std::mutex> guard(c.lock);
     if (!OpenedByCaller(c) || !data || GlobalSize(data) == 0) return Fail(ERROR_ACCESS_DENIED, nullptr);
-    auto it = c.data.find(format);
-    if (it != c.data.end() && it->second != data) GlobalFree(it->second);
-    c.data[format] = data;
+    if (c.theirs) {
+        // Placing data makes it the program's clipboard: their text goes.
+        FreeAll(c);
+        c.theirs = false;
+    }
+    auto it = Find(c, format);
+    if (it != c.data.end()) {
+        if (it->block != data) GlobalFree(it->block);
+        it->block = data;
+    } else {
+        c.data.push_back(Entry{format, data});
+    }
     // A stale conversion of the other text form would contradict the new data.
-    if (format == CF_TEXT || format == CF_UNICODETEXT) {
-        UINT other = format == CF_TEXT ? CF_UNICODETEXT : CF_TEXT;
-        auto o = c.data.find(other);
-        if (o != c.data.end()) {
-            GlobalFree(o->second);
-            c.data.erase(o);
+    if (IsText(format)) {
+        auto other = Find(c, format == CF_TEXT ? CF_UNICODETEXT : CF_TEXT);
+        if (other != c.data.end()) {
+            GlobalFree(other->block);
+            c.data.erase(other);
         }
     }
+    c.changed = true;
     return data;
 }
 
 HANDLE GetClipboardData(UINT format) {
+    const std::shared_ptr<DesktopShell> desktop = platform::shell::Desktop();
     Clipboard& c = TheClipboard();
     std::lock_guard<std::mutex> guard(c.lock);
     if (!OpenedByCaller(c)) return Fail(ERROR_ACCESS_DENIED, nullptr);
-    auto it = c.data.find(format);
-    if (it != c.data.end()) return it->second;
+    if (c.theirs && desktop && IsText(format)) ReadTheirText(c, *desktop);
+    auto it = Find(c, format);
+    if (it != c.data.end()) return it->block;
     HGLOBAL made = nullptr;
-    if (format == CF_TEXT && c.data.count(CF_UNICODETEXT)) {
-        std::string text = platform::Utf16ToGbk(WideText(c.data[CF_UNICODETEXT]));
-        made = Copy(text.c_str(), text.size() + 1);
-    } else if (format == CF_UNICODETEXT && c.data.count(CF_TEXT)) {
-        std::u16string text = platform::GbkToUtf16(NarrowText(c.data[CF_TEXT]));
-        made = Copy(text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+    if (format == CF_TEXT && Has(c, CF_UNICODETEXT)) {
+        made = NarrowBlock(platform::Utf16ToGbk(WideText(Find(c, CF_UNICODETEXT)->block)));
+    } else if (format == CF_UNICODETEXT && Has(c, CF_TEXT)) {
+        made = WideBlock(platform::GbkToUtf16(NarrowText(Find(c, CF_TEXT)->block)));
     }
-    if (made) c.data[format] = made;
+    if (made) c.data.push_back(Entry{format, made});
     return made;
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
+    const std::shared_ptr<DesktopShell> desktop = platform::shell::Desktop();
+    Clipboard& c = TheClipboard();
+    {
+        std::lock_guard<std::mutex> guard(c.lock);
+        // An opening decided whose clipboard it is; otherwise it is decided now.
+        const bool theirs = c.open ? c.theirs : (desktop && (c.theirs || SettleOwner(c, desktop.get())));
+        if (!theirs || (c.open && c.theirTextRead)) {
+            if (Has(c, format)) return TRUE;
+            if (format == CF_TEXT) return Has(c, CF_UNICODETEXT) ? TRUE : FALSE;
+            if (format == CF_UNICODETEXT) return Has(c, CF_TEXT) ? TRUE : FALSE;
+            return FALSE;
+        }
+        if (!IsText(format)) return FALSE;
+    }
+    // Asked of the owner without holding the clipboard.
+    return desktop->ClipboardHasText() ? TRUE : FALSE;
+}
+
+UINT EnumClipboardFormats(UINT format) {
+    const std::shared_ptr<DesktopShell> desktop = platform::shell::Desktop();
     Clipboard& c = TheClipboard();
     std::lock_guard<std::mutex> guard(c.lock);
-    if (c.data.count(format)) return TRUE;
-    if (format == CF_TEXT) return c.data.count(CF_UNICODETEXT) ? TRUE : FALSE;
-    if (format == CF_UNICODETEXT) return c.data.count(CF_TEXT) ? TRUE : FALSE;
-    return FALSE;
+    if (!OpenedByCaller(c)) return Fail(ERROR_CLIPBOARD_NOT_OPEN, 0u);
+    if (c.theirs && desktop) ReadTheirText(c, *desktop);
+    // The formats placed, in order, then the text form made on request.
+    std::vector<UINT> formats;
+    for (const Entry& e : c.data) formats.push_back(e.format);
+    if (Has(c, CF_UNICODETEXT) && !Has(c, CF_TEXT)) formats.push_back(CF_TEXT);
+    if (Has(c, CF_TEXT) && !Has(c, CF_UNICODETEXT)) formats.push_back(CF_UNICODETEXT);
+    auto it = format == 0 ? formats.begin() : std::find(formats.begin(), formats.end(), format);
+    if (format != 0 && it != formats.end()) ++it;
+    if (it == formats.end()) return Fail(ERROR_SUCCESS, 0u);
+    return *it;
 }

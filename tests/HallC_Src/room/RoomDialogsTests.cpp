@@ -1,15 +1,19 @@
 // The room's own dialogs (strong box, wallet, prop sale, exchange and
 // recharge) as its state codes open them: the lobby's parts make each one
 // modeless, a second opening replaces the first, and the recharge dialog's
-// card check goes back through the room onto the wire.
+// card check goes back through the room onto the wire. And the lobby's
+// "copy user name", at a desktop: the name reaches the user's other
+// programs.
 #include "RoomRig.h"
 
 #include "../login/DialogTestSupport.h"
 
 #include "DlgReCharge.h"
+#include "ListGameUser.h"
 #include "WndGameHallParts.h"
 #include "controls/CODDialog.h"
 #include "platform/CodePage.h"
+#include "support/Desktop.h"
 
 namespace roomtest {
 namespace {
@@ -37,6 +41,7 @@ public:
         return real->ReadReCharge(userId, grade, card);
     }
     void ReChargeChecked(int result) override { real->ReChargeChecked(result); }
+    void CopyToClipboard(const char* text) override { real->CopyToClipboard(text); }
 
     std::unique_ptr<RoomParts> real;
 };
@@ -106,6 +111,38 @@ TEST_F(RoomDialogsTest, StateCodesOpenTheirDialogAndASecondOpeningReplacesTheFir
         }
         rig.room->DestroyWindow();
         EXPECT_TRUE(OpenDialogs(top).empty()) << "closing the room deletes its dialogs";
+    }
+}
+
+// From the hall view's menu and from the user list's: the name is on the
+// desktop's clipboard, where another program (xclip) reads it as UTF-8.
+TEST_F(RoomDialogsTest, ACopiedUserNameReachesTheUsersOtherPrograms) {
+    testsupport::Desktop desktop;
+    ASSERT_TRUE(desktop.ok());
+    ASSERT_TRUE(desktop.StartWindowManager());
+    desktop.AdoptThisProcess();
+    DialogParts parts;
+    RoomRig rig;
+    parts.Attach(*rig.room, rig.creator.get());
+    const struct {
+        const char* nick;  // UTF-8
+        UINT message;
+        WPARAM command;
+    } cases[] = {
+        {"玩家甲", WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_COPYNAME},
+        {"Kestova 乙", WM_ROOM_RIGHTFRAMEMSG, USERLIST_COPY_NAME},
+    };
+    uint32_t id = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nick);
+        UserRec user;
+        user.id = ++id;
+        user.nick = platform::Utf8ToGbk(c.nick);
+        rig.Users({user});
+        rig.room->SendMessage(c.message, c.command, reinterpret_cast<LPARAM>(rig.User(id)));
+        const auto pasted = desktop.Tool({"xclip", "-o", "-selection", "clipboard"});
+        EXPECT_EQ(0, pasted.status);
+        EXPECT_EQ(c.nick, pasted.out);
     }
 }
 

@@ -80,6 +80,10 @@ uint32_t ShellDesktopTest::ScreenPixel(int x, int y) {
     return pixel;
 }
 
+Window ShellDesktopTest::SelectionOwner(const char* name) {
+    return XGetSelectionOwner(m_x, XInternAtom(m_x, name, False));
+}
+
 bool ShellDesktopTest::PumpUntil(const std::function<bool()>& done) {
     return m_desktop.WaitFor([&] {
         platform::PumpMessages();

@@ -1,6 +1,6 @@
 // A desktop of the case's own (Xvfb with openbox, and a tray host when the
-// case starts one) with the platform's desktop back end of the tray and hot
-// keys on it, and what the cases look at it with: an X
+// case starts one) with the platform's desktop back end of the tray, hot
+// keys and clipboard on it, and what the cases look at it with: an X
 // connection of the test's own, which to the server is one more program.
 #pragma once
 
@@ -36,6 +36,8 @@ protected:
     std::vector<uint32_t> Pixels(Window window, int* width, int* height);
     // What the screen shows at a point, as 0x00RRGGBB.
     uint32_t ScreenPixel(int x, int y);
+    // The owner of the selection `name`, or 0.
+    Window SelectionOwner(const char* name);
 
     // Runs the test thread's messages until `done`, asking the X server too;
     // false when the watchdog ran out.

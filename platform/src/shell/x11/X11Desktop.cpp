@@ -1,6 +1,7 @@
 #include "shell/x11/X11Desktop.h"
 
 #include "shell/ShellLog.h"
+#include "shell/x11/XClipboard.h"
 #include "shell/x11/XHotKeys.h"
 #include "shell/x11/XReply.h"
 #include "shell/x11/XTray.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,8 +23,11 @@ namespace platform::shell::x11 {
 
 namespace {
 
-// A request the server answers at once (a grab).
+// A request the server answers at once (a grab, an ownership).
 constexpr int kCallMs = 5000;
+// A paste: the back end's thread ends a stalled one itself, step by step
+// (XClipboard::kStepMs); this bounds the caller's wait should it not.
+constexpr int kReadMs = 30000;
 
 class X11Desktop final : public DesktopShell {
 public:
@@ -60,6 +65,28 @@ public:
             false);
     }
 
+    uint64_t OwnClipboard(const std::string* utf8) override {
+        std::optional<std::string> text;
+        if (utf8) text = *utf8;
+        return Call<uint64_t>([this, text] { return m_clipboard->Own(text); }, 0);
+    }
+    bool OwnsClipboard(uint64_t token) override {
+        return Call<bool>([this, token] { return m_clipboard->Owns(token); }, false);
+    }
+    bool ReadClipboardText(std::string& utf8) override {
+        auto reply = std::make_shared<XClipboard::TextReply>();
+        if (!Post([this, reply] { m_clipboard->Read(reply); })) return false;
+        std::optional<std::optional<std::string>> got = reply->Wait(kReadMs);
+        if (!got || !*got) return false;
+        utf8 = std::move(**got);
+        return true;
+    }
+    bool ClipboardHasText() override {
+        auto reply = std::make_shared<Reply<bool>>();
+        if (!Post([this, reply] { m_clipboard->HasText(reply); })) return false;
+        return reply->Wait(kReadMs).value_or(false);
+    }
+
 private:
     void Run();
     bool Post(std::function<void()> job);
@@ -78,6 +105,7 @@ private:
     // Made and used on the thread only.
     std::unique_ptr<XHotKeys> m_keys;
     std::unique_ptr<XTray> m_tray;
+    std::unique_ptr<XClipboard> m_clipboard;
 
     std::thread m_thread;
     int m_wake = -1;
@@ -101,7 +129,8 @@ void X11Desktop::Run() {
     m_c.BindToThisThread();
     m_keys = std::make_unique<XHotKeys>(m_c);
     m_tray = std::make_unique<XTray>(m_c);
-    Part* const parts[] = {m_keys.get(), m_tray.get()};
+    m_clipboard = std::make_unique<XClipboard>(m_c);
+    Part* const parts[] = {m_keys.get(), m_tray.get(), m_clipboard.get()};
     for (;;) {
         std::vector<std::function<void()>> jobs;
         bool stopping = false;
@@ -136,6 +165,7 @@ void X11Desktop::Run() {
         }
     }
     for (Part* p : parts) p->Close();
+    m_clipboard.reset();
     m_tray.reset();
     m_keys.reset();
     m_c.Close();

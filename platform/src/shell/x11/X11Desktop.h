@@ -1,6 +1,6 @@
-// The X11 desktop back end of the shell services: tray icons (XTray) and
-// global hot keys (XHotKeys) on an X connection of their own, run by a
-// thread of their own.
+// The X11 desktop back end of the shell services: tray icons (XTray),
+// global hot keys (XHotKeys) and the shared clipboard (XClipboard) on an X
+// connection of their own, run by a thread of their own.
 #pragma once
 
 #include "shell/DesktopShell.h"

@@ -1,5 +1,5 @@
 // The desktop back end's connection to the X server, with what its parts
-// (tray, hot keys) share: the atoms they name, a window of our
+// (tray, hot keys, clipboard) share: the atoms they name, a window of our
 // own, the server's clock and the errors the server answered.
 //
 // The thread that starts the back end opens it; from then on one thread

@@ -1,4 +1,4 @@
-// One job of the desktop back end (tray, hot keys) on its
+// One job of the desktop back end (tray, hot keys, clipboard) on its
 // connection, run by the back end's thread: every event is offered to each
 // part in turn, and a part with something due names its deadline.
 #pragma once
