@@ -88,10 +88,10 @@ TEST_F(ClipboardTest, TextCopiedHereIsPastedElsewhereInEveryFormItIsAskedIn) {
     const struct {
         const char* what;
         UINT format;
-        std::string bytes;       // as the program puts it
-        const char* target;      // what the other program asks for
-        int status;              // xclip's
-        std::string pasted;      // what it gets
+        std::string bytes;   // as the program puts it
+        const char* target;  // what the other program asks for
+        int status;          // xclip's
+        std::string pasted;  // what it gets
     } cases[] = {
         {"Chinese, wide", CF_UNICODETEXT, "", nullptr, 0, "你好，大厅\nline 2"},
         {"Chinese, GBK", CF_TEXT, platform::Utf8ToGbk("房间 7\r\n座位"), nullptr, 0, "房间 7\n座位"},

@@ -109,10 +109,10 @@ HICON QuadrantIcon() {
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
             const bool right = x >= kSize / 2, bottom = y >= kSize / 2;
-            words[y * kSize + x] = !right && !bottom ? 0u
+            words[y * kSize + x] = !right && !bottom  ? 0u
                                    : right && !bottom ? 0xFFFF0000u
-                                   : !right         ? 0xFF00FF00u
-                                                    : 0xFF0000FFu;
+                                   : !right           ? 0xFF00FF00u
+                                                      : 0xFF0000FFu;
         }
     HBITMAP mask = CreateBitmap(kSize, kSize, 1, 1, nullptr);
     ICONINFO info{TRUE, 0, 0, mask, colour};

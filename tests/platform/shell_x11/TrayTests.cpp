@@ -190,7 +190,8 @@ TEST_F(TrayTest, ClicksReachTheWindowAsWindowsSendsThemWithTheCursorAtTheClick) 
         {"left", {"1"}, {WM_LBUTTONDOWN, WM_LBUTTONUP}},
         {"right", {"3"}, {WM_RBUTTONDOWN, WM_RBUTTONUP}},
         // A double click, and a third press that starts over.
-        {"left thrice", {"1", "1", "1"},
+        {"left thrice",
+         {"1", "1", "1"},
          {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
         {"middle", {"2"}, {WM_MBUTTONDOWN, WM_MBUTTONUP}},
     };

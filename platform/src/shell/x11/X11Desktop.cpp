@@ -49,8 +49,12 @@ public:
 
     const char* Name() const override { return "x11"; }
 
-    void ShowTrayIcon(const TrayIconShown& icon) override { Post([this, icon] { m_tray->Show(icon); }); }
-    void RemoveTrayIcon(HWND hwnd, UINT id) override { Post([this, hwnd, id] { m_tray->Remove(hwnd, id); }); }
+    void ShowTrayIcon(const TrayIconShown& icon) override {
+        Post([this, icon] { m_tray->Show(icon); });
+    }
+    void RemoveTrayIcon(HWND hwnd, UINT id) override {
+        Post([this, hwnd, id] { m_tray->Remove(hwnd, id); });
+    }
 
     bool GrabHotKey(UINT modifiers, UINT virtualKey) override {
         return Call<bool>([=] { return m_keys->Grab(modifiers, virtualKey); }, false);

@@ -142,7 +142,8 @@ void XClipboard::Answer(const XSelectionRequestEvent& r) {
     reply.xselection.target = r.target;
     reply.xselection.time = r.time;
     reply.xselection.property = None;
-    const bool ours = r.selection == m_c.atoms.clipboard && m_token != 0 && (r.time == CurrentTime || r.time >= m_since);
+    const bool ours =
+        r.selection == m_c.atoms.clipboard && m_token != 0 && (r.time == CurrentTime || r.time >= m_since);
     // A requestor of the old conventions names no property: the target's name serves.
     const Atom property = r.property != None ? r.property : r.target;
     if (ours && r.target == m_c.atoms.multiple) {
@@ -189,8 +190,8 @@ void XClipboard::ContinueOutgoing(Window window, Atom property) {
 void XClipboard::EndOutgoing(std::vector<Outgoing>::iterator it) {
     const Window window = it->requestor;
     m_outgoing.erase(it);
-    const bool more = std::any_of(m_outgoing.begin(), m_outgoing.end(),
-                                  [&](const Outgoing& o) { return o.requestor == window; });
+    const bool more =
+        std::any_of(m_outgoing.begin(), m_outgoing.end(), [&](const Outgoing& o) { return o.requestor == window; });
     if (!more && window != m_c.helper) m_c.x.XSelectInput(m_c.display, window, NoEventMask);
 }
 
@@ -238,9 +239,9 @@ bool XClipboard::TakeProperty(Atom* type, int* format, std::string* bytes) {
     unsigned char* data = nullptr;
     *type = None;
     *format = 0;
-    const int got = m_c.x.XGetWindowProperty(m_c.display, m_c.helper, m_c.atoms.selectionProperty, 0,
-                                             long(kMaxText / 4 + 1), True, AnyPropertyType, type, format, &count,
-                                             &after, &data);
+    const int got =
+        m_c.x.XGetWindowProperty(m_c.display, m_c.helper, m_c.atoms.selectionProperty, 0, long(kMaxText / 4 + 1), True,
+                                 AnyPropertyType, type, format, &count, &after, &data);
     if (got != Success) return false;
     // Xlib hands 16- and 32-bit items as shorts and longs.
     const size_t unit = *format == 8 ? 1 : *format == 16 ? sizeof(short) : sizeof(long);
@@ -405,7 +406,8 @@ int64_t XClipboard::Deadline() const {
 
 void XClipboard::OnTime(int64_t now) {
     for (;;) {
-        auto late = std::find_if(m_outgoing.begin(), m_outgoing.end(), [&](const Outgoing& o) { return o.deadline <= now; });
+        auto late =
+            std::find_if(m_outgoing.begin(), m_outgoing.end(), [&](const Outgoing& o) { return o.deadline <= now; });
         if (late == m_outgoing.end()) break;
         EndOutgoing(late);
     }

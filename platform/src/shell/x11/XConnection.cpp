@@ -12,7 +12,7 @@
 // the process-wide handler, which ends the process, and no handler of
 // another connection is touched.
 extern "C" Bool (*XESetWireToError(Display*, int, Bool (*)(Display*, XErrorEvent*, xError*)))(Display*, XErrorEvent*,
-                                                                                             xError*);
+                                                                                              xError*);
 
 namespace platform::shell::x11 {
 

@@ -17,8 +17,8 @@ namespace {
 KeySym KeySymOf(UINT vk) {
     if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
     if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
-    if (vk >= 0x70 && vk <= 0x87) return XK_F1 + (vk - 0x70);     // VK_F1 .. VK_F24
-    if (vk >= 0x60 && vk <= 0x69) return XK_KP_0 + (vk - 0x60);   // VK_NUMPAD0 .. VK_NUMPAD9
+    if (vk >= 0x70 && vk <= 0x87) return XK_F1 + (vk - 0x70);    // VK_F1 .. VK_F24
+    if (vk >= 0x60 && vk <= 0x69) return XK_KP_0 + (vk - 0x60);  // VK_NUMPAD0 .. VK_NUMPAD9
     static const struct {
         UINT vk;
         KeySym sym;
@@ -110,9 +110,8 @@ bool XHotKeys::Grab(UINT modifiers, UINT virtualKey) {
 }
 
 void XHotKeys::Ungrab(UINT modifiers, UINT virtualKey) {
-    auto it = std::find_if(m_grabbed.begin(), m_grabbed.end(), [&](const Grabbed& g) {
-        return g.modifiers == modifiers && g.virtualKey == virtualKey;
-    });
+    auto it = std::find_if(m_grabbed.begin(), m_grabbed.end(),
+                           [&](const Grabbed& g) { return g.modifiers == modifiers && g.virtualKey == virtualKey; });
     if (it == m_grabbed.end()) return;
     UngrabAll(*it);
     m_grabbed.erase(it);
@@ -134,7 +133,8 @@ bool XHotKeys::Handle(XEvent& ev) {
             g.code = sym == NoSymbol ? 0 : m_c.x.XKeysymToKeycode(m_c.display, sym);
             g.mask = MaskOf(g.modifiers);
             if (g.code == old.code && g.mask == old.mask && LockStates() == oldLocks) continue;
-            if (!g.code || !GrabAll(g)) Log("hot key " + std::to_string(g.virtualKey) + " is lost with the new keyboard map");
+            if (!g.code || !GrabAll(g))
+                Log("hot key " + std::to_string(g.virtualKey) + " is lost with the new keyboard map");
             if (old.code != g.code || old.mask != g.mask) UngrabAll(old, oldLocks);
         }
         return true;

@@ -11,8 +11,8 @@ bool XLib::Load() {
     void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
     if (!library) return false;
     bool ok = true;
-#define OSTREL_XLIB_BIND(name)                                                  \
-    name = reinterpret_cast<decltype(name)>(dlsym(library, #name));             \
+#define OSTREL_XLIB_BIND(name)                                      \
+    name = reinterpret_cast<decltype(name)>(dlsym(library, #name)); \
     ok = ok && name != nullptr;
     OSTREL_XLIB_CALLS(OSTREL_XLIB_BIND)
 #undef OSTREL_XLIB_BIND

@@ -10,15 +10,16 @@
 
 namespace platform::shell::x11 {
 
-#define OSTREL_XLIB_CALLS(X)                                                                                        \
-    X(XOpenDisplay) X(XCloseDisplay) X(XInternAtoms) X(XGetAtomName) X(XFree) X(XFlush) X(XSync) X(XPending)          \
-    X(XNextEvent) X(XCheckIfEvent) X(XIfEvent) X(XNextRequest) X(XMaxRequestSize)               \
-    X(XCreateWindow) X(XDestroyWindow) X(XMapWindow) X(XMapRaised) X(XUnmapWindow) X(XMoveResizeWindow)            \
-    X(XSelectInput) X(XChangeProperty) X(XDeleteProperty) X(XGetWindowProperty) X(XSendEvent) X(XGetGeometry)      \
-    X(XTranslateCoordinates) X(XSetWMNormalHints) X(XClearWindow) X(XCreateGC) X(XFreeGC) X(XCreateImage) X(XGetImage) X(XPutImage)    \
-    X(XGetVisualInfo) X(XCreateColormap) X(XFreeColormap) X(XGetSelectionOwner) X(XSetSelectionOwner)              \
-    X(XConvertSelection) X(XGrabKey) X(XUngrabKey) X(XKeysymToKeycode) X(XGetModifierMapping) X(XFreeModifiermap) \
-    X(XRefreshKeyboardMapping)
+#define OSTREL_XLIB_CALLS(X)                                                                                         \
+    X(XOpenDisplay)                                                                                                  \
+    X(XCloseDisplay) X(XInternAtoms) X(XGetAtomName) X(XFree) X(XFlush) X(XSync) X(XPending) X(XNextEvent)           \
+        X(XCheckIfEvent) X(XIfEvent) X(XNextRequest) X(XMaxRequestSize) X(XCreateWindow) X(XDestroyWindow)           \
+            X(XMapWindow) X(XMapRaised) X(XUnmapWindow) X(XMoveResizeWindow) X(XSelectInput) X(XChangeProperty)      \
+                X(XDeleteProperty) X(XGetWindowProperty) X(XSendEvent) X(XGetGeometry) X(XTranslateCoordinates)      \
+                    X(XSetWMNormalHints) X(XClearWindow) X(XCreateGC) X(XFreeGC) X(XCreateImage) X(XGetImage)        \
+                        X(XPutImage) X(XGetVisualInfo) X(XCreateColormap) X(XFreeColormap) X(XGetSelectionOwner)     \
+                            X(XSetSelectionOwner) X(XConvertSelection) X(XGrabKey) X(XUngrabKey) X(XKeysymToKeycode) \
+                                X(XGetModifierMapping) X(XFreeModifiermap) X(XRefreshKeyboardMapping)
 
 struct XLib {
 #define OSTREL_XLIB_ENTRY(name) decltype(&::name) name = nullptr;

@@ -22,7 +22,7 @@ namespace {
 
 // The size an icon window starts at; the tray gives it its own.
 constexpr int kFirstSize = 24;
-constexpr long kRequestDock = 0;  // SYSTEM_TRAY_REQUEST_DOCK
+constexpr long kRequestDock = 0;   // SYSTEM_TRAY_REQUEST_DOCK
 constexpr long kXEmbedMapped = 1;  // XEMBED_MAPPED of _XEMBED_INFO's flags
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 
@@ -274,8 +274,8 @@ UINT XTray::ButtonMessage(Icon& icon, const XButtonEvent& b, bool down) {
         {Button2, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK},
         {Button3, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK},
     };
-    const auto* button = std::find_if(std::begin(kButtons), std::end(kButtons),
-                                      [&](const auto& k) { return k.button == b.button; });
+    const auto* button =
+        std::find_if(std::begin(kButtons), std::end(kButtons), [&](const auto& k) { return k.button == b.button; });
     if (button == std::end(kButtons)) return 0;  // the wheel
     if (!down) return button->up;
     // As Windows makes them: a second press of the same button soon enough
@@ -314,9 +314,8 @@ void XTray::Show(const TrayIconShown& shown) {
 }
 
 void XTray::Remove(HWND hwnd, UINT id) {
-    auto it = std::find_if(m_icons.begin(), m_icons.end(), [&](const std::unique_ptr<Icon>& i) {
-        return i->shown.hwnd == hwnd && i->shown.id == id;
-    });
+    auto it = std::find_if(m_icons.begin(), m_icons.end(),
+                           [&](const std::unique_ptr<Icon>& i) { return i->shown.hwnd == hwnd && i->shown.id == id; });
     if (it == m_icons.end()) return;
     Undock(**it);
     m_icons.erase(it);
