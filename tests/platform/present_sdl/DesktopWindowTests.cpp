@@ -147,7 +147,8 @@ TEST_F(DesktopWindows, AMinimisedWindowStaysListedAndATaskBarRestoresIt) {
     EXPECT_TRUE(PumpUntil([&] { return CountOf(w, WM_PAINT) >= 1; })) << "not repainted";
     EXPECT_EQ(CountOf(w, WM_SIZE, SIZE_RESTORED), 1);
     EXPECT_GE(CountOf(w, WM_ACTIVATE, 1 /* WA_ACTIVE */), 1);
-    EXPECT_EQ(m_x.WmState(x), 1 /* NormalState */);
+    // The window manager's own record may follow its word to the window.
+    EXPECT_TRUE(PumpUntil([&] { return m_x.WmState(x) == 1 /* NormalState */; }));
     SnapshotDesktop("desktop-restored");
 }
 
@@ -195,6 +196,43 @@ TEST_F(DesktopWindows, AMaximisedWindowFillsTheWorkAreaAPanelLeaves) {
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &smaller, 0);
         return Same(smaller, work);
     })) << Show(smaller);
+}
+
+// The boss key hides the lobby and its game and shows them again, as often
+// as the person presses it: each comes back as it was, the maximised one
+// maximised over the work area, the other where it stood, on the screen and
+// in the window system alike (the desktop forgets a hidden window's state;
+// Windows does not).
+TEST_F(DesktopWindows, HiddenAndShownAgainEachWindowComesBackAsItWas) {
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    HWND big = Window(u"Hidden maximised", RECT{100, 100, 500, 400}, WS_POPUP | WS_THICKFRAME | WS_MAXIMIZEBOX);
+    const RECT normal{150, 120, 550, 420};
+    HWND other = Window(u"Hidden normal", normal);
+    const unsigned long xBig = Shown(big), xOther = Shown(other);
+    ASSERT_TRUE(xBig && xOther);
+    ShowWindow(big, SW_SHOWMAXIMIZED);
+    RECT shown{};
+    ASSERT_TRUE(PumpUntil([&] { return m_x.PlaceOf(xBig, &shown) && Same(shown, work); })) << Show(shown);
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ShowWindow(big, SW_HIDE);
+        ShowWindow(other, SW_HIDE);
+        ASSERT_TRUE(PumpUntil([&] { return !m_x.Viewable(xBig) && !m_x.Viewable(xOther); }));
+        ShowWindow(big, SW_SHOW);
+        ShowWindow(other, SW_SHOW);
+        RECT bigPlace{}, otherPlace{}, bigRect{}, otherRect{};
+        EXPECT_TRUE(PumpUntil([&] {
+            return m_x.Viewable(xBig) && m_x.Viewable(xOther) && m_x.PlaceOf(xBig, &bigPlace) &&
+                   m_x.PlaceOf(xOther, &otherPlace) && GetWindowRect(big, &bigRect) &&
+                   GetWindowRect(other, &otherRect) && Same(bigPlace, work) && Same(bigRect, work) &&
+                   Same(otherPlace, normal) && Same(otherRect, normal) &&
+                   m_x.HasAtom(xBig, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT");
+        })) << "screen " << Show(bigPlace) << " " << Show(otherPlace) << ", window system " << Show(bigRect) << " "
+            << Show(otherRect);
+        EXPECT_TRUE(IsZoomed(big));
+        EXPECT_FALSE(IsZoomed(other));
+    }
 }
 
 // Two overlapping frames; the program raises the one below (as the in-game

@@ -73,11 +73,14 @@ user::LockKeys LocksOf(Uint16 mod) {
 
 // The desktop placed the window (moved, sized, maximised it) or answered a
 // placement asked of it.
-void Placed(SdlWin& w) {
-    int x, y, width, height;
-    SDL_GetWindowPosition(w.window, &x, &y);
-    SDL_GetWindowSize(w.window, &width, &height);
-    const RECT now{x, y, x + width, y + height};
+void Placed(Sdl& s, SdlWin& w) {
+    RECT now{};
+    if (!s.x11 || !s.x11->PlaceOf(w.window, &now)) {
+        int x, y, width, height;
+        SDL_GetWindowPosition(w.window, &x, &y);
+        SDL_GetWindowSize(w.window, &width, &height);
+        now = RECT{x, y, x + width, y + height};
+    }
     auto same = [&](const RECT& r) { return std::memcmp(&r, &now, sizeof now) == 0; };
     const auto answered = std::find_if(w.asked.begin(), w.asked.end(), same);
     if (answered != w.asked.end()) {
@@ -101,7 +104,19 @@ void WindowEvent(Sdl& s, const SDL_WindowEvent& e) {
         if (SDL_GetWindowSurface(w->window)) SDL_UpdateWindowSurface(w->window);
         break;
     case SDL_WINDOWEVENT_MOVED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED: Placed(*w); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+        // A hidden window is the window system's alone: the desktop drops
+        // its state as it withdraws it, which Windows never does.
+        if (!w->visible) return;
+        break;
+    default: break;
+    }
+    switch (e.event) {
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: Placed(s, *w); break;
     case SDL_WINDOWEVENT_MINIMIZED:
         w->state = ShowState::Minimised;
         user::Desktop_PostShown(w->hwnd, user::DesktopShow::Minimised);

@@ -350,7 +350,16 @@ void Run(Sdl& s, Command& c) {
         if (c.flag) {
             // The pixels first, so the window never shows empty.
             Sdl_Flush(s, *w);
+            // In the state the window system keeps it in, which the desktop
+            // forgot when the window was hidden.
+            if (w->state == ShowState::Maximised) {
+                if (s.x11)
+                    s.x11->MapMaximised(w->window);
+                else
+                    SDL_MaximizeWindow(w->window);
+            }
             SDL_ShowWindow(w->window);
+            if (w->state == ShowState::Minimised) SDL_MinimizeWindow(w->window);
         } else {
             SDL_HideWindow(w->window);
         }

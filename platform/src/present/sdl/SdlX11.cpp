@@ -111,6 +111,27 @@ void X11Desktop::Bell() {
     XFlush(m_data->display);
 }
 
+bool X11Desktop::PlaceOf(SDL_Window* window, RECT* place) const {
+    const Window w = XWindowOf(window);
+    if (!w) return false;
+    Window root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(m_data->display, w, &root, &x, &y, &width, &height, &border, &depth)) return false;
+    if (!XTranslateCoordinates(m_data->display, w, m_data->root, 0, 0, &x, &y, &child)) return false;
+    *place = RECT{x, y, x + int(width), y + int(height)};
+    return true;
+}
+
+void X11Desktop::MapMaximised(SDL_Window* window) {
+    const Window w = XWindowOf(window);
+    if (!w) return;
+    Atom states[2] = {XInternAtom(m_data->display, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                      XInternAtom(m_data->display, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+    XChangeProperty(m_data->display, w, XInternAtom(m_data->display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(states), 2);
+}
+
 bool X11Desktop::IsWorkAreaChange(const SDL_SysWMmsg& message) const {
     if (message.subsystem != SDL_SYSWM_X11) return false;
     const XEvent& event = message.msg.x11.event;

@@ -35,6 +35,14 @@ public:
     // `count` < 0 for the whole window.
     void SetShape(SDL_Window* window, const RECT* rects, int count);
     void Bell();
+    // Where the window is on the screen, as the X server has it. SDL's own
+    // word goes wrong once a window the desktop had withdrawn is mapped
+    // again (it counts the frame's offset twice).
+    bool PlaceOf(SDL_Window* window, RECT* place) const;
+    // Asks the desktop to map a withdrawn window maximised: a window shown
+    // again after it was hidden comes back as it was (the desktop forgets
+    // the state of a window it withdraws).
+    void MapMaximised(SDL_Window* window);
     // Whether an event SDL passed on (SDL_SYSWMEVENT) says the work area
     // changed (_NET_WORKAREA on the root window), or that the keyboard
     // focus moved to or from a window of ours.
