@@ -103,7 +103,10 @@ void StackOnTop(HWND top) {
 }
 
 void Activated(HWND top) {
-    if (!IsWindow(top)) return;
+    // The desktop's word that a window the program has minimised since has
+    // the keyboard is old: minimising gave the keyboard up, and only the
+    // window's restore (which the desktop tells first) takes it again.
+    if (!IsWindow(top) || IsIconic(top)) return;
     HWND target = top;
     ActivatedBy by = ActivatedBy::Desktop;
     if (!IsWindowEnabled(top)) {
