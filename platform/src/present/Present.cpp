@@ -79,6 +79,9 @@ struct State {
     std::unordered_map<HWND, Shown> shown;
     std::thread input;
     std::atomic<bool> pumping{false};
+    // Held while the stopping thread wakes the back end's thread, which
+    // takes it before it closes: the wake never reaches a closed back end.
+    std::mutex waking;
     // Where text is typed: the top-level window holding the caret and the
     // caret's rectangle in that window's coordinates (null: nowhere).
     HWND textWindow = nullptr;
@@ -118,8 +121,11 @@ void StopStarted() {
     }
     // A back end with a thread of its own closes on it, after the windows
     // dropped above are gone.
-    s.pumping = false;
-    if (p->wake) p->wake(p);
+    {
+        std::lock_guard<std::mutex> waking(s.waking);
+        s.pumping = false;
+        if (p->wake) p->wake(p);
+    }
     if (s.input.joinable()) s.input.join();
     if (!p->pumpInput && p->close) p->close(p);
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -146,12 +152,15 @@ bool OpenPresenter(State& s, Presenter* p) {
     s.input = std::thread([p, &s, &m, &opened, &result] {
         const bool ok = !p->open || p->open(p);
         {
+            // Told under the lock: the opener's condition variable lives on
+            // its stack and goes as soon as it sees the result.
             std::lock_guard<std::mutex> lock(m);
             result = ok;
+            opened.notify_all();
         }
-        opened.notify_all();
         if (!ok) return;
         while (s.pumping) p->pumpInput(p, 250);
+        std::lock_guard<std::mutex> waking(s.waking);
         if (p->close) p->close(p);
     });
     std::unique_lock<std::mutex> lock(m);
