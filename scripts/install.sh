@@ -35,6 +35,8 @@ tsan_suites="$tsan_suites;av;webcontrol/dialog;HallC_Src/session;HallC_Src/dialo
 tsan_suites="$tsan_suites;HallC_Src/login;HallC_Src/config;HallC_Src/handover;HallC_Src/module"
 tsan_suites="$tsan_suites;HallC_Src/room;HallC_Src/roomuser;HallC_Src/game"
 tsan_suites="$tsan_suites;HallC_Src/panes;HallC_Src/lists;HallC_Src/grid;HallC_Src/chat;HallC_Src/faces"
+# The desktop presenter's thread and the desktop shell's, with the lobby on them.
+tsan_suites="$tsan_suites;platform/present_sdl;platform/present_ime;HallC_Src/desktop;HallC_Src/frame"
 
 # Debug information is line tables only (-g1): enough for every sanitizer
 # report's file and line, and the sanitized tree compiles in about half the
