@@ -43,71 +43,10 @@ bool PumpUntil(const std::function<bool()>& done) {
     return true;
 }
 
-// Waits, without running the window's queue, until the client's
-// connection has been cut (a watchdog of one minute for a failing run only).
-bool WaitForCut(NetCore2::GameServerClient& client) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (client.IsSendEnabled()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
-bool Has(LobbyServer& server, uint8_t mainId, uint8_t id) {
-    for (const Bytes& m : server.Received())
-        if ((m[2] >> 2) == mainId && m[3] == id) return true;
-    return false;
-}
-
-// The block the main server gave me at login; the server takes my room
-// login only with it.
-constexpr Serial kSerial = {0x44, 0xE0, 0x1B, 0x92, 0x07, 0xCD, 0x5A, 0x31,
-                            0xF8, 0x6E, 0x23, 0xB5, 0x09, 0x7A, 0xD1, 0x4C};
-
-GameOptions Options() {
-    GameOptions o;
-    o.myId = kMe;
-    o.serials = SerialBook::Holding(kMe, kSerial);
-    o.companion = false;
-    UserRec seven;
-    seven.id = 7;
-    seven.nick = "seven";
-    o.users = {seven};
-    return o;
-}
-
-class RoomSessionTest : public RoomSessionFixture {
+class RoomSessionTest : public RoomServerFixture {
 protected:
-    RoomSessionTest() : RoomSessionFixture("roomsession") {}
-    void SetUp() override {
-        RoomSessionFixture::SetUp();
-        std::copy(kSerial.begin(), kSerial.end(), login.loginReply);
-    }
+    RoomSessionTest() : RoomServerFixture("roomsession") {}
 
-    // The creator of a module at `port`; the room window made but not created.
-    WndGameHall* MakeRoom(uint16_t port, bool clientMade = true) {
-        GameCreator::_Param param = RoomParam(port, threads, login);
-        param.dwGameID = 12;
-        creator.reset(new TestCreator(param));
-        creator->connects = clientMade;
-        WndGameHall* room = creator->CreateWndHall();
-        room->SetParts(&parts);
-        return room;
-    }
-    // After a cut: the cut connection's server goes, one comes back on its
-    // port and the reconnect timer fires; the room logs in there again.
-    std::unique_ptr<LobbyServer> ServerBack(std::unique_ptr<LobbyServer> gone, WndGameHall* room,
-                                            platform::ManualClock& clock) {
-        const uint16_t port = gone->Port();
-        gone.reset();
-        auto back = std::make_unique<LobbyServer>(GameScript(Options()), port);
-        EXPECT_EQ(back->Port(), port);
-        clock.Advance(ROOM_RECONNECT_PERIOD_MS);
-        platform::PumpMessages();
-        EXPECT_TRUE(PumpUntil([&] { return Has(*back, 4, 94) && !room->NoReconnect(); }));
-        return back;
-    }
     // A port nobody listens on.
     static uint16_t ClosedPort() {
         LobbyServer gone([](PeerConn&, const Bytes&) {});
@@ -116,7 +55,7 @@ protected:
 };
 
 TEST_F(RoomSessionTest, TheFirstConnectAndLogin) {
-    LobbyServer server(GameScript(Options()));
+    LobbyServer server(GameScript(RoomOptions()));
     WndGameHall* room = MakeRoom(server.Port());
     ASSERT_TRUE(CreateRoom(room));
     ASSERT_TRUE(PumpUntil([&] { return parts.Called("money Gold"); }));
@@ -127,7 +66,7 @@ TEST_F(RoomSessionTest, TheFirstConnectAndLogin) {
     for (const Bytes& m : server.Received())
         if ((m[2] >> 2) == 4 && m[3] == 107) login29 = std::string(m.begin(), m.end()).find("secret") != std::string::npos;
     EXPECT_TRUE(login29);
-    EXPECT_FALSE(Has(server, 4, 94));
+    EXPECT_FALSE(ServerGot(server, 4, 94));
     // The login's last step puts up "获取用户列表......"; once the room has
     // handled it, the room is entered and the pop-up goes.
     ASSERT_TRUE(PumpUntil([&] { return parts.infos.size() >= 6; }));
@@ -185,7 +124,7 @@ size_t RefusalLines() {
 // the lobby's room and a module's own room alike, with a line in the log;
 // nothing reaches the parts it lacks and no client is made.
 TEST_F(RoomSessionTest, ARoomWithoutPartsIsRefusedWithALogLine) {
-    LobbyServer server(GameScript(Options()));
+    LobbyServer server(GameScript(RoomOptions()));
     for (bool moduleRoom : {false, true}) {
         SCOPED_TRACE(moduleRoom ? "a module's room" : "the lobby's room");
         creator.reset(new TestCreator(RoomParam(server.Port(), threads, login)));
@@ -205,7 +144,7 @@ TEST_F(RoomSessionTest, ARoomWithoutPartsIsRefusedWithALogLine) {
 
 TEST_F(RoomSessionTest, ALostConnectionKeepsItsLineWhenTheRoomWasAboutToBeEntered) {
     platform::ScopedManualClock clock;
-    LobbyServer server(GameScript(Options()));
+    LobbyServer server(GameScript(RoomOptions()));
     WndGameHall* room = MakeRoom(server.Port());
     ASSERT_TRUE(CreateRoom(room));
     ASSERT_TRUE(PumpUntil([&] { return parts.infos.size() >= 6; }));
@@ -226,7 +165,7 @@ TEST_F(RoomSessionTest, ReconnectRoundsAfterACut) {
         platform::ScopedManualClock clock;
         parts.infos.clear();
         frame.Clear();
-        auto first = std::make_unique<LobbyServer>(GameScript(Options()));
+        auto first = std::make_unique<LobbyServer>(GameScript(RoomOptions()));
         const uint16_t port = first->Port();
         WndGameHall* room = MakeRoom(port);
         ASSERT_TRUE(CreateRoom(room));
@@ -244,7 +183,7 @@ TEST_F(RoomSessionTest, ReconnectRoundsAfterACut) {
         for (int attempt = 1; attempt <= 3; ++attempt) {
             SCOPED_TRACE(attempt);
             if (attempt == k) {
-                back.reset(new LobbyServer(GameScript(Options()), port));
+                back.reset(new LobbyServer(GameScript(RoomOptions()), port));
                 ASSERT_EQ(back->Port(), port);
             }
             clock->Advance(5999);
@@ -254,7 +193,7 @@ TEST_F(RoomSessionTest, ReconnectRoundsAfterACut) {
             platform::PumpMessages();
             if (attempt == k) {
                 // State 134: the re-login goes out on the new connection.
-                ASSERT_TRUE(PumpUntil([&] { return Has(*back, 4, 94); }));
+                ASSERT_TRUE(PumpUntil([&] { return ServerGot(*back, 4, 94); }));
                 ASSERT_TRUE(PumpUntil([&] { return !room->NoReconnect(); }));
                 clock->Advance(60000);  // the timer is stopped
                 platform::PumpMessages();
@@ -289,7 +228,7 @@ TEST_F(RoomSessionTest, TheServersCutNoticeIsShownOnceAndTheRoomReconnects) {
         platform::ClearMessageBoxLog();
         platform::SetMessageBoxAnswers({IDOK, IDOK});
         parts.boxes.clear();
-        auto first = std::make_unique<LobbyServer>(GameScript(Options()));
+        auto first = std::make_unique<LobbyServer>(GameScript(RoomOptions()));
         const uint16_t port = first->Port();
         WndGameHall* room = MakeRoom(port);
         ASSERT_TRUE(CreateRoom(room));
@@ -332,7 +271,7 @@ TEST_F(RoomSessionTest, TheCutNoticeWaitsForTheUsersClickOnItsOk) {
     } hookReset;
     platform::ScopedManualClock clock;
     platform::ClearMessageBoxLog();
-    auto first = std::make_unique<LobbyServer>(GameScript(Options()));
+    auto first = std::make_unique<LobbyServer>(GameScript(RoomOptions()));
     const uint16_t port = first->Port();
     WndGameHall* room = MakeRoom(port);
     ASSERT_TRUE(CreateRoom(room));
@@ -379,7 +318,7 @@ TEST_F(RoomSessionTest, AReconnectThatAsksForTheProxyLoginConnectsOnce) {
     const std::string work = dir.Path("proxy");
     testsupport::ScopedProxy proxy("ntlm", work);
     ASSERT_NE(0, proxy.Port()) << "squid did not start";
-    LobbyServer server(GameScript(Options()));
+    LobbyServer server(GameScript(RoomOptions()));
     login.useProxy = 1;
     login.socksType = 3;
     login.proxyIp = INADDR_LOOPBACK;
@@ -435,7 +374,7 @@ TEST_F(RoomSessionTest, AReconnectThatAsksForTheProxyLoginConnectsOnce) {
     // Until the room is logged in again, or an attempt has failed.
     auto lostForGood = [&] { return !frame.Codes().empty() && frame.Codes().back() == ROOM_TO_FRAME_LOST; };
     ASSERT_TRUE(PumpUntil([&] {
-        return (Has(server, 4, 94) && !room->NoReconnect()) || room->ReconnectAttempts() > 0 || lostForGood();
+        return (ServerGot(server, 4, 94) && !room->NoReconnect()) || room->ReconnectAttempts() > 0 || lostForGood();
     }));
     EXPECT_EQ(2, dialog.dialogs);
     EXPECT_EQ(0, room->ReconnectAttempts());
@@ -490,7 +429,7 @@ TEST_F(RoomSessionTest, ALossBeforeTheLoginEndsTheRoomAtOnce) {
 }
 
 TEST_F(RoomSessionTest, AModuleConnectsOnTheWorkerAndTheRoomLogsIn) {
-    LobbyServer server(GameScript(Options()));
+    LobbyServer server(GameScript(RoomOptions()));
     GameCreator::_Param param;
     param.userData = MyBase();
     param.dwServerIP = INADDR_LOOPBACK;
@@ -502,7 +441,7 @@ TEST_F(RoomSessionTest, AModuleConnectsOnTheWorkerAndTheRoomLogsIn) {
     room->SetParts(&parts);
     ASSERT_TRUE(room->Create(nullptr, u"room", WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 600), &frame, 300));
     room->ConnectGSClient();
-    ASSERT_TRUE(PumpUntil([&] { return Has(server, 4, 94); }));
+    ASSERT_TRUE(PumpUntil([&] { return ServerGot(server, 4, 94); }));
     ASSERT_TRUE(PumpUntil([&] { return !room->NoReconnect(); }));
     EXPECT_EQ(creator->created, 1);
     room->DestroyWindow();
