@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -325,13 +326,39 @@ std::string Desktop::RootProperty(const std::string& name) const {
     return r.out;
 }
 
-bool Desktop::SelectionOwned(const std::string& name) const {
-    if (!ok()) return false;
+bool Desktop::SelectionOwned(const std::string& name) const { return SelectionOwner(name) != None; }
+
+unsigned long Desktop::SelectionOwner(const std::string& name) const {
+    if (!ok()) return None;
     Display* d = XOpenDisplay(m_display.c_str());
-    if (!d) return false;
+    if (!d) return None;
     const Window owner = XGetSelectionOwner(d, XInternAtom(d, name.c_str(), False));
     XCloseDisplay(d);
-    return owner != None;
+    return owner;
+}
+
+pid_t Desktop::CopyElsewhere(const std::string& bytes, const char* target) {
+    if (!ok()) return 0;
+    const std::string file = m_home + "/copied-" + std::to_string(++m_copies);
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << bytes;
+    }
+    const unsigned long before = SelectionOwner("CLIPBOARD");
+    std::vector<std::string> argv{"xclip", "-quiet", "-i", "-selection", "clipboard"};
+    if (target) argv.insert(argv.end(), {"-target", target});
+    argv.push_back(file);
+    const pid_t pid = StartTool(argv);
+    if (pid <= 0) {
+        ADD_FAILURE() << "xclip could not be started";
+        return 0;
+    }
+    const bool taken = WaitFor([&] {
+        const unsigned long now = SelectionOwner("CLIPBOARD");
+        return now != None && now != before;
+    });
+    if (!taken) ADD_FAILURE() << "xclip did not take the clipboard";
+    return pid;
 }
 
 }  // namespace testsupport

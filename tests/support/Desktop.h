@@ -106,8 +106,16 @@ public:
 
     // The root window's property `name` (as xprop prints it), or "".
     std::string RootProperty(const std::string& name) const;
-    // Whether some client owns the selection `name` on this display.
+    // Whether some client owns the selection `name` on this display, and
+    // which window does (0: none).
     bool SelectionOwned(const std::string& name) const;
+    unsigned long SelectionOwner(const std::string& name) const;
+
+    // Another program copies `bytes`: xclip takes the clipboard (CLIPBOARD)
+    // with them, as UTF-8 text or as the form `target` names, and serves
+    // them until it ends (with the desktop, or by Stop). Returns once the
+    // clipboard is xclip's; 0 (a failure added) when it never was.
+    pid_t CopyElsewhere(const std::string& bytes, const char* target = nullptr);
 
 private:
     static constexpr int kPollMs = 20;
@@ -116,6 +124,7 @@ private:
     pid_t m_server = 0;
     pid_t m_tray = 0;
     bool m_adopted = false;
+    int m_copies = 0;
     std::vector<pid_t> m_children;
     std::string m_display;
     std::string m_home;

@@ -1,5 +1,7 @@
 #include "support/DesktopWindows.h"
 
+#include "platform/Windows.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
@@ -107,6 +109,22 @@ bool DesktopWindows::PlaceOf(unsigned long window, RECT* out) const {
     XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
     *out = RECT{x, y, x + a.width, y + a.height};
     return true;
+}
+
+bool DesktopWindows::PointOnScreen(HWND top, POINT at, POINT* out) const {
+    RECT shown{}, window{};
+    const unsigned long x = WindowOf(top);
+    if (!x || !Viewable(x) || !PlaceOf(x, &shown) || !GetWindowRect(top, &window)) return false;
+    // The X window shows the whole window, its frame drawn by the window
+    // system: the point stands where it stands in the window.
+    *out = POINT{shown.left + at.x - window.left, shown.top + at.y - window.top};
+    return true;
+}
+
+bool DesktopWindows::ItemOnScreen(HWND top, HWND item, POINT* out) const {
+    RECT part{};
+    return GetWindowRect(item, &part) &&
+           PointOnScreen(top, POINT{(part.left + part.right) / 2, (part.top + part.bottom) / 2}, out);
 }
 
 bool DesktopWindows::OverrideRedirect(unsigned long window) const {

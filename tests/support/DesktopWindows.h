@@ -31,6 +31,12 @@ public:
     // The window's place on the screen (its outer corner: what the user sees
     // of a window without decorations); false when it is gone.
     bool PlaceOf(unsigned long window, RECT* out) const;
+    // Where a point of the window system's screen inside the top-level
+    // window `top` is on the X screen, placed in the X window that shows
+    // `top`; false while that window is not shown.
+    bool PointOnScreen(HWND top, POINT at, POINT* out) const;
+    // Where a person clicks `item` (a child of `top`) on the X screen: its middle.
+    bool ItemOnScreen(HWND top, HWND item, POINT* out) const;
     bool OverrideRedirect(unsigned long window) const;
     bool Viewable(unsigned long window) const;
     // The names of the atoms a property holds (_NET_WM_WINDOW_TYPE, _NET_WM_STATE).

@@ -28,12 +28,15 @@ public:
     Person(const Person&) = delete;
     Person& operator=(const Person&) = delete;
 
+    // What a step waits for after the input when it waits for nothing more.
+    static bool Nothing() { return true; }
+
     // One step of a loop's idle turns: the first call starts xdotool with
     // `words`; the step is done (true) once the tool has ended and `then`
     // holds.
-    bool Does(const std::vector<std::string>& words, const std::function<bool()>& then = [] { return true; });
+    bool Does(const std::vector<std::string>& words, const std::function<bool()>& then = Nothing);
     // A click of button 1 at a point of the X screen, then `then`.
-    bool ClicksAt(POINT at, const std::function<bool()>& then = [] { return true; });
+    bool ClicksAt(POINT at, const std::function<bool()>& then = Nothing);
     // A click on the middle of the dialog's item `id`.
     bool ClicksInto(HWND dialog, int id, const std::function<bool()>& then);
 

@@ -39,6 +39,10 @@ Desktop& TheDesktop();
 // it goes a step aside first; `then` follows (a click, a press).
 std::vector<std::string> PointerTo(long x, long y, std::vector<std::string> then = {});
 
+// Saves a picture of the whole X screen at `path` (ImageMagick's import,
+// as a person's screenshot tool takes it); false when it could not.
+bool SnapshotScreen(const std::string& path);
+
 // Runs xdotool on the desktop with `arguments`; a failure is added to the
 // test when it does not end well.
 void Xdotool(const std::vector<std::string>& arguments);

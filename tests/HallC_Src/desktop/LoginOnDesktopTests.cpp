@@ -20,8 +20,6 @@ using testsupport::Person;
 using testsupport::RunUntilDone;
 using testsupport::TheDesktop;
 
-const auto* const kDesktop = ::testing::AddGlobalTestEnvironment(new testsupport::PresenterDesktop);
-
 class LoginOnDesktop : public ::testing::Test {
 protected:
     LoginOnDesktop() : m_dir("desktop_login", testsupport::ScratchDir::Enter::Yes), m_x(TheDesktop().display()) {}
@@ -65,8 +63,7 @@ TEST_F(LoginOnDesktop, TheLoginDialogTakesWhatIsTypedThroughTheXServer) {
             },
             [&](HWND d) {
                 fs::create_directories(HALL_SNAPSHOT_DIR);
-                const auto shot = TheDesktop().Tool({"import", "-window", "root", Snapshot("desktop-login.png")});
-                EXPECT_EQ(shot.status, 0);
+                EXPECT_TRUE(testsupport::SnapshotScreen(Snapshot("desktop-login.png")));
                 EXPECT_TRUE(platform::SnapshotWindowPng(d, Snapshot("desktop-login-window.png")));
                 return true;
             },

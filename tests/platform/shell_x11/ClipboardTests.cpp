@@ -10,10 +10,8 @@
 #include "platform/CodePage.h"
 #include "platform/Shell.h"
 #include "platform/User.h"
-#include "support/Scratch.h"
 
 #include <cstring>
-#include <fstream>
 
 namespace shelltest {
 namespace {
@@ -67,21 +65,8 @@ protected:
     // Another program copies `text` (as UTF-8 unless `target` says otherwise)
     // and serves it until it ends.
     pid_t XclipIn(const std::string& text, const char* target = nullptr) {
-        const std::string file = m_scratch.Path("copied-" + std::to_string(++m_copies));
-        std::ofstream(file, std::ios::binary) << text;
-        const Window before = SelectionOwner("CLIPBOARD");
-        std::vector<std::string> argv{"xclip", "-quiet", "-i", "-selection", "clipboard"};
-        if (target) argv.insert(argv.end(), {"-target", target});
-        argv.push_back(file);
-        const pid_t pid = m_desktop.StartTool(argv);
-        EXPECT_TRUE(m_desktop.WaitFor([&] {
-            const Window now = SelectionOwner("CLIPBOARD");
-            return now != None && now != before;
-        })) << "xclip did not take the clipboard";
-        return pid;
+        return m_desktop.CopyElsewhere(text, target);
     }
-    testsupport::ScratchDir m_scratch{"shell_clipboard"};
-    int m_copies = 0;
 };
 
 TEST_F(ClipboardTest, TextCopiedHereIsPastedElsewhereInEveryFormItIsAskedIn) {
