@@ -144,10 +144,13 @@ protected:
 // installed skins and the test card game's files.
 class RoomPaneFixture : public panetest::PaneTest {
 protected:
+    // Headless the screen is 1280 x 1024; on a desktop it stays the desktop's.
+    enum class Screen { Virtual, Desktop };
+    explicit RoomPaneFixture(Screen screen = Screen::Virtual) : m_screen(screen) {}
     void SetUp() override {
         PaneTest::SetUp();
         Install("Hall");
-        platform::SetVirtualScreen(1280, 1024);
+        if (m_screen == Screen::Virtual) platform::SetVirtualScreen(1280, 1024);
         RegisterHallResources();
         gridtest::WriteGame(gridtest::GameFiles());
         ASSERT_EQ(1, GetHallConfig()->Load("Reslist.ini"));
@@ -170,6 +173,9 @@ protected:
     ZThreadSystem threads;
     _LOGIN_ACCOUNT_INFO login;
     std::unique_ptr<TestCreator> creator;
+
+private:
+    Screen m_screen;
 };
 
 }  // namespace roomtest
