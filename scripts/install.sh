@@ -22,21 +22,22 @@ jobs=$(nproc)
 # transport and tunnel, the downloader, the protocol clients, the window
 # system (queues, cross-thread sends, timers, painting), the shell services,
 # the browser's fetch worker, the class library's windows on a second thread,
-# the audio/video library, the web control's dialog, the updater's unpacking,
-# and the lobby's suites that run the protocol clients, the downloader or the
-# picture decoder against the test servers (session, dialogs, login, config,
-# hand-over, the game modules, the room, whose client's receive thread marks
-# the users the window takes, the room as a user, game, panes, lists, grid,
-# chat, faces). HallC_Src/game and HallC_Src/roomuser need HallC_Src/module,
+# the audio/video library, the web control's dialog (headless and at a
+# desktop), the updater's unpacking, and the lobby's suites that run the
+# protocol clients, the downloader or the picture decoder against the test
+# servers (session, dialogs, login, config, hand-over, the game modules, the
+# room, whose client's receive thread marks the users the window takes, the
+# room as a user, game, the room at a desktop, panes, lists, grid, chat,
+# faces). HallC_Src/game and HallC_Src/roomuser need HallC_Src/module,
 # which installs the test game they load. A new threaded suite is added here.
 tsan_suites="platform/kernel;platform/socket;platform/inet;LibSrc/base_threads;LibSrc/download;net;tunnel;NetCore2"
 tsan_suites="$tsan_suites;platform/window;platform/input;platform/shell;platform/shell_x11;platform/browser;platform/classlib"
-tsan_suites="$tsan_suites;av;webcontrol/dialog;HallC_Src/session;HallC_Src/dialogs;updater/zipfront"
+tsan_suites="$tsan_suites;av;webcontrol/dialog;webcontrol/desktop;HallC_Src/session;HallC_Src/dialogs;updater/zipfront"
 tsan_suites="$tsan_suites;HallC_Src/login;HallC_Src/config;HallC_Src/handover;HallC_Src/module"
-tsan_suites="$tsan_suites;HallC_Src/room;HallC_Src/roomuser;HallC_Src/game"
+tsan_suites="$tsan_suites;HallC_Src/room;HallC_Src/roomuser;HallC_Src/game;HallC_Src/desktop"
 tsan_suites="$tsan_suites;HallC_Src/panes;HallC_Src/lists;HallC_Src/grid;HallC_Src/chat;HallC_Src/faces"
-# The desktop presenter's thread and the desktop shell's, with the lobby on them.
-tsan_suites="$tsan_suites;platform/present_sdl;platform/present_ime;HallC_Src/desktop;HallC_Src/frame"
+# The desktop presenter's thread and the desktop shell's, with the lobby's frame on them.
+tsan_suites="$tsan_suites;platform/present_sdl;platform/present_ime;HallC_Src/frame"
 
 # Debug information is line tables only (-g1): enough for every sanitizer
 # report's file and line, and the sanitized tree compiles in about half the
