@@ -5,6 +5,7 @@
 #pragma once
 
 #include "updater/common/LuntheTestSupport.h"
+#include "webcontrol/common/UserRegistry.h"
 
 #include "DlgMain.h"
 
@@ -110,15 +111,7 @@ private:
     int m_port = 0;
 };
 
-inline void SetBase(const std::string& url) {
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\KestovaII\\Skellan", 0, nullptr, 0,
-                                             KEY_ALL_ACCESS, nullptr, &key, nullptr));
-    std::u16string w = platform::Utf8ToUtf16(url);
-    RegSetValueExW(key, u"DownloadBase", 0, REG_SZ, reinterpret_cast<const BYTE*>(w.c_str()),
-                   static_cast<DWORD>((w.size() + 1) * 2));
-    RegCloseKey(key);
-}
+inline void SetBase(const std::string& url) { SetUserText(u"Software\\KestovaII\\Skellan", u"DownloadBase", url); }
 
 inline std::vector<std::string> Boxes() {
     std::vector<std::string> out;

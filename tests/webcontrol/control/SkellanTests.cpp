@@ -3,6 +3,7 @@
 // addresses, and its registration as the handler of "kestova-hall:".
 #include "updater/common/LuntheTestSupport.h"
 #include "updater/common/ProcessSupport.h"
+#include "webcontrol/common/UserRegistry.h"
 
 #include "HallAddress.h"
 #include "Registration.h"
@@ -42,13 +43,7 @@ private:
 };
 
 void SetInstallPath(const std::string& value) {
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\KestovaII\\Share", 0, nullptr, 0,
-                                             KEY_ALL_ACCESS, nullptr, &key, nullptr));
-    std::u16string w = platform::Utf8ToUtf16(value);
-    RegSetValueExW(key, u"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(w.c_str()),
-                   static_cast<DWORD>((w.size() + 1) * 2));
-    RegCloseKey(key);
+    skellantest::SetUserText(u"Software\\KestovaII\\Share", u"Path", value);
 }
 
 class Skellan : public ::testing::Test {
