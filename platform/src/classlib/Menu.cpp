@@ -434,8 +434,12 @@ bool OpenLevel(Tracker& t, HMENU menu, POINT at, UINT align, const RECT* avoid) 
     else if (align & TPM_CENTERALIGN) x -= cx / 2;
     if (align & TPM_BOTTOMALIGN) top -= cy;
     else if (align & TPM_VCENTERALIGN) top -= cy / 2;
-    if (x + cx > screenW) x = avoid ? avoid->left - cx : screenW - cx;
-    if (top + cy > screenH) top = screenH - cy;
+    // A menu that does not fit opens on the other side of the point, as
+    // Windows opens it: the point stays outside the menu, so the release of
+    // the button that opened it (a right click on the tray icon in the
+    // screen's corner) picks nothing.
+    if (x + cx > screenW) x = avoid ? avoid->left - cx : std::min(at.x, screenW) - cx;
+    if (top + cy > screenH) top = avoid ? screenH - cy : std::min<int>(at.y, screenH) - cy;
     x = std::max(x, 0);
     top = std::max(top, 0);
 

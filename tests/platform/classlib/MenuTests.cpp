@@ -153,6 +153,33 @@ TEST_F(MenuTest, EscapeAndOutsideClicksDismiss) {
     }
 }
 
+// Opened by a right click in the screen's corner (the tray icon's), the
+// menu opens to the point's left and above it, as Windows opens it, so the
+// release of that click lands outside it and picks nothing; the next
+// click on an item does.
+TEST_F(MenuTest, AMenuOpenedInTheScreensCornerLeavesThePointOutsideIt) {
+    const POINT corner{GetSystemMetrics(SM_CXSCREEN) - 4, GetSystemMetrics(SM_CYSCREEN) - 4};
+    int step = 0;
+    RECT opened{};
+    platform::SetModalHook([&](HWND) {
+        std::vector<HWND> open = platform::OpenMenuWindows();
+        ASSERT_FALSE(open.empty());
+        switch (step++) {
+        case 0:
+            GetWindowRect(open[0], &opened);
+            platform::InjectMouse(platform::MouseAction::RightUp, corner);
+            break;
+        case 1: platform::InjectClick(ItemCenter(open[0], {false, true, false, false}, 0)); break;  // "Invite"
+        default: FAIL() << "menu still open";
+        }
+    });
+    const UINT picked = static_cast<UINT>(::TrackPopupMenu(::GetSubMenu(menu, 0), TPM_RETURNCMD | TPM_RIGHTBUTTON,
+                                                           corner.x, corner.y, 0, owner.m_hWnd, nullptr));
+    EXPECT_EQ(picked, kInvite) << "the release in the corner picked the item under it";
+    EXPECT_EQ(opened.right, corner.x);
+    EXPECT_EQ(opened.bottom, corner.y);
+}
+
 TEST_F(MenuTest, ScriptedAnswersSkipTheWindow) {
     platform::SetTrackPopupMenuAnswers({kLeave, 0});
     platform::SetModalHook([](HWND) { FAIL() << "no menu window expected"; });
