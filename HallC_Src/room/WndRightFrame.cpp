@@ -235,6 +235,13 @@ void WndRightFrame::OnBtnSwitchRFrame() {
 int WndRightFrame::OnCreate() {
     const DWORD theme = GetTheme();
     if (!LoadListRes(theme)) return -1;
+    // A frame whose window is made again (the in-game frame keeps its right
+    // frame from one seat to the next) makes its list and chat again: those
+    // of its last window went with that window, and are freed here.
+    delete m_pUserList;
+    m_pUserList = nullptr;
+    delete m_pChatWnd;
+    m_pChatWnd = nullptr;
     m_pUserList = MakeUserList();
     const RECT none{0, 0, 0, 0};
     if (!m_pUserList ||
