@@ -175,6 +175,10 @@ else
     export OSTREL_INPUT_SCRIPT=$scenario OSTREL_SNAPSHOT_DIR=$demo/snapshots
     say "== the scripted session ($scenario)"
 fi
+# The build is the sanitized one: what outside libraries keep until the
+# process ends (libdbus, which SDL opens for the input methods) is no leak
+# of the lobby's, as in the suites.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/scripts/sanitizer/lsan.supp}
 # The account on the command line as the web control starts the lobby; the
 # password through the standard input, never on a command line.
 : >"$demo/output.log"
