@@ -150,9 +150,9 @@ void X11Desktop::Run() {
             if (p->Deadline() <= now) p->OnTime(now);
         // Events a part read while waiting for an answer are queued already:
         // the loop takes them before sleeping on the connection.
-        while (m_c.x.XPending(m_c.display) > 0) {
+        while (XPending(m_c.display) > 0) {
             XEvent ev;
-            m_c.x.XNextEvent(m_c.display, &ev);
+            XNextEvent(m_c.display, &ev);
             for (Part* p : parts)
                 if (p->Handle(ev)) break;
         }

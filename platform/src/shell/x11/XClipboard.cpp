@@ -60,8 +60,8 @@ XClipboard::XClipboard(Connection& c) : Part(c) {}
 
 uint64_t XClipboard::Own(std::optional<std::string> text) {
     const Time now = m_c.ServerTime();
-    m_c.x.XSetSelectionOwner(m_c.display, m_c.atoms.clipboard, m_c.helper, now);
-    if (m_c.x.XGetSelectionOwner(m_c.display, m_c.atoms.clipboard) != m_c.helper) {
+    XSetSelectionOwner(m_c.display, m_c.atoms.clipboard, m_c.helper, now);
+    if (XGetSelectionOwner(m_c.display, m_c.atoms.clipboard) != m_c.helper) {
         m_token = 0;
         m_text.reset();
         return 0;
@@ -74,7 +74,7 @@ uint64_t XClipboard::Own(std::optional<std::string> text) {
 
 bool XClipboard::Owns(uint64_t token) {
     if (!token || token != m_token) return false;
-    if (m_c.x.XGetSelectionOwner(m_c.display, m_c.atoms.clipboard) == m_c.helper) return true;
+    if (XGetSelectionOwner(m_c.display, m_c.atoms.clipboard) == m_c.helper) return true;
     // Taken: the clear event is on its way.
     m_token = 0;
     m_text.reset();
@@ -89,13 +89,13 @@ bool XClipboard::Convert(Window requestor, Atom target, Atom property, bool allo
             offered.insert(offered.end(), {a.utf8String, a.textPlainUtf8, a.text});
             if (Latin1Of(*m_text)) offered.push_back(XA_STRING);
         }
-        m_c.x.XChangeProperty(m_c.display, requestor, property, XA_ATOM, 32, PropModeReplace,
+        XChangeProperty(m_c.display, requestor, property, XA_ATOM, 32, PropModeReplace,
                               reinterpret_cast<const unsigned char*>(offered.data()), int(offered.size()));
         return true;
     }
     if (target == a.timestamp) {
         const long since = long(m_since);  // format 32 data are longs to Xlib
-        m_c.x.XChangeProperty(m_c.display, requestor, property, XA_INTEGER, 32, PropModeReplace,
+        XChangeProperty(m_c.display, requestor, property, XA_INTEGER, 32, PropModeReplace,
                               reinterpret_cast<const unsigned char*>(&since), 1);
         return true;
     }
@@ -119,15 +119,15 @@ bool XClipboard::Convert(Window requestor, Atom target, Atom property, bool allo
         return false;
     }
     if (data->size() <= m_c.MaxPropertyBytes()) {
-        m_c.x.XChangeProperty(m_c.display, requestor, property, type, 8, PropModeReplace,
+        XChangeProperty(m_c.display, requestor, property, type, 8, PropModeReplace,
                               reinterpret_cast<const unsigned char*>(data->data()), int(data->size()));
         return true;
     }
     if (!allowIncremental) return false;
     // Told of the requestor's deletions before it can make the first one.
-    m_c.x.XSelectInput(m_c.display, requestor, PropertyChangeMask);
+    XSelectInput(m_c.display, requestor, PropertyChangeMask);
     const long size = long(data->size());
-    m_c.x.XChangeProperty(m_c.display, requestor, property, a.incr, 32, PropModeReplace,
+    XChangeProperty(m_c.display, requestor, property, a.incr, 32, PropModeReplace,
                           reinterpret_cast<const unsigned char*>(&size), 1);
     m_outgoing.push_back(Outgoing{requestor, property, type, data, 0, Connection::NowMs() + kOutgoingMs});
     return true;
@@ -154,21 +154,21 @@ void XClipboard::Answer(const XSelectionRequestEvent& r) {
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         if (r.property != None &&
-            m_c.x.XGetWindowProperty(m_c.display, r.requestor, r.property, 0, long(kMaxMultiple * 2), False,
+            XGetWindowProperty(m_c.display, r.requestor, r.property, 0, long(kMaxMultiple * 2), False,
                                      m_c.atoms.atomPair, &type, &format, &count, &after, &data) == Success &&
             data && format == 32 && count % 2 == 0) {
             auto* pairs = reinterpret_cast<Atom*>(data);
             for (unsigned long i = 0; i + 1 < count; i += 2)
                 if (!Convert(r.requestor, pairs[i], pairs[i + 1], false)) pairs[i] = None;
-            m_c.x.XChangeProperty(m_c.display, r.requestor, r.property, m_c.atoms.atomPair, 32, PropModeReplace, data,
+            XChangeProperty(m_c.display, r.requestor, r.property, m_c.atoms.atomPair, 32, PropModeReplace, data,
                                   int(count));
             reply.xselection.property = r.property;
         }
-        if (data) m_c.x.XFree(data);
+        if (data) XFree(data);
     } else if (ours && Convert(r.requestor, r.target, property, true)) {
         reply.xselection.property = property;
     }
-    m_c.x.XSendEvent(m_c.display, r.requestor, False, NoEventMask, &reply);
+    XSendEvent(m_c.display, r.requestor, False, NoEventMask, &reply);
 }
 
 void XClipboard::ContinueOutgoing(Window window, Atom property) {
@@ -177,7 +177,7 @@ void XClipboard::ContinueOutgoing(Window window, Atom property) {
     if (it == m_outgoing.end()) return;
     const size_t left = it->data->size() - it->sent;
     const size_t chunk = std::min(left, m_c.MaxPropertyBytes());
-    m_c.x.XChangeProperty(m_c.display, window, property, it->type, 8, PropModeReplace,
+    XChangeProperty(m_c.display, window, property, it->type, 8, PropModeReplace,
                           reinterpret_cast<const unsigned char*>(it->data->data() + it->sent), int(chunk));
     if (chunk == 0) {
         EndOutgoing(it);  // the empty chunk that ends it
@@ -192,7 +192,7 @@ void XClipboard::EndOutgoing(std::vector<Outgoing>::iterator it) {
     m_outgoing.erase(it);
     const bool more =
         std::any_of(m_outgoing.begin(), m_outgoing.end(), [&](const Outgoing& o) { return o.requestor == window; });
-    if (!more && window != m_c.helper) m_c.x.XSelectInput(m_c.display, window, NoEventMask);
+    if (!more && window != m_c.helper) XSelectInput(m_c.display, window, NoEventMask);
 }
 
 // ---- Paste ---------------------------------------------------------------------
@@ -209,7 +209,7 @@ void XClipboard::HasText(std::shared_ptr<Reply<bool>> reply) {
 
 void XClipboard::StartNext() {
     while (!m_jobs.empty() && m_step == Step::Idle) {
-        const Window owner = m_c.x.XGetSelectionOwner(m_c.display, m_c.atoms.clipboard);
+        const Window owner = XGetSelectionOwner(m_c.display, m_c.atoms.clipboard);
         if (owner == None) {
             Finish(std::nullopt);
             continue;
@@ -227,8 +227,8 @@ void XClipboard::StartNext() {
 }
 
 void XClipboard::Request(Atom target) {
-    m_c.x.XDeleteProperty(m_c.display, m_c.helper, m_c.atoms.selectionProperty);
-    m_c.x.XConvertSelection(m_c.display, m_c.atoms.clipboard, target, m_c.atoms.selectionProperty, m_c.helper,
+    XDeleteProperty(m_c.display, m_c.helper, m_c.atoms.selectionProperty);
+    XConvertSelection(m_c.display, m_c.atoms.clipboard, target, m_c.atoms.selectionProperty, m_c.helper,
                             m_requestTime);
     m_target = target;
     m_deadline = Connection::NowMs() + kStepMs;
@@ -240,16 +240,16 @@ bool XClipboard::TakeProperty(Atom* type, int* format, std::string* bytes) {
     *type = None;
     *format = 0;
     const int got =
-        m_c.x.XGetWindowProperty(m_c.display, m_c.helper, m_c.atoms.selectionProperty, 0, long(kMaxText / 4 + 1), True,
+        XGetWindowProperty(m_c.display, m_c.helper, m_c.atoms.selectionProperty, 0, long(kMaxText / 4 + 1), True,
                                  AnyPropertyType, type, format, &count, &after, &data);
     if (got != Success) return false;
     // Xlib hands 16- and 32-bit items as shorts and longs.
     const size_t unit = *format == 8 ? 1 : *format == 16 ? sizeof(short) : sizeof(long);
     if (data) bytes->assign(reinterpret_cast<const char*>(data), size_t(count) * unit);
-    if (data) m_c.x.XFree(data);
+    if (data) XFree(data);
     if (after > 0) {
         // Not deleted when not read whole.
-        m_c.x.XDeleteProperty(m_c.display, m_c.helper, m_c.atoms.selectionProperty);
+        XDeleteProperty(m_c.display, m_c.helper, m_c.atoms.selectionProperty);
         return false;
     }
     return true;
@@ -348,7 +348,7 @@ void XClipboard::Finish(std::optional<std::string> text) {
     if (m_jobs.empty()) return;
     Job job = std::move(m_jobs.front());
     m_jobs.pop_front();
-    if (m_step != Step::Idle) m_c.x.XDeleteProperty(m_c.display, m_c.helper, m_c.atoms.selectionProperty);
+    if (m_step != Step::Idle) XDeleteProperty(m_c.display, m_c.helper, m_c.atoms.selectionProperty);
     m_step = Step::Idle;
     m_incoming.clear();
     m_incoming.shrink_to_fit();
@@ -420,7 +420,7 @@ void XClipboard::OnTime(int64_t now) {
 void XClipboard::Close() {
     while (!m_jobs.empty()) Finish(std::nullopt);
     m_outgoing.clear();
-    if (m_token) m_c.x.XSetSelectionOwner(m_c.display, m_c.atoms.clipboard, None, m_since);
+    if (m_token) XSetSelectionOwner(m_c.display, m_c.atoms.clipboard, None, m_since);
     m_token = 0;
     m_text.reset();
 }

@@ -37,24 +37,13 @@ struct ErrorHook {
 };
 
 bool Connection::Open(std::string* why) {
-    if (!x.Load()) {
-        *why = "libX11 cannot be loaded";
-        return false;
-    }
-    display = x.XOpenDisplay(nullptr);
+    display = XOpenDisplay(nullptr);
     if (!display) {
         const char* name = std::getenv("DISPLAY");
         *why = std::string("the display \"") + (name ? name : "") + "\" cannot be opened";
         return false;
     }
-    const auto setWireToError = reinterpret_cast<decltype(&::XESetWireToError)>(x.Symbol("XESetWireToError"));
-    if (!setWireToError) {
-        *why = "libX11 has no error hook per display";
-        x.XCloseDisplay(display);
-        display = nullptr;
-        return false;
-    }
-    for (int code = 1; code < 256; ++code) setWireToError(display, code, ErrorHook::On);
+    for (int code = 1; code < 256; ++code) XESetWireToError(display, code, ErrorHook::On);
     screen = DefaultScreen(display);
     root = RootWindow(display, screen);
     visual = DefaultVisual(display, screen);
@@ -92,12 +81,12 @@ bool Connection::Open(std::string* why) {
     char* names[kCount];
     Atom got[kCount];
     for (int i = 0; i < kCount; ++i) names[i] = const_cast<char*>(table[i].name);
-    x.XInternAtoms(display, names, kCount, False, got);
+    XInternAtoms(display, names, kCount, False, got);
     for (int i = 0; i < kCount; ++i) *table[i].atom = got[i];
 
     XSetWindowAttributes attrs{};
     attrs.event_mask = PropertyChangeMask;
-    helper = x.XCreateWindow(display, root, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask,
+    helper = XCreateWindow(display, root, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask,
                              &attrs);
     return true;
 }
@@ -106,17 +95,17 @@ void Connection::BindToThisThread() { t_connection = this; }
 
 void Connection::Close() {
     if (!display) return;
-    if (helper) x.XDestroyWindow(display, helper);
+    if (helper) XDestroyWindow(display, helper);
     helper = 0;
-    x.XCloseDisplay(display);
+    XCloseDisplay(display);
     display = nullptr;
     if (t_connection == this) t_connection = nullptr;
 }
 
-unsigned long Connection::Serial() { return x.XNextRequest(display); }
+unsigned long Connection::Serial() { return XNextRequest(display); }
 
 bool Connection::FailedSince(unsigned long serial, int* code) {
-    x.XSync(display, False);
+    XSync(display, False);
     for (const Error& e : m_errors) {
         if (e.serial >= serial) {
             if (code) *code = e.code;
@@ -127,14 +116,14 @@ bool Connection::FailedSince(unsigned long serial, int* code) {
 }
 
 Time Connection::ServerTime() {
-    x.XChangeProperty(display, helper, atoms.timeProperty, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+    XChangeProperty(display, helper, atoms.timeProperty, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
     struct Match {
         Window window;
         Atom atom;
     } match{helper, atoms.timeProperty};
     XEvent ev;
     // The server answers at once; the events read meanwhile stay queued.
-    x.XIfEvent(
+    XIfEvent(
         display, &ev,
         [](Display*, XEvent* e, XPointer arg) -> Bool {
             const auto* m = reinterpret_cast<const Match*>(arg);
@@ -148,7 +137,7 @@ size_t Connection::MaxPropertyBytes() {
     // A request is at most XMaxRequestSize four-byte units (without the
     // big-requests extension's larger ones, which not every server
     // grants); the change-property request's own fields take 24 bytes.
-    const long units = x.XMaxRequestSize(display);
+    const long units = XMaxRequestSize(display);
     return units > 64 ? size_t(units) * 4 - 24 : 4096;
 }
 

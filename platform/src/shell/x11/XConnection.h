@@ -15,7 +15,8 @@
 //     if (c.FailedSince(since)) ...
 #pragma once
 
-#include "shell/x11/XLib.h"
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdint>
 #include <string>
@@ -44,7 +45,6 @@ public:
     void BindToThisThread();
     void Close();
 
-    XLib x;
     Display* display = nullptr;
     int screen = 0;
     Window root = 0;

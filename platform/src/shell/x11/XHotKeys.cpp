@@ -38,11 +38,11 @@ KeySym KeySymOf(UINT vk) {
 XHotKeys::XHotKeys(Connection& c) : Part(c) { ReadModifiers(); }
 
 void XHotKeys::ReadModifiers() {
-    XModifierKeymap* map = m_c.x.XGetModifierMapping(m_c.display);
+    XModifierKeymap* map = XGetModifierMapping(m_c.display);
     auto bitOf = [&](std::initializer_list<KeySym> syms) -> unsigned int {
         if (!map) return 0;
         for (KeySym sym : syms) {
-            const KeyCode code = m_c.x.XKeysymToKeycode(m_c.display, sym);
+            const KeyCode code = XKeysymToKeycode(m_c.display, sym);
             if (!code) continue;
             for (int mod = 0; mod < 8; ++mod)
                 for (int k = 0; k < map->max_keypermod; ++k)
@@ -54,7 +54,7 @@ void XHotKeys::ReadModifiers() {
     m_super = bitOf({XK_Super_L, XK_Super_R});
     m_numLock = bitOf({XK_Num_Lock});
     m_scrollLock = bitOf({XK_Scroll_Lock});
-    if (map) m_c.x.XFreeModifiermap(map);
+    if (map) XFreeModifiermap(map);
     // The usual places, for a keyboard that does not say.
     if (!m_alt) m_alt = Mod1Mask;
     if (!m_super) m_super = Mod4Mask;
@@ -82,7 +82,7 @@ std::vector<unsigned int> XHotKeys::LockStates() const {
 bool XHotKeys::GrabAll(const Grabbed& g) {
     const unsigned long since = m_c.Serial();
     for (unsigned int lock : LockStates())
-        m_c.x.XGrabKey(m_c.display, g.code, g.mask | lock, m_c.root, False, GrabModeAsync, GrabModeAsync);
+        XGrabKey(m_c.display, g.code, g.mask | lock, m_c.root, False, GrabModeAsync, GrabModeAsync);
     return !m_c.FailedSince(since);
 }
 
@@ -91,13 +91,13 @@ void XHotKeys::UngrabAll(const Grabbed& g) { UngrabAll(g, LockStates()); }
 void XHotKeys::UngrabAll(const Grabbed& g, const std::vector<unsigned int>& locks) {
     // Releases only our own grabs: another program's stay as they are.
     const unsigned long since = m_c.Serial();
-    for (unsigned int lock : locks) m_c.x.XUngrabKey(m_c.display, g.code, g.mask | lock, m_c.root);
+    for (unsigned int lock : locks) XUngrabKey(m_c.display, g.code, g.mask | lock, m_c.root);
     m_c.FailedSince(since);  // waits until the server let go
 }
 
 bool XHotKeys::Grab(UINT modifiers, UINT virtualKey) {
     const KeySym sym = KeySymOf(virtualKey);
-    const KeyCode code = sym == NoSymbol ? 0 : m_c.x.XKeysymToKeycode(m_c.display, sym);
+    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(m_c.display, sym);
     if (!code) return false;
     const Grabbed g{modifiers, virtualKey, code, MaskOf(modifiers)};
     if (!GrabAll(g)) {
@@ -119,7 +119,7 @@ void XHotKeys::Ungrab(UINT modifiers, UINT virtualKey) {
 
 bool XHotKeys::Handle(XEvent& ev) {
     if (ev.type == MappingNotify) {
-        m_c.x.XRefreshKeyboardMapping(&ev.xmapping);
+        XRefreshKeyboardMapping(&ev.xmapping);
         if (ev.xmapping.request == MappingPointer) return true;
         // Programs change the map for a moment to type what the keyboard
         // lacks (xdotool does): a grab whose key and modifiers stay as they
@@ -130,7 +130,7 @@ bool XHotKeys::Handle(XEvent& ev) {
         for (Grabbed& g : m_grabbed) {
             const Grabbed old = g;
             const KeySym sym = KeySymOf(g.virtualKey);
-            g.code = sym == NoSymbol ? 0 : m_c.x.XKeysymToKeycode(m_c.display, sym);
+            g.code = sym == NoSymbol ? 0 : XKeysymToKeycode(m_c.display, sym);
             g.mask = MaskOf(g.modifiers);
             if (g.code == old.code && g.mask == old.mask && LockStates() == oldLocks) continue;
             if (!g.code || !GrabAll(g))

@@ -84,7 +84,7 @@ uint32_t Blend(uint32_t argb, uint32_t under) {
 XImage* NewImage(const Connection& c, Visual* visual, int depth, int width, int height) {
     char* data = static_cast<char*>(std::calloc(size_t(width) * size_t(height), 4));
     if (!data) return nullptr;
-    XImage* image = c.x.XCreateImage(c.display, visual, unsigned(depth), ZPixmap, 0, data, unsigned(width),
+    XImage* image = XCreateImage(c.display, visual, unsigned(depth), ZPixmap, 0, data, unsigned(width),
                                      unsigned(height), 32, 0);
     if (!image) std::free(data);
     return image;
@@ -101,7 +101,7 @@ std::string ClassName() {
 
 XTray::XTray(Connection& c) : Part(c), m_tipDue(kNever) {
     // Tray hosts announce themselves to the root window's structure listeners.
-    m_c.x.XSelectInput(m_c.display, m_c.root, StructureNotifyMask);
+    XSelectInput(m_c.display, m_c.root, StructureNotifyMask);
     FindManager();
 }
 
@@ -113,28 +113,28 @@ XTray::Icon* XTray::Find(Window window) {
 }
 
 void XTray::FindManager() {
-    const Window manager = m_c.x.XGetSelectionOwner(m_c.display, m_c.atoms.traySelection);
+    const Window manager = XGetSelectionOwner(m_c.display, m_c.atoms.traySelection);
     if (manager == m_manager && manager) return;
     // A new host (or none): every icon goes to it afresh.
     for (auto& icon : m_icons) Undock(*icon);
-    if (m_colormap) m_c.x.XFreeColormap(m_c.display, m_colormap);
+    if (m_colormap) XFreeColormap(m_c.display, m_colormap);
     m_colormap = 0;
     m_argbVisual = nullptr;
     m_manager = manager;
     if (!manager) return;
     const unsigned long since = m_c.Serial();
     // Told when it goes.
-    m_c.x.XSelectInput(m_c.display, manager, StructureNotifyMask);
+    XSelectInput(m_c.display, manager, StructureNotifyMask);
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     VisualID visualId = 0;
-    if (m_c.x.XGetWindowProperty(m_c.display, manager, m_c.atoms.trayVisual, 0, 1, False, XA_VISUALID, &type, &format,
+    if (XGetWindowProperty(m_c.display, manager, m_c.atoms.trayVisual, 0, 1, False, XA_VISUALID, &type, &format,
                                  &count, &after, &data) == Success &&
         data && format == 32 && count == 1)
         visualId = VisualID(*reinterpret_cast<const unsigned long*>(data));
-    if (data) m_c.x.XFree(data);
+    if (data) XFree(data);
     if (m_c.FailedSince(since)) {
         m_manager = 0;  // gone already; its successor announces itself
         return;
@@ -143,12 +143,12 @@ void XTray::FindManager() {
         XVisualInfo wanted{};
         wanted.visualid = visualId;
         int n = 0;
-        XVisualInfo* found = m_c.x.XGetVisualInfo(m_c.display, VisualIDMask, &wanted, &n);
+        XVisualInfo* found = XGetVisualInfo(m_c.display, VisualIDMask, &wanted, &n);
         if (found && n > 0 && found->depth == 32 && found->c_class == TrueColor) {
             m_argbVisual = found->visual;
-            m_colormap = m_c.x.XCreateColormap(m_c.display, m_c.root, m_argbVisual, AllocNone);
+            m_colormap = XCreateColormap(m_c.display, m_c.root, m_argbVisual, AllocNone);
         }
-        if (found) m_c.x.XFree(found);
+        if (found) XFree(found);
     }
     for (auto& icon : m_icons) Dock(*icon);
 }
@@ -156,7 +156,7 @@ void XTray::FindManager() {
 void XTray::Name(Icon& icon) {
     const std::string tip = Utf16ToUtf8(icon.shown.tip);
     for (Atom property : {m_c.atoms.netWmName, Atom(XA_WM_NAME)})
-        m_c.x.XChangeProperty(m_c.display, icon.window, property, m_c.atoms.utf8String, 8, PropModeReplace,
+        XChangeProperty(m_c.display, icon.window, property, m_c.atoms.utf8String, 8, PropModeReplace,
                               reinterpret_cast<const unsigned char*>(tip.data()), int(tip.size()));
 }
 
@@ -179,13 +179,13 @@ void XTray::Dock(Icon& icon) {
         attrs.background_pixmap = ParentRelative;
         mask |= CWBackPixmap;
     }
-    icon.window = m_c.x.XCreateWindow(m_c.display, m_c.root, 0, 0, kFirstSize, kFirstSize, 0, depth, InputOutput,
+    icon.window = XCreateWindow(m_c.display, m_c.root, 0, 0, kFirstSize, kFirstSize, 0, depth, InputOutput,
                                       visual, mask, &attrs);
-    icon.gc = m_c.x.XCreateGC(m_c.display, icon.window, 0, nullptr);
+    icon.gc = XCreateGC(m_c.display, icon.window, 0, nullptr);
     icon.argb = m_argbVisual != nullptr;
     icon.width = icon.height = kFirstSize;
     const long info[2] = {0, kXEmbedMapped};  // XEmbed version 0; the tray maps it
-    m_c.x.XChangeProperty(m_c.display, icon.window, m_c.atoms.xembedInfo, m_c.atoms.xembedInfo, 32, PropModeReplace,
+    XChangeProperty(m_c.display, icon.window, m_c.atoms.xembedInfo, m_c.atoms.xembedInfo, 32, PropModeReplace,
                           reinterpret_cast<const unsigned char*>(info), 2);
     // The size it asks for: trays that take the size of what they embed
     // (trayer's sockets) would give it a sliver otherwise.
@@ -193,9 +193,9 @@ void XTray::Dock(Icon& icon) {
     hints.flags = PMinSize | PBaseSize;
     hints.min_width = hints.base_width = kFirstSize;
     hints.min_height = hints.base_height = kFirstSize;
-    m_c.x.XSetWMNormalHints(m_c.display, icon.window, &hints);
+    XSetWMNormalHints(m_c.display, icon.window, &hints);
     const std::string wmClass = ClassName();
-    m_c.x.XChangeProperty(m_c.display, icon.window, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
+    XChangeProperty(m_c.display, icon.window, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
                           reinterpret_cast<const unsigned char*>(wmClass.data()), int(wmClass.size()));
     Name(icon);
 
@@ -208,7 +208,7 @@ void XTray::Dock(Icon& icon) {
     ev.xclient.data.l[1] = kRequestDock;
     ev.xclient.data.l[2] = long(icon.window);
     const unsigned long since = m_c.Serial();
-    m_c.x.XSendEvent(m_c.display, m_manager, False, NoEventMask, &ev);
+    XSendEvent(m_c.display, m_manager, False, NoEventMask, &ev);
     if (m_c.FailedSince(since)) FindManager();
 }
 
@@ -219,8 +219,8 @@ void XTray::Undock(Icon& icon) {
         m_hover = 0;
         m_tipDue = kNever;
     }
-    m_c.x.XFreeGC(m_c.display, icon.gc);
-    m_c.x.XDestroyWindow(m_c.display, icon.window);
+    XFreeGC(m_c.display, icon.gc);
+    XDestroyWindow(m_c.display, icon.window);
     icon.gc = nullptr;
     icon.window = 0;
 }
@@ -240,8 +240,8 @@ void XTray::Draw(Icon& icon) {
             }
     } else {
         // What the tray shows behind the icon, to blend the picture over.
-        m_c.x.XClearWindow(m_c.display, icon.window);
-        image = m_c.x.XGetImage(m_c.display, icon.window, 0, 0, unsigned(icon.width), unsigned(icon.height), AllPlanes,
+        XClearWindow(m_c.display, icon.window);
+        image = XGetImage(m_c.display, icon.window, 0, 0, unsigned(icon.width), unsigned(icon.height), AllPlanes,
                                 ZPixmap);
         if (!image) return;  // not on screen (yet, or any more)
         const Channels channels(m_c.visual);
@@ -252,7 +252,7 @@ void XTray::Draw(Icon& icon) {
                 XPutPixel(image, x, y, channels.Pack(Blend(p, channels.Unpack(XGetPixel(image, x, y)))));
             }
     }
-    m_c.x.XPutImage(m_c.display, icon.window, icon.gc, image, 0, 0, 0, 0, unsigned(image->width),
+    XPutImage(m_c.display, icon.window, icon.gc, image, 0, 0, 0, 0, unsigned(image->width),
                     unsigned(image->height));
     XDestroyImage(image);
 }
@@ -419,36 +419,36 @@ void XTray::ShowTip() {
         attrs.override_redirect = True;
         attrs.save_under = True;
         attrs.event_mask = ExposureMask;
-        m_tip = m_c.x.XCreateWindow(m_c.display, m_c.root, 0, 0, 1, 1, 0, m_c.depth, InputOutput, m_c.visual,
+        m_tip = XCreateWindow(m_c.display, m_c.root, 0, 0, 1, 1, 0, m_c.depth, InputOutput, m_c.visual,
                                     CWOverrideRedirect | CWSaveUnder | CWEventMask, &attrs);
-        m_tipGc = m_c.x.XCreateGC(m_c.display, m_tip, 0, nullptr);
+        m_tipGc = XCreateGC(m_c.display, m_tip, 0, nullptr);
         const Atom type = m_c.atoms.netWmWindowTypeTooltip;
-        m_c.x.XChangeProperty(m_c.display, m_tip, m_c.atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+        XChangeProperty(m_c.display, m_tip, m_c.atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
                               reinterpret_cast<const unsigned char*>(&type), 1);
     }
     // Its text by name too, for the tools that read the screen.
     const std::string text = Utf16ToUtf8(icon->shown.tip);
-    m_c.x.XChangeProperty(m_c.display, m_tip, m_c.atoms.netWmName, m_c.atoms.utf8String, 8, PropModeReplace,
+    XChangeProperty(m_c.display, m_tip, m_c.atoms.netWmName, m_c.atoms.utf8String, 8, PropModeReplace,
                           reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
     // Below the icon where the screen has room, else above it (a tray at the
     // bottom), centred on it and kept on the screen.
     int iconX = 0, iconY = 0;
     Window child = 0;
-    m_c.x.XTranslateCoordinates(m_c.display, icon->window, m_c.root, 0, 0, &iconX, &iconY, &child);
+    XTranslateCoordinates(m_c.display, icon->window, m_c.root, 0, 0, &iconX, &iconY, &child);
     const int screenW = DisplayWidth(m_c.display, m_c.screen), screenH = DisplayHeight(m_c.display, m_c.screen);
     const int w = m_tipPicture.width, h = m_tipPicture.height;
     int x = std::clamp(iconX + icon->width / 2 - w / 2, 0, std::max(0, screenW - w));
     int y = iconY + icon->height + 2;
     if (y + h > screenH) y = std::max(0, iconY - h - 2);
-    m_c.x.XMoveResizeWindow(m_c.display, m_tip, x, y, unsigned(w), unsigned(h));
-    m_c.x.XMapRaised(m_c.display, m_tip);
+    XMoveResizeWindow(m_c.display, m_tip, x, y, unsigned(w), unsigned(h));
+    XMapRaised(m_c.display, m_tip);
     m_tipShown = true;
     DrawTip();
 }
 
 void XTray::HideTip() {
     if (!m_tipShown) return;
-    m_c.x.XUnmapWindow(m_c.display, m_tip);
+    XUnmapWindow(m_c.display, m_tip);
     m_tipShown = false;
 }
 
@@ -459,21 +459,21 @@ void XTray::DrawTip() {
     const Channels channels(m_c.visual);
     for (int y = 0; y < m_tipPicture.height; ++y)
         for (int x = 0; x < m_tipPicture.width; ++x) XPutPixel(image, x, y, channels.Pack(m_tipPicture.At(x, y)));
-    m_c.x.XPutImage(m_c.display, m_tip, m_tipGc, image, 0, 0, 0, 0, unsigned(image->width), unsigned(image->height));
+    XPutImage(m_c.display, m_tip, m_tipGc, image, 0, 0, 0, 0, unsigned(image->width), unsigned(image->height));
     XDestroyImage(image);
 }
 
 void XTray::Close() {
     HideTip();
     if (m_tip) {
-        m_c.x.XFreeGC(m_c.display, m_tipGc);
-        m_c.x.XDestroyWindow(m_c.display, m_tip);
+        XFreeGC(m_c.display, m_tipGc);
+        XDestroyWindow(m_c.display, m_tip);
     }
     m_tip = 0;
     m_tipGc = nullptr;
     for (auto& icon : m_icons) Undock(*icon);
     m_icons.clear();
-    if (m_colormap) m_c.x.XFreeColormap(m_c.display, m_colormap);
+    if (m_colormap) XFreeColormap(m_c.display, m_colormap);
     m_colormap = 0;
 }
 
