@@ -165,6 +165,15 @@ PLATFORM_API const char* PresenterName();
 // time in force; open and close are not called.
 PLATFORM_API void UsePresenterForTest(Presenter* presenter);
 
+// For tests of what a desktop tells the window system, without one: as a
+// back end reports that the desktop minimised, maximised or restored the
+// top-level `window` (a task bar, a window-manager key) or placed it at
+// `rect` (screen coordinates). Worked out on the window's thread when the
+// word reaches the head of its queue. False when the window is gone or its
+// queue is full.
+PLATFORM_API bool InjectDesktopShown(HWND window, ShowState state);
+PLATFORM_API bool InjectDesktopPlaced(HWND window, const RECT& rect);
+
 // Takes every "--headless" out of a program's arguments (the rest move
 // down; argv[result] becomes null) and, when there was one, chooses the
 // headless presenter for this process and the programs it starts. Call it

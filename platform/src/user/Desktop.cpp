@@ -15,6 +15,7 @@
 #include "window/WindowTable.h"
 
 #include "platform/Kernel.h"
+#include "platform/Presenter.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -267,6 +268,10 @@ void User_DesktopInput(const MSG& msg) {
         if (!Stale(msg)) Deactivated();
         break;
     case Kind::Placed: {
+        // A window the program has hidden since is the program's alone: the
+        // desktop's word of it is older than the hiding (Windows lets no
+        // user move, minimise or maximise a hidden window).
+        if (!IsWindowVisible(msg.hwnd)) break;
         const POINT at = UnpackPair(msg.lParam);
         const int width = int(rest & 0xFFFFFFF), height = int((rest >> 28) & 0xFFFFFFF);
         RECT now{};
@@ -277,6 +282,7 @@ void User_DesktopInput(const MSG& msg) {
         break;
     }
     case Kind::Shown: {
+        if (!IsWindowVisible(msg.hwnd)) break;  // hidden since, as above
         const auto how = static_cast<DesktopShow>(rest & 0xFF);
         const bool iconic = IsIconic(msg.hwnd) != FALSE, zoomed = IsZoomed(msg.hwnd) != FALSE;
         if (how == DesktopShow::Minimised && !iconic) User_ShowWindow(msg.hwnd, SW_MINIMIZE, ActivatedBy::Desktop);
@@ -296,5 +302,14 @@ namespace platform {
 bool InjectMouseInto(HWND window, MouseAction action, POINT screen, int wheelDelta) {
     return user::Desktop_PostMouse(window, action, screen, wheelDelta);
 }
+
+bool InjectDesktopShown(HWND window, ShowState state) {
+    const user::DesktopShow how = state == ShowState::Minimised   ? user::DesktopShow::Minimised
+                                  : state == ShowState::Maximised ? user::DesktopShow::Maximised
+                                                                  : user::DesktopShow::Restored;
+    return user::Desktop_PostShown(window, how);
+}
+
+bool InjectDesktopPlaced(HWND window, const RECT& rect) { return user::Desktop_PostPlaced(window, rect); }
 
 }  // namespace platform

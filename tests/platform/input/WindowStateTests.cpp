@@ -3,6 +3,7 @@
 #include "UiTestSupport.h"
 
 #include "platform/CodePage.h"
+#include "platform/Presenter.h"
 #include "platform/classlib/Dialog.h"
 #include "support/TestWindow.h"
 
@@ -117,6 +118,38 @@ TEST_F(WindowState, VisibilityEnablingAndEnumeration) {
     GetWindowRect(w, &r);
     EXPECT_EQ(r.right, 100);
     EXPECT_FALSE(IsZoomed(w));
+}
+
+// The desktop's word of a window comes after the fact. Word of a window
+// the program has hid since (the desktop maximised and placed it just
+// before) leaves it hidden, in the state and place the program has for it;
+// word of a shown window is taken.
+TEST_F(WindowState, TheDesktopsWordOfAWindowHiddenSinceLeavesItAsTheProgramHasIt) {
+    Probe top;
+    HWND w = Make(&top, WS_POPUP | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_VISIBLE, 100, 100, 400, 300);
+    ASSERT_TRUE(platform::InjectDesktopShown(w, platform::ShowState::Maximised));
+    ASSERT_TRUE(platform::InjectDesktopPlaced(w, RECT{0, 0, 640, 480}));
+    ShowWindow(w, SW_HIDE);
+    platform::PumpMessages();
+    RECT r{};
+    GetWindowRect(w, &r);
+    EXPECT_FALSE(IsWindowVisible(w));
+    EXPECT_FALSE(IsZoomed(w));
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.right, 500);
+
+    ShowWindow(w, SW_SHOWNA);
+    ASSERT_TRUE(platform::InjectDesktopShown(w, platform::ShowState::Minimised));
+    platform::PumpMessages();
+    EXPECT_TRUE(IsIconic(w));
+    EXPECT_TRUE(IsWindowVisible(w)) << "a minimised window stays on the desktop";
+    ASSERT_TRUE(platform::InjectDesktopShown(w, platform::ShowState::Normal));
+    ASSERT_TRUE(platform::InjectDesktopPlaced(w, RECT{20, 30, 420, 330}));
+    platform::PumpMessages();
+    GetWindowRect(w, &r);
+    EXPECT_FALSE(IsIconic(w));
+    EXPECT_EQ(r.left, 20);
+    EXPECT_EQ(r.bottom, 330);
 }
 
 TEST_F(WindowState, VirtualScreenAndMetrics) {

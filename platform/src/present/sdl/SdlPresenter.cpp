@@ -318,6 +318,25 @@ void TextInput(Sdl& s, Command& c) {
     SDL_SetTextInputRect(&caret);
 }
 
+// Handles every event waiting now. The wake-up for commands queued
+// meanwhile is kept for the loop.
+void SettleEvents(Sdl& s) {
+    SDL_PumpEvents();
+    bool woken = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == s.wakeEvent)
+            woken = true;
+        else
+            Sdl_HandleEvent(s, event);
+    }
+    if (woken) {
+        SDL_Event wake{};
+        wake.type = s.wakeEvent;
+        SDL_PushEvent(&wake);
+    }
+}
+
 void Run(Sdl& s, Command& c) {
     SdlWin* w = c.win;
     if (c.op == Command::Op::Create) {
@@ -346,6 +365,14 @@ void Run(Sdl& s, Command& c) {
     case Command::Op::Title: SDL_SetWindowTitle(w->window, c.text.c_str()); break;
     case Command::Op::Rect: Place(*w, c.rect); break;
     case Command::Op::Visible:
+        if (c.flag) {
+            // What the desktop said of the window while it was hidden (the
+            // window manager drops the state of a window it lets go) is
+            // passed on first, while the window still counts as hidden:
+            // none of it is taken for the shown window's.
+            if (s.x11) s.x11->AwaitWithdrawn(w->window);
+            SettleEvents(s);
+        }
         w->visible = c.flag;
         if (c.flag) {
             // The pixels first, so the window never shows empty.

@@ -123,6 +123,30 @@ bool X11Desktop::PlaceOf(SDL_Window* window, RECT* place) const {
     return true;
 }
 
+void X11Desktop::AwaitWithdrawn(SDL_Window* window) {
+    const Window w = XWindowOf(window);
+    if (!w) return;
+    const Atom wmState = XInternAtom(m_data->display, "WM_STATE", False);
+    constexpr Uint32 kWaitMs = 1000;
+    const Uint32 until = SDL_GetTicks() + kWaitMs;
+    for (;;) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        long state = 0;  // WithdrawnState
+        if (XGetWindowProperty(m_data->display, w, wmState, 0, 1, False, wmState, &type, &format, &count, &after,
+                               &data) == Success &&
+            data) {
+            if (format == 32 && count == 1) state = reinterpret_cast<long*>(data)[0];
+            XFree(data);
+        }
+        if (state == 0 || SDL_TICKS_PASSED(SDL_GetTicks(), until)) break;
+        SDL_Delay(2);
+    }
+    XSync(m_data->display, False);
+}
+
 void X11Desktop::MapMaximised(SDL_Window* window) {
     const Window w = XWindowOf(window);
     if (!w) return;

@@ -39,6 +39,14 @@ public:
     // word goes wrong once a window the desktop had withdrawn is mapped
     // again (it counts the frame's offset twice).
     bool PlaceOf(SDL_Window* window, RECT* place) const;
+    // Waits (a second at most) until the window manager has let go of a
+    // window the program withdrew, as a window must before it is mapped
+    // again: its WM_STATE withdrawn or gone. Until then the window manager
+    // may still be clearing the window's state, and would clear the state
+    // it is shown with. Then every event the X server has for us is read,
+    // so what the desktop said of the hidden window comes before what it
+    // says of the shown one.
+    void AwaitWithdrawn(SDL_Window* window);
     // Asks the desktop to map a withdrawn window maximised: a window shown
     // again after it was hidden comes back as it was (the desktop forgets
     // the state of a window it withdraws).
