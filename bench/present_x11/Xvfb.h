@@ -25,10 +25,10 @@ public:
             const std::string fd = std::to_string(fds[1]);
             if (withoutExtension)
                 execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-                       "-extension", withoutExtension, static_cast<char*>(nullptr));
+                       "-noreset", "-extension", withoutExtension, static_cast<char*>(nullptr));
             else
                 execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-                       static_cast<char*>(nullptr));
+                       "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

@@ -79,8 +79,11 @@ Desktop::Desktop(const char* screen) {
         ADD_FAILURE() << "no pipe for Xvfb's display number";
         return;
     }
+    // -noreset: a server resets as its last client leaves, and drops a
+    // client connecting meanwhile (a window manager starting while a probe
+    // of whether it is up closes).
     const std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                                        "-nolisten", "tcp"};
+                                        "-nolisten", "tcp", "-noreset"};
     SpawnOptions options;
     options.searchPath = true;
     m_server = Spawn(argv, options);
@@ -213,14 +216,25 @@ Desktop::Result Desktop::Tool(const std::vector<std::string>& argv, int watchdog
 
 bool Desktop::StartWindowManager() {
     if (!ok()) return false;
-    if (StartTool({"openbox", "--sm-disable"}) <= 0) {
+    const pid_t wm = StartTool({"openbox", "--sm-disable"});
+    if (wm <= 0) {
         ADD_FAILURE() << "openbox could not be started";
         return false;
     }
     // A window manager that follows the desktop's conventions names its
     // check window on the root; openbox does so once it manages the screen.
-    const bool up = WaitFor([&] { return RootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; });
-    if (!up) ADD_FAILURE() << "openbox did not take the screen";
+    Result last;
+    const bool up = WaitFor([&] {
+        last = Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, 10000);
+        return last.status == 0 && last.out.find("window id") != std::string::npos;
+    });
+    if (!up) {
+        int status = 0;
+        const bool ended = Ended(wm, &status);
+        ADD_FAILURE() << "openbox did not take the screen: "
+                      << (ended ? "it ended with status " + std::to_string(status) : std::string("it runs"))
+                      << "; xprop ended with " << last.status << " and said \"" << last.out << "\"";
+    }
     return up;
 }
 
