@@ -126,6 +126,13 @@ void StopStarted() {
         s.pumping = false;
         if (p->wake) p->wake(p);
     }
+    // The program ends on the presenter's own thread (Xlib ends it when the
+    // display goes away): that thread cannot wait for itself, and what it
+    // holds goes with the process.
+    if (s.input.joinable() && s.input.get_id() == std::this_thread::get_id()) {
+        s.input.detach();
+        return;
+    }
     if (s.input.joinable()) s.input.join();
     if (!p->pumpInput && p->close) p->close(p);
     std::lock_guard<std::mutex> lock(s.mutex);

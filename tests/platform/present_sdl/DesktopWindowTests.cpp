@@ -508,5 +508,29 @@ TEST_F(DesktopWindows, MessageBeepRingsTheBell) {
     }));
 }
 
+// The X server's error for a window that went away (as SDL's wake-up
+// posted to a window destroyed meanwhile draws) is no end of the program:
+// Xlib's own handler would exit. The error comes on a connection of the
+// process no one traps, after the presenter has opened the display.
+TEST_F(DesktopWindows, AnXErrorForAWindowThatWentAwayLeavesTheProgramRunning) {
+    HWND w = Window(u"Still running", RECT{100, 100, 300, 200});
+    ASSERT_TRUE(Shown(w));
+    Display* d = XOpenDisplay(TheDesktop().display().c_str());
+    ASSERT_NE(d, nullptr);
+    const ::Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(d, gone);
+    XEvent wake{};
+    wake.xclient.type = ClientMessage;
+    wake.xclient.window = gone;
+    wake.xclient.format = 32;
+    wake.xclient.message_type = XInternAtom(d, "_SDL_WAKEUP", False);
+    XSendEvent(d, gone, False, NoEventMask, &wake);
+    XSync(d, False);
+    XCloseDisplay(d);
+    // And the program goes on with its windows.
+    SetWindowTextW(w, u"Still running after the error");
+    EXPECT_TRUE(PumpUntil([&] { return m_x.Text(m_x.WindowOf(w), "_NET_WM_NAME") == "Still running after the error"; }));
+}
+
 }  // namespace
 }  // namespace desktoptest

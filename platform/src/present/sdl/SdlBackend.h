@@ -137,6 +137,11 @@ void Sdl_Flush(Sdl& s, SdlWin& w);
 // Reads the display's work area and tells the window system when it changed. SDL thread.
 void Sdl_UpdateWorkArea(Sdl& s);
 
+// The desktop placed the window (moved, sized, maximised it) or answered a
+// placement asked of it: the window system hears of a place it did not
+// ask for. SDL thread.
+void Sdl_Placed(Sdl& s, SdlWin& w);
+
 // Handles one SDL event: what the desktop did goes to the window system.
 // SDL thread.
 void Sdl_HandleEvent(Sdl& s, const SDL_Event& event);

@@ -71,9 +71,9 @@ user::LockKeys LocksOf(Uint16 mod) {
     return locks;
 }
 
-// The desktop placed the window (moved, sized, maximised it) or answered a
-// placement asked of it.
-void Placed(Sdl& s, SdlWin& w) {
+}  // namespace
+
+void Sdl_Placed(Sdl& s, SdlWin& w) {
     RECT now{};
     if (!s.x11 || !s.x11->PlaceOf(w.window, &now)) {
         int x, y, width, height;
@@ -94,6 +94,8 @@ void Placed(Sdl& s, SdlWin& w) {
     w.asked.clear();
     user::Desktop_PostPlaced(w.hwnd, now);
 }
+
+namespace {
 
 void WindowEvent(Sdl& s, const SDL_WindowEvent& e) {
     SdlWin* w = Sdl_WindowOf(s, e.windowID);
@@ -116,7 +118,7 @@ void WindowEvent(Sdl& s, const SDL_WindowEvent& e) {
     }
     switch (e.event) {
     case SDL_WINDOWEVENT_MOVED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED: Placed(s, *w); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: Sdl_Placed(s, *w); break;
     case SDL_WINDOWEVENT_MINIMIZED:
         w->state = ShowState::Minimised;
         user::Desktop_PostShown(w->hwnd, user::DesktopShow::Minimised);

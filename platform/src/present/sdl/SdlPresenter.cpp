@@ -365,31 +365,39 @@ void Run(Sdl& s, Command& c) {
     case Command::Op::Title: SDL_SetWindowTitle(w->window, c.text.c_str()); break;
     case Command::Op::Rect: Place(*w, c.rect); break;
     case Command::Op::Visible:
-        if (c.flag) {
-            // What the desktop said of the window while it was hidden (the
-            // window manager drops the state of a window it lets go) is
-            // passed on first, while the window still counts as hidden:
-            // none of it is taken for the shown window's.
-            if (s.x11) s.x11->AwaitWithdrawn(w->window);
+        if (!c.flag) {
+            w->visible = false;
+            SDL_HideWindow(w->window);
+            break;
+        }
+        // What the desktop said of the window while it was hidden (the
+        // window manager drops the state of a window it lets go) is passed
+        // on first, while the window still counts as hidden: none of it is
+        // taken for the shown window's.
+        if (s.x11) s.x11->AwaitWithdrawn(w->window);
+        SettleEvents(s);
+        // The pixels first, so the window never shows empty.
+        Sdl_Flush(s, *w);
+        // In the state the window system keeps it in, which the desktop
+        // forgot when the window was hidden.
+        if (w->state == ShowState::Maximised) {
+            if (s.x11)
+                s.x11->MapMaximised(w->window);
+            else
+                SDL_MaximizeWindow(w->window);
+        }
+        SDL_ShowWindow(w->window);
+        if (w->state == ShowState::Minimised) SDL_MinimizeWindow(w->window);
+        // And what it says as it takes the window up again (the state
+        // cleared, then set as asked) is passed over too: the window counts
+        // as shown once the desktop has it as the window system does, and
+        // the window system hears where it stands.
+        if (s.x11) {
+            s.x11->AwaitState(w->window, w->state);
             SettleEvents(s);
         }
-        w->visible = c.flag;
-        if (c.flag) {
-            // The pixels first, so the window never shows empty.
-            Sdl_Flush(s, *w);
-            // In the state the window system keeps it in, which the desktop
-            // forgot when the window was hidden.
-            if (w->state == ShowState::Maximised) {
-                if (s.x11)
-                    s.x11->MapMaximised(w->window);
-                else
-                    SDL_MaximizeWindow(w->window);
-            }
-            SDL_ShowWindow(w->window);
-            if (w->state == ShowState::Minimised) SDL_MinimizeWindow(w->window);
-        } else {
-            SDL_HideWindow(w->window);
-        }
+        w->visible = true;
+        Sdl_Placed(s, *w);
         break;
     case Command::Op::State: SetState(s, *w, c.state); break;
     case Command::Op::Icon: {
@@ -431,6 +439,7 @@ bool Open(Presenter* self) {
     // a renderer behind it would make the window again as an OpenGL one,
     // losing what was set on it, for no gain on pixels drawn in memory.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    KeepXErrorsFromEndingTheProgram();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     // Only a desktop: SDL's stand-ins (a dummy or off-screen driver) show nothing.
     const char* driver = SDL_GetCurrentVideoDriver();

@@ -1,6 +1,7 @@
 // X11 beside SDL: see SdlX11.h.
 #include "present/sdl/SdlX11.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
 namespace platform::present::sdl {
@@ -31,7 +33,45 @@ Window XWindowOf(SDL_Window* window) {
     return info.info.x11.window;
 }
 
+int LogError(Display* display, XErrorEvent* error) {
+    char text[160] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    SDL_Log("presenter: the X server refused request %d on 0x%lx: %s", int(error->request_code), error->resourceid,
+            text);
+    return 0;
+}
+
+// A property's 32-bit items (one long each, as Xlib gives them), or none.
+std::vector<long> Items(Display* display, Window w, Atom property, Atom type) {
+    std::vector<long> items;
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, w, property, 0, 64, False, type, &actual, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32) {
+        const long* words = reinterpret_cast<const long*>(data);
+        items.assign(words, words + count);
+    }
+    if (data) XFree(data);
+    return items;
+}
+
+// Whether a window the X server has minimised or maximised so is in `state`.
+bool StateHolds(ShowState state, bool minimised, bool maximised) {
+    switch (state) {
+    case ShowState::Minimised: return minimised;
+    case ShowState::Maximised: return maximised && !minimised;
+    case ShowState::Normal: break;
+    }
+    return !minimised && !maximised;
+}
+
 }  // namespace
+
+void KeepXErrorsFromEndingTheProgram() { XSetErrorHandler(LogError); }
+
 
 X11Desktop::X11Desktop(std::unique_ptr<Data> data) : m_data(std::move(data)) {}
 X11Desktop::~X11Desktop() = default;
@@ -130,21 +170,37 @@ void X11Desktop::AwaitWithdrawn(SDL_Window* window) {
     constexpr Uint32 kWaitMs = 1000;
     const Uint32 until = SDL_GetTicks() + kWaitMs;
     for (;;) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        long state = 0;  // WithdrawnState
-        if (XGetWindowProperty(m_data->display, w, wmState, 0, 1, False, wmState, &type, &format, &count, &after,
-                               &data) == Success &&
-            data) {
-            if (format == 32 && count == 1) state = reinterpret_cast<long*>(data)[0];
-            XFree(data);
-        }
-        if (state == 0 || SDL_TICKS_PASSED(SDL_GetTicks(), until)) break;
+        const std::vector<long> state = Items(m_data->display, w, wmState, wmState);
+        if (state.empty() || state[0] == WithdrawnState || SDL_TICKS_PASSED(SDL_GetTicks(), until)) break;
         SDL_Delay(2);
     }
     XSync(m_data->display, False);
+}
+
+void X11Desktop::AwaitState(SDL_Window* window, ShowState state) {
+    constexpr Uint32 kWaitMs = 1000;
+    const Uint32 until = SDL_GetTicks() + kWaitMs;
+    bool minimised = false, maximised = false;
+    while (StateOf(window, &minimised, &maximised) && !StateHolds(state, minimised, maximised) &&
+           !SDL_TICKS_PASSED(SDL_GetTicks(), until))
+        SDL_Delay(2);
+    XSync(m_data->display, False);
+}
+
+bool X11Desktop::StateOf(SDL_Window* window, bool* minimised, bool* maximised) const {
+    const Window w = XWindowOf(window);
+    if (!w) return false;
+    Display* d = m_data->display;
+    const Atom wmState = XInternAtom(d, "WM_STATE", False);
+    const std::vector<long> icccm = Items(d, w, wmState, wmState);
+    const std::vector<long> net = Items(d, w, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM);
+    auto has = [&](const char* name) {
+        const long atom = long(XInternAtom(d, name, False));
+        return std::find(net.begin(), net.end(), atom) != net.end();
+    };
+    *minimised = (!icccm.empty() && icccm[0] == IconicState) || has("_NET_WM_STATE_HIDDEN");
+    *maximised = has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
+    return true;
 }
 
 void X11Desktop::MapMaximised(SDL_Window* window) {

@@ -7,6 +7,7 @@
 // clash with the window system's names.
 #pragma once
 
+#include "platform/Presenter.h"
 #include "platform/Types.h"
 
 #include <SDL.h>
@@ -14,6 +15,13 @@
 #include <memory>
 
 namespace platform::present::sdl {
+
+// Before SDL opens the display: an error the X server reports for a
+// window that went away (SDL posts its wake-up to its newest window from
+// whichever thread pushes an event, and the window may be destroyed by
+// then) is logged, not the end of the program, as Xlib's own handler
+// would have it. SDL's handler passes errors on to it.
+void KeepXErrorsFromEndingTheProgram();
 
 class X11Desktop {
 public:
@@ -47,6 +55,14 @@ public:
     // so what the desktop said of the hidden window comes before what it
     // says of the shown one.
     void AwaitWithdrawn(SDL_Window* window);
+    // The window's state as the X server has it now: minimised (WM_STATE
+    // iconic, or _NET_WM_STATE_HIDDEN), maximised (both of
+    // _NET_WM_STATE_MAXIMIZED_VERT and _HORZ). False when it cannot be read.
+    bool StateOf(SDL_Window* window, bool* minimised, bool* maximised) const;
+    // Waits (a second at most) until the X server has the window in `state`,
+    // as the desktop takes up a window shown again; then every event the
+    // server has for us is read.
+    void AwaitState(SDL_Window* window, ShowState state);
     // Asks the desktop to map a withdrawn window maximised: a window shown
     // again after it was hidden comes back as it was (the desktop forgets
     // the state of a window it withdraws).
