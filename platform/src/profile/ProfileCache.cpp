@@ -55,10 +55,10 @@ Cache& TheCache() {
     return *cache;
 }
 
-// Entries are keyed by the path as mapped, relative or not: asking the
-// current directory at every lookup would cost as much as the stat, and the
-// stamp tells a file of the same relative name in another directory apart
-// (another inode). The log names the file in full.
+// Entries are keyed by the full path. The stamp cannot tell a file of the
+// same relative name in another directory apart: a directory removed frees
+// its inodes, and a file made next may take one back with the same size and
+// times (files unpacked with their stored times).
 std::string FullPath(const std::string& hostPath) {
     if (!hostPath.empty() && hostPath.front() == '/') return hostPath;
     char cwd[PATH_MAX];
@@ -169,15 +169,16 @@ DWORD ReadCapped(const std::string& hostPath, std::string& data, FileStamp& stam
 
 ProfileLoad ProfileCache_Load(const std::string& hostPath) {
     Cache& cache = TheCache();
+    const std::string key = FullPath(hostPath);
     struct stat st;
     if (stat(hostPath.c_str(), &st) != 0) {
         const DWORD err = file::ErrorForPath(errno, hostPath);
-        ForgetKey(hostPath);
+        ForgetKey(key);
         return {nullptr, err};
     }
     {
         std::lock_guard<std::mutex> guard(cache.lock);
-        auto it = cache.entries.find(hostPath);
+        auto it = cache.entries.find(key);
         if (it != cache.entries.end() && it->second.stamp == StampOf(st)) {
             it->second.lastUse = ++cache.clock;
             if (!it->second.doc) return {nullptr, ERROR_FILE_TOO_LARGE};
@@ -189,7 +190,7 @@ ProfileLoad ProfileCache_Load(const std::string& hostPath) {
     FileStamp stamp;
     uint64_t size = 0;
     DWORD err = ReadCapped(hostPath, data, stamp, size);
-    if (err == ERROR_FILE_TOO_LARGE) Refuse(hostPath, stamp, size);
+    if (err == ERROR_FILE_TOO_LARGE) Refuse(key, stamp, size);
     if (err != ERROR_SUCCESS) return {nullptr, err};
     auto doc = std::make_shared<IniDocument>();
     doc->Parse(data);
@@ -199,7 +200,7 @@ ProfileLoad ProfileCache_Load(const std::string& hostPath) {
     entry.bytes = data.size();
     {
         std::lock_guard<std::mutex> guard(cache.lock);
-        StoreLocked(cache, hostPath, std::move(entry));
+        StoreLocked(cache, key, std::move(entry));
     }
     return {std::move(doc), ERROR_SUCCESS};
 }
@@ -208,10 +209,10 @@ DWORD ProfileCache_ReadBytes(const std::string& hostPath, std::string& data) {
     FileStamp stamp;
     uint64_t size = 0;
     DWORD err = ReadCapped(hostPath, data, stamp, size);
-    if (err == ERROR_FILE_TOO_LARGE) Refuse(hostPath, stamp, size);
+    if (err == ERROR_FILE_TOO_LARGE) Refuse(FullPath(hostPath), stamp, size);
     return err;
 }
 
-void ProfileCache_Forget(const std::string& hostPath) { ForgetKey(hostPath); }
+void ProfileCache_Forget(const std::string& hostPath) { ForgetKey(FullPath(hostPath)); }
 
 }  // namespace platform::profile

@@ -96,6 +96,22 @@ TEST(ProfileCache, LookupsSeeEveryChangeOnDisk) {
     }
 }
 
+// A file of the same relative name in the next folder is another file,
+// though the folder before is gone and the new file may take its inode back
+// with the same size and time.
+TEST(ProfileCache, AFileOfTheSameNameInTheNextFolderIsReadAfresh) {
+    {
+        ScopedTempDir first;
+        WriteBytes("same.ini", "[S]\r\nk=old1\r\n");
+        SetModified("same.ini", kSecond, 100);
+        ASSERT_EQ(Value("S", "k", "same.ini"), "old1");
+    }
+    ScopedTempDir next;
+    WriteBytes("same.ini", "[S]\r\nk=new1\r\n");
+    SetModified("same.ini", kSecond, 100);
+    EXPECT_EQ(Value("S", "k", "same.ini"), "new1");
+}
+
 TEST(ProfileCache, EveryWriteIsSeenByTheNextRead) {
     ScopedTempDir dir;
     WriteBytes("w.ini", "[Main]\r\nName=hall\r\n");
