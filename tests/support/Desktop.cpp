@@ -332,14 +332,6 @@ std::vector<Desktop::ShownWindow> Desktop::Windows() const {
     return shown;
 }
 
-std::string Desktop::RootProperty(const std::string& name) const {
-    Result r = Tool({"xprop", "-root", name}, 10000);
-    if (r.status != 0 || r.out.find("not found") != std::string::npos ||
-        r.out.find("no such atom") != std::string::npos)
-        return "";
-    return r.out;
-}
-
 bool Desktop::SelectionOwned(const std::string& name) const { return SelectionOwner(name) != None; }
 
 unsigned long Desktop::SelectionOwner(const std::string& name) const {

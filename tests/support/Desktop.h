@@ -104,8 +104,6 @@ public:
     // Every window of the screen, depth first.
     std::vector<ShownWindow> Windows() const;
 
-    // The root window's property `name` (as xprop prints it), or "".
-    std::string RootProperty(const std::string& name) const;
     // Whether some client owns the selection `name` on this display, and
     // which window does (0: none).
     bool SelectionOwned(const std::string& name) const;

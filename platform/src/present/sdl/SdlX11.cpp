@@ -20,6 +20,11 @@ struct X11Desktop::Data {
     Atom workArea = 0;
     Atom windowType = 0;
     Atom userTime = 0;
+    Atom wmState = 0;
+    Atom netWmState = 0;
+    Atom hidden = 0;
+    Atom maximisedVert = 0;
+    Atom maximisedHorz = 0;
     bool shape = false;
 };
 
@@ -86,6 +91,11 @@ std::unique_ptr<X11Desktop> X11Desktop::From(SDL_Window* window) {
     data->workArea = XInternAtom(data->display, "_NET_WORKAREA", False);
     data->windowType = XInternAtom(data->display, "_NET_WM_WINDOW_TYPE", False);
     data->userTime = XInternAtom(data->display, "_NET_WM_USER_TIME", False);
+    data->wmState = XInternAtom(data->display, "WM_STATE", False);
+    data->netWmState = XInternAtom(data->display, "_NET_WM_STATE", False);
+    data->hidden = XInternAtom(data->display, "_NET_WM_STATE_HIDDEN", False);
+    data->maximisedVert = XInternAtom(data->display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    data->maximisedHorz = XInternAtom(data->display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
     int eventBase = 0, errorBase = 0;
     data->shape = XShapeQueryExtension(data->display, &eventBase, &errorBase) != False;
     // The desktop's panels set the work area on the root window: its
@@ -163,53 +173,49 @@ bool X11Desktop::PlaceOf(SDL_Window* window, RECT* place) const {
     return true;
 }
 
-void X11Desktop::AwaitWithdrawn(SDL_Window* window) {
-    const Window w = XWindowOf(window);
-    if (!w) return;
-    const Atom wmState = XInternAtom(m_data->display, "WM_STATE", False);
+// Asks `done` until it holds, a second at most (a desktop that never
+// answers is not waited for longer), then reads every event the X server
+// has for us.
+template <class Done>
+void X11Desktop::Await(Done done) {
     constexpr Uint32 kWaitMs = 1000;
     const Uint32 until = SDL_GetTicks() + kWaitMs;
-    for (;;) {
-        const std::vector<long> state = Items(m_data->display, w, wmState, wmState);
-        if (state.empty() || state[0] == WithdrawnState || SDL_TICKS_PASSED(SDL_GetTicks(), until)) break;
-        SDL_Delay(2);
-    }
+    while (!done() && !SDL_TICKS_PASSED(SDL_GetTicks(), until)) SDL_Delay(2);
     XSync(m_data->display, False);
 }
 
+void X11Desktop::AwaitWithdrawn(SDL_Window* window) {
+    const Window w = XWindowOf(window);
+    if (!w) return;
+    Await([&] {
+        const std::vector<long> state = Items(m_data->display, w, m_data->wmState, m_data->wmState);
+        return state.empty() || state[0] == WithdrawnState;
+    });
+}
+
 void X11Desktop::AwaitState(SDL_Window* window, ShowState state) {
-    constexpr Uint32 kWaitMs = 1000;
-    const Uint32 until = SDL_GetTicks() + kWaitMs;
     bool minimised = false, maximised = false;
-    while (StateOf(window, &minimised, &maximised) && !StateHolds(state, minimised, maximised) &&
-           !SDL_TICKS_PASSED(SDL_GetTicks(), until))
-        SDL_Delay(2);
-    XSync(m_data->display, False);
+    Await([&] { return !StateOf(window, &minimised, &maximised) || StateHolds(state, minimised, maximised); });
 }
 
 bool X11Desktop::StateOf(SDL_Window* window, bool* minimised, bool* maximised) const {
     const Window w = XWindowOf(window);
     if (!w) return false;
-    Display* d = m_data->display;
-    const Atom wmState = XInternAtom(d, "WM_STATE", False);
-    const std::vector<long> icccm = Items(d, w, wmState, wmState);
-    const std::vector<long> net = Items(d, w, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM);
-    auto has = [&](const char* name) {
-        const long atom = long(XInternAtom(d, name, False));
-        return std::find(net.begin(), net.end(), atom) != net.end();
-    };
-    *minimised = (!icccm.empty() && icccm[0] == IconicState) || has("_NET_WM_STATE_HIDDEN");
-    *maximised = has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
+    const Data& a = *m_data;
+    const std::vector<long> icccm = Items(a.display, w, a.wmState, a.wmState);
+    const std::vector<long> net = Items(a.display, w, a.netWmState, XA_ATOM);
+    auto has = [&](Atom atom) { return std::find(net.begin(), net.end(), long(atom)) != net.end(); };
+    *minimised = (!icccm.empty() && icccm[0] == IconicState) || has(a.hidden);
+    *maximised = has(a.maximisedVert) && has(a.maximisedHorz);
     return true;
 }
 
 void X11Desktop::MapMaximised(SDL_Window* window) {
     const Window w = XWindowOf(window);
     if (!w) return;
-    Atom states[2] = {XInternAtom(m_data->display, "_NET_WM_STATE_MAXIMIZED_VERT", False),
-                      XInternAtom(m_data->display, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
-    XChangeProperty(m_data->display, w, XInternAtom(m_data->display, "_NET_WM_STATE", False), XA_ATOM, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char*>(states), 2);
+    Atom states[2] = {m_data->maximisedVert, m_data->maximisedHorz};
+    XChangeProperty(m_data->display, w, m_data->netWmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(states), 2);
 }
 
 bool X11Desktop::IsWorkAreaChange(const SDL_SysWMmsg& message) const {

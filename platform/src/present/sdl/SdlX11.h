@@ -55,10 +55,6 @@ public:
     // so what the desktop said of the hidden window comes before what it
     // says of the shown one.
     void AwaitWithdrawn(SDL_Window* window);
-    // The window's state as the X server has it now: minimised (WM_STATE
-    // iconic, or _NET_WM_STATE_HIDDEN), maximised (both of
-    // _NET_WM_STATE_MAXIMIZED_VERT and _HORZ). False when it cannot be read.
-    bool StateOf(SDL_Window* window, bool* minimised, bool* maximised) const;
     // Waits (a second at most) until the X server has the window in `state`,
     // as the desktop takes up a window shown again; then every event the
     // server has for us is read.
@@ -74,6 +70,13 @@ public:
     bool IsFocusChange(const SDL_SysWMmsg& message) const;
 
 private:
+    // The window's state as the X server has it now: minimised (WM_STATE
+    // iconic, or _NET_WM_STATE_HIDDEN), maximised (both of
+    // _NET_WM_STATE_MAXIMIZED_VERT and _HORZ). False when it cannot be read.
+    bool StateOf(SDL_Window* window, bool* minimised, bool* maximised) const;
+    template <class Done>
+    void Await(Done done);
+
     struct Data;
     explicit X11Desktop(std::unique_ptr<Data> data);
     std::unique_ptr<Data> m_data;
