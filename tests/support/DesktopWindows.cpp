@@ -222,4 +222,26 @@ DesktopWindows::Cursor DesktopWindows::CursorNow() const {
     return cursor;
 }
 
+DesktopWindows::Cursor DesktopWindows::FontCursor(unsigned shape) const {
+    if (!m_display) return Cursor();
+    const int screen = DefaultScreen(m_display);
+    const int width = DisplayWidth(m_display, screen), height = DisplayHeight(m_display, screen);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.cursor = XCreateFontCursor(m_display, shape);
+    const Window probe =
+        XCreateWindow(m_display, DefaultRootWindow(m_display), width - 40, height - 40, 40, 40, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWOverrideRedirect | CWCursor, &attributes);
+    XMapRaised(m_display, probe);
+    // The server shows the cursor of the window under the pointer as the
+    // pointer arrives: once the warp is done, the picture is the window's.
+    XWarpPointer(m_display, None, probe, 0, 0, 0, 0, 20, 20);
+    XSync(m_display, False);
+    const Cursor cursor = CursorNow();
+    XDestroyWindow(m_display, probe);
+    XFreeCursor(m_display, attributes.cursor);
+    XSync(m_display, False);
+    return cursor;
+}
+
 }  // namespace testsupport

@@ -68,6 +68,11 @@ public:
         int yhot = 0;
     };
     Cursor CursorNow() const;
+    // What the X server shows for a cursor of its cursor font (`shape`, an
+    // XC_ name of X11/cursorfont.h; the presenter's system cursors are
+    // these): read with the pointer moved over a window of this
+    // connection's own in the screen's corner, where the pointer is left.
+    Cursor FontCursor(unsigned shape) const;
 
 private:
     Display* m_display = nullptr;

@@ -275,7 +275,11 @@ LRESULT User_DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool
             return TRUE;
         const int hit = static_cast<SHORT>(LOWORD(lParam));
         if (hit == HTCLIENT) {
-            HCURSOR cursor = ClassCursor(hwnd);
+            // The cursor of the window under the pointer (wParam), so a
+            // parent answering for a child gives the child's own (an edit's
+            // I-beam), not the parent's.
+            const HWND under = reinterpret_cast<HWND>(wParam);
+            HCURSOR cursor = ClassCursor(under && IsWindow(under) ? under : hwnd);
             SetCursor(cursor ? cursor : LoadCursorW(nullptr, IDC_ARROW));
             return TRUE;
         }

@@ -7,8 +7,10 @@
 #include "support/Person.h"
 #include "support/PresenterDesktop.h"
 
+#include "platform/CommCtrl.h"
 #include "platform/classlib/Dialog.h"
 
+#include <X11/cursorfont.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,6 +77,35 @@ TEST_F(LoginOnDesktop, TheLoginDialogTakesWhatIsTypedThroughTheXServer) {
     ASSERT_EQ(login.GetAccount(record), 1);
     EXPECT_STREQ(record.account, "alice");
     EXPECT_STREQ(record.password, "s3cret");
+}
+
+// Over the login dialog's edits (the account's box and the password) the
+// person sees the I-beam, as over any edit: the dialog leaves the choice to
+// the window under the pointer.
+TEST_F(LoginOnDesktop, ThePointerIsAnIBeamOverTheEdits) {
+    const testsupport::DesktopWindows::Cursor ibeam = m_x.FontCursor(XC_xterm);
+    ASSERT_GT(ibeam.width, 0);
+    DlgLogin login(nullptr, 0);
+    Person person;
+    const auto pointsInto = [&](HWND edit) {
+        const POINT at = testsupport::CenterOf(edit);
+        return person.Does(testsupport::PointerTo(at.x, at.y), [&] {
+            return GetCursor() == LoadCursorW(nullptr, IDC_IBEAM) && m_x.CursorNow().argb == ibeam.argb;
+        });
+    };
+    RunUntilDone(
+        login,
+        {
+            [&](HWND d) {
+                const unsigned long x = m_x.WindowOf(d);
+                return x && m_x.Viewable(x);
+            },
+            [&](HWND d) { return pointsInto(FindWindowExW(GetDlgItem(d, kIdLoginAccount), nullptr, WC_EDITW, nullptr)); },
+            [&](HWND d) { return pointsInto(GetDlgItem(d, kIdLoginPassword)); },
+            [&](HWND d) { return person.LastClickInto(d, kIdLoginExit); },
+        },
+        IDCANCEL);
+    person.Finish();
 }
 
 }  // namespace

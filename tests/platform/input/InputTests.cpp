@@ -1,8 +1,10 @@
 // Injected input: routing by hit testing, capture, double clicks on the
-// manual clock, focus, keys and text, tracking and the wheel.
+// manual clock, focus, keys and text, tracking and the wheel, the cursor.
 #include "UiTestSupport.h"
 
 #include "platform/CodePage.h"
+#include "platform/CommCtrl.h"
+#include "platform/TestHooks.h"
 #include "support/TestWindow.h"
 
 using namespace uitest;
@@ -272,6 +274,55 @@ TEST_F(Input, WheelGoesToTheFocusAndUpToTheParent) {
     EXPECT_EQ(static_cast<SHORT>(HIWORD(pg.Last(WM_MOUSEWHEEL)->wParam)), -WHEEL_DELTA);
     EXPECT_EQ(pb.Count(WM_MOUSEWHEEL), 1);  // DefWindowProc passed it up
     EXPECT_EQ(parent.Count(WM_MOUSEWHEEL), 1);
+}
+
+// A window that picks the cursor for its children itself: the wait cursor,
+// answered TRUE so that none of them sets another.
+LRESULT ChoosingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_SETCURSOR) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// The pointer over a window shows that window's class cursor when every
+// window on the way up leaves the choice to the default procedure: the
+// parents' default answer names the window under the pointer, not their
+// own class. A parent that answers for its children keeps its choice.
+TEST_F(Input, ThePointerShowsTheClassCursorOfTheWindowUnderIt) {
+    InitCommonControls();
+    ASSERT_TRUE(testsupport::RegisterTestClass(u"UiChoosesCursor", ChoosingProc));
+    Probe top, middle;
+    p = Make(&top, WS_POPUP | WS_VISIBLE, 100, 100, 300, 200);
+    HWND chooser = Make(nullptr, WS_CHILD | WS_VISIBLE, 150, 100, 140, 90, p, u"UiChoosesCursor");
+    HWND holder = Make(&middle, WS_CHILD | WS_VISIBLE, 10, 100, 130, 90, p);
+    HWND edit = CreateWindowExW(0, WC_EDITW, u"", WS_CHILD | WS_VISIBLE, 10, 10, 120, 24, p, nullptr, nullptr, nullptr);
+    HWND nested = CreateWindowExW(0, WC_EDITW, u"", WS_CHILD | WS_VISIBLE, 5, 5, 110, 24, holder, nullptr, nullptr, nullptr);
+    HWND chosen = CreateWindowExW(0, WC_EDITW, u"", WS_CHILD | WS_VISIBLE, 5, 5, 110, 24, chooser, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(edit && nested && chosen);
+    platform::PumpMessages();
+    const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    const HCURSOR ibeam = LoadCursorW(nullptr, IDC_IBEAM);
+    const HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
+    struct Case {
+        const char* over;
+        POINT screen;
+        HCURSOR expected;
+    };
+    const Case cases[] = {
+        {"an edit on the pop-up", {120, 120}, ibeam},
+        {"the pop-up (no class cursor)", {300, 140}, arrow},
+        {"an edit in a child of the pop-up", {120, 210}, ibeam},
+        {"the child that holds it", {200, 280}, arrow},
+        {"an edit in a child that chooses", {260, 210}, wait},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.over);
+        SetCursor(nullptr);
+        platform::InjectMouse(platform::MouseAction::Move, c.screen);
+        EXPECT_EQ(platform::CurrentCursor(), c.expected);
+    }
 }
 
 }  // namespace
