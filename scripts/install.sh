@@ -36,8 +36,8 @@ tsan_suites="$tsan_suites;av;webcontrol/dialog;webcontrol/desktop;HallC_Src/sess
 tsan_suites="$tsan_suites;HallC_Src/login;HallC_Src/config;HallC_Src/handover;HallC_Src/module"
 tsan_suites="$tsan_suites;HallC_Src/room;HallC_Src/roomuser;HallC_Src/game;HallC_Src/desktop"
 tsan_suites="$tsan_suites;HallC_Src/panes;HallC_Src/lists;HallC_Src/grid;HallC_Src/chat;HallC_Src/faces"
-# The desktop presenter's thread and the desktop shell's, with the lobby's frame on them.
-tsan_suites="$tsan_suites;platform/present_sdl;platform/present_ime;HallC_Src/frame"
+# The desktop presenter's thread and the desktop shell's, with the lobby's frame and login dialog on them.
+tsan_suites="$tsan_suites;platform/present_sdl;platform/present_ime;HallC_Src/frame;HallC_Src/desktop_ime"
 
 # Debug information is line tables only (-g1): enough for every sanitizer
 # report's file and line, and the sanitized tree compiles in about half the

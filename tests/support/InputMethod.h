@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,5 +52,20 @@ private:
     std::string m_folder;
     std::vector<std::string> m_environment;
 };
+
+// The input method of a desktop suite's process, started on `display` by
+// the first call (from a PresenterDesktop's `beforePresenter`) with its
+// files in `folder`, and its environment set in the process, where SDL
+// reads it as it starts. It runs until the process ends; false when it did
+// not start (its logs are in `folder`).
+inline bool StartProcessInputMethod(const std::string& display, const std::string& folder) {
+    static ScopedInputMethod inputMethod(display, folder);
+    if (!inputMethod.Started()) return false;
+    for (const std::string& entry : inputMethod.Environment()) {
+        const size_t equals = entry.find('=');
+        setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
+    return true;
+}
 
 }  // namespace testsupport

@@ -12,6 +12,7 @@
 // empty, as a Windows password edit gives other programs nothing.
 #include "commctrl/Common.h"
 #include "commctrl/Controls.h"
+#include "window/InputContext.h"
 
 #include "platform/CodePage.h"
 #include "platform/CommCtrl.h"
@@ -355,6 +356,22 @@ void PlaceCaret(Edit& e) {
     if (!e.focused) return;
     const POINT p = PosToPoint(e, e.caret);
     SetCaretPos(p.x, p.y);
+}
+
+// A password edit has no input context, as on Windows: what is typed into
+// it reaches it as key presses, so no input method sees a password or shows
+// it in its window.
+void AssociateInputContext(Edit& e) {
+    using platform::window::InputContext;
+    platform::window::Window_AssociateInputContext(e.hwnd, e.Password() ? InputContext::None : InputContext::Default);
+}
+
+// The caret, made for the focused edit: the desktop takes its text (or,
+// without an input context, its keys alone) from now on.
+void TakeCaret(Edit& e) {
+    CreateCaret(e.hwnd, nullptr, 1, e.lineHeight);
+    PlaceCaret(e);
+    ShowCaret(e.hwnd);
 }
 
 void Refresh(Edit& e, bool scroll) {
@@ -740,6 +757,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi) {
         LRESULT r = ansi ? DefWindowProcA(hwnd, msg, wParam, lParam) : DefWindowProcW(hwnd, msg, wParam, lParam);
         if (name) e->text = Clean(*e, FromArg(*e, reinterpret_cast<LPARAM>(name)));
         SyncRecord(*e);
+        AssociateInputContext(*e);
         return r;
     }
     switch (msg) {
@@ -805,9 +823,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi) {
     case WM_PAINT: Paint(*e, reinterpret_cast<HDC>(wParam)); return 0;
     case WM_SETFOCUS:
         e->focused = true;
-        CreateCaret(hwnd, nullptr, 1, e->lineHeight);
-        PlaceCaret(*e);
-        ShowCaret(hwnd);
+        TakeCaret(*e);
         InvalidateRect(hwnd, nullptr, FALSE);
         Notify(*e, EN_SETFOCUS);
         return 0;
@@ -890,6 +906,9 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi) {
             e->passwordChar = static_cast<WCHAR>(ansi ? static_cast<WCHAR>(wParam & 0xFF) : static_cast<WCHAR>(wParam));
             if (e->Password()) DropUndo(*e);
             SyncRecord(*e);
+            AssociateInputContext(*e);
+            // The desktop hears of the change with a caret made anew.
+            if (e->focused && GetFocus() == hwnd) TakeCaret(*e);
             Refresh(*e, true);
         }
         return 0;

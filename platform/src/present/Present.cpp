@@ -491,7 +491,9 @@ void Present_Caret(HWND owner, const RECT& rect) {
     if (WindowRef w = owner ? window::Window_Get(owner) : nullptr) {
         WindowLockGuard guard(window::Window_Lock());
         WindowRef root = user::User_RootLocked(w);
-        if (root) {
+        // A window of no input context takes keys alone: as for no caret,
+        // the desktop takes no text, and the input method gets no keys.
+        if (root && !w->noInputContext) {
             const RECT client = user::User_ClientScreenLocked(*w);
             const RECT outer = user::User_ScreenRectLocked(*root);
             top = root->handle;

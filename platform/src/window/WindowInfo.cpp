@@ -1,5 +1,6 @@
 // Window data: validity, relations, GetWindowLongPtr/SetWindowLongPtr.
 #include "shell/RemoteWindow.h"
+#include "window/InputContext.h"
 #include "window/WindowProc.h"
 #include "kernel/Fail.h"
 #include "window/WindowTable.h"
@@ -257,3 +258,10 @@ LONG GetWindowLongA(HWND hwnd, int index) { return GetLong32(hwnd, index); }
 LONG GetWindowLongW(HWND hwnd, int index) { return GetLong32(hwnd, index); }
 LONG SetWindowLongA(HWND hwnd, int index, LONG value) { return SetLong32(hwnd, index, value); }
 LONG SetWindowLongW(HWND hwnd, int index, LONG value) { return SetLong32(hwnd, index, value); }
+
+bool platform::window::Window_AssociateInputContext(HWND hwnd, InputContext context) {
+    Found f(hwnd);
+    if (!f) return false;
+    f.window->noInputContext = context == InputContext::None;
+    return true;
+}

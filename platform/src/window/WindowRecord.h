@@ -83,6 +83,9 @@ struct WindowRecord {
     std::vector<unsigned char> extra;  // the class's cbWndExtra bytes
     // SetProp entries: name (compared without regard to ASCII case) and value.
     std::vector<std::pair<std::u16string, HANDLE>> props;
+    // Associated with no input context (InputContext.h): text typed into it
+    // comes as key presses, never through the user's input method.
+    bool noInputContext = false;
 
     std::unique_ptr<WindowPrivate> backend;
 };

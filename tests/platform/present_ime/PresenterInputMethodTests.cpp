@@ -30,16 +30,12 @@ using testsupport::Xdotool;
 
 // The input method starts with the desktop, and its environment is the
 // process's before SDL starts (SDL finds the input method as it starts).
-const auto* const kDesktop = ::testing::AddGlobalTestEnvironment(new testsupport::PresenterDesktop([](
-                                                                      testsupport::Desktop& desktop) {
-    static testsupport::ScopedInputMethod inputMethod(desktop.display(), desktop.home() + "/input-method");
-    ASSERT_TRUE(inputMethod.Started()) << "the input method did not start (see its logs in "
-                                       << inputMethod.Folder() << ")";
-    for (const std::string& entry : inputMethod.Environment()) {
-        const size_t equals = entry.find('=');
-        setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-    }
-}));
+const auto* const kDesktop = ::testing::AddGlobalTestEnvironment(
+    new testsupport::PresenterDesktop([](testsupport::Desktop& desktop) {
+        const std::string folder = desktop.home() + "/input-method";
+        ASSERT_TRUE(testsupport::StartProcessInputMethod(desktop.display(), folder))
+            << "the input method did not start (see its logs in " << folder << ")";
+    }));
 
 std::u16string TextOf(HWND hwnd) {
     WCHAR text[256] = {};
