@@ -19,7 +19,8 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
+#include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,41 @@ std::u16string TextOf(HWND hwnd) {
     WCHAR text[256] = {};
     GetWindowTextW(hwnd, text, 256);
     return reinterpret_cast<const char16_t*>(text);
+}
+
+// Whether the input method's window (its candidates, and what is being
+// composed) is on the screen, with its attributes then.
+bool InputWindowShown(Display* d, XWindowAttributes* shown) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    bool found = false;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return false;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (!XFetchName(d, children[i], &name)) continue;
+        const bool input = std::string(name) == "Fcitx5 Input Window";
+        XFree(name);
+        found = input && XGetWindowAttributes(d, children[i], shown) && shown->map_state == IsViewable;
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Fcitx's capability flag for a client that draws what is being composed
+// itself: Fcitx then sends it the composition and shows none.
+constexpr unsigned long long kClientDrawsComposition = 1u << 1;
+
+// The capability flags of the input context that has the keyboard, as
+// Fcitx reports its contexts on its D-Bus controller (one line each,
+// "... cap:<hex> focus:1"); false when it names none.
+bool FocusedCapabilities(unsigned long long* flags) {
+    const auto info = TheDesktop().Tool({"gdbus", "call", "--session", "--dest", "org.fcitx.Fcitx5", "--object-path",
+                                         "/controller", "--method", "org.fcitx.Fcitx.Controller1.DebugInfo"});
+    std::smatch found;
+    static const std::regex kFocused("cap:([0-9a-f]+) focus:1");
+    if (info.status != 0 || !std::regex_search(info.out, found, kFocused)) return false;
+    *flags = std::stoull(found[1].str(), nullptr, 16);
+    return true;
 }
 
 bool PumpUntil(const std::function<bool()>& done) {
@@ -118,33 +154,43 @@ TEST_F(PresenterInputMethod, TheCandidatesStandBelowTheCaret) {
     ASSERT_TRUE(PumpUntil([&] { return platform::CaretShape(m_wide, &caret); }));
     POINT below{caret.left, caret.bottom};
     ClientToScreen(m_wide, &below);
-    Display* d = m_x.display();
     int seenX = -1, seenY = -1;
     const auto candidatesBelow = [&] {
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        bool placed = false;
-        if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return false;
-        for (unsigned i = 0; i < count && !placed; ++i) {
-            char* name = nullptr;
-            XWindowAttributes attributes;
-            if (!XFetchName(d, children[i], &name)) continue;
-            const bool candidates = std::string(name) == "Fcitx5 Input Window";
-            XFree(name);
-            if (!candidates || !XGetWindowAttributes(d, children[i], &attributes) ||
-                attributes.map_state != IsViewable)
-                continue;
-            seenX = attributes.x;
-            seenY = attributes.y;
-            placed = seenX == below.x && seenY == below.y;
-        }
-        if (children) XFree(children);
-        return placed;
+        XWindowAttributes shown;
+        if (!InputWindowShown(m_x.display(), &shown)) return false;
+        seenX = shown.x;
+        seenY = shown.y;
+        return seenX == below.x && seenY == below.y;
     };
     EXPECT_TRUE(PumpUntil(candidatesBelow)) << "the candidates were last seen at " << seenX << "," << seenY
                                             << "; the caret's foot is at " << below.x << "," << below.y;
     mkdir(SNAPSHOT_DIR, 0755);
     TheDesktop().Tool({"import", "-window", "root", std::string(SNAPSHOT_DIR) + "/desktop-input-method.png"});
+    Xdotool({"key", "space"});
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(m_wide) == u"你"; })) << platform::Utf16ToUtf8(TextOf(m_wide));
+}
+
+// What is being composed shows in the input method's own window at the
+// caret, above the candidates (the presenter tells Fcitx that the program
+// draws no composition of its own), and stays out of the edit until it is
+// committed; Escape drops it.
+TEST_F(PresenterInputMethod, TheCompositionShowsInTheInputMethodsWindow) {
+    Frame();
+    ClickInto(m_wide);
+    Xdotool({"type", "--delay", "30", "nihao"});
+    XWindowAttributes shown;
+    ASSERT_TRUE(PumpUntil([&] { return InputWindowShown(m_x.display(), &shown); }));
+    unsigned long long flags = 0;
+    ASSERT_TRUE(FocusedCapabilities(&flags)) << "Fcitx names no input context with the keyboard";
+    EXPECT_EQ(flags & kClientDrawsComposition, 0u) << "Fcitx leaves the composition to the program (flags " << std::hex
+                                                   << flags << ")";
+    mkdir(SNAPSHOT_DIR, 0755);
+    TheDesktop().Tool({"import", "-window", "root", std::string(SNAPSHOT_DIR) + "/desktop-input-method-composing.png"});
+    EXPECT_EQ(TextOf(m_wide), u"");
+
+    Xdotool({"key", "Escape"});
+    EXPECT_TRUE(PumpUntil([&] { return !InputWindowShown(m_x.display(), &shown); }));
+    Xdotool({"type", "--delay", "30", "ni"});
     Xdotool({"key", "space"});
     EXPECT_TRUE(PumpUntil([&] { return TextOf(m_wide) == u"你"; })) << platform::Utf16ToUtf8(TextOf(m_wide));
 }

@@ -426,8 +426,10 @@ bool Open(Presenter* self) {
     Sdl& s = Of(self);
     // The program keeps its own signals; the screen saver and the
     // compositor go on as for any program; a click that activates a window
-    // is a click too, as on Windows; an input method draws its own
-    // composition; closing a window is the program's business.
+    // is a click too, as on Windows; an input method shows its own windows
+    // and draws what is being composed in them (SDL would otherwise tell it
+    // that the program draws the composition, and it would show none);
+    // closing a window is the program's business.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -435,6 +437,7 @@ bool Open(Presenter* self) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
     // A window's surface is the desktop's own image (shared memory on X11):
     // a renderer behind it would make the window again as an OpenGL one,
     // losing what was set on it, for no gain on pixels drawn in memory.
