@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace platform::user {
@@ -191,7 +192,7 @@ bool Desktop_PostLocks(HWND via, LockKeys locks) {
     return Post(via, Kind::Locks, uint64_t(locks.capsLock) | uint64_t(locks.numLock) << 1, 0);
 }
 
-bool Desktop_PostText(HWND via, const std::u16string& text) {
+bool Desktop_PostText(HWND via, std::u16string_view text) {
     size_t at = 0;
     while (at < text.size()) {
         size_t count = std::min(kUnitsPerMessage, text.size() - at);

@@ -19,7 +19,7 @@
 #include "platform/User.h"
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace platform::user {
 
@@ -46,7 +46,7 @@ bool Desktop_PostLocks(HWND via, LockKeys locks);
 // Text the desktop made of the keys (its keyboard layout) or that the
 // user's input method committed: WM_CHAR to the focus window, UTF-16 to a
 // wide window and code page 936 bytes to an 8-bit one.
-bool Desktop_PostText(HWND via, const std::u16string& text);
+bool Desktop_PostText(HWND via, std::u16string_view text);
 
 // How many activations the program has asked of the desktop so far (the
 // presenter's raise with `activate`). A presenter reads it as it carries

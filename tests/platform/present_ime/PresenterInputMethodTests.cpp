@@ -7,6 +7,7 @@
 #include "support/DesktopWindows.h"
 #include "support/InputMethod.h"
 #include "support/PresenterDesktop.h"
+#include "support/SecretWatch.h"
 #include "support/TestWindow.h"
 
 #include "platform/CodePage.h"
@@ -193,6 +194,28 @@ TEST_F(PresenterInputMethod, TheCompositionShowsInTheInputMethodsWindow) {
     Xdotool({"type", "--delay", "30", "ni"});
     Xdotool({"key", "space"});
     EXPECT_TRUE(PumpUntil([&] { return TextOf(m_wide) == u"你"; })) << platform::Utf16ToUtf8(TextOf(m_wide));
+}
+
+// Committed text passes the presenter on its way to the edit. It may be
+// part of a secret typed elsewhere (a password edit takes keys alone), so
+// the presenter's copies, SDL's event and the text's UTF-16 form, are wiped
+// once handed on.
+TEST_F(PresenterInputMethod, CommittedTextLeavesNoCopyInThePresenter) {
+    Frame();
+    ClickInto(m_narrow);
+    // The 8-bit edit keeps code page 936 bytes: the UTF-8 and UTF-16 forms
+    // are the presenter's alone.
+    testsupport::SecretWatch watch({"你好", testsupport::SecretWatch::Bytes(u"你好")});
+    Xdotool({"type", "--delay", "30", "nihao"});
+    Xdotool({"key", "space"});
+    char narrow[64] = {};
+    ASSERT_TRUE(PumpUntil([&] {
+        GetWindowTextA(m_narrow, narrow, sizeof narrow);
+        return std::string(narrow) == platform::Utf8ToGbk("你好");
+    })) << narrow;
+    EXPECT_GE(watch.Wiped(0), 1) << "SDL's event";
+    EXPECT_GE(watch.Wiped(1), 1) << "the UTF-16 form";
+    EXPECT_EQ(watch.LeftReadable(), 0);
 }
 
 }  // namespace

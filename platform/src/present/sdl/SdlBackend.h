@@ -143,8 +143,9 @@ void Sdl_UpdateWorkArea(Sdl& s);
 void Sdl_Placed(Sdl& s, SdlWin& w);
 
 // Handles one SDL event: what the desktop did goes to the window system.
-// SDL thread.
-void Sdl_HandleEvent(Sdl& s, const SDL_Event& event);
+// Text typed or composed in it is wiped once handed on, since it may be
+// part of a password. SDL thread.
+void Sdl_HandleEvent(Sdl& s, SDL_Event& event);
 // Tells the window system the program lost the keyboard once that has held
 // for a moment. SDL thread.
 void Sdl_CheckDeactivation(Sdl& s);

@@ -8,12 +8,13 @@
 #include "user/UserWindow.h"
 
 #include "platform/CodePage.h"
+#include "platform/Secret.h"
 #include "platform/User.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <string_view>
 
 namespace platform::present::sdl {
 
@@ -160,6 +161,17 @@ MouseAction ButtonAction(Uint8 button, bool down) {
     }
 }
 
+// Text the desktop typed or the input method committed, posted to the
+// window system. It may be part of a password, so its UTF-16 form is made
+// in a buffer of our own that is wiped after (the conversion's own staging
+// wipes itself), and no copy stays behind.
+void PostTyped(HWND via, const char* utf8) {
+    WCHAR units[SDL_TEXTINPUTEVENT_TEXT_SIZE];
+    const int count = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, units, SDL_TEXTINPUTEVENT_TEXT_SIZE);
+    if (count > 1) Desktop_PostText(via, std::u16string_view(units, static_cast<size_t>(count - 1)));
+    platform::WipeSecret(units, sizeof units);
+}
+
 void KeyEvent(Sdl& s, const SDL_KeyboardEvent& e) {
     const bool down = e.type == SDL_KEYDOWN;
     const Uint16 mod = e.keysym.mod;
@@ -169,21 +181,20 @@ void KeyEvent(Sdl& s, const SDL_KeyboardEvent& e) {
     // SDL puts the text a key makes right after the key: the two travel
     // together, so the character is the desktop's (its layout) and not the
     // window system's guess.
-    std::string text;
-    if (down) {
-        SDL_Event next;
-        if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT &&
-            SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1)
-            text = next.text.text;
-    }
-    const bool typed = !text.empty() && !IsCommand(mod);
+    SDL_Event next;
+    bool given = false;
+    if (down && SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+        next.type == SDL_TEXTINPUT)
+        given = SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1;
+    const bool typed = given && next.text.text[0] && !IsCommand(mod);
     if (key.vk) Desktop_PostKey(via, key.vk, down, key.extended, typed, LocksOf(mod));
-    if (typed) Desktop_PostText(via, Utf8ToUtf16(text));
+    if (typed) PostTyped(via, next.text.text);
+    if (given) platform::WipeSecret(&next, sizeof next);
 }
 
 }  // namespace
 
-void Sdl_HandleEvent(Sdl& s, const SDL_Event& event) {
+void Sdl_HandleEvent(Sdl& s, SDL_Event& event) {
     switch (event.type) {
     case SDL_WINDOWEVENT: WindowEvent(s, event.window); break;
     case SDL_MOUSEMOTION:
@@ -215,7 +226,8 @@ void Sdl_HandleEvent(Sdl& s, const SDL_Event& event) {
     case SDL_KEYUP: KeyEvent(s, event.key); break;
     case SDL_TEXTINPUT:
         // Text on its own: what the user's input method committed.
-        if (HWND via = KeyWindow(s, event.text.windowID)) Desktop_PostText(via, Utf8ToUtf16(event.text.text));
+        if (HWND via = KeyWindow(s, event.text.windowID)) PostTyped(via, event.text.text);
+        platform::WipeSecret(&event, sizeof event);
         break;
     case SDL_SYSWMEVENT:
         if (s.x11 && event.syswm.msg) {
