@@ -4,6 +4,10 @@
 // program's OSTREL_SOURCE_DIR.
 #pragma once
 
+#include "support/Desktop.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -53,19 +57,18 @@ private:
     std::vector<std::string> m_environment;
 };
 
-// The input method of a desktop suite's process, started on `display` by
-// the first call (from a PresenterDesktop's `beforePresenter`) with its
-// files in `folder`, and its environment set in the process, where SDL
-// reads it as it starts. It runs until the process ends; false when it did
-// not start (its logs are in `folder`).
-inline bool StartProcessInputMethod(const std::string& display, const std::string& folder) {
-    static ScopedInputMethod inputMethod(display, folder);
-    if (!inputMethod.Started()) return false;
+// The input method of a desktop suite's process, as its PresenterDesktop's
+// `beforePresenter` starts it: on the desktop, with its files in the
+// desktop's home, and its environment set in the process, where SDL reads it
+// as it starts. It runs until the process ends.
+inline void StartProcessInputMethod(Desktop& desktop) {
+    static ScopedInputMethod inputMethod(desktop.display(), desktop.home() + "/input-method");
+    ASSERT_TRUE(inputMethod.Started()) << "the input method did not start (see its logs in " << inputMethod.Folder()
+                                       << ")";
     for (const std::string& entry : inputMethod.Environment()) {
         const size_t equals = entry.find('=');
         setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
     }
-    return true;
 }
 
 }  // namespace testsupport

@@ -1,6 +1,7 @@
 // The lobby's login dialog on a person's desktop: shown by the SDL
 // presenter under openbox, clicked into and typed at through the X server
 // (xdotool), as a person logs in.
+#include "HallC_Src/desktop/LoginDesktopFixture.h"
 #include "HallC_Src/login/DialogTestSupport.h"
 
 #include "support/DesktopWindows.h"
@@ -22,18 +23,9 @@ using testsupport::Person;
 using testsupport::RunUntilDone;
 using testsupport::TheDesktop;
 
-class LoginOnDesktop : public ::testing::Test {
+class LoginOnDesktop : public LoginAtDesktop {
 protected:
-    LoginOnDesktop() : m_dir("desktop_login", testsupport::ScratchDir::Enter::Yes), m_x(TheDesktop().display()) {}
-    // The screen stays the desktop's.
-    void SetUp() override { LayOutDialogInstallation(m_dir); }
-    void TearDown() override {
-        platform::SetModalHook(nullptr);
-        AfxDeleteTempMaps();
-    }
-
-    testsupport::ScratchDir m_dir;
-    testsupport::DesktopWindows m_x;
+    LoginOnDesktop() : LoginAtDesktop("desktop_login") {}
 };
 
 TEST_F(LoginOnDesktop, TheLoginDialogTakesWhatIsTypedThroughTheXServer) {

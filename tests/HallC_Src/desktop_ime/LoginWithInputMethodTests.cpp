@@ -3,6 +3,7 @@
 // by the SDL presenter under openbox and typed at through the X server. The
 // password is typed past the input method, as on Windows, where a password
 // edit has no input context.
+#include "HallC_Src/desktop/LoginDesktopFixture.h"
 #include "HallC_Src/login/DialogTestSupport.h"
 
 #include "support/DesktopWindows.h"
@@ -26,25 +27,12 @@ using testsupport::TheDesktop;
 
 // The input method starts with the desktop, before SDL, which finds it as
 // it starts.
-const auto* const kDesktop = ::testing::AddGlobalTestEnvironment(
-    new testsupport::PresenterDesktop([](testsupport::Desktop& desktop) {
-        const std::string folder = desktop.home() + "/input-method";
-        ASSERT_TRUE(testsupport::StartProcessInputMethod(desktop.display(), folder))
-            << "the input method did not start (see its logs in " << folder << ")";
-    }));
+const auto* const kDesktop =
+    ::testing::AddGlobalTestEnvironment(new testsupport::PresenterDesktop(testsupport::StartProcessInputMethod));
 
-class LoginWithInputMethod : public ::testing::Test {
+class LoginWithInputMethod : public LoginAtDesktop {
 protected:
-    LoginWithInputMethod()
-        : m_dir("desktop_ime_login", testsupport::ScratchDir::Enter::Yes), m_x(TheDesktop().display()) {}
-    void SetUp() override { LayOutDialogInstallation(m_dir); }
-    void TearDown() override {
-        platform::SetModalHook(nullptr);
-        AfxDeleteTempMaps();
-    }
-
-    testsupport::ScratchDir m_dir;
-    testsupport::DesktopWindows m_x;
+    LoginWithInputMethod() : LoginAtDesktop("desktop_ime_login") {}
 };
 
 // Pinyin composes what is typed into the account's box, while the letters

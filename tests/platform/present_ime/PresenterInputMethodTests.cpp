@@ -32,12 +32,8 @@ using testsupport::Xdotool;
 
 // The input method starts with the desktop, and its environment is the
 // process's before SDL starts (SDL finds the input method as it starts).
-const auto* const kDesktop = ::testing::AddGlobalTestEnvironment(
-    new testsupport::PresenterDesktop([](testsupport::Desktop& desktop) {
-        const std::string folder = desktop.home() + "/input-method";
-        ASSERT_TRUE(testsupport::StartProcessInputMethod(desktop.display(), folder))
-            << "the input method did not start (see its logs in " << folder << ")";
-    }));
+const auto* const kDesktop =
+    ::testing::AddGlobalTestEnvironment(new testsupport::PresenterDesktop(testsupport::StartProcessInputMethod));
 
 std::u16string TextOf(HWND hwnd) {
     WCHAR text[256] = {};
