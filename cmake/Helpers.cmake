@@ -313,3 +313,54 @@ function(ostrel_fence target)
   add_custom_target(${target}_fence DEPENDS ${stamp})
   add_dependencies(${target} ${target}_fence)
 endfunction()
+
+set(OSTREL_CALL_CHECK_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/CallCheck.py)
+
+# ostrel_floor(<target> <folder> [BELOW <folders...>])
+# Puts <folder> of <target>'s sources (its path below ostrel_call_check's
+# ROOT: "shell/x11" for a back end's folder) on <target>'s floor plan,
+# standing on the folders BELOW names: its objects may take symbols from
+# those and from whatever they stand on in turn, and from no other folder.
+function(ostrel_floor target folder)
+  cmake_parse_arguments(F "" "" "BELOW" ${ARGN})
+  list(JOIN F_BELOW " " below)
+  set_property(TARGET ${target} APPEND PROPERTY OSTREL_FLOOR_PLAN "${folder}: ${below}")
+endfunction()
+
+# ostrel_call_check(<target> ROOT <folder> OBJECTS <targets...> [ALL])
+# The check of calls beside the fence of includes (CallCheck.py): the target
+# <target>_call_check reads the objects of the targets OBJECTS names as they
+# are built, and fails when a folder below ROOT takes a symbol from a folder
+# that <target>'s floor plan (ostrel_floor) does not put below it, naming the
+# two folders, the symbols and the objects that take them; any two folders
+# that take from each other are named too. With ALL it runs in every build,
+# once each time an object changes; without, when it is built by name.
+function(ostrel_call_check target)
+  cmake_parse_arguments(C "ALL" "ROOT" "OBJECTS" ${ARGN})
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  get_filename_component(root "${C_ROOT}" REALPATH BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  file(RELATIVE_PATH root ${CMAKE_CURRENT_SOURCE_DIR} ${root})
+  get_target_property(plan ${target} OSTREL_FLOOR_PLAN)
+  list(JOIN plan "\n" listed)
+  set(plan_file ${CMAKE_CURRENT_BINARY_DIR}/${target}.floors.txt)
+  file(CONFIGURE OUTPUT ${plan_file} CONTENT "${listed}\n" @ONLY)
+  set(objects)
+  foreach(part ${C_OBJECTS})
+    list(APPEND objects "$<TARGET_OBJECTS:${part}>")
+  endforeach()
+  set(objects_file ${CMAKE_CURRENT_BINARY_DIR}/${target}.objects.txt)
+  file(GENERATE OUTPUT ${objects_file} CONTENT "$<JOIN:${objects},\n>\n")
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.calls)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${Python3_EXECUTABLE} ${OSTREL_CALL_CHECK_SCRIPT} --nm ${CMAKE_NM} --plan ${plan_file}
+            --objects ${objects_file} --root ${root} --stamp ${stamp}
+    DEPENDS ${objects} ${plan_file} ${objects_file} ${OSTREL_CALL_CHECK_SCRIPT}
+    COMMENT "Checking the calls between the folders of ${target} against its floors"
+    VERBATIM)
+  if(C_ALL)
+    add_custom_target(${target}_call_check ALL DEPENDS ${stamp})
+  else()
+    add_custom_target(${target}_call_check DEPENDS ${stamp})
+  endif()
+  add_dependencies(${target}_call_check ${C_OBJECTS})
+endfunction()
