@@ -1,5 +1,5 @@
 // An Xvfb of a program's own, on the first free display (-displayfd), for
-// the X11 presenter's test and benchmark.
+// the desktop presenter's benchmark.
 #pragma once
 
 #include <poll.h>

@@ -83,9 +83,9 @@ int main() {
     // Through the presenter.
     WNDCLASSW cls{};
     cls.lpfnWndProc = Proc;
-    cls.lpszClassName = u"BenchPresentX11";
+    cls.lpszClassName = u"BenchPresentSdl";
     RegisterClassW(&cls);
-    HWND hwnd = CreateWindowExW(0, u"BenchPresentX11", u"bench", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
+    HWND hwnd = CreateWindowExW(0, u"BenchPresentSdl", u"bench", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
                                 nullptr, nullptr, nullptr, nullptr);
     platform::PumpMessages();
 
