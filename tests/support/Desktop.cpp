@@ -214,6 +214,13 @@ Desktop::Result Desktop::Tool(const std::vector<std::string>& argv, int watchdog
     return result;
 }
 
+bool Desktop::SnapshotScreen(const std::string& path) const {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    return Tool({"import", "-window", "root", path}).status == 0;
+}
+
 bool Desktop::StartWindowManager() {
     if (!ok()) return false;
     const pid_t wm = StartTool({"openbox", "--sm-disable"});

@@ -115,6 +115,11 @@ public:
     // clipboard is xclip's; 0 (a failure added) when it never was.
     pid_t CopyElsewhere(const std::string& bytes, const char* target = nullptr);
 
+    // Saves a picture of the whole screen at `path` (its folder made if
+    // missing) as a person's screenshot tool takes it (ImageMagick's
+    // import), for a person to look at; false when it could not.
+    bool SnapshotScreen(const std::string& path) const;
+
 private:
     static constexpr int kPollMs = 20;
     static void Nap();

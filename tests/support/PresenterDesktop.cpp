@@ -42,9 +42,7 @@ std::vector<std::string> PointerTo(long x, long y, std::vector<std::string> then
     return words;
 }
 
-bool SnapshotScreen(const std::string& path) {
-    return TheDesktop().Tool({"import", "-window", "root", path}).status == 0;
-}
+bool SnapshotScreen(const std::string& path) { return TheDesktop().SnapshotScreen(path); }
 
 void Xdotool(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{"xdotool"};

@@ -39,8 +39,7 @@ Desktop& TheDesktop();
 // it goes a step aside first; `then` follows (a click, a press).
 std::vector<std::string> PointerTo(long x, long y, std::vector<std::string> then = {});
 
-// Saves a picture of the whole X screen at `path` (ImageMagick's import,
-// as a person's screenshot tool takes it); false when it could not.
+// The process's desktop's Desktop::SnapshotScreen.
 bool SnapshotScreen(const std::string& path);
 
 // Runs xdotool on the desktop with `arguments`; a failure is added to the

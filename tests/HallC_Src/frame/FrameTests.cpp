@@ -1080,7 +1080,7 @@ TEST_F(HallFrameDesktopTest, TrayIconDocksAndItsClicksBringTheLobbyForwardAndOpe
 
     testsupport::Desktop::ShownWindow icon;
     ASSERT_TRUE(WaitDocked(&icon)) << "the lobby's icon never docked";
-    EXPECT_EQ(0, m_desktop.Tool({"import", "-window", "root", SnapshotFolder() + "/hall_tray_docked.png"}).status);
+    EXPECT_TRUE(m_desktop.SnapshotScreen(SnapshotFolder() + "/hall_tray_docked.png"));
     const POINT at{icon.x + icon.width / 2, icon.y + icon.height / 2};
     Xdotool({"mousemove", "--sync", std::to_string(at.x), std::to_string(at.y)});
 

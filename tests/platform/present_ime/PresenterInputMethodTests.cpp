@@ -18,7 +18,6 @@
 #include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <functional>
 #include <regex>
@@ -161,8 +160,7 @@ TEST_F(PresenterInputMethod, TheCandidatesStandBelowTheCaret) {
     };
     EXPECT_TRUE(PumpUntil(candidatesBelow)) << "the candidates were last seen at " << seenX << "," << seenY
                                             << "; the caret's foot is at " << below.x << "," << below.y;
-    mkdir(SNAPSHOT_DIR, 0755);
-    TheDesktop().Tool({"import", "-window", "root", std::string(SNAPSHOT_DIR) + "/desktop-input-method.png"});
+    testsupport::SnapshotScreen(std::string(SNAPSHOT_DIR) + "/desktop-input-method.png");
     Xdotool({"key", "space"});
     EXPECT_TRUE(PumpUntil([&] { return TextOf(m_wide) == u"你"; })) << platform::Utf16ToUtf8(TextOf(m_wide));
 }
@@ -181,8 +179,7 @@ TEST_F(PresenterInputMethod, TheCompositionShowsInTheInputMethodsWindow) {
     ASSERT_TRUE(FocusedCapabilities(&flags)) << "Fcitx names no input context with the keyboard";
     EXPECT_EQ(flags & kClientDrawsComposition, 0u) << "Fcitx leaves the composition to the program (flags " << std::hex
                                                    << flags << ")";
-    mkdir(SNAPSHOT_DIR, 0755);
-    TheDesktop().Tool({"import", "-window", "root", std::string(SNAPSHOT_DIR) + "/desktop-input-method-composing.png"});
+    testsupport::SnapshotScreen(std::string(SNAPSHOT_DIR) + "/desktop-input-method-composing.png");
     EXPECT_EQ(TextOf(m_wide), u"");
 
     Xdotool({"key", "Escape"});

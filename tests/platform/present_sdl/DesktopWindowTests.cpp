@@ -45,10 +45,8 @@ std::string Show(const RECT& r) {
 
 // The whole screen as a person sees it, saved for looking at.
 void SnapshotDesktop(const std::string& name) {
-    mkdir(SNAPSHOT_DIR, 0755);
     const std::string path = std::string(SNAPSHOT_DIR) + "/" + name + ".png";
-    const auto result = TheDesktop().Tool({"import", "-window", "root", path});
-    EXPECT_EQ(result.status, 0) << "import " << path;
+    EXPECT_TRUE(testsupport::SnapshotScreen(path)) << path;
 }
 
 using DesktopWindows = DesktopWindowsTest;

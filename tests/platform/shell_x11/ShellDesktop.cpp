@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 namespace shelltest {
 
@@ -93,10 +92,8 @@ bool ShellDesktopTest::PumpUntil(const std::function<bool()>& done) {
 }
 
 void ShellDesktopTest::SaveScreen(const std::string& name) {
-    std::filesystem::create_directories(SNAPSHOT_DIR);
     const std::string path = std::string(SNAPSHOT_DIR) + "/" + name;
-    const testsupport::Desktop::Result r = m_desktop.Tool({"import", "-window", "root", path});
-    EXPECT_EQ(0, r.status) << "import " << path;
+    EXPECT_TRUE(m_desktop.SnapshotScreen(path)) << path;
 }
 
 HICON QuadrantIcon() {

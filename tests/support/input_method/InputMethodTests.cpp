@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -206,8 +205,7 @@ TEST_F(InputMethodDesktop, CandidateWindowOpensBelowTheTextRectangle) {
         << "the candidate window was last seen at " << seenX << "," << seenY << "; the text rectangle is " << rectX
         << "," << rectY << " " << rectW << "x" << rectH;
     // The screen as a person would see it, for a look at the candidates.
-    mkdir(SNAPSHOT_DIR, 0755);
-    s_desktop->Tool({"import", "-window", "root", std::string(SNAPSHOT_DIR) + "/input_method_candidates.png"});
+    s_desktop->SnapshotScreen(std::string(SNAPSHOT_DIR) + "/input_method_candidates.png");
     Xdotool({"key", "space"});
     EXPECT_EQ("text 你好", probe.Next("text ")) << Joined(probe.Seen());
 }
