@@ -166,6 +166,11 @@ void User_WindowCreated(HWND hwnd) {
     if (topLevel) SetActiveWindow(hwnd);
 }
 
+void User_ChildReparented(HWND hwnd, HWND oldParent, const RECT& oldRect) {
+    if (oldParent) InvalidateRect(oldParent, &oldRect, TRUE);
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
 }  // namespace platform::user
 
 using namespace platform::user;

@@ -11,7 +11,8 @@ namespace {
 // common controls register their classes.
 const bool kInstalled = (window::Window_InstallUserHooks(window::UserHooks{
                              User_NextPaintMessage, User_DefProc, User_TranslateMessage, User_CursorPos,
-                             User_CalcClient, User_WindowCreated, User_WindowDestroying, User_DesktopInput}),
+                             User_CalcClient, User_WindowCreated, User_ChildReparented, User_WindowDestroying,
+                             User_DesktopInput}),
                          true);
 
 }  // namespace

@@ -31,6 +31,11 @@ void User_CalcClient(HWND hwnd, bool validRects);
 // when it is a top-level window).
 void User_WindowCreated(HWND hwnd);
 
+// SetParent moved the child `hwnd` from `oldParent` (null: none), where it
+// stood at `oldRect`: that part of the old parent and the whole child are
+// invalidated and erased. Holding no lock.
+void User_ChildReparented(HWND hwnd, HWND oldParent, const RECT& oldRect);
+
 // DestroyWindow is about to send WM_DESTROY to `hwnd` and its descendants,
 // whatever their procedures do with it: a visible child uncovers its parent,
 // capture held inside the tree is released, and an active top-level window

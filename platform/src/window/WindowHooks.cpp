@@ -14,6 +14,7 @@ BOOL NoTranslation(const MSG*) { return FALSE; }
 POINT NoCursor() { return POINT{0, 0}; }
 void NoClientArea(HWND, bool) {}
 void NoWindowNews(HWND) {}
+void NoReparenting(HWND, HWND, const RECT&) {}
 void NoPresenter() {}
 void NoDesktopInput(const MSG&) {}
 void NoRaise(HWND, bool) {}
@@ -22,8 +23,9 @@ void NoCaretChange(HWND, const RECT&) {}
 
 // Constant-initialised, so a hook called during another file's static
 // initialisation finds a bare default rather than a null pointer.
-UserHooks g_user{NoPaintMessage, NoDefProc,    NoTranslation, NoCursor,
-                 NoClientArea,   NoWindowNews, NoWindowNews,  NoDesktopInput};
+UserHooks g_user{NoPaintMessage, NoDefProc,    NoTranslation,  NoCursor,
+                 NoClientArea,   NoWindowNews, NoReparenting,  NoWindowNews,
+                 NoDesktopInput};
 PresentHooks g_present{NoPresenter, NoPresenter,    NoWindowNews,   NoRaise,
                        NoRaise,     NoPresenter,    NoCursorChange, NoCaretChange};
 

@@ -36,6 +36,11 @@ struct UserHooks {
     void (*calcClient)(HWND hwnd, bool validRects);
     // A window finished creating.
     void (*windowCreated)(HWND hwnd);
+    // SetParent moved the child window to another parent: the old parent
+    // (null when it had none) must show again what the child covered at
+    // `oldRect` (the old parent's client coordinates), and the child is
+    // painted anew where it now stands. Called holding no lock.
+    void (*childReparented)(HWND hwnd, HWND oldParent, const RECT& oldRect);
     // DestroyWindow is about to send WM_DESTROY to the window and its
     // descendants. Called holding no lock, on the window's thread.
     void (*windowDestroying)(HWND hwnd);

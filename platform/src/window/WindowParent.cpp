@@ -1,9 +1,10 @@
 // Re-parenting windows (SetParent).
+#include "window/WindowHooks.h"
 #include "window/WindowTable.h"
 #include "kernel/Fail.h"
 
 #include "platform/Kernel.h"
-#include "platform/User.h"
+#include "platform/Message.h"
 
 #include <algorithm>
 
@@ -57,10 +58,7 @@ HWND SetParent(HWND hwnd, HWND newParent) {
             w->owner = root ? root->handle : nullptr;
         }
     }
-    if (child) {
-        if (oldParent) InvalidateRect(oldParent, &oldRect, TRUE);
-        InvalidateRect(hwnd, nullptr, TRUE);
-    }
+    if (child) Window_User().childReparented(hwnd, oldParent, oldRect);
     // A window that had no parent gives back the desktop (null here).
     SetLastError(ERROR_SUCCESS);
     return oldParent;

@@ -123,6 +123,27 @@ TEST_F(Paint, ADestroyedChildUncoversItsParent) {
     }
 }
 
+TEST_F(Paint, AReparentedChildUncoversItsOldParentAndPaintsInTheNew) {
+    Probe oldParent, newParent, child;
+    oldParent.color = RGB(10, 20, 30);
+    newParent.color = RGB(40, 50, 60);
+    child.color = RGB(200, 100, 0);
+    HWND from = Make(&oldParent, WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+    HWND to = Make(&newParent, WS_POPUP | WS_VISIBLE, 100, 0, 50, 50);
+    HWND c = Make(&child, WS_CHILD | WS_VISIBLE, 10, 10, 10, 10, from);
+    platform::PumpMessages();
+    ASSERT_EQ(WindowPixel(from, 15, 15), RGB(200, 100, 0));
+    ASSERT_EQ(WindowPixel(to, 15, 15), RGB(40, 50, 60));
+    child.paints = 0;
+    ASSERT_EQ(SetParent(c, to), from);
+    platform::PumpMessages();
+    EXPECT_EQ(WindowPixel(from, 15, 15), RGB(10, 20, 30));
+    EXPECT_EQ(oldParent.lastPaint.left, 10);
+    EXPECT_EQ(oldParent.lastPaint.right, 20);
+    EXPECT_EQ(child.paints, 1);
+    EXPECT_EQ(WindowPixel(to, 15, 15), RGB(200, 100, 0));
+}
+
 TEST_F(Paint, ClipChildrenKeepsChildPixelsWhenOnlyTheParentRepaints) {
     Probe parent, child;
     parent.color = RGB(10, 10, 10);
