@@ -1,6 +1,10 @@
 // What a browser back end offers its host window, and the host's services
 // to back ends. The host (BrowserWindow.cpp) owns one back end per window
 // and hands it painting, sizing, input and its own private messages.
+//
+// Each back end stands in a folder of its own above the host and registers
+// itself with it by name as the library loads (RegisterBackend), so the
+// host names none of them.
 #pragma once
 
 #include "platform/PlatformApi.h"
@@ -39,7 +43,18 @@ public:
     virtual RecordingBrowser* Recording() { return nullptr; }
 };
 
-std::unique_ptr<Backend> CreateLitehtmlBackend(HWND hwnd);
+// Makes a back end for the browser window `hwnd` while it is created.
+using BackendMaker = std::unique_ptr<Backend> (*)(HWND hwnd);
+
+// A back end linked into the layer registers here, from a static object of
+// its own folder, under the BrowserBackend value that chooses it
+// (SetBrowserBackend); a later registration under the same value replaces
+// the earlier. A browser window made while no back end is registered under
+// the value in force is refused (CreateBrowserWindow gives null) and the
+// refusal is logged. Any thread; the table is ready before any static
+// object's initialisation runs, so the order in which the library's
+// objects are initialised does not matter.
+void RegisterBackend(BrowserBackend name, BackendMaker make);
 
 // The text the page of `browser` shows, a line each: the chat page's lines,
 // oldest first (other pages give none). Any thread: the browser's own
@@ -50,7 +65,6 @@ PLATFORM_API std::vector<std::u16string> PageText(HWND browser);
 // (0 for other pages); lines it dropped unseen do not count. On the
 // browser's own thread. Exported for the chat page's tests only.
 PLATFORM_API uint64_t ChatLinesLaidOut(HWND browser);
-std::unique_ptr<Backend> CreateRecordingBackend(HWND hwnd);
 
 // Queues an event for the parent; it is sent from the message loop.
 void QueueEvent(HWND hwnd, UINT code, const std::u16string& url);

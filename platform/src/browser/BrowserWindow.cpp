@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_set>
 #include <unistd.h>
@@ -40,6 +41,18 @@ std::unordered_set<Host*>& Hosts() {
 }
 
 std::atomic<BrowserBackend> g_backend{BrowserBackend::Litehtml};
+
+// The back ends registered, one slot per BrowserBackend value. Plain atomics
+// are initialised before any static object runs, so a back end's
+// registration finds the table ready whichever object the library
+// initialises first.
+constexpr size_t kBackendSlots = size_t(BrowserBackend::Recording) + 1;
+std::atomic<BackendMaker> g_makers[kBackendSlots];
+
+std::atomic<BackendMaker>* MakerSlot(BrowserBackend name) {
+    const auto index = static_cast<size_t>(name);
+    return index < kBackendSlots ? &g_makers[index] : nullptr;
+}
 
 std::mutex g_settingsLock;
 BrowserImageDecoder& DecoderSlot() {
@@ -74,14 +87,21 @@ LRESULT BrowserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Host* host = reinterpret_cast<Host*>(GetWindowLongPtrW(hwnd, 0));
     switch (msg) {
     case WM_NCCREATE: {
+        const BrowserBackend name = g_backend.load();
+        std::atomic<BackendMaker>* slot = MakerSlot(name);
+        const BackendMaker make = slot ? slot->load() : nullptr;
+        if (!make) {
+            Log("no back end is registered under the one chosen (" + std::to_string(static_cast<int>(name)) +
+                "); the browser window is refused");
+            return FALSE;
+        }
         auto* created = new Host;
         {
             std::lock_guard<std::mutex> guard(g_hostsLock);
             Hosts().insert(created);
         }
         SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(created));
-        created->backend = g_backend.load() == BrowserBackend::Recording ? CreateRecordingBackend(hwnd)
-                                                                          : CreateLitehtmlBackend(hwnd);
+        created->backend = make(hwnd);
         return TRUE;
     }
     case WM_NCDESTROY:
@@ -146,6 +166,10 @@ std::vector<std::u16string> PageText(HWND browser) {
 uint64_t ChatLinesLaidOut(HWND browser) {
     Host* host = HostOf(browser);
     return host ? host->backend->ChatLinesLaidOut() : 0;
+}
+
+void RegisterBackend(BrowserBackend name, BackendMaker make) {
+    if (std::atomic<BackendMaker>* slot = MakerSlot(name)) slot->store(make);
 }
 
 void QueueEvent(HWND hwnd, UINT code, const std::u16string& url) {

@@ -434,8 +434,10 @@ private:
     bool m_linkPending = false;
 };
 
-}  // namespace
+std::unique_ptr<Backend> Make(HWND hwnd) { return std::make_unique<LitehtmlBackend>(hwnd); }
 
-std::unique_ptr<Backend> CreateLitehtmlBackend(HWND hwnd) { return std::make_unique<LitehtmlBackend>(hwnd); }
+const bool kRegistered = (RegisterBackend(BrowserBackend::Litehtml, Make), true);
+
+}  // namespace
 
 }  // namespace platform::browser

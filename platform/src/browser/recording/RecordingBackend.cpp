@@ -71,8 +71,10 @@ private:
     bool m_hasDocument = false;
 };
 
-}  // namespace
+std::unique_ptr<Backend> Make(HWND hwnd) { return std::make_unique<RecordingBackend>(hwnd); }
 
-std::unique_ptr<Backend> CreateRecordingBackend(HWND hwnd) { return std::make_unique<RecordingBackend>(hwnd); }
+const bool kRegistered = (RegisterBackend(BrowserBackend::Recording, Make), true);
+
+}  // namespace
 
 }  // namespace platform::browser
