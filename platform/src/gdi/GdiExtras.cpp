@@ -1,34 +1,40 @@
-// Ellipses and rounded rectangles through the metafile canvas's shapes,
-// and icons on a DC.
+// Ellipses and rounded rectangles as polygons, and icons on a DC.
 #include "platform/GdiExtras.h"
 
-#include "metafile/MetafileCanvas.h"
+#include "gdi/Polygons.h"
 #include "platform/CodePage.h"
+#include "platform/Metafile.h"
 #include "platform/User.h"
 
-#include <climits>
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The canvas clips to its destination; shapes here clip to the DC only.
-constexpr RECT kEverywhere{INT_MIN / 4, INT_MIN / 4, INT_MAX / 4, INT_MAX / 4};
+// The work one shape may do, in pixels touched: as much as a whole
+// metafile's play may, which no shape on a real surface comes near.
+constexpr uint64_t kShapeWork = uint64_t(1) << 28;
+
+RECT Ordered(int left, int top, int right, int bottom) {
+    return RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+}
 
 }  // namespace
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     if (!hdc) return FALSE;
-    platform::metafile::Canvas canvas(hdc, kEverywhere, {});
-    canvas.Ellipse(RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});
+    platform::gdi::DrawBudget budget(kShapeWork);
+    platform::gdi::Polygon_Ellipse(hdc, Ordered(left, top, right, bottom), ALTERNATE, budget);
     return TRUE;
 }
 
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
     if (!hdc) return FALSE;
-    platform::metafile::Canvas canvas(hdc, kEverywhere, {});
-    canvas.RoundRect(RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)},
-                     cornerWidth, cornerHeight);
+    platform::gdi::DrawBudget budget(kShapeWork);
+    platform::gdi::Polygon_RoundRect(hdc, Ordered(left, top, right, bottom), cornerWidth, cornerHeight, ALTERNATE,
+                                     budget);
     return TRUE;
 }
 

@@ -3,8 +3,8 @@
 #include "metafile/MetafilePlay.h"
 #include "kernel/Fail.h"
 
+#include "platform/Gdi.h"
 #include "platform/Kernel.h"
-#include "platform/User.h"
 
 #include <new>
 
@@ -26,14 +26,16 @@ uint16_t Get16(const BYTE* p) {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-// The screen's size in pixels and millimetres, for made-up headers.
+// The screen's size in pixels and millimetres, for made-up headers. A
+// memory DC compatible with the screen tells them as the screen's own DC
+// would, and needs no window system.
 void ScreenSize(SIZEL& pixels, SIZEL& millimetres) {
-    HDC screen = GetDC(nullptr);
+    HDC screen = CreateCompatibleDC(nullptr);
     pixels.cx = screen ? GetDeviceCaps(screen, HORZRES) : 1024;
     pixels.cy = screen ? GetDeviceCaps(screen, VERTRES) : 768;
     millimetres.cx = screen ? GetDeviceCaps(screen, HORZSIZE) : 271;
     millimetres.cy = screen ? GetDeviceCaps(screen, VERTSIZE) : 203;
-    if (screen) ReleaseDC(nullptr, screen);
+    if (screen) DeleteDC(screen);
 }
 
 std::shared_ptr<Metafile> NewMetafile() {

@@ -17,26 +17,9 @@ int Clamp(double v) {
 // Largest number of objects a metafile may hold.
 constexpr size_t kMaxSlots = 65536;
 
-// What the drawing layer spends on each step of a line, each edge of a
-// filled row and each character beyond the pixels it touches, counted in
-// pixels.
-constexpr uint64_t kStepCost = 128;
-
-// The selected pen's width in pixels as the drawing layer strokes it (0 for
-// the null pen).
-int64_t PenWidth(HDC dc) {
-    LOGPEN pen{};
-    if (!GetObjectW(GetCurrentObject(dc, OBJ_PEN), sizeof pen, &pen) || pen.lopnStyle == PS_NULL) return 0;
-    return std::clamp<int64_t>(std::abs(int64_t(pen.lopnWidth.x)), 1, kMaxPen);
-}
-
 }  // namespace
 
-bool Canvas::Spend(uint64_t pixels) {
-    if (pixels > m_work) return false;
-    m_work -= pixels;
-    return true;
-}
+bool Canvas::Spend(uint64_t pixels) { return m_work.Spend(pixels); }
 
 bool Canvas::SpendArea(const RECT& r, uint64_t extra) {
     RECT clip;
@@ -55,7 +38,7 @@ bool Canvas::SpendText(size_t count, const RECT* box) {
     const uint64_t clipArea = GetClipBox(m_dc, &clip) == ERROR ? 0
                                                                : uint64_t(std::max<int64_t>(0, int64_t(clip.right) - clip.left)) *
                                                                      uint64_t(std::max<int64_t>(0, int64_t(clip.bottom) - clip.top));
-    const uint64_t glyphs = uint64_t(count) * (std::min(height * height, clipArea) + kStepCost);
+    const uint64_t glyphs = uint64_t(count) * (std::min(height * height, clipArea) + gdi::kPolygonStepCost);
     return box ? SpendArea(*box, glyphs) : Spend(glyphs);
 }
 
@@ -188,125 +171,18 @@ void Canvas::Restore(int relative) {
     }
 }
 
-void Canvas::Segment(POINT a, POINT b) {
-    RECT clip;
-    if (GetClipBox(m_dc, &clip) == ERROR) return;
-    LOGPEN pen{};
-    GetObjectW(GetCurrentObject(m_dc, OBJ_PEN), sizeof pen, &pen);
-    const double margin = 2.0 + std::min<double>(std::abs(pen.lopnWidth.x), kMaxPen);
-    const double xmin = clip.left - margin, xmax = clip.right + margin;
-    const double ymin = clip.top - margin, ymax = clip.bottom + margin;
-    // Liang-Barsky: the part of a + t (b - a), 0 <= t <= 1, inside the box.
-    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
-    double t0 = 0, t1 = 1;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x - xmin, xmax - a.x, a.y - ymin, ymax - a.y};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0) return;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1) return;
-    }
-    const bool whole = t0 == 0 && t1 == 1;
-    const POINT from = whole ? a : POINT{Clamp(a.x + t0 * dx), Clamp(a.y + t0 * dy)};
-    const POINT to = whole ? b : POINT{Clamp(a.x + t1 * dx), Clamp(a.y + t1 * dy)};
-    const int64_t width = PenWidth(m_dc);
-    const int64_t steps = std::max(std::abs(int64_t(to.x) - from.x), std::abs(int64_t(to.y) - from.y)) + 1;
-    if (width == 0 || !Spend(uint64_t(steps) * (uint64_t(width * width) + kStepCost))) return;
-    MoveToEx(m_dc, from.x, from.y, nullptr);
-    ::LineTo(m_dc, to.x, to.y);
-}
-
 void Canvas::LineTo(POINT to) {
     POINT from{};
     GetCurrentPositionEx(m_dc, &from);
-    Segment(from, to);
+    gdi::Polygon_Segment(m_dc, from, to, m_work);
     MoveToEx(m_dc, to.x, to.y, nullptr);
 }
 
-void Canvas::Outline(const std::vector<POINT>& ring, bool closed) {
-    if (ring.size() < 2) return;
-    POINT start{};
-    GetCurrentPositionEx(m_dc, &start);
-    for (size_t i = 0; i + 1 < ring.size(); ++i) Segment(ring[i], ring[i + 1]);
-    if (closed) Segment(ring.back(), ring.front());
-    MoveToEx(m_dc, start.x, start.y, nullptr);  // shapes leave the current position alone
-}
-
-void Canvas::Polyline(const std::vector<POINT>& points) {
-    Outline(points, false);
-}
-
-// Scan-line fill of the rings with the selected brush: spans between edge
-// crossings at each row's centre, by the even-odd or the winding rule. Only
-// rows inside the clip box are visited.
-void Canvas::Fill(const std::vector<std::vector<POINT>>& rings) {
-    LOGBRUSH lb{};
-    if (GetObjectW(GetCurrentObject(m_dc, OBJ_BRUSH), sizeof lb, &lb) && lb.lbStyle == BS_NULL) return;
-    struct Edge {
-        double x0, y0, x1, y1;
-        int dir;
-    };
-    std::vector<Edge> edges;
-    double top = kLimit, bottom = -kLimit;
-    for (const auto& ring : rings) {
-        for (size_t i = 0; i < ring.size(); ++i) {
-            const POINT& p = ring[i];
-            const POINT& q = ring[(i + 1) % ring.size()];
-            if (p.y == q.y) continue;
-            edges.push_back(p.y < q.y ? Edge{double(p.x), double(p.y), double(q.x), double(q.y), 1}
-                                      : Edge{double(q.x), double(q.y), double(p.x), double(p.y), -1});
-            top = std::min(top, double(std::min(p.y, q.y)));
-            bottom = std::max(bottom, double(std::max(p.y, q.y)));
-        }
-    }
-    if (edges.empty()) return;
-    RECT clip;
-    if (GetClipBox(m_dc, &clip) == ERROR) return;
-    const int yStart = std::max(static_cast<int>(top), static_cast<int>(clip.top));
-    const int yEnd = std::min(static_cast<int>(bottom), static_cast<int>(clip.bottom));
-    // Every row visits the edges and may fill the clip box's width.
-    const int64_t rows = std::max(0, yEnd - yStart);
-    const uint64_t perRow = uint64_t(std::max<int64_t>(0, int64_t(clip.right) - clip.left)) + kStepCost * edges.size();
-    if (rows == 0 || !Spend(uint64_t(rows) * perRow)) return;
-    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
-    std::vector<const Edge*> active;
-    std::vector<std::pair<double, int>> crossings;
-    size_t next = 0;
-    for (int y = yStart; y < yEnd; ++y) {
-        const double cy = y + 0.5;
-        while (next < edges.size() && edges[next].y0 <= cy) active.push_back(&edges[next++]);
-        active.erase(std::remove_if(active.begin(), active.end(), [cy](const Edge* e) { return e->y1 <= cy; }),
-                     active.end());
-        crossings.clear();
-        for (const Edge* e : active) {
-            if (e->y0 > cy) continue;
-            const double x = e->x0 + (cy - e->y0) * (e->x1 - e->x0) / (e->y1 - e->y0);
-            crossings.emplace_back(x, e->dir);
-        }
-        std::sort(crossings.begin(), crossings.end());
-        int winding = 0;
-        for (size_t i = 0; i + 1 < crossings.size(); ++i) {
-            winding += crossings[i].second;
-            const bool inside = m_fillMode == WINDING ? winding != 0 : (i % 2) == 0;
-            if (!inside) continue;
-            const int x0 = static_cast<int>(std::ceil(crossings[i].first - 0.5));
-            const int x1 = static_cast<int>(std::ceil(crossings[i + 1].first - 0.5));
-            const int from = std::max(x0, static_cast<int>(clip.left)), to = std::min(x1, static_cast<int>(clip.right));
-            if (to > from) PatBlt(m_dc, from, y, to - from, 1, PATCOPY);
-        }
-    }
-}
+void Canvas::Polyline(const std::vector<POINT>& points) { gdi::Polygon_Outline(m_dc, points, false, m_work); }
 
 void Canvas::Polygons(const std::vector<std::vector<POINT>>& rings) {
-    Fill(rings);
-    for (const auto& ring : rings) Outline(ring, true);
+    gdi::Polygon_Fill(m_dc, rings, m_fillMode, m_work);
+    for (const auto& ring : rings) gdi::Polygon_Outline(m_dc, ring, true, m_work);
 }
 
 void Canvas::Rectangle(const RECT& r) {
@@ -318,51 +194,17 @@ void Canvas::Rectangle(const RECT& r) {
     const RECT cut = {std::max(r.left, clip.left - m), std::max(r.top, clip.top - m), std::min(r.right, clip.right + m),
                       std::min(r.bottom, clip.bottom + m)};
     if (cut.right <= cut.left || cut.bottom <= cut.top) return;
-    const int64_t pen = PenWidth(m_dc);
+    const int64_t pen = gdi::Polygon_PenWidth(m_dc);
     const uint64_t outline =
-        2 * (uint64_t(cut.right - cut.left) + uint64_t(cut.bottom - cut.top)) * (uint64_t(pen * pen) + kStepCost);
+        2 * (uint64_t(cut.right - cut.left) + uint64_t(cut.bottom - cut.top)) * (uint64_t(pen * pen) + gdi::kPolygonStepCost);
     if (!SpendArea(cut, outline)) return;
     ::Rectangle(m_dc, cut.left, cut.top, cut.right, cut.bottom);
 }
 
-namespace {
-
-// Points of an ellipse's quarter arcs around a rectangle with rounded
-// corners of the given radii (zero radii give the rectangle).
-std::vector<POINT> RoundedRing(const RECT& r, double rx, double ry) {
-    std::vector<POINT> ring;
-    const double cx[4] = {r.right - rx, r.left + rx, r.left + rx, r.right - rx};
-    const double cy[4] = {r.top + ry, r.top + ry, r.bottom - ry, r.bottom - ry};
-    const int steps = static_cast<int>(std::min(64.0, std::max(2.0, (rx + ry) / 2)));
-    for (int q = 0; q < 4; ++q) {
-        for (int i = 0; i <= steps; ++i) {
-            const double angle = (q + double(i) / steps) * M_PI / 2;
-            ring.push_back(POINT{static_cast<LONG>(std::lround(cx[q] + rx * std::cos(angle))),
-                                 static_cast<LONG>(std::lround(cy[q] - ry * std::sin(angle)))});
-        }
-    }
-    return ring;
-}
-
-}  // namespace
-
-void Canvas::Ellipse(const RECT& r) {
-    if (r.right <= r.left || r.bottom <= r.top) return;
-    const double rx = (r.right - r.left - 1) / 2.0, ry = (r.bottom - r.top - 1) / 2.0;
-    const RECT inner = {r.left, r.top, r.right - 1, r.bottom - 1};
-    const std::vector<POINT> ring = RoundedRing(inner, rx, ry);
-    Fill({ring});
-    Outline(ring, true);
-}
+void Canvas::Ellipse(const RECT& r) { gdi::Polygon_Ellipse(m_dc, r, m_fillMode, m_work); }
 
 void Canvas::RoundRect(const RECT& r, int cornerW, int cornerH) {
-    if (r.right <= r.left || r.bottom <= r.top) return;
-    const double rx = std::min(std::abs(cornerW) / 2.0, (r.right - r.left - 1) / 2.0);
-    const double ry = std::min(std::abs(cornerH) / 2.0, (r.bottom - r.top - 1) / 2.0);
-    const RECT inner = {r.left, r.top, r.right - 1, r.bottom - 1};
-    const std::vector<POINT> ring = RoundedRing(inner, rx, ry);
-    Fill({ring});
-    Outline(ring, true);
+    gdi::Polygon_RoundRect(m_dc, r, cornerW, cornerH, m_fillMode, m_work);
 }
 
 }  // namespace platform::metafile

@@ -1,12 +1,14 @@
 // What the metafile players draw with: the target DC, the mapping from the
 // metafile's coordinates to the DC's, the metafile's object table, and the
-// shapes the drawing layer has no call for (polygons, ellipse outlines).
+// shapes, drawn as the drawing layer's polygons (gdi/Polygons.h) within one
+// budget of work for the whole play.
 //
 // The canvas saves the DC's state when it is made and puts it back, objects
 // and clip included, when it goes; every object the metafile created is
 // deleted then.
 #pragma once
 
+#include "gdi/Polygons.h"
 #include "platform/Metafile.h"
 
 #include <cstdint>
@@ -14,8 +16,9 @@
 
 namespace platform::metafile {
 
-// The widest pen the players create, in device pixels.
-constexpr int kMaxPen = 1024;
+// The widest pen the players create, in device pixels: the widest the
+// shapes account for.
+constexpr int kMaxPen = gdi::kPolygonMaxPen;
 
 // Drawing work one play may do, in pixels touched (a wide pen touches its
 // width squared at every step). A file of a few kilobytes can ask for
@@ -104,12 +107,6 @@ private:
         int fillMode;
         HGDIOBJ pen, brush, font;
     };
-    void Fill(const std::vector<std::vector<POINT>>& rings);
-    void Outline(const std::vector<POINT>& ring, bool closed);
-    // Draws the part of segment a-b near the clip box: a line far outside
-    // would otherwise be walked point by point.
-    void Segment(POINT a, POINT b);
-
     HDC m_dc;
     RECT m_dest;
     int m_savedDc;
@@ -120,7 +117,7 @@ private:
     std::vector<Saved> m_stack;
     HGDIOBJ m_pen, m_brush, m_font;  // current, as selected by the player
     HGDIOBJ m_firstPen, m_firstBrush, m_firstFont;
-    uint64_t m_work = kWorkBudget;
+    gdi::DrawBudget m_work{kWorkBudget};
 };
 
 }  // namespace platform::metafile

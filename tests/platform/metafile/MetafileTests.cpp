@@ -2,6 +2,7 @@
 // record, played onto a memory surface and checked pixel by pixel; damaged
 // files and handles fail cleanly.
 #include "platform/Metafile.h"
+#include "platform/TestHooks.h"
 #include "support/DibCanvas.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,25 @@ TEST(WindowsMetafile, WindowFillsTheRectangle) {
         for (int x = 0; x < 20; ++x)
             ASSERT_EQ(s.rgb(x, y), x < 9 && y < 9 ? 0xFF0000u : 0x010101u) << x << "," << y;
     EXPECT_TRUE(DeleteEnhMetaFile(m));
+}
+
+TEST(WindowsMetafile, TheMadeUpHeaderTellsTheScreensSize) {
+    // A Windows metafile has no header of the enhanced kind: the one made
+    // for it gives the screen's size in pixels and millimetres (96 dpi), and
+    // its bounds in pixels from the picture's extents in 0.01 mm.
+    platform::SetVirtualScreen(800, 600);
+    HENHMETAFILE m = FromWmf(Wmf().Done(), 2117, 1058);
+    platform::SetVirtualScreen(1024, 768);
+    ASSERT_NE(m, nullptr);
+    ENHMETAHEADER h{};
+    ASSERT_EQ(GetEnhMetaFileHeader(m, sizeof h, &h), sizeof h);
+    EXPECT_EQ(h.szlDevice.cx, 800);
+    EXPECT_EQ(h.szlDevice.cy, 600);
+    EXPECT_EQ(h.szlMillimeters.cx, 800 * 254 / 960);
+    EXPECT_EQ(h.szlMillimeters.cy, 600 * 254 / 960);
+    EXPECT_EQ(h.rclBounds.right, 80);  // 21.17 mm at 800 pixels to 211 mm
+    EXPECT_EQ(h.rclBounds.bottom, 40);
+    DeleteEnhMetaFile(m);
 }
 
 TEST(WindowsMetafile, PolygonsFillByTheirRule) {
