@@ -1,6 +1,6 @@
 #include "platform/classlib/ResourceModule.h"
 
-#include "platform/classlib/Image.h"
+#include "module/ResourceFolders.h"
 
 #include <mutex>
 #include <set>
@@ -15,7 +15,7 @@ HINSTANCE ResourceModule(const std::string& folder) {
     std::lock_guard<std::mutex> guard(lock);
     const auto [entry, added] = folders->insert(folder);
     HINSTANCE module = reinterpret_cast<HINSTANCE>(const_cast<std::string*>(&*entry));
-    if (added) RegisterResourceFolder(module, folder);
+    if (added) platform::module::Module_RegisterResourceFolder(module, folder);
     return module;
 }
 

@@ -4,10 +4,10 @@
 // shows it.
 #include "user/InputState.h"
 #include "kernel/Fail.h"
+#include "module/ResourceFolders.h"
 #include "window/WindowHooks.h"
 
 #include "platform/Kernel.h"
-#include "platform/classlib/Image.h"
 
 #include <cstring>
 
@@ -42,7 +42,7 @@ namespace {
 HICON LoadPicture(HINSTANCE module, const void* name, bool wide, bool cursor) {
     if (!name) return nullptr;
     auto id = reinterpret_cast<uintptr_t>(name);
-    if (module && id < 0x10000) return platform::classlib::LoadModuleIcon(module, static_cast<UINT>(id), cursor);
+    if (module && id < 0x10000) return platform::module::Module_LoadIcon(module, static_cast<UINT>(id), cursor);
     return ResourceHandle(cursor ? kCursorKind : kIconKind, name, wide);
 }
 

@@ -3,6 +3,7 @@
 #include "kernel/Fail.h"
 
 #include "gdi/DeviceContext.h"
+#include "gdi/PictureFile.h"
 #include "platform/Kernel.h"
 #include "platform/TestHooks.h"
 #include "platform/User.h"
@@ -82,7 +83,7 @@ int GetSystemMetrics(int index) {
     case SM_CXICON:
     case SM_CYICON:
     case SM_CXCURSOR:
-    case SM_CYCURSOR: return 32;
+    case SM_CYCURSOR: return platform::gdi::kIconSide;
     case SM_CXSMICON:
     case SM_CYSMICON: return 16;
     case SM_CYMENU: return 19;

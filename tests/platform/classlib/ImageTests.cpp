@@ -4,12 +4,14 @@
 #include "platform/CodePage.h"
 #include "platform/TestHooks.h"
 #include "platform/classlib/ClassLib.h"
+#include "platform/classlib/ResourceModule.h"
 #include "support/ImageCompare.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -90,6 +92,24 @@ TEST(LoadImageTest, BitmapsBecomeDeviceBitmapsOfTheScreensDepthUnlessASectionIsA
     platform::SetVirtualScreen(1024, 768);
 }
 
+void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// ImageMagick writes its cursor with an icon's directory type; this makes it
+// a cursor with a hot spot at (3, 4), as the lobby's cursor files are.
+// Empty when the fixture is missing.
+std::vector<uint8_t> CursorBytes() {
+    std::vector<uint8_t> bytes = ReadAll(Fixture("arrow.cur"));
+    if (bytes.size() <= 22) return {};
+    bytes[2] = 2;
+    bytes[6 + 4] = 3;
+    bytes[6 + 5] = 0;
+    bytes[6 + 6] = 4;
+    bytes[6 + 7] = 0;
+    return bytes;
+}
+
 TEST(LoadImageTest, IconsTakeTheNearestSizeAndCursorsKeepTheirHotSpot) {
     CString path(platform::Utf8ToUtf16(Fixture("two.ico")));
     struct Case { int asked; int expected; };
@@ -116,17 +136,10 @@ TEST(LoadImageTest, IconsTakeTheNearestSizeAndCursorsKeepTheirHotSpot) {
         DestroyIcon(icon);
     }
 
-    // ImageMagick writes its cursor with an icon's directory type; make it
-    // a cursor with a hot spot at (3, 4), as the lobby's cursor files are.
-    std::vector<uint8_t> bytes = ReadAll(Fixture("arrow.cur"));
-    ASSERT_GT(bytes.size(), 22u);
-    bytes[2] = 2;
-    bytes[6 + 4] = 3;
-    bytes[6 + 5] = 0;
-    bytes[6 + 6] = 4;
-    bytes[6 + 7] = 0;
+    std::vector<uint8_t> bytes = CursorBytes();
+    ASSERT_FALSE(bytes.empty());
     std::string scratch = testing::TempDir() + "classlib_arrow.cur";
-    std::ofstream(scratch, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    WriteAll(scratch, bytes);
     HCURSOR cursor = LoadCursorFromFileA(scratch.c_str());
     ASSERT_NE(cursor, nullptr);
     ICONINFO info{};
@@ -137,6 +150,53 @@ TEST(LoadImageTest, IconsTakeTheNearestSizeAndCursorsKeepTheirHotSpot) {
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
     DestroyIcon(cursor);
+}
+
+// A module's icons and cursors by id, however they are asked for (the
+// window calls, LoadImage, the class library's LoadModuleIcon): read from
+// the folder the module registered, at the standard size unless a size is
+// asked.
+TEST(LoadImageTest, AModulesIconsAndCursorsComeFromItsFolderById) {
+    const std::string folder = testing::TempDir() + "classlib_module_pictures";
+    std::filesystem::create_directories(folder + "/icon");
+    std::filesystem::create_directories(folder + "/cursor");
+    WriteAll(folder + "/icon/5.ico", ReadAll(Fixture("two.ico")));
+    WriteAll(folder + "/cursor/6.cur", CursorBytes());
+    const HINSTANCE module = platform::classlib::ResourceModule(folder);
+    ASSERT_NE(module, nullptr);
+    struct Case {
+        const char* how;
+        HANDLE picture;
+        bool icon;
+        int side;
+    };
+    const Case cases[] = {
+        {"LoadIcon", LoadIconW(module, MAKEINTRESOURCEW(5)), true, 32},
+        {"LoadModuleIcon", platform::classlib::LoadModuleIcon(module, 5, false), true, 32},
+        {"LoadImage at 16", LoadImageW(module, MAKEINTRESOURCEW(5), IMAGE_ICON, 16, 16, 0), true, 16},
+        {"LoadCursor", LoadCursorW(module, MAKEINTRESOURCEW(6)), false, 32},
+        {"LoadModuleIcon of a cursor", platform::classlib::LoadModuleIcon(module, 6, true), false, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_NE(c.picture, nullptr);
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(static_cast<HICON>(c.picture), &info));
+        EXPECT_EQ(info.fIcon != FALSE, c.icon);
+        BITMAP mask{};
+        ASSERT_TRUE(GetObjectW(info.hbmMask, sizeof mask, &mask));
+        EXPECT_EQ(mask.bmWidth, c.side);
+        if (!c.icon) {
+            EXPECT_EQ(info.xHotspot, 3u);
+        }
+        DeleteObject(info.hbmMask);
+        if (info.hbmColor) DeleteObject(info.hbmColor);
+        DestroyIcon(static_cast<HICON>(c.picture));
+    }
+    // Each kind has a folder of its own: an id the folder of that kind does
+    // not hold gives nothing.
+    EXPECT_EQ(LoadIconW(module, MAKEINTRESOURCEW(6)), nullptr);
+    EXPECT_EQ(LoadCursorW(module, MAKEINTRESOURCEW(5)), nullptr);
 }
 
 // A 4-bit 4x1 BMP whose table holds the three 3-D greys and one colour.
