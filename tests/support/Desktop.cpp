@@ -241,8 +241,41 @@ bool Desktop::StartWindowManager() {
         ADD_FAILURE() << "openbox did not take the screen: "
                       << (ended ? "it ended with status " + std::to_string(status) : std::string("it runs"))
                       << "; xprop ended with " << last.status << " and said \"" << last.out << "\"";
+        return false;
     }
-    return up;
+    // It names the check window before it takes in the windows already on
+    // the screen, listing the root's children first and reading each one's
+    // state after: a window of the root's that a test maps meanwhile
+    // elsewhere (a tray icon a tray of the test's own takes in) would be
+    // taken in as a frame's, and a request to map one is passed over. Once
+    // it frames a window it is asked to map (again, until it does), it is
+    // past that.
+    Display* d = XOpenDisplay(m_display.c_str());
+    if (!d) {
+        ADD_FAILURE() << "no connection to " << m_display;
+        return false;
+    }
+    const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom wmState = XInternAtom(d, "WM_STATE", False);
+    const bool managing = WaitFor([&] {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool has = XGetWindowProperty(d, probe, wmState, 0, 2, False, wmState, &type, &format, &count, &after,
+                                            &data) == Success &&
+                         count > 0;
+        if (data) XFree(data);
+        if (!has) {
+            XMapWindow(d, probe);
+            XSync(d, False);
+        }
+        return has;
+    });
+    XDestroyWindow(d, probe);
+    XCloseDisplay(d);
+    if (!managing) ADD_FAILURE() << "openbox never took in a window";
+    return managing;
 }
 
 bool Desktop::StartTray() {
