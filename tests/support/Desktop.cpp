@@ -113,6 +113,11 @@ Desktop::~Desktop() {
     }
 }
 
+void Desktop::KillServer() {
+    KillAndReap(m_server);
+    m_server = 0;
+}
+
 void Desktop::AdoptThisProcess() {
     if (!ok()) return;
     platform::EndDesktopShell();  // one chosen before, elsewhere

@@ -46,6 +46,11 @@ public:
     // free, as when a person's panel quits.
     bool StopTray();
 
+    // Ends the X server at once (SIGKILL), as when it crashes: every
+    // program on it sees its connection break. Nothing of the desktop can
+    // be asked after.
+    void KillServer();
+
     // Makes this process a program of the desktop, as one started on it:
     // DISPLAY names it and OSTREL_SHELL asks for the desktop's tray icon,
     // hot keys and clipboard, which come up here on first use; windows stay

@@ -206,7 +206,10 @@ void Listen() {
         return;
     }
     g_listenPath = path;
+    // A program that ends because its display went away ends quickly
+    // (kernel/DisplayGone.h), and its socket goes then too.
     std::atexit(RemoveSocket);
+    std::at_quick_exit(RemoveSocket);
     std::thread([fd] {
         for (;;) {
             int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);

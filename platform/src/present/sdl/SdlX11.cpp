@@ -1,6 +1,8 @@
 // X11 beside SDL: see SdlX11.h.
 #include "present/sdl/SdlX11.h"
 
+#include "kernel/DisplayGone.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -73,9 +75,17 @@ bool StateHolds(ShowState state, bool minimised, bool maximised) {
     return !minimised && !maximised;
 }
 
+// The X server went away: the program ends as it does whichever of its X
+// connections notices first. Xlib's own handler would end it through
+// exit(), whose stops join the X threads, this one among them.
+int OnConnectionBroken(Display* display) { kernel::EndProgramDisplayGone(DisplayString(display)); }
+
 }  // namespace
 
-void KeepXErrorsFromEndingTheProgram() { XSetErrorHandler(LogError); }
+void KeepXErrorsFromEndingTheProgram() {
+    XSetErrorHandler(LogError);
+    XSetIOErrorHandler(OnConnectionBroken);
+}
 
 
 X11Desktop::X11Desktop(std::unique_ptr<Data> data) : m_data(std::move(data)) {}

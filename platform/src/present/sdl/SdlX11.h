@@ -20,7 +20,9 @@ namespace platform::present::sdl {
 // window that went away (SDL posts its wake-up to its newest window from
 // whichever thread pushes an event, and the window may be destroyed by
 // then) is logged, not the end of the program, as Xlib's own handler
-// would have it. SDL's handler passes errors on to it.
+// would have it. SDL's handler passes errors on to it. A broken connection
+// (the X server gone) ends the program through kernel/DisplayGone.h, as
+// every X connection of the process does, never through exit().
 void KeepXErrorsFromEndingTheProgram();
 
 class X11Desktop {

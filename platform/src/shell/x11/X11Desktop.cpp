@@ -184,6 +184,12 @@ void X11Desktop::Stop() {
         const uint64_t one = 1;
         (void)!write(m_wake, &one, sizeof one);
     }
+    // Stopped from its own thread (an exit that began there): that thread
+    // cannot wait for itself, and what it holds goes with the process.
+    if (m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id()) {
+        m_thread.detach();
+        return;
+    }
     if (m_thread.joinable()) m_thread.join();
     if (m_wake >= 0) close(m_wake);
     m_wake = -1;

@@ -1,5 +1,7 @@
 #include "shell/x11/XConnection.h"
 
+#include "kernel/DisplayGone.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xproto.h>
 
@@ -23,6 +25,12 @@ thread_local Connection* t_connection = nullptr;
 
 constexpr size_t kErrorsKept = 64;
 
+// The X server went away, or closed the connection: the program ends as
+// it does whichever of its X connections notices first. Xlib's own handler
+// would end it through exit(), whose stop of this back end joins the very
+// thread that noticed.
+int OnConnectionBroken(Display* display) { kernel::EndProgramDisplayGone(DisplayString(display)); }
+
 }  // namespace
 
 struct ErrorHook {
@@ -37,6 +45,7 @@ struct ErrorHook {
 };
 
 bool Connection::Open(std::string* why) {
+    XSetIOErrorHandler(OnConnectionBroken);
     display = XOpenDisplay(nullptr);
     if (!display) {
         const char* name = std::getenv("DISPLAY");

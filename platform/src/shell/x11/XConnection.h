@@ -8,7 +8,9 @@
 // it are taken by a hook of this display alone (XESetWireToError), recorded
 // and never passed to the process-wide handler, which would end the
 // program: a window of another program that went away while we answered it
-// is an ordinary event here. A request sequence that may fail reads
+// is an ordinary event here. A broken connection (the X server gone) ends
+// the program through kernel/DisplayGone.h, as every X connection of the
+// process does. A request sequence that may fail reads
 //
 //     const unsigned long since = c.Serial();
 //     ... requests ...
