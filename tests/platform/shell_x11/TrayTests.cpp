@@ -15,6 +15,9 @@
 #include "support/TestWindow.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace shelltest {
 namespace {
@@ -57,6 +60,8 @@ NOTIFYICONDATAW IconData(HWND owner, HICON icon, const std::u16string& tip) {
     return data;
 }
 
+struct QuadrantCheck;
+
 class TrayTest : public ShellDesktopTest {
 protected:
     void TearDown() override {
@@ -80,6 +85,9 @@ protected:
         return docked.value_or(Shown{});
     }
     static POINT Middle(const Shown& w) { return POINT{w.x + w.width / 2, w.y + w.height / 2}; }
+    // Whether the icon's window comes to show the quadrant picture whole at
+    // `width` x `height`, over `background` where it is transparent.
+    bool DrawnAt(::Window icon, int width, int height, uint32_t background, QuadrantCheck* check);
     void Xdotool(std::vector<std::string> args) {
         args.insert(args.begin(), "xdotool");
         EXPECT_EQ(0, m_desktop.Tool(args).status) << args[1];
@@ -124,6 +132,19 @@ QuadrantCheck CheckQuadrants(const std::vector<uint32_t>& pixels, int width, int
         }
     }
     return check;
+}
+
+bool TrayTest::DrawnAt(::Window icon, int width, int height, uint32_t background, QuadrantCheck* check) {
+    return PumpUntil([&] {
+        int w = 0, h = 0;
+        const std::vector<uint32_t> pixels = Pixels(icon, &w, &h);
+        *check = CheckQuadrants(pixels, w, h, background);
+        if (check->drawn && (w != width || h != height)) {
+            check->drawn = false;
+            check->mismatch = "drawn at " + std::to_string(w) + " x " + std::to_string(h);
+        }
+        return check->drawn;
+    });
 }
 
 TEST_F(TrayTest, IconDocksInTheTrayDrawnAtItsSizeWithItsTransparencyAndGoesWhenDeleted) {
@@ -274,6 +295,119 @@ TEST_F(TrayTest, RestingOnTheIconShowsItsTipByTheIconUntilThePointerLeaves) {
 
     MoveTo(POINT{100, 100});
     EXPECT_TRUE(PumpUntil([&] { return !ShownPopup(tip); })) << "the tip stayed";
+}
+
+// The peak of this process's memory since the last ResetPeakMemory, in kB.
+long PeakMemoryKb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Another program may send the icon's window a ConfigureNotify of any
+// size: the icon stays drawn at the size the tray gave it, and a size told
+// costs no memory of its own (a picture of 4096 x 4096 would take 64 MiB).
+TEST_F(TrayTest, ASizeAnotherProgramTellsTheIconNeitherBlanksItNorCostsMemory) {
+    ASSERT_TRUE(m_desktop.StartTray());
+    IconOwner owner;
+    const Shown docked = AddIcon(owner);
+    ASSERT_NE(0u, docked.window);
+    const ::Window icon = ::Window(docked.window);
+    const uint32_t background = ScreenPixel(docked.x - 2, docked.y + docked.height / 2);
+    QuadrantCheck check;
+    ASSERT_TRUE(DrawnAt(icon, docked.width, docked.height, background, &check)) << check.mismatch;
+
+    GC black = XCreateGC(m_x, icon, 0, nullptr);
+    XSetForeground(m_x, black, BlackPixel(m_x, DefaultScreen(m_x)));
+    for (const int side : {4096, 1}) {
+        const std::string what = "told " + std::to_string(side) + " x " + std::to_string(side);
+        ResetPeakMemory();
+        const long before = PeakMemoryKb();
+        // Blacked out first, then told the size, then exposed: the icon
+        // drawn again shows both events were taken, in that order.
+        XFillRectangle(m_x, icon, black, 0, 0, unsigned(docked.width), unsigned(docked.height));
+        XEvent told{};
+        told.xconfigure.type = ConfigureNotify;
+        told.xconfigure.event = icon;
+        told.xconfigure.window = icon;
+        told.xconfigure.width = side;
+        told.xconfigure.height = side;
+        XSendEvent(m_x, icon, False, StructureNotifyMask, &told);
+        XEvent exposed{};
+        exposed.xexpose.type = Expose;
+        exposed.xexpose.window = icon;
+        exposed.xexpose.width = docked.width;
+        exposed.xexpose.height = docked.height;
+        XSendEvent(m_x, icon, False, ExposureMask, &exposed);
+        XSync(m_x, False);
+        EXPECT_TRUE(DrawnAt(icon, docked.width, docked.height, background, &check)) << what << ": " << check.mismatch;
+        const long after = PeakMemoryKb();
+        EXPECT_LT(after - before, 16 * 1024) << what << ": kB more at the peak, " << before << " -> " << after;
+    }
+    XFreeGC(m_x, black);
+    SaveScreen("shell_tray_told_sizes.png");
+}
+
+// A tray host of the test's own (any program may be one) that makes the
+// icon's window 4096 x 4096 for real: the icon is drawn at a bounded size,
+// costing no memory by the window's, and drawn whole again at the size the
+// host gives it next.
+TEST_F(TrayTest, ATrayThatMakesTheIconHugeCostsNoMemoryByItsSize) {
+    const ::Window root = DefaultRootWindow(m_x);
+    constexpr uint32_t kHostBackground = 0x336699;
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    attrs.background_pixel = kHostBackground;
+    const ::Window host = XCreateWindow(m_x, root, 100, 100, 64, 64, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                        CWOverrideRedirect | CWBackPixel, &attrs);
+    XMapWindow(m_x, host);
+    const Atom selection = XInternAtom(m_x, "_NET_SYSTEM_TRAY_S0", False);
+    const Atom opcode = XInternAtom(m_x, "_NET_SYSTEM_TRAY_OPCODE", False);
+    XSetSelectionOwner(m_x, selection, host, CurrentTime);
+    XEvent manager{};
+    manager.xclient.type = ClientMessage;
+    manager.xclient.window = root;
+    manager.xclient.message_type = XInternAtom(m_x, "MANAGER", False);
+    manager.xclient.format = 32;
+    manager.xclient.data.l[0] = CurrentTime;
+    manager.xclient.data.l[1] = long(selection);
+    manager.xclient.data.l[2] = long(host);
+    XSendEvent(m_x, root, False, StructureNotifyMask, &manager);
+    XSync(m_x, False);
+
+    IconOwner owner;
+    AddIcon(owner, false);
+    ::Window icon = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        XEvent ev;
+        while (XCheckTypedWindowEvent(m_x, host, ClientMessage, &ev))
+            if (ev.xclient.message_type == opcode && ev.xclient.data.l[1] == 0) icon = ::Window(ev.xclient.data.l[2]);
+        return icon != 0;
+    })) << "no request to dock";
+    // Taken in and shown at a tray's size.
+    XReparentWindow(m_x, icon, host, 0, 0);
+    XResizeWindow(m_x, icon, 24, 24);
+    XMapWindow(m_x, icon);
+    XSync(m_x, False);
+    QuadrantCheck check;
+    ASSERT_TRUE(DrawnAt(icon, 24, 24, kHostBackground, &check)) << check.mismatch;
+
+    ResetPeakMemory();
+    const long before = PeakMemoryKb();
+    XResizeWindow(m_x, icon, 4096, 4096);
+    XSync(m_x, False);
+    XResizeWindow(m_x, icon, 32, 32);
+    XSync(m_x, False);
+    // The server clears a window it resizes: drawn at 32 again, the icon
+    // has taken both sizes.
+    EXPECT_TRUE(DrawnAt(icon, 32, 32, kHostBackground, &check)) << check.mismatch;
+    const long after = PeakMemoryKb();
+    EXPECT_LT(after - before, 16 * 1024) << "kB more at the peak, " << before << " -> " << after;
+    XDestroyWindow(m_x, host);
+    XSync(m_x, False);
 }
 
 TEST_F(TrayTest, ATrayHostStartedLaterOrAgainGetsTheIcon) {

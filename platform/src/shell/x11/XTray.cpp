@@ -22,6 +22,10 @@ namespace {
 
 // The size an icon window starts at; the tray gives it its own.
 constexpr int kFirstSize = 24;
+// The most of each side drawn: a tray's icons are tens of pixels, and the
+// picture is made at the drawn size, so a window another program made
+// huge costs no more than this.
+constexpr int kMaxDrawnSide = 256;
 constexpr long kRequestDock = 0;   // SYSTEM_TRAY_REQUEST_DOCK
 constexpr long kXEmbedMapped = 1;  // XEMBED_MAPPED of _XEMBED_INFO's flags
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
@@ -350,13 +354,20 @@ bool XTray::Handle(XEvent& ev) {
     case Expose:
         if (ev.xexpose.count == 0) Draw(*icon);
         break;
-    case ConfigureNotify:
-        if (ev.xconfigure.width != icon->width || ev.xconfigure.height != icon->height) {
-            icon->width = ev.xconfigure.width;
-            icon->height = ev.xconfigure.height;
+    case ConfigureNotify: {
+        // The server's word of the window's size only: any program may send
+        // us a ConfigureNotify of any size, and a tray that sends its own
+        // resizes the window too, which the server then tells.
+        if (ev.xconfigure.send_event) break;
+        const int width = std::clamp(ev.xconfigure.width, 1, kMaxDrawnSide);
+        const int height = std::clamp(ev.xconfigure.height, 1, kMaxDrawnSide);
+        if (width != icon->width || height != icon->height) {
+            icon->width = width;
+            icon->height = height;
             Draw(*icon);
         }
         break;
+    }
     case ReparentNotify:
         // Back on the root: the tray let go of it (it is ending).
         if (ev.xreparent.parent == m_c.root) {
