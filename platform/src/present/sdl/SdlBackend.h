@@ -117,6 +117,10 @@ struct Sdl {
     // A focus change reached X: SDL reports it a little later, and the wait
     // is kept short until it has.
     uint32_t focusSettlesAt = 0;
+    // The desktop's work-area changes counted so far, and when the area is
+    // read once they stop coming (Sdl_CheckWorkArea).
+    uint64_t workAreaChangesSeen = 0;
+    uint32_t workAreaSettlesAt = 0;
     HWND lastFocus = nullptr;
     // The program's activation requests carried out so far, as the window
     // system counts them (user/Desktop.h): passed with the desktop's word of
@@ -149,6 +153,9 @@ void Sdl_HandleEvent(Sdl& s, SDL_Event& event);
 // Tells the window system the program lost the keyboard once that has held
 // for a moment. SDL thread.
 void Sdl_CheckDeactivation(Sdl& s);
+// Reads the desktop's work area once its changes have stopped coming for a
+// moment. SDL thread.
+void Sdl_CheckWorkArea(Sdl& s);
 
 // The window's own hit test, as SDL's hit-test callback asks it: dragging
 // a caption or a sizing border moves or sizes the window through the

@@ -35,6 +35,10 @@ constexpr uint32_t kHitTestQuietMs = 1000;
 constexpr uint32_t kDeactivateAfterMs = 150;
 // How long SDL holds a focus change back before it reports it.
 constexpr uint32_t kFocusSettleMs = 250;
+// How long the work area must stay unchanged before it is read: a burst
+// of changes (a panel sliding in, or a program flooding the desktop with
+// them) is read once, after it.
+constexpr uint32_t kWorkAreaSettleMs = 100;
 
 HWND HwndOf(Sdl& s, Uint32 id) {
     SdlWin* w = Sdl_WindowOf(s, id);
@@ -230,14 +234,28 @@ void Sdl_HandleEvent(Sdl& s, SDL_Event& event) {
         platform::WipeSecret(&event, sizeof event);
         break;
     case SDL_SYSWMEVENT:
-        if (s.x11 && event.syswm.msg) {
-            if (s.x11->IsWorkAreaChange(*event.syswm.msg)) Sdl_UpdateWorkArea(s);
-            if (s.x11->IsFocusChange(*event.syswm.msg)) s.focusSettlesAt = (SDL_GetTicks() + kFocusSettleMs) | 1;
-        }
+        // A work-area change came as one too, only to wake this thread:
+        // Sdl_CheckWorkArea reads it.
+        if (s.x11 && event.syswm.msg && s.x11->IsFocusChange(*event.syswm.msg))
+            s.focusSettlesAt = (SDL_GetTicks() + kFocusSettleMs) | 1;
         break;
     case SDL_DISPLAYEVENT: Sdl_UpdateWorkArea(s); break;
     default: break;  // SDL_TEXTEDITING: the input method shows its composition itself
     }
+}
+
+void Sdl_CheckWorkArea(Sdl& s) {
+    if (!s.x11) return;
+    const uint64_t changes = s.x11->WorkAreaChanges();
+    if (changes != s.workAreaChangesSeen) {
+        s.workAreaChangesSeen = changes;
+        s.workAreaSettlesAt = (SDL_GetTicks() + kWorkAreaSettleMs) | 1;
+        return;
+    }
+    if (!s.workAreaSettlesAt || !SDL_TICKS_PASSED(SDL_GetTicks(), s.workAreaSettlesAt)) return;
+    s.workAreaSettlesAt = 0;
+    s.x11->WorkAreaRead();
+    Sdl_UpdateWorkArea(s);
 }
 
 void Sdl_CheckDeactivation(Sdl& s) {

@@ -478,11 +478,11 @@ void Close(Presenter* self) {
 
 void PumpInput(Presenter* self, int timeoutMs) {
     Sdl& s = Of(self);
-    // Shorter while SDL holds back a focus change or the program's loss of
-    // the keyboard waits to be told.
+    // Shorter while SDL holds back a focus change, the program's loss of
+    // the keyboard waits to be told or the work area waits to be read.
     int wait = timeoutMs;
     const uint32_t now = SDL_GetTicks();
-    for (uint32_t due : {s.focusSettlesAt, s.deactivateAt}) {
+    for (uint32_t due : {s.focusSettlesAt, s.deactivateAt, s.workAreaSettlesAt}) {
         if (due) wait = std::min<int>(wait, SDL_TICKS_PASSED(now, due) ? 0 : int(due - now));
     }
     SDL_Event event;
@@ -492,6 +492,7 @@ void PumpInput(Presenter* self, int timeoutMs) {
     Sdl_RunCommands(s);
     if (s.focusSettlesAt && SDL_TICKS_PASSED(SDL_GetTicks(), s.focusSettlesAt)) s.focusSettlesAt = 0;
     Sdl_CheckDeactivation(s);
+    Sdl_CheckWorkArea(s);
 }
 
 void Wake(Presenter* self) {

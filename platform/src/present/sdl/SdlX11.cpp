@@ -4,6 +4,7 @@
 #include "kernel/DisplayGone.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
+
+// Xlib's hook for turning one kind of event off the wire into an XEvent, on
+// one display (Xlibint.h, which does not build as C++). A hook that answers
+// False has the event dropped before it is queued.
+struct _xEvent;
+extern "C" Bool (*XESetWireToEvent(Display*, int, Bool (*)(Display*, XEvent*, _xEvent*)))(Display*, XEvent*,
+                                                                                            _xEvent*);
 
 namespace platform::present::sdl {
 
@@ -31,6 +39,42 @@ struct X11Desktop::Data {
 };
 
 namespace {
+
+// The root window's property changes as Xlib reads them off SDL's
+// connection, before they are queued. Any program may change the root
+// window's properties as often as it likes (1.9 million _NET_WORKAREA
+// changes in 20 seconds were seen): queued, every one took memory Xlib
+// keeps for good, filled SDL's queue (which then dropped the user's keys
+// and clicks) and had the work area read again, a round trip that took the
+// rest of the flood in meanwhile. Here a work-area change is only counted;
+// the first since the presenter last read the area is queued, to wake it.
+// The root window's other property changes are dropped when SDL asked for
+// none of them (only the presenter selected them, for the work area).
+struct RootProperties {
+    Display* display = nullptr;
+    Window root = 0;
+    Atom workArea = 0;
+    bool othersUnwanted = false;
+    Bool (*convert)(Display*, XEvent*, _xEvent*) = nullptr;
+    std::atomic<uint64_t> workAreaChanges{0};
+    std::atomic<bool> wakeQueued{false};
+};
+
+RootProperties& TheRootProperties() {
+    static auto* r = new RootProperties;  // the SDL thread may outlive static destruction
+    return *r;
+}
+
+Bool OnPropertyNotify(Display* display, XEvent* event, _xEvent* wire) {
+    RootProperties& r = TheRootProperties();
+    if (!r.convert || !r.convert(display, event, wire)) return False;
+    if (display != r.display || event->xproperty.window != r.root) return True;
+    if (event->xproperty.atom == r.workArea) {
+        r.workAreaChanges.fetch_add(1);
+        return r.wakeQueued.exchange(true) ? False : True;
+    }
+    return r.othersUnwanted ? False : True;
+}
 
 // The X window SDL made for `window`, or 0.
 Window XWindowOf(SDL_Window* window) {
@@ -109,10 +153,21 @@ std::unique_ptr<X11Desktop> X11Desktop::From(SDL_Window* window) {
     int eventBase = 0, errorBase = 0;
     data->shape = XShapeQueryExtension(data->display, &eventBase, &errorBase) != False;
     // The desktop's panels set the work area on the root window: its
-    // changes come to us with the rest of SDL's events.
+    // changes come to us with the rest of SDL's events, counted as Xlib
+    // reads them (RootProperties).
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(data->display, data->root, &attributes))
+    if (XGetWindowAttributes(data->display, data->root, &attributes)) {
+        RootProperties& r = TheRootProperties();
+        r.display = data->display;
+        r.root = data->root;
+        r.workArea = data->workArea;
+        r.othersUnwanted = (attributes.your_event_mask & PropertyChangeMask) == 0;
+        r.workAreaChanges = 0;
+        r.wakeQueued = false;
+        const auto previous = XESetWireToEvent(data->display, PropertyNotify, OnPropertyNotify);
+        if (previous != OnPropertyNotify) r.convert = previous;
         XSelectInput(data->display, data->root, attributes.your_event_mask | PropertyChangeMask);
+    }
     XFlush(data->display);
     return std::unique_ptr<X11Desktop>(new X11Desktop(std::move(data)));
 }
@@ -228,12 +283,9 @@ void X11Desktop::MapMaximised(SDL_Window* window) {
                     reinterpret_cast<unsigned char*>(states), 2);
 }
 
-bool X11Desktop::IsWorkAreaChange(const SDL_SysWMmsg& message) const {
-    if (message.subsystem != SDL_SYSWM_X11) return false;
-    const XEvent& event = message.msg.x11.event;
-    return event.type == PropertyNotify && event.xproperty.window == m_data->root &&
-           event.xproperty.atom == m_data->workArea;
-}
+uint64_t X11Desktop::WorkAreaChanges() const { return TheRootProperties().workAreaChanges.load(); }
+
+void X11Desktop::WorkAreaRead() { TheRootProperties().wakeQueued = false; }
 
 bool X11Desktop::IsFocusChange(const SDL_SysWMmsg& message) const {
     if (message.subsystem != SDL_SYSWM_X11) return false;

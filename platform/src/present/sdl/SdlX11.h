@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace platform::present::sdl {
@@ -65,10 +66,18 @@ public:
     // again after it was hidden comes back as it was (the desktop forgets
     // the state of a window it withdraws).
     void MapMaximised(SDL_Window* window);
-    // Whether an event SDL passed on (SDL_SYSWMEVENT) says the work area
-    // changed (_NET_WORKAREA on the root window), or that the keyboard
+    // How many times the desktop has said the work area changed
+    // (_NET_WORKAREA on the root window) so far. Only the first change
+    // since WorkAreaRead reaches SDL's queue, as an event that wakes the
+    // SDL thread: the rest are counted and dropped as Xlib reads them, so a
+    // program that changes the root window's properties without end costs
+    // no memory and no round trips.
+    uint64_t WorkAreaChanges() const;
+    // Called just before the work area is read: the next change wakes the
+    // SDL thread again.
+    void WorkAreaRead();
+    // Whether an event SDL passed on (SDL_SYSWMEVENT) says the keyboard
     // focus moved to or from a window of ours.
-    bool IsWorkAreaChange(const SDL_SysWMmsg& message) const;
     bool IsFocusChange(const SDL_SysWMmsg& message) const;
 
 private:
