@@ -2,16 +2,24 @@
 // xclip as a person's other programs would: text copied here is pasted
 // there (Chinese too, as UTF-8, in every text form they may ask for), text
 // copied there is read here as CF_UNICODETEXT and CF_TEXT (GBK), large
-// texts go both ways incrementally, another program's copy ends ours, an
-// owner that never answers fails the paste in bounded time, and a program
-// told to run headless keeps its clipboard to itself.
+// texts go both ways incrementally (up to 16 MiB taken), another program's
+// copy ends ours, an owner that never answers or gives its text a byte at a
+// time fails the paste in bounded time, and a program told to run headless
+// keeps its clipboard to itself.
 #include "ShellDesktop.h"
 
+#include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Shell.h"
 #include "platform/User.h"
 
+#include <X11/Xatom.h>
+
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace shelltest {
 namespace {
@@ -197,17 +205,182 @@ TEST_F(ClipboardTest, AnotherProgramsCopyEndsOursAndItsGoingLeavesNothing) {
     EXPECT_FALSE(none.wide || none.narrow);
 }
 
-// An owner that takes the clipboard and never answers: the paste fails
-// instead of holding the window's thread.
-TEST_F(ClipboardTest, AnOwnerThatNeverAnswersFailsThePaste) {
+// Pastes on a thread of its own, as a window's thread would while this one
+// plays the owner; the clock in force is the test's manual one, so the
+// paste's time runs only as the test moves it on.
+class Paster {
+public:
+    Paster() : m_thread([this] {
+        Pasted got = Paste();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_got = std::move(got);
+    }) {}
+    ~Paster() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+    std::optional<Pasted> Got() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_got;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::optional<Pasted> m_got;
+    std::thread m_thread;
+};
+
+// How long a step of a paste (an answer, the next chunk) and a whole paste
+// may take, from the caller's asking.
+constexpr uint64_t kStepMs = 2000;
+constexpr uint64_t kPasteMs = 5000;
+
+// An owner that takes the clipboard and never answers: the paste fails once
+// a step's time is up, instead of holding the window's thread.
+TEST_F(ClipboardTest, AnOwnerThatNeverAnswersFailsThePasteOnceAStepsTimeIsUp) {
+    platform::ScopedManualClock clock;
     const Window silent = XCreateSimpleWindow(m_x, DefaultRootWindow(m_x), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(m_x, XInternAtom(m_x, "CLIPBOARD", False), silent, CurrentTime);
     XSync(m_x, False);
     ASSERT_EQ(silent, SelectionOwner("CLIPBOARD"));
-    const Pasted got = Paste();
-    EXPECT_FALSE(got.wide || got.narrow);
+    Paster paster;
+    // Asked, and not answered.
+    XEvent asked{};
+    ASSERT_TRUE(m_desktop.WaitFor([&] { return XCheckTypedWindowEvent(m_x, silent, SelectionRequest, &asked); }));
+    clock->Advance(kStepMs);
+    std::optional<Pasted> got;
+    ASSERT_TRUE(m_desktop.WaitFor([&] { return (got = paster.Got()).has_value(); })) << "the paste waits on";
+    EXPECT_FALSE(got->wide || got->narrow);
     XDestroyWindow(m_x, silent);
     XSync(m_x, False);
+}
+
+// An owner that answers every step in time but gives its text a byte at a
+// time (the next each time the paste asks, a step's time apart) holds the
+// transfer open for good: the paste fails all the same once the whole
+// paste's time is up, and the next paste, from another owner, is not kept
+// waiting behind it.
+TEST_F(ClipboardTest, AnOwnerThatGivesItsTextAByteAtATimeFailsThePasteOnceItsTimeIsUp) {
+    platform::ScopedManualClock clock;
+    const Window slow = XCreateSimpleWindow(m_x, DefaultRootWindow(m_x), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(m_x, "CLIPBOARD", False);
+    const Atom targets = XInternAtom(m_x, "TARGETS", False);
+    const Atom utf8 = XInternAtom(m_x, "UTF8_STRING", False);
+    const Atom incr = XInternAtom(m_x, "INCR", False);
+    XSetSelectionOwner(m_x, clipboard, slow, CurrentTime);
+    XSync(m_x, False);
+    ASSERT_EQ(slow, SelectionOwner("CLIPBOARD"));
+    Paster paster;
+
+    // Answers the paste: its targets, then the text as INCR; each time the
+    // paste asks for the next chunk (deletes the property) `asked` says
+    // whether to serve on. True once it said no or the paste ended.
+    Window requestor = 0;
+    Atom property = None;
+    auto serve = [&](const std::function<bool()>& asked, int watchdogMs) {
+        return m_desktop.WaitFor(
+            [&] {
+                XEvent ev;
+                while (XPending(m_x)) {
+                    XNextEvent(m_x, &ev);
+                    if (ev.type == SelectionRequest && ev.xselectionrequest.owner == slow) {
+                        const XSelectionRequestEvent& r = ev.xselectionrequest;
+                        XEvent reply{};
+                        reply.xselection.type = SelectionNotify;
+                        reply.xselection.requestor = r.requestor;
+                        reply.xselection.selection = r.selection;
+                        reply.xselection.target = r.target;
+                        reply.xselection.time = r.time;
+                        reply.xselection.property = r.property;
+                        if (r.target == targets) {
+                            const Atom offered[] = {targets, utf8};
+                            XChangeProperty(m_x, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
+                                            reinterpret_cast<const unsigned char*>(offered), 2);
+                        } else if (r.target == utf8) {
+                            requestor = r.requestor;
+                            property = r.property;
+                            XSelectInput(m_x, requestor, PropertyChangeMask);
+                            const long size = 1000000;
+                            XChangeProperty(m_x, r.requestor, r.property, incr, 32, PropModeReplace,
+                                            reinterpret_cast<const unsigned char*>(&size), 1);
+                        } else {
+                            reply.xselection.property = None;
+                        }
+                        XSendEvent(m_x, r.requestor, False, NoEventMask, &reply);
+                        XFlush(m_x);
+                    } else if (ev.type == PropertyNotify && ev.xproperty.window == requestor &&
+                               ev.xproperty.atom == property && ev.xproperty.state == PropertyDelete) {
+                        if (!asked()) return true;
+                    }
+                }
+                return paster.Got().has_value();
+            },
+            watchdogMs);
+    };
+    auto giveAByte = [&] {
+        XChangeProperty(m_x, requestor, property, utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>("x"), 1);
+        XFlush(m_x);
+    };
+    // A byte a step's time and a half apart: 1.5, 3 and 4.5 seconds on.
+    for (int byte = 0; byte < 3; ++byte) {
+        ASSERT_TRUE(serve([] { return false; }, 20000)) << "byte " << byte;
+        ASSERT_FALSE(paster.Got().has_value()) << "ended after " << byte << " bytes";
+        clock->Advance(1500);
+        giveAByte();
+    }
+    // The paste took the third byte in time and asks for the next.
+    ASSERT_TRUE(serve([] { return false; }, 20000));
+    ASSERT_FALSE(paster.Got().has_value());
+    // The whole paste's time is up, and the owner goes on giving a byte
+    // each time it is asked, at once.
+    clock->Advance(kPasteMs - 3 * 1500);
+    giveAByte();
+    EXPECT_TRUE(serve(
+        [&] {
+            giveAByte();
+            return true;
+        },
+        10000))
+        << "the paste takes on past its time";
+    const std::optional<Pasted> got = paster.Got();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_FALSE(got->wide || got->narrow);
+
+    // Another program copies; its text is pasted, the slow owner still
+    // waiting for its next turn.
+    const pid_t xclip = XclipIn("good");
+    std::optional<Pasted> next;
+    Paster again;
+    EXPECT_TRUE(m_desktop.WaitFor([&] { return (next = again.Got()).has_value(); }, 10000))
+        << "the next paste waits behind the dead one";
+    if (next) {
+        EXPECT_EQ(u"good", next->unicode);
+    }
+    m_desktop.Stop(xclip);
+    XDestroyWindow(m_x, slow);
+    XSync(m_x, False);
+}
+
+// Text up to 16 MiB is taken; an owner offering more fails the paste
+// rather than growing the program without end. The paste's time is held
+// still (a manual clock) so that only the size decides.
+TEST_F(ClipboardTest, TextUpTo16MiBIsPastedAndMoreFailsThePaste) {
+    platform::ScopedManualClock clock;
+    const struct {
+        const char* what;
+        size_t bytes;
+        bool pasted;
+    } cases[] = {
+        {"16 MiB", 16u << 20, true},
+        {"16 MiB and a byte", (16u << 20) + 1, false},
+    };
+    for (const auto& c : cases) {
+        const pid_t xclip = XclipIn(std::string(c.bytes, 'x'));
+        const Pasted got = Paste();
+        EXPECT_EQ(c.pasted, got.wide) << c.what;
+        EXPECT_EQ(c.pasted ? c.bytes : 0, got.unicode.size()) << c.what;
+        m_desktop.Stop(xclip);
+    }
 }
 
 using HeadlessClipboardTest = ClipboardTest;

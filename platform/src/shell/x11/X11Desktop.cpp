@@ -6,6 +6,8 @@
 #include "shell/x11/XReply.h"
 #include "shell/x11/XTray.h"
 
+#include "platform/ClockWait.h"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -25,9 +27,6 @@ namespace {
 
 // A request the server answers at once (a grab, an ownership).
 constexpr int kCallMs = 5000;
-// A paste: the back end's thread ends a stalled one itself, step by step
-// (XClipboard::kStepMs); this bounds the caller's wait should it not.
-constexpr int kReadMs = 30000;
 
 class X11Desktop final : public DesktopShell {
 public:
@@ -77,18 +76,24 @@ public:
     bool OwnsClipboard(uint64_t token) override {
         return Call<bool>([this, token] { return m_clipboard->Owns(token); }, false);
     }
+    // A paste waits as long as the back end's thread may take for it
+    // (XClipboard::kPasteMs from now, whatever the owner does) and no
+    // longer: the thread gives the paste up by the same time, so the next
+    // one does not wait behind it.
     bool ReadClipboardText(std::string& utf8) override {
+        const int64_t until = Connection::NowMs() + XClipboard::kPasteMs;
         auto reply = std::make_shared<XClipboard::TextReply>();
-        if (!Post([this, reply] { m_clipboard->Read(reply); })) return false;
-        std::optional<std::optional<std::string>> got = reply->Wait(kReadMs);
+        if (!Post([this, reply, until] { m_clipboard->Read(reply, until); })) return false;
+        std::optional<std::optional<std::string>> got = reply->WaitUntil(until);
         if (!got || !*got) return false;
         utf8 = std::move(**got);
         return true;
     }
     bool ClipboardHasText() override {
+        const int64_t until = Connection::NowMs() + XClipboard::kPasteMs;
         auto reply = std::make_shared<Reply<bool>>();
-        if (!Post([this, reply] { m_clipboard->HasText(reply); })) return false;
-        return reply->Wait(kReadMs).value_or(false);
+        if (!Post([this, reply, until] { m_clipboard->HasText(reply, until); })) return false;
+        return reply->WaitUntil(until).value_or(false);
     }
 
 private:
@@ -102,7 +107,7 @@ private:
         if (std::this_thread::get_id() == m_thread.get_id()) return job();
         auto reply = std::make_shared<Reply<T>>();
         if (!Post([reply, job = std::move(job)] { reply->Set(job()); })) return fallback;
-        return reply->Wait(kCallMs).value_or(fallback);
+        return reply->WaitUntil(Connection::NowMs() + kCallMs).value_or(fallback);
     }
 
     Connection m_c;
@@ -158,9 +163,14 @@ void X11Desktop::Run() {
         }
         int64_t due = std::numeric_limits<int64_t>::max();
         for (Part* p : parts) due = std::min(due, p->Deadline());
-        const int timeout = due == std::numeric_limits<int64_t>::max()
-                                ? -1
-                                : int(std::clamp<int64_t>(due - Connection::NowMs(), 0, 60000));
+        // A deadline is on the clock in force: under a test's manual clock
+        // the wait is a few real milliseconds at a time, so the clock moved
+        // on is seen promptly.
+        int timeout = -1;
+        if (due != std::numeric_limits<int64_t>::max()) {
+            const int64_t now = Connection::NowMs();
+            timeout = due <= now ? 0 : int(std::min<uint64_t>(WaitSliceMs(uint64_t(due), uint64_t(now)), 60000));
+        }
         pollfd fds[2] = {{ConnectionNumber(m_c.display), POLLIN, 0}, {m_wake, POLLIN, 0}};
         poll(fds, 2, timeout);
         if (fds[1].revents & POLLIN) {
@@ -196,6 +206,10 @@ void X11Desktop::Stop() {
 }
 
 }  // namespace
+
+// Here rather than beside the rest of the connection, whose X protocol
+// headers name a BOOL of their own.
+int64_t Connection::NowMs() { return int64_t(CurrentClock().MonotonicMs()); }
 
 std::shared_ptr<DesktopShell> X11Desktop_Open() {
     auto desktop = std::make_shared<X11Desktop>();

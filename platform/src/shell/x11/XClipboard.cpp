@@ -197,18 +197,23 @@ void XClipboard::EndOutgoing(std::vector<Outgoing>::iterator it) {
 
 // ---- Paste ---------------------------------------------------------------------
 
-void XClipboard::Read(std::shared_ptr<TextReply> reply) {
-    m_jobs.push_back(Job{Job::Want::Text, std::move(reply), nullptr});
+void XClipboard::Read(std::shared_ptr<TextReply> reply, int64_t until) {
+    m_jobs.push_back(Job{Job::Want::Text, std::move(reply), nullptr, until});
     if (m_step == Step::Idle) StartNext();
 }
 
-void XClipboard::HasText(std::shared_ptr<Reply<bool>> reply) {
-    m_jobs.push_back(Job{Job::Want::HasText, nullptr, std::move(reply)});
+void XClipboard::HasText(std::shared_ptr<Reply<bool>> reply, int64_t until) {
+    m_jobs.push_back(Job{Job::Want::HasText, nullptr, std::move(reply), until});
     if (m_step == Step::Idle) StartNext();
 }
 
 void XClipboard::StartNext() {
     while (!m_jobs.empty() && m_step == Step::Idle) {
+        // Its caller has stopped waiting: nobody would read the text.
+        if (m_jobs.front().until <= Connection::NowMs()) {
+            Finish(std::nullopt);
+            continue;
+        }
         const Window owner = XGetSelectionOwner(m_c.display, m_c.atoms.clipboard);
         if (owner == None) {
             Finish(std::nullopt);
@@ -231,7 +236,17 @@ void XClipboard::Request(Atom target) {
     XConvertSelection(m_c.display, m_c.atoms.clipboard, target, m_c.atoms.selectionProperty, m_c.helper,
                             m_requestTime);
     m_target = target;
-    m_deadline = Connection::NowMs() + kStepMs;
+    RenewDeadline();
+}
+
+bool XClipboard::TimeIsUp() {
+    if (Connection::NowMs() < m_deadline) return false;
+    Finish(std::nullopt);
+    return true;
+}
+
+void XClipboard::RenewDeadline() {
+    m_deadline = std::min(Connection::NowMs() + kStepMs, m_jobs.front().until);
 }
 
 bool XClipboard::TakeProperty(Atom* type, int* format, std::string* bytes) {
@@ -270,6 +285,7 @@ void XClipboard::OnNotify(const XSelectionEvent& ev) {
     if (m_step == Step::Idle || m_step == Step::Incoming || ev.target != m_target ||
         (ev.time != m_requestTime && ev.time != CurrentTime))
         return;  // the answer to a request given up on
+    if (TimeIsUp()) return;
     const Atoms& a = m_c.atoms;
     Atom type = None;
     int format = 0;
@@ -303,7 +319,7 @@ void XClipboard::OnNotify(const XSelectionEvent& ev) {
         m_step = Step::Incoming;
         m_incoming.clear();
         m_target = None;
-        m_deadline = Connection::NowMs() + kStepMs;
+        RenewDeadline();
         return;
     }
     if (format != 8) {
@@ -320,6 +336,7 @@ void XClipboard::OnNotify(const XSelectionEvent& ev) {
 }
 
 void XClipboard::OnIncomingChunk() {
+    if (TimeIsUp()) return;
     Atom type = None;
     int format = 0;
     std::string bytes;
@@ -330,7 +347,7 @@ void XClipboard::OnIncomingChunk() {
     if (!bytes.empty()) {
         if (m_incoming.empty()) m_target = type;  // the chunks' type
         m_incoming += bytes;
-        m_deadline = Connection::NowMs() + kStepMs;
+        RenewDeadline();
         return;
     }
     // The empty chunk: all of it is here.

@@ -12,9 +12,11 @@
 // To paste it converts the owner's selection into a property of our own
 // window: TARGETS first, then the best text target offered (UTF8_STRING,
 // "text/plain;charset=utf-8", STRING, TEXT), each step and each incoming
-// chunk within a deadline, and at most kMaxText bytes, so an owner that is
-// slow, silent or endless fails the paste instead of holding it. One
-// conversion runs at a time; others wait their turn.
+// chunk within a deadline, the whole paste within the caller's (kPasteMs),
+// and at most kMaxText bytes, so an owner that is slow, silent or endless
+// fails the paste instead of holding it. One conversion runs at a time;
+// others wait their turn, and one whose caller stopped waiting meanwhile
+// is dropped unstarted.
 #pragma once
 
 #include "shell/x11/XPart.h"
@@ -34,6 +36,10 @@ public:
     static constexpr size_t kMaxText = 16u << 20;
     // How long a step of a conversion (an answer, the next chunk) may take.
     static constexpr int kStepMs = 2000;
+    // How long a whole paste may take, from the caller's asking to the last
+    // chunk: an owner that answers each step in time, but a byte at a
+    // time, still fails it then.
+    static constexpr int kPasteMs = 5000;
 
     explicit XClipboard(Connection& c);
 
@@ -44,10 +50,12 @@ public:
     bool Owns(uint64_t token);
 
     using TextReply = Reply<std::optional<std::string>>;
-    // Another program's text; nothing when it has none or it fails.
-    void Read(std::shared_ptr<TextReply> reply);
-    // Whether the owner offers text.
-    void HasText(std::shared_ptr<Reply<bool>> reply);
+    // Another program's text; nothing when it has none, it fails, or it is
+    // not all here when the clock (Connection::NowMs) reaches `until`, when
+    // the caller stops waiting.
+    void Read(std::shared_ptr<TextReply> reply, int64_t until);
+    // Whether the owner offers text, by `until` likewise.
+    void HasText(std::shared_ptr<Reply<bool>> reply, int64_t until);
 
     bool Handle(XEvent& ev) override;
     int64_t Deadline() const override;
@@ -76,10 +84,17 @@ private:
         enum class Want { Text, HasText } want;
         std::shared_ptr<TextReply> text;
         std::shared_ptr<Reply<bool>> hasText;
+        int64_t until;  // the caller waits no longer
     };
     enum class Step { Idle, Targets, Data, Incoming };
     void StartNext();
     void Request(Atom target);
+    // Gives the step under way until kStepMs from now, or the paste's end.
+    void RenewDeadline();
+    // Ends the conversion under way when its time is up, as an answer or a
+    // chunk comes: an owner whose events keep this thread busy would
+    // otherwise hold it past the deadline checked between events.
+    bool TimeIsUp();
     void OnNotify(const XSelectionEvent& ev);
     void OnIncomingChunk();
     // Reads our property (deleting it); false when it is too large or unreadable.

@@ -5,7 +5,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xproto.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -148,11 +147,6 @@ size_t Connection::MaxPropertyBytes() {
     // grants); the change-property request's own fields take 24 bytes.
     const long units = XMaxRequestSize(display);
     return units > 64 ? size_t(units) * 4 - 24 : 4096;
-}
-
-int64_t Connection::NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 }  // namespace platform::shell::x11

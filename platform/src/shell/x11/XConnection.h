@@ -70,7 +70,9 @@ public:
     // The most bytes of 8-bit data one property change may carry.
     size_t MaxPropertyBytes();
 
-    // A clock in milliseconds for the parts' deadlines.
+    // The clock of the parts' deadlines and the callers' waits, in
+    // milliseconds: the platform's clock in force, so a test that holds a
+    // manual clock decides when a paste has taken too long.
     static int64_t NowMs();
 
 private:

@@ -3,8 +3,10 @@
 // the thread still sets it, and nobody reads it.
 #pragma once
 
-#include <chrono>
+#include "platform/ClockWait.h"
+
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -24,16 +26,17 @@ public:
         m_ready.notify_all();
     }
 
-    // The answer, or nothing when none came within `timeoutMs`.
-    std::optional<T> Wait(int timeoutMs) {
+    // The answer, or nothing when none came before the clock in force
+    // (Connection::NowMs) reached `until`.
+    std::optional<T> WaitUntil(int64_t until) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_ready.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_value.has_value(); });
+        platform::WaitUntil(m_ready, lock, until < 0 ? 0 : uint64_t(until), [this] { return m_value.has_value(); });
         return m_value;
     }
 
 private:
     std::mutex m_mutex;
-    std::condition_variable m_ready;
+    std::condition_variable_any m_ready;
     std::optional<T> m_value;
 };
 
