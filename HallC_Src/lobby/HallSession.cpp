@@ -214,8 +214,10 @@ LRESULT HallSession::OnBSClientMsg(WPARAM event, LPARAM value) {
     case ZNet2::TRANSPORT_CONNECTED:
         m_bsWorker->Join();
         m_bs->RequestServer();
+        SetTimer(m_window, HALL_TIMER_BSANSWER, HALL_BSANSWER_TIMEOUT_MS, nullptr);
         break;
     case NetCore2::EV_UCS_SERVERADDR: {
+        KillTimer(m_window, HALL_TIMER_BSANSWER);
         m_answer = BalanceAnswer();
         m_answer.mainIp = m_bs->GetIP();
         m_answer.mainPort = m_bs->GetPort();
@@ -239,15 +241,37 @@ LRESULT HallSession::OnBSClientMsg(WPARAM event, LPARAM value) {
     }
     case NetCore2::EV_UCS_CUT:
         if (!m_answer.Known()) PostState(HALLSTATE_BSFAILED, 0);
-        m_bsWorker->Join();
-        m_bs->Wait_Release();
-        m_bs.reset();
-        m_bsBusy = false;
+        DropBalanceServer();
         break;
     default:
         break;
     }
     return 0;
+}
+
+void HallSession::DropBalanceServer() {
+    KillTimer(m_window, HALL_TIMER_BSANSWER);
+    m_bsWorker->Join();
+    if (m_bs) {
+        m_bs->Wait_Release();
+        m_bs.reset();
+    }
+    m_bsBusy = false;
+}
+
+bool HallSession::OnTimer(UINT_PTR id) {
+    if (id != HALL_TIMER_BSANSWER) return false;
+    KillTimer(m_window, HALL_TIMER_BSANSWER);
+    if (!m_bs) return true;
+    // The balance server took the request and said nothing in time: it
+    // counts as out of reach. Its client goes now, so whatever it still
+    // sends finds no connection; the events it posted before are behind
+    // this one in the queue and find no client (OnBSClientMsg).
+    OutputLog("balance server gave no answer within %u s", HALL_BSANSWER_TIMEOUT_MS / 1000);
+    DropBalanceServer();
+    PostState(HALLSTATE_BSFAILED, 0);
+    OutputLog("%s", HallGbk("未能连接负载服务器!"));
+    return true;
 }
 
 // ---- main server ----------------------------------------------------------------
@@ -384,6 +408,7 @@ void HallSession::DropMainServer() {
 }
 
 void HallSession::Shutdown() {
+    KillTimer(m_window, HALL_TIMER_BSANSWER);
     if (m_msWorker) m_msWorker->Join();
     if (m_bsWorker) m_bsWorker->Join();
     m_msBusy = m_bsBusy = false;

@@ -15,6 +15,13 @@
 // automatic choice) to the last. The answer is marked failed when the list
 // is exhausted, and is not used again.
 //
+// The balance server's answer is waited for HALL_BSANSWER_TIMEOUT_MS of the
+// platform's clock from the request (a window timer on the frame's window,
+// which the frame hands to OnTimer). A server that takes the connection and
+// stays silent is then treated as one that cannot be reached: its
+// connection is closed and its client released, and the listed servers
+// follow (state 10). Nothing it sends later reaches the session.
+//
 // Updates: a newer lobby, patch, game or shared module is downloaded from
 // the configured download server (the path comes from the main server's
 // address) and used only when "<file>.sig" verifies with the installation's
@@ -45,6 +52,15 @@ class ZThreadSystem;
 
 constexpr WPARAM HALL_CONNECT_BS = 0;
 constexpr WPARAM HALL_CONNECT_MS = 1;
+
+// How long the balance server may take to answer the request, on the
+// platform's clock: long enough for a slow server on a slow network (several
+// times the transport's own connect bound), short enough that a user is not
+// left looking at "连接服务器..." with nothing happening.
+constexpr UINT HALL_BSANSWER_TIMEOUT_MS = 30000;
+// The window timer of that wait, on the frame's window beside the frame's
+// own timers (WndHallFrame.h).
+constexpr UINT_PTR HALL_TIMER_BSANSWER = 101;
 
 // Frame state codes (WM_HALL_STATEMSG wParam).
 enum HallState : WPARAM {
@@ -168,6 +184,8 @@ public:
     LRESULT OnBSClientMsg(WPARAM event, LPARAM value);
     LRESULT OnClientMsg(WPARAM event, LPARAM value);
     void OnConnectDone(WPARAM which, LPARAM connected);
+    // The window's WM_TIMER: true when the timer is the session's.
+    bool OnTimer(UINT_PTR id);
 
     // Main-pane request "enter the chosen game" after the connection was cut:
     // clears the props, releases the connection and logs in again.
@@ -224,6 +242,9 @@ private:
     class Worker;
 
     void InitBSClient();
+    // Closes, waits for and deletes the balance-server client, and stops
+    // the wait for its answer.
+    void DropBalanceServer();
     void InitMSClient();
     Target EntryTarget(int index) const;
     void FillProxy(Attempt& attempt) const;

@@ -904,6 +904,7 @@ LRESULT WndHallFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             OnTimer(wParam);
             return 0;
         }
+        if (m_session && m_session->OnTimer(wParam)) return 0;
         break;
     case WM_HALL_STATEMSG:
         OnStateMsg(wParam, lParam);

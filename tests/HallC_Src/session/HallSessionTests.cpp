@@ -11,6 +11,7 @@
 #include "Base/ZThreadSystem.h"
 #include "LobbyServer.h"
 #include "Wire.h"
+#include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Message.h"
 #include "platform/TestHooks.h"
@@ -24,11 +25,13 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -186,6 +189,9 @@ protected:
             return 0;
         case WM_HALL_CLIENTMSG:
             return self->m_session->OnClientMsg(w, l);
+        case WM_TIMER:
+            if (self->m_session->OnTimer(w)) return 0;
+            return DefWindowProcA(h, m, w, l);
         case WM_HALL_BSCLIENTMSG:
             return self->m_session->OnBSClientMsg(w, l);
         case WM_HALL_CONNECTDONE:
@@ -484,6 +490,91 @@ TEST_F(HallSessionTest, AnswerProxyIsAdoptedWhenTheUserHasNone) {
     EXPECT_TRUE(m_session->GetBalanceAnswer().failed);
     EXPECT_TRUE(server.Received().empty());
     EXPECT_EQ(std::string("<hidden>"), m_site.infos.back());
+}
+
+// ---- a balance server that does not answer ----------------------------------------------
+
+// A balance server that takes the request and holds its answer until the
+// test lets it go, meanwhile noting when the lobby closes the connection;
+// then it answers (on a closed connection: an answer after the lobby gave up).
+struct HeldAnswer {
+    std::atomic<bool> asked{false}, letGo{false}, closedByLobby{false}, sent{false};
+};
+
+vpeer::LobbyServer::Script HeldBalanceScript(std::shared_ptr<HeldAnswer> held, uint16_t mainPort) {
+    const vpeer::LobbyServer::Script answer = vpeer::BalanceScript(0x7F000001, mainPort);
+    return [held, answer](vpeer::PeerConn& c, const vpeer::Bytes& m) {
+        if ((m[2] >> 2) != 6 || m[3] != 1) return;
+        held->asked = true;
+        while (!held->letGo) {
+            pollfd pfd{c.Fd(), POLLIN, 0};
+            char byte;
+            if (!held->closedByLobby && ::poll(&pfd, 1, 10) > 0 &&
+                ::recv(c.Fd(), &byte, sizeof byte, MSG_PEEK | MSG_DONTWAIT) == 0) {
+                held->closedByLobby = true;
+            } else if (held->closedByLobby) {
+                ::poll(nullptr, 0, 10);
+            }
+        }
+        answer(c, m);
+        held->sent = true;
+    };
+}
+
+// Lets a held answer go when the scope ends, so its server can stop.
+struct LetGo {
+    std::shared_ptr<HeldAnswer> held;
+    ~LetGo() { held->letGo = true; }
+};
+
+// The balance server takes the request and stays silent. An answer 20 s of
+// the clock late is still taken. Without one, the lobby gives up
+// HALL_BSANSWER_TIMEOUT_MS after the request as for a balance server out of
+// reach: the connection closes, state 10 and its log line, then the listed
+// server logs the user in. The answer the server sends after that reaches
+// nothing: the server it names is never tried.
+TEST_F(HallSessionTest, ASilentBalanceServerIsGivenUpAfterItsBound) {
+    platform::ScopedManualClock clock;
+    for (bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "answer 20 s late" : "no answer in time");
+        m_states.clear();
+        m_site = FakeSite();
+        m_login = FakeLogin();
+        vpeer::LobbyServer listed(vpeer::MainScript({}));
+        vpeer::LobbyServer named(vpeer::MainScript({}));
+        auto held = std::make_shared<HeldAnswer>();
+        vpeer::LobbyServer balance(HeldBalanceScript(held, named.Port()));
+        LetGo letGo{held};
+        Configure({listed.Port()}, balance.Port());
+
+        m_session->Login();
+        ASSERT_TRUE(PumpUntil([&] { return held->asked.load(); }));
+        clock->Advance(answers ? 20000 : HALL_BSANSWER_TIMEOUT_MS - 1);
+        platform::PumpMessages();
+        EXPECT_FALSE(HasState(HALLSTATE_BSFAILED));
+        if (answers) {
+            held->letGo = true;
+            ASSERT_TRUE(PumpUntil([&] { return !m_site.users.empty(); }));
+            EXPECT_TRUE(HasState(HALLSTATE_BSANSWER));
+            EXPECT_FALSE(named.Received().empty());
+            EXPECT_TRUE(listed.Received().empty());
+        } else {
+            clock->Advance(1);
+            ASSERT_TRUE(PumpUntil([&] { return !m_site.users.empty(); }));
+            ASSERT_TRUE(PumpUntil([&] { return held->closedByLobby.load(); }));
+            held->letGo = true;
+            ASSERT_TRUE(PumpUntil([&] { return held->sent.load(); }));
+            Drain();
+            EXPECT_EQ(1, CountState(HALLSTATE_BSFAILED));
+            EXPECT_FALSE(HasState(HALLSTATE_BSANSWER));
+            EXPECT_NE(std::string::npos, Log().find(HallGbk("未能连接负载服务器!")));
+            EXPECT_FALSE(m_session->GetBalanceAnswer().Known());
+            EXPECT_TRUE(named.Received().empty());
+            EXPECT_FALSE(listed.Received().empty());
+        }
+        m_session.reset();
+        Drain();
+    }
 }
 
 // Through a real SOCKS5 proxy (dante on loopback): the user's proxy carries
