@@ -388,6 +388,9 @@ void HallSession::MSAttemptFailed() {
 }
 
 void HallSession::Reconnect() {
+    // The game chosen again while the last choice's connect runs: that
+    // connect's client is its worker's until the result comes back.
+    if (m_msBusy) return;
     m_props.clear();
     if (m_ms) {
         m_ms->Release();

@@ -22,6 +22,10 @@
 // connection is closed and its client released, and the listed servers
 // follow (state 10). Nothing it sends later reaches the session.
 //
+// One main-server connect runs at a time: while an attempt sequence is on
+// its way, another login or reconnect request does nothing, and the client
+// its worker connects is left alone.
+//
 // Updates: a newer lobby, patch, game or shared module is downloaded from
 // the configured download server (the path comes from the main server's
 // address) and used only when "<file>.sig" verifies with the installation's
@@ -188,7 +192,8 @@ public:
     bool OnTimer(UINT_PTR id);
 
     // Main-pane request "enter the chosen game" after the connection was cut:
-    // clears the props, releases the connection and logs in again.
+    // clears the props, releases the connection and logs in again; nothing
+    // while a main-server connect is on its way.
     void Reconnect();
     // Close and wait for the main-server connection, delete the client and
     // clear the prop table (switching account, login refused).
@@ -204,6 +209,9 @@ public:
     int GetMainStatus() const { return m_mainStatus; }
     void SetMainStatus(int status) { m_mainStatus = status; }
     bool IsCut() const { return m_cut; }
+    // A main-server attempt sequence is on its way (its worker may be
+    // connecting the client).
+    bool IsConnecting() const { return m_msBusy; }
     bool IsLoggedIn() const { return m_loggedIn; }
     void SetChosenGame(const GameListData& data) { m_chosen = data; }
     const GameListData& GetChosenGame() const { return m_chosen; }

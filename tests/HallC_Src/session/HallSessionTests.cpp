@@ -188,6 +188,7 @@ protected:
             self->m_session->OnStateMsg(w, l);
             return 0;
         case WM_HALL_CLIENTMSG:
+            self->m_clientEvents.push_back(w);
             return self->m_session->OnClientMsg(w, l);
         case WM_TIMER:
             if (self->m_session->OnTimer(w)) return 0;
@@ -257,6 +258,9 @@ protected:
 
     bool HasState(int code) const { return std::find(m_states.begin(), m_states.end(), code) != m_states.end(); }
     int CountState(int code) const { return static_cast<int>(std::count(m_states.begin(), m_states.end(), code)); }
+    int CountClientEvent(WPARAM event) const {
+        return static_cast<int>(std::count(m_clientEvents.begin(), m_clientEvents.end(), event));
+    }
     std::string Log() const {
         std::ifstream f(m_dir.Path("debug.log"));
         std::stringstream ss;
@@ -271,6 +275,7 @@ protected:
     FakeLogin m_login;
     std::unique_ptr<HallSession> m_session;
     std::vector<int> m_states;
+    std::vector<WPARAM> m_clientEvents;  // of the main-server clients, in order
 };
 
 // ---- fallback orders ---------------------------------------------------------------
@@ -750,6 +755,36 @@ TEST_F(HallSessionTest, DroppingTheMainServerLetsItsConnectWaitingOnAProxyLoginG
         m_session.reset();
         Drain();
     }
+}
+
+// The connection was cut and the user chose a game: the lobby logs in
+// again. Choosing a game again once that connect has reached the server,
+// before its result is handled (the cut flag still set, as the frame sees
+// it), leaves the connect alone: the client its worker connected is not
+// released under it, and the login completes on that connection.
+TEST_F(HallSessionTest, AGameChosenAgainWhileTheMainServerConnectsLeavesTheConnectAlone) {
+    vpeer::LobbyServer server(vpeer::MainScript({}));
+    Configure({server.Port()}, 0);
+    m_session->Login();
+    ASSERT_TRUE(PumpUntil([&] { return m_site.trees == 1; }));
+    m_session->GetMainServer()->Release();  // the connection ends
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_session->IsCut() && CountClientEvent(ZNet2::TRANSPORT_THREADEND) == 1;
+    }));
+
+    m_session->Reconnect();
+    ASSERT_TRUE(RunUntilQueued(WM_HALL_CLIENTMSG));  // the new connection is up
+    ASSERT_TRUE(m_session->IsCut());
+    ASSERT_TRUE(m_session->IsConnecting());
+    m_session->Reconnect();
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_site.users.size() == 2 || CountClientEvent(NetCore2::EV_MS_CUT) > 1;
+    }));
+    Drain();
+    EXPECT_EQ(2u, m_site.users.size());
+    EXPECT_EQ(1, CountClientEvent(NetCore2::EV_MS_CUT));
+    EXPECT_FALSE(m_session->IsCut());
+    EXPECT_EQ(4u, vpeer::VersionChecks(server.Received()).size());
 }
 
 // ---- updates ---------------------------------------------------------------------------------
