@@ -2,6 +2,7 @@
 // would hide faults in every suite.
 #include "support/ImageCompare.h"
 #include "support/Loopback.h"
+#include "support/MemoryScan.h"
 #include "support/MessageRecorder.h"
 #include "support/Process.h"
 #include "support/Scratch.h"
@@ -10,13 +11,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -288,6 +293,73 @@ TEST(MessageRecorder, KeepsWhatItsFilterKeepsInOrderAndAnswersAsAsked) {
     char16_t title[16] = {};
     GetWindowTextW(parent.GetSafeHwnd(), title, 16);
     EXPECT_EQ(std::u16string(title), u"named");
+}
+
+// Copies a test's secret into place with the C library's copy, so the
+// test's own code never holds it in registers it might save on the stack.
+__attribute__((noinline)) void Place(void* to, const char* form, size_t size) { std::memcpy(to, form, size); }
+
+// The search of the process's memory finds a secret wherever writable
+// memory holds it: a heap block, another thread's stack, a mapping of its
+// own across the border of two pieces it reads (once), and the rest of it
+// in a block whose first bytes were overwritten (as an allocator writes
+// into a block it takes back). It never finds its own forms, nor a block
+// wiped before it was freed.
+TEST(MemoryScan, FindsASecretInTheHeapOnAThreadsStackAndAcrossPieces) {
+    if (!testsupport::SearchHere()) return;
+    testsupport::MemoryScan scan;
+    constexpr size_t kLength = 32;
+    char* const form = scan.AddForm(kLength);
+    ASSERT_NE(form, nullptr);
+    for (size_t i = 0; i < kLength; ++i) form[i] = static_cast<char>('A' + (i * 7 + 3) % 26);
+    EXPECT_TRUE(scan.Find().empty()) << testsupport::MemoryScan::Describe(scan.Find());
+
+    auto* heap = static_cast<char*>(std::malloc(128));
+    ASSERT_NE(heap, nullptr);
+    Place(heap + 8, form, kLength);
+    Place(heap + 64, form, kLength);
+    std::memset(heap + 64, 0, 16);
+    constexpr size_t kMapping = 3 << 20;
+    const int fd = memfd_create("scan-pieces", MFD_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ftruncate(fd, kMapping));
+    auto* mapped = static_cast<char*>(mmap(nullptr, kMapping, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    close(fd);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char* const across = mapped + (1 << 20) - kLength / 2;
+    Place(across, form, kLength);
+    std::atomic<const char*> onStack{nullptr};
+    std::atomic<bool> done{false};
+    std::thread holder([&] {
+        char local[64];
+        Place(local + 4, form, kLength);
+        onStack = local + 4;
+        while (!done) std::this_thread::yield();
+        explicit_bzero(local, sizeof local);
+    });
+    while (!onStack) std::this_thread::yield();
+
+    using Found = std::pair<std::uintptr_t, bool>;  // address, only the rest
+    std::vector<Found> found;
+    for (const auto& hit : scan.Find()) {
+        EXPECT_EQ(hit.form, 0u);
+        found.emplace_back(hit.address, hit.tail);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<Found> expected{{reinterpret_cast<std::uintptr_t>(heap + 8), false},
+                                {reinterpret_cast<std::uintptr_t>(heap + 64 + 16), true},
+                                {reinterpret_cast<std::uintptr_t>(across), false},
+                                {reinterpret_cast<std::uintptr_t>(onStack.load()), false}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+
+    done = true;
+    holder.join();
+    explicit_bzero(heap, 128);
+    std::free(heap);
+    explicit_bzero(across, kLength);
+    munmap(mapped, kMapping);
+    EXPECT_TRUE(scan.Find().empty()) << testsupport::MemoryScan::Describe(scan.Find());
 }
 
 }  // namespace
