@@ -1,6 +1,7 @@
 #include "AccountFiles.h"
 
 #include "platform/File.h"
+#include "platform/Secret.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,27 +16,31 @@ namespace {
 constexpr const char* kLastInfo = "lastinfo.dat";
 constexpr const char* kLastUser = "lastuser.dat";
 
-uint32 ReadU32(const std::string& b, size_t at) {
+// The files hold passwords: their bytes live only in wiping strings.
+using Bytes = platform::SecretText;
+
+uint32 ReadU32(std::string_view b, size_t at) {
     return static_cast<uint32>(static_cast<unsigned char>(b[at])) |
            static_cast<uint32>(static_cast<unsigned char>(b[at + 1])) << 8 |
            static_cast<uint32>(static_cast<unsigned char>(b[at + 2])) << 16 |
            static_cast<uint32>(static_cast<unsigned char>(b[at + 3])) << 24;
 }
 
-void PutU32(std::string& b, uint32 v) {
+void PutU32(Bytes& b, uint32 v) {
     for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-void PutText(std::string& b, const char* text, size_t size) {
-    std::string field(size, '\0');
-    std::strncpy(&field[0], text, size - 1);
-    b += field;
+// The text in a field of `size` bytes, zero-filled, its last byte zero.
+void PutText(Bytes& b, const char* text, size_t size) {
+    const size_t length = strnlen(text, size - 1);
+    b.append(text, length);
+    b.append(size - length, '\0');
 }
 
 // Reads whole fields one after another while the body lasts.
 class FieldReader {
 public:
-    explicit FieldReader(const std::string& bytes) : m_bytes(bytes) {}
+    explicit FieldReader(std::string_view bytes) : m_bytes(bytes) {}
     void U32(uint32& out) {
         if (m_at + 4 <= m_bytes.size()) out = ReadU32(m_bytes, m_at);
         m_at += 4;
@@ -49,11 +54,11 @@ public:
     }
 
 private:
-    const std::string& m_bytes;
+    std::string_view m_bytes;
     size_t m_at = 0;
 };
 
-bool ReadWhole(const std::string& systemPath, std::string& bytes) {
+bool ReadWhole(const std::string& systemPath, Bytes& bytes) {
     const int fd = open(platform::MapPath(systemPath.c_str()).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
@@ -74,7 +79,7 @@ bool ReadWhole(const std::string& systemPath, std::string& bytes) {
     return true;
 }
 
-bool WritePrivate(const std::string& systemPath, const std::string& bytes) {
+bool WritePrivate(const std::string& systemPath, const Bytes& bytes) {
     const int fd = open(platform::MapPath(systemPath.c_str()).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     fchmod(fd, 0600);
@@ -129,7 +134,9 @@ bool IsAccountName(const char* account) {
     return last != '.' && last != ' ';
 }
 
-void ParseLastInfo(const std::string& bytes, LastLoginInfo& info) {
+LastLoginInfo::~LastLoginInfo() { platform::WipeSecret(proxyPassword, sizeof proxyPassword); }
+
+void ParseLastInfo(std::string_view bytes, LastLoginInfo& info) {
     FieldReader in(bytes);
     in.U32(info.tab);
     in.U32(info.server);
@@ -143,8 +150,8 @@ void ParseLastInfo(const std::string& bytes, LastLoginInfo& info) {
     in.Text(info.account, kAccountFieldSize);
 }
 
-std::string FormatLastInfo(const LastLoginInfo& info) {
-    std::string b;
+platform::SecretText FormatLastInfo(const LastLoginInfo& info) {
+    Bytes b;
     PutU32(b, info.tab);
     PutU32(b, info.server);
     PutU32(b, info.useProxy);
@@ -158,7 +165,7 @@ std::string FormatLastInfo(const LastLoginInfo& info) {
     return b;
 }
 
-bool ParseUserDat(const std::string& bytes, char account[kAccountFieldSize], char password[kAccountFieldSize]) {
+bool ParseUserDat(std::string_view bytes, char account[kAccountFieldSize], char password[kAccountFieldSize]) {
     if (bytes.size() < 4) return false;
     const uint32 passwordSize = ReadU32(bytes, 0);
     if (passwordSize == 0 || passwordSize > kAccountFieldSize || bytes.size() < 4 + passwordSize + 4) return false;
@@ -172,12 +179,13 @@ bool ParseUserDat(const std::string& bytes, char account[kAccountFieldSize], cha
     std::memcpy(name, bytes.data() + 8 + passwordSize, nameSize);
     name[kAccountFieldSize - 1] = '\0';
     std::memcpy(password, clear, kAccountFieldSize);
+    platform::WipeSecret(clear, sizeof clear);
     std::memcpy(account, name, kAccountFieldSize);
     return true;
 }
 
-std::string FormatUserDat(const char* account, const char* password) {
-    std::string b;
+platform::SecretText FormatUserDat(const char* account, const char* password) {
+    Bytes b;
     const size_t passwordLength = std::strlen(password);
     PutU32(b, static_cast<uint32>(passwordLength + 1));
     for (size_t i = 0; i < passwordLength; ++i) b += static_cast<char>(255 - static_cast<unsigned char>(password[i]));
@@ -189,7 +197,7 @@ std::string FormatUserDat(const char* account, const char* password) {
     return b;
 }
 
-bool ParseLastUser(const std::string& bytes, char account[kAccountFieldSize]) {
+bool ParseLastUser(std::string_view bytes, char account[kAccountFieldSize]) {
     if (bytes.size() < 4) return false;
     const uint32 n = ReadU32(bytes, 0);
     if (n > kAccountFieldSize || bytes.size() < 4 + static_cast<size_t>(n)) return false;
@@ -204,7 +212,7 @@ bool ParseLastUser(const std::string& bytes, char account[kAccountFieldSize]) {
 int SaveServerInfo(const LastLoginInfo& info) { return WritePrivate(kLastInfo, FormatLastInfo(info)) ? 1 : 0; }
 
 int LoadServerInfo(LastLoginInfo& info) {
-    std::string bytes;
+    Bytes bytes;
     if (!ReadWhole(kLastInfo, bytes)) return 0;
     ParseLastInfo(bytes, info);
     return 1;
@@ -219,7 +227,7 @@ int SaveAccount(const char* account, const char* password) {
 
 int LoadAccount(char account[kAccountFieldSize], char password[kAccountFieldSize]) {
     if (!IsAccountName(account)) return 0;
-    std::string bytes;
+    Bytes bytes;
     if (!ReadWhole(AccountFolder(account) + "\\user.dat", bytes)) return 0;
     ParseUserDat(bytes, account, password);
     return 1;
@@ -257,7 +265,7 @@ bool DeleteAccountDirectory(const char* account, const std::vector<std::string>&
 
 bool TakeLastUser(char account[kAccountFieldSize]) {
     std::memset(account, 0, kAccountFieldSize);
-    std::string bytes;
+    Bytes bytes;
     if (!ReadWhole(kLastUser, bytes)) {
         // Something that is no plain file is still taken away.
         unlink(platform::MapPath(kLastUser).c_str());

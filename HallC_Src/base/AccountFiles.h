@@ -16,14 +16,22 @@
 #pragma once
 
 #include "Base/ZType.h"
+#include "platform/Secret.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr size_t kAccountFieldSize = 48;  // 47 bytes and the terminating zero
 
-// "lastinfo.dat", 172 bytes in this order.
+// "lastinfo.dat", 172 bytes in this order. The proxy password is wiped
+// when the record goes.
 struct LastLoginInfo {
+    LastLoginInfo() = default;
+    LastLoginInfo(const LastLoginInfo&) = default;
+    LastLoginInfo& operator=(const LastLoginInfo&) = default;
+    ~LastLoginInfo();
+
     uint32 tab = 0;        // 0 account tab, 1 web-login tab
     uint32 server = 0;
     uint32 useProxy = 0;
@@ -44,16 +52,17 @@ bool IsAccountName(const char* account);
 
 // Parsers of the file bodies, for the file functions below and the fuzzer.
 // A body shorter than its fields leaves the later fields as they were;
-// texts always end terminated.
-void ParseLastInfo(const std::string& bytes, LastLoginInfo& info);
-std::string FormatLastInfo(const LastLoginInfo& info);
+// texts always end terminated. The bodies made hold passwords, so they
+// are wiping strings.
+void ParseLastInfo(std::string_view bytes, LastLoginInfo& info);
+platform::SecretText FormatLastInfo(const LastLoginInfo& info);
 // "user.dat": false (buffers untouched) when a stored size is 0 or above
 // 48; else the password is inverted back and the name copied.
-bool ParseUserDat(const std::string& bytes, char account[kAccountFieldSize], char password[kAccountFieldSize]);
-std::string FormatUserDat(const char* account, const char* password);
+bool ParseUserDat(std::string_view bytes, char account[kAccountFieldSize], char password[kAccountFieldSize]);
+platform::SecretText FormatUserDat(const char* account, const char* password);
 // "lastuser.dat": false when the length is above 48 or the name is not an
 // account name; `account` is set only on success.
-bool ParseLastUser(const std::string& bytes, char account[kAccountFieldSize]);
+bool ParseLastUser(std::string_view bytes, char account[kAccountFieldSize]);
 
 // File operations relative to the current directory. Each returns 1 when
 // its file could be opened, else 0.

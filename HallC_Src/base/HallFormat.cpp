@@ -2,6 +2,7 @@
 
 #include "HallText.h"
 #include "platform/CodePage.h"
+#include "platform/Message.h"
 #include "platform/classlib/ClassLib.h"
 
 #include <cstdio>
@@ -31,6 +32,35 @@ std::string DialogItemText(const CWnd& wnd) {
 
 void SetDialogItemText(CWnd& wnd, const std::string& text) {
     if (wnd.m_hWnd) wnd.SetWindowText(platform::GbkToUtf16(text).c_str());
+}
+
+platform::SecretText SecretItemText(HWND window) {
+    const int units = window ? GetWindowTextLengthW(window) : 0;
+    if (units <= 0) return {};
+    platform::SecretText16 wide(static_cast<size_t>(units) + 1, u'\0');
+    const int got = GetWindowTextW(window, wide.data(), units + 1);
+    if (got <= 0) return {};
+    const int bytes = WideCharToMultiByte(CP_GBK, 0, wide.data(), got, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return {};
+    platform::SecretText text(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_GBK, 0, wide.data(), got, text.data(), bytes, nullptr, nullptr);
+    return text;
+}
+
+platform::SecretText SecretItemText(const CWnd& wnd) { return SecretItemText(wnd.m_hWnd); }
+
+void SetSecretItemText(CWnd& wnd, std::string_view text) {
+    if (!wnd.m_hWnd) return;
+    platform::SecretText16 wide;
+    if (!text.empty()) {
+        const int size = static_cast<int>(text.size());
+        const int units = MultiByteToWideChar(CP_GBK, 0, text.data(), size, nullptr, 0);
+        if (units > 0) {
+            wide.assign(static_cast<size_t>(units), u'\0');
+            MultiByteToWideChar(CP_GBK, 0, text.data(), size, wide.data(), units);
+        }
+    }
+    ::SetWindowTextW(wnd.m_hWnd, wide.c_str());
 }
 
 const char* FormatMoney(int value) {

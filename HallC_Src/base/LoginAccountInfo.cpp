@@ -21,6 +21,12 @@ size_t FieldLength(const char (&field)[48]) {
 
 _LOGIN_ACCOUNT_INFO::_LOGIN_ACCOUNT_INFO() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
 
+void _LOGIN_ACCOUNT_INFO::WipeSecrets() {
+    platform::WipeSecret(password, sizeof password);
+    platform::WipeSecret(token, sizeof token);
+    platform::WipeSecret(proxyPassword, sizeof proxyPassword);
+}
+
 bool _LOGIN_ACCOUNT_INFO::IsValid() const {
     const size_t a = FieldLength(account), p = FieldLength(password);
     return a >= 1 && a <= 47 && p >= 1 && p <= 47;
@@ -59,8 +65,8 @@ const char* ProxyTypeText(int index) {
     return index >= 0 && index < kProxyTypeCount ? texts[index].c_str() : nullptr;
 }
 
-bool CopyAccountField(char (&field)[48], const std::string& text) {
-    if (text.empty() || text.size() > 47 || text.find('\0') != std::string::npos) return false;
+bool CopyAccountField(char (&field)[48], std::string_view text) {
+    if (text.empty() || text.size() > 47 || text.find('\0') != std::string_view::npos) return false;
     std::memset(field, 0, sizeof field);
     std::memcpy(field, text.data(), text.size());
     return true;

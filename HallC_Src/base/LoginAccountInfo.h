@@ -1,12 +1,15 @@
 // The login record the login dialog fills and the frame keeps until the
 // next login: which main server, the account, its passwords and the proxy
 // to go through. A plain 276-byte record copied whole; texts are
-// NUL-terminated code page 936.
+// NUL-terminated code page 936. Every copy wipes its secrets (password,
+// token, proxy password) when it goes.
 #pragma once
 
 #include "Base/ZType.h"
+#include "platform/Secret.h"
 
 #include <string>
+#include <string_view>
 
 struct _LOGIN_ACCOUNT_INFO {
     uint32 server;           // 0 automatic choice, n the configured "Server<n-1>"
@@ -22,7 +25,12 @@ struct _LOGIN_ACCOUNT_INFO {
     uint8 loginReply[16];    // what the main server handed back with the user's data
 
     _LOGIN_ACCOUNT_INFO();
+    _LOGIN_ACCOUNT_INFO(const _LOGIN_ACCOUNT_INFO&) = default;
+    _LOGIN_ACCOUNT_INFO& operator=(const _LOGIN_ACCOUNT_INFO&) = default;
+    ~_LOGIN_ACCOUNT_INFO() { WipeSecrets(); }
 
+    // Wipes the password, the token and the proxy password.
+    void WipeSecrets();
     // Account and password each 1-47 bytes and terminated: the fields hold
     // 47 bytes and their zero, so a 48-byte value could not be one.
     bool IsValid() const;
@@ -42,17 +50,17 @@ const char* ProxyTypeText(int index);
 constexpr int kProxyTypeCount = 4;
 
 // What the login dialog's account tab holds when the user logs in; texts
-// in code page 936.
+// in code page 936, the secrets in wiping strings.
 struct LoginForm {
     std::string account;
-    std::string password;
-    std::string token;
+    platform::SecretText password;
+    platform::SecretText token;
     int server = 0;             // the server list's selection, -1 for none
     int proxyIndex = 0;         // the proxy-type list's selection, -1 for none
     uint32 proxyIp = 0;
     std::string proxyPort;      // the port edit's text
     std::string proxyUser;
-    std::string proxyPassword;
+    platform::SecretText proxyPassword;
 };
 
 // The login checks in order, copying each field that passed into `record`
@@ -63,4 +71,4 @@ std::string CheckLoginForm(const LoginForm& form, int serverCount, _LOGIN_ACCOUN
 
 // Copies `text` into a 48-byte field when it is 1-47 bytes; false (field
 // untouched) otherwise.
-bool CopyAccountField(char (&field)[48], const std::string& text);
+bool CopyAccountField(char (&field)[48], std::string_view text);

@@ -52,20 +52,8 @@ void RegisterTemplate() {
     });
 }
 
-// An edit's text in code page 936, through stack buffers wiped at once,
-// into a wiping string: a short text, which lives inside the string
-// object, is wiped with it too, wherever the object is moved from.
-platform::SecretText EditText(HWND dialog, int id) {
-    WCHAR wide[kMaxChars + 1] = {};
-    char narrow[2 * kMaxChars + 1] = {};
-    const int units = GetWindowTextW(::GetDlgItem(dialog, id), wide, static_cast<int>(kMaxChars + 1));
-    const int bytes =
-        units > 0 ? WideCharToMultiByte(CP_GBK, 0, wide, units, narrow, sizeof narrow - 1, nullptr, nullptr) : 0;
-    platform::SecretText text(narrow, static_cast<size_t>(std::max(bytes, 0)));
-    platform::WipeSecret(wide, sizeof wide);
-    platform::WipeSecret(narrow, sizeof narrow);
-    return text;
-}
+// An edit's text in code page 936, in wiping memory only.
+platform::SecretText EditText(HWND dialog, int id) { return SecretItemText(::GetDlgItem(dialog, id)); }
 
 // One connecting thread's question. The buffers are the asking thread's,
 // valid until `answered` is set: every write to them happens under the

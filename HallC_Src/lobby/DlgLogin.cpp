@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "platform/File.h"
 #include "platform/Handles.h"
+#include "platform/Secret.h"
 #include "platform/Shell.h"
 
 #include <cstring>
@@ -319,7 +320,7 @@ BOOL DlgLogin::OnInitDialog() {
             m_proxyIp.SetAddress(DWORD(info.proxyIp));
             SetDialogItemText(m_proxyPort, std::to_string(info.proxyPort));
             SetDialogItemText(m_proxyUser, info.proxyUser);
-            SetDialogItemText(m_proxyPass, info.proxyPassword);
+            SetSecretItemText(m_proxyPass, info.proxyPassword);
         }
         if (info.tab == 1 && m_webLoginOn) ShowWebTab();
         m_remember.SetCheck(info.remember ? 1 : 0);
@@ -328,23 +329,14 @@ BOOL DlgLogin::OnInitDialog() {
 
     const bool handOver = ::access(platform::MapPath("lastuser.dat").c_str(), F_OK) == 0;
     if (handOver) {
-        char account[kAccountFieldSize] = {}, password[kAccountFieldSize] = {};
+        char account[kAccountFieldSize] = {};
         if (!TakeLastUser(account)) return FALSE;
-        if (account[0] && ::LoadAccount(account, password) && password[0]) {
-            SetDialogItemText(m_account, account);
-            SetDialogItemText(m_password, password);
+        if (account[0] && ShowRememberedAccount(account, true)) {
             if (!m_normalLogin) ShowWebTab();
             return FALSE;
         }
     }
-    if (haveInfo && m_remember.IsChecked() && info.account[0]) {
-        char account[kAccountFieldSize] = {}, password[kAccountFieldSize] = {};
-        std::memcpy(account, info.account, sizeof account);
-        if (::LoadAccount(account, password) && password[0]) {
-            SetDialogItemText(m_account, account);
-            SetDialogItemText(m_password, password);
-        }
-    }
+    if (haveInfo && m_remember.IsChecked() && info.account[0]) ShowRememberedAccount(info.account, true);
     if (!m_normalLogin) ShowWebTab();
     return FALSE;
 }
@@ -376,8 +368,8 @@ void DlgLogin::OpenAddress(const std::string& url) {
 void DlgLogin::OnLogin() {
     LoginForm form;
     form.account = AccountText();
-    form.password = DialogItemText(m_password);
-    form.token = DialogItemText(m_token);
+    form.password = SecretItemText(m_password);
+    form.token = SecretItemText(m_token);
     form.server = m_server.GetCurSel();
     form.proxyIndex = m_proxyType.GetCurSel();
     DWORD ip = 0;
@@ -385,7 +377,7 @@ void DlgLogin::OnLogin() {
     form.proxyIp = uint32(ip);
     form.proxyPort = DialogItemText(m_proxyPort);
     form.proxyUser = DialogItemText(m_proxyUser);
-    form.proxyPassword = DialogItemText(m_proxyPass);
+    form.proxyPassword = SecretItemText(m_proxyPass);
     const std::string refusal = CheckLoginForm(form, GetHallConfig()->nServerCount, m_record);
     if (!refusal.empty()) {
         ShowMessage(refusal);
@@ -481,12 +473,19 @@ void DlgLogin::OnAccountChosen() {
     m_account.GetLBText(chosen, text);
     const std::string name = platform::Utf16ToGbk(text.GetString());
     if (name.empty() || name.size() > 47) return;
-    char account[kAccountFieldSize] = {}, password[kAccountFieldSize] = {};
-    std::memcpy(account, name.data(), name.size());
-    if (::LoadAccount(account, password)) {
-        SetDialogItemText(m_account, account);
-        SetDialogItemText(m_password, password);
+    ShowRememberedAccount(name.c_str(), false);
+}
+
+bool DlgLogin::ShowRememberedAccount(const char* account, bool needPassword) {
+    char name[kAccountFieldSize] = {}, password[kAccountFieldSize] = {};
+    std::strncpy(name, account, sizeof name - 1);
+    const bool shown = ::LoadAccount(name, password) && (password[0] || !needPassword);
+    if (shown) {
+        SetDialogItemText(m_account, name);
+        SetSecretItemText(m_password, password);
     }
+    platform::WipeSecret(password, sizeof password);
+    return shown;
 }
 
 void DlgLogin::OnClearRecords() {
@@ -508,7 +507,7 @@ void DlgLogin::OnRegister() {
     std::string account, password;
     if (RunRegister(account, password) != IDOK) return;
     SetDialogItemText(m_account, account);
-    SetDialogItemText(m_password, password);
+    SetSecretItemText(m_password, password);
     OnLogin();
 }
 

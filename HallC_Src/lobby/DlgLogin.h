@@ -150,6 +150,10 @@ private:
     void ShowWebTab();
     void ToggleProxy();
     void OnAccountChosen();
+    // Shows `account` with the password "user.dat" remembers for it, when
+    // the file can be read and (with `needPassword`) holds one; the password
+    // passes only through wiped memory.
+    bool ShowRememberedAccount(const char* account, bool needPassword);
     void OnClearRecords();
     void OnRegister();
     void OnPasswordFocus();

@@ -71,9 +71,7 @@ void HallLoginFields::SetLoginReply(const uint8* block) {
 }
 
 void HallLoginFields::Clear() {
-    volatile char* secrets[2] = {info.password, info.proxyPassword};
-    for (volatile char* secret : secrets)
-        for (size_t i = 0; i < sizeof info.password; ++i) secret[i] = 0;
+    info.WipeSecrets();
     info = _LOGIN_ACCOUNT_INFO();
 }
 

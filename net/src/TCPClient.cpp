@@ -3,6 +3,7 @@
 #include "Base/ZDebug.h"
 #include "ZNet2/ZNetMsg.h"
 #include "platform/ClockWait.h"
+#include "platform/Secret.h"
 
 #include <algorithm>
 #include <cstring>
@@ -200,13 +201,17 @@ int TCPClient::SendMsg(void* peer, void* msg, int len) {
         Debug("TCPClient::SendMsg() refused a message of %d bytes (at most %d)", len, MAX_MSG_SIZE);
         return -1;
     }
+    // The scrambled copy is as good as the message to a reader of this
+    // memory, and messages carry passwords: it is wiped once sent.
     uint8_t copy[MAX_MSG_SIZE];
     std::memcpy(copy, msg, size_t(len));
     if (len > MSG_HEAD_SIZE) {
         uint8_t key = MSG_KEY;
         Encode(copy + MSG_HEAD_SIZE, len - MSG_HEAD_SIZE, key);
     }
-    return SendWithin(copy, len);
+    const int sent = SendWithin(copy, len);
+    platform::WipeSecret(copy, size_t(len));
+    return sent;
 }
 
 TCPClient::RecvStep TCPClient::RecvNext(uint8_t** msg, int* len) {

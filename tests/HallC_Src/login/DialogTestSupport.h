@@ -63,6 +63,12 @@ inline void EndModal(HWND modal, int result) {
 
 inline void ClickChild(HWND dialog, int id) { platform::InjectClick(testsupport::CenterOf(GetDlgItem(dialog, id))); }
 
+// Types `text` a character at a time, as a user does: no copy of the whole
+// text is made on its way (a secret the test searches memory for).
+inline void TypeEach(const char16_t* text) {
+    for (; *text; ++text) platform::InjectText(std::u16string(1, *text));
+}
+
 inline std::string ItemText(HWND dialog, int id) {
     CWnd* item = CWnd::FromHandle(GetDlgItem(dialog, id));
     return item ? DialogItemText(*item) : std::string();

@@ -4,9 +4,11 @@
 // and without the token check, a cut followed by a new login, the balance
 // server's proxy, and updates that run only when their signature verifies.
 // The session runs on this thread, which pumps the frame window's queue.
+#include "../login/DialogTestSupport.h"
 #include "CAuthDlg.h"
 #include "HallSession.h"
 #include "HallText.h"
+#include "WndHallFrame.h"
 
 #include "Base/ZThreadSystem.h"
 #include "LobbyServer.h"
@@ -14,16 +16,19 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Message.h"
+#include "platform/Secret.h"
 #include "platform/TestHooks.h"
 #include "platform/User.h"
 #include "platform/classlib/Dialog.h"
 #include "support/Loopback.h"
+#include "support/MemoryScan.h"
 #include "support/Process.h"
 #include "support/Proxies.h"
 #include "support/Scratch.h"
 #include "support/TestWindow.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -785,6 +790,134 @@ TEST_F(HallSessionTest, AGameChosenAgainWhileTheMainServerConnectsLeavesTheConne
     EXPECT_EQ(1, CountClientEvent(NetCore2::EV_MS_CUT));
     EXPECT_FALSE(m_session->IsCut());
     EXPECT_EQ(4u, vpeer::VersionChecks(server.Received()).size());
+}
+
+// ---- what is left of a password ---------------------------------------------------------------
+
+// The lobby's servers (lobby-peers) in a process of their own, for one
+// account; the balance and main servers' ports. They stop when the object
+// goes (their input closes).
+class PeersProcess {
+public:
+    PeersProcess(const char* account, const char* password, size_t passwordBytes) {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+        testsupport::SpawnOptions options;
+        options.stdinFd = in[0];
+        options.stdoutFd = out[1];
+        // The password's copy in the argument list is wiped once the
+        // program has started.
+        std::vector<std::string> argv;
+        argv.reserve(5);
+        argv.emplace_back(LOBBY_PEERS);
+        argv.emplace_back("--account");
+        argv.emplace_back(account);
+        argv.emplace_back("--password");
+        argv.emplace_back(password, passwordBytes);
+        m_pid = testsupport::Spawn(argv, options);
+        platform::WipeSecret(argv.back().data(), argv.back().size());
+        close(in[0]);
+        close(out[1]);
+        m_stdin = in[1];
+        std::string line;
+        char c;
+        while (line.size() < 200) {
+            pollfd p{out[0], POLLIN, 0};
+            if (poll(&p, 1, 60000) <= 0 || read(out[0], &c, 1) != 1 || c == '\n') break;
+            line += c;
+        }
+        close(out[0]);  // what the servers print after this is not read
+        unsigned balance = 0, main = 0, game = 0;
+        if (std::sscanf(line.c_str(), "lobby-peers balance=%u main=%u game=%u", &balance, &main, &game) == 3) {
+            m_balance = static_cast<uint16_t>(balance);
+            m_main = static_cast<uint16_t>(main);
+        }
+    }
+    ~PeersProcess() {
+        if (m_stdin >= 0) close(m_stdin);
+        if (m_pid > 0) testsupport::WaitExit(m_pid, 60000);
+    }
+    uint16_t Balance() const { return m_balance; }
+    uint16_t Main() const { return m_main; }
+
+private:
+    pid_t m_pid = 0;
+    int m_stdin = -1;
+    uint16_t m_balance = 0, m_main = 0;
+};
+
+// Characters of both kinds, longer than a string keeps inside itself, and
+// long enough to be known in a freed block by what follows its first bytes.
+constexpr char16_t kTypedPassword[] = u"Vq8密Zr3钥Xt6锁Pw5门Hk2窗Jm9灯Ld4井";
+
+// The password typed into the login dialog as a user types it (and, the
+// next time, offered by the dialog from "user.dat"), logged in at the
+// balance and main servers (in a process of their own, which log in only
+// with its bytes), the dialog gone: the process's writable memory holds it
+// only in the login record the session keeps for reconnects and the
+// account binding, and nowhere else in any form: typed (UTF-16), kept and
+// sent (code page 936), scrambled on the wire, inverted in "user.dat", or
+// in UTF-8. The record of the first login, gone by the second, keeps none.
+TEST_F(HallSessionTest, ALoginPasswordIsLeftOnlyInTheLoginRecord) {
+    if (!testsupport::SearchHere()) return;
+    testsupport::MemoryScan scan;
+    ASSERT_TRUE(scan.AddTypedForms(kTypedPassword));  // 0 typed, 1 code page 936, 2 UTF-8
+    const size_t kGbkForm = 1;
+    const char* const gbk = scan.Form(kGbkForm);
+    const size_t bytes = scan.FormSize(kGbkForm);
+    char* const wire = scan.AddForm(bytes);
+    char* const stored = scan.AddForm(bytes);
+    ASSERT_TRUE(wire && stored);
+    for (size_t i = 0; i < bytes; ++i) {
+        wire[i] = static_cast<char>(gbk[i] ^ 0xA6);
+        stored[i] = static_cast<char>(~gbk[i]);
+    }
+
+    PeersProcess peers("player", gbk, bytes);
+    ASSERT_NE(0, peers.Main()) << "lobby-peers did not start";
+    halltest::LayOutDialogInstallation(m_dir);
+    std::string reslist = halltest::kReslist;
+    const std::string first = "ServerPort=19001";
+    reslist.replace(reslist.find(first), first.size(), "ServerPort=" + std::to_string(peers.Main()));
+    ASSERT_TRUE(WriteFile(m_dir.Path("Reslist.ini"), reslist));
+    ASSERT_TRUE(WriteFile(m_dir.Path("client.ini"), "[bserver]\nbaln_name=localhost\nbaln_ip=127.0.0.1\nbaln_port=" +
+                                                        std::to_string(peers.Balance()) + "\n"));
+    ASSERT_EQ(1, GetHallConfig()->Load("Reslist.ini"));
+
+    using halltest::ClickChild;
+    const std::vector<std::function<void(HWND)>> typing = {
+        [](HWND) { platform::InjectText(u"player"); },
+        [](HWND d) { ClickChild(d, kIdLoginPassword); },
+        [](HWND) { halltest::TypeEach(kTypedPassword); },
+        [](HWND d) { ClickChild(d, kIdLoginRemember); },
+        [](HWND d) { ClickChild(d, kIdLoginOk); },
+    };
+    const std::vector<std::function<void(HWND)>> remembered = {[](HWND d) { ClickChild(d, kIdLoginOk); }};
+    for (bool typedIn : {true, false}) {
+        SCOPED_TRACE(typedIn ? "typed" : "offered from user.dat");
+        m_site = FakeSite();
+        HallLoginFields record;
+        m_session.reset(new HallSession(m_site, record, m_window, &m_threads));
+        {
+            DlgLogin dialog(nullptr, 0);
+            halltest::RunSteps(dialog, typedIn ? typing : remembered, IDOK);
+            ASSERT_EQ(1, dialog.GetAccount(record.info));
+        }
+        m_session->Login();
+        ASSERT_TRUE(PumpUntil([&] { return !m_site.users.empty() || !m_site.boxes.empty(); }));
+        ASSERT_EQ(1u, m_site.users.size()) << (m_site.boxes.empty() ? "" : m_site.boxes[0]);
+        Drain();
+
+        const std::vector<testsupport::MemoryScan::Hit> hits = scan.Find();
+        // The search sees where the lobby keeps it.
+        EXPECT_TRUE(std::any_of(hits.begin(), hits.end(), [&](const testsupport::MemoryScan::Hit& h) {
+            return h.form == kGbkForm && !h.tail && h.address == reinterpret_cast<std::uintptr_t>(record.info.password);
+        }));
+        const auto elsewhere = testsupport::MemoryScan::Outside(hits, {{record.info.password, sizeof record.info.password}});
+        EXPECT_TRUE(elsewhere.empty()) << testsupport::MemoryScan::Describe(elsewhere);
+        m_session.reset();
+        Drain();
+    }
 }
 
 // ---- updates ---------------------------------------------------------------------------------
