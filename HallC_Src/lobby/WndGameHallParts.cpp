@@ -196,7 +196,7 @@ public:
     void EndBox() override {
         if (m_box && m_box->GetSafeHwnd()) m_box->EndDialog(2);
     }
-    bool AskTablePassword(std::string& password) override {
+    bool AskTablePassword(platform::SecretText& password) override {
         DlgComeInRoomPsw dialog(m_room, GetHallConfig()->dwThemeColor);
         if (dialog.DoModal() != IDOK) return false;
         password = dialog.GetRoomPassword();

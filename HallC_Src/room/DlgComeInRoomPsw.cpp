@@ -7,6 +7,7 @@
 #include "controls/KitResources.h"
 
 #include <string>
+#include <utility>
 
 using namespace roomdialogs;
 
@@ -24,7 +25,9 @@ LRESULT DlgComeInRoomPsw::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ModifyStyleEx(WS_EX_APPWINDOW, 0);
         const DWORD theme = GetThemeColor();
         if (!m_font.CreateFontW()) return -1;
-        if (!MakeEdit(m_edit, 0, CRect(144, 63, 204, 79), this, kIdPassword, theme)) return -1;
+        // A password edit: its text stays out of the window record and
+        // leaves nothing behind when the dialog goes.
+        if (!MakeEdit(m_edit, ES_PASSWORD, CRect(144, 63, 204, 79), this, kIdPassword, theme)) return -1;
         if (!MakeButton(m_ok, "确定", 70, 110, this, kIdOk, theme) ||
             !MakeButton(m_cancel, "取消", 165, 110, this, kIdCancel, theme))
             return -1;
@@ -51,9 +54,9 @@ LRESULT DlgComeInRoomPsw::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 void DlgComeInRoomPsw::OnBtnOK() {
-    const std::string text = DialogItemText(m_edit);
+    platform::SecretText text = SecretItemText(m_edit);
     // Empty or too long: the dialog stays open.
     if (text.empty() || text.size() > PASSWORD_MAX) return;
-    m_password = text;
+    m_password = std::move(text);
     EndDialog(IDOK);
 }

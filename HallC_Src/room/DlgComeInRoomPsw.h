@@ -5,8 +5,7 @@
 #include "controls/CODButton.h"
 #include "controls/CODDialog.h"
 #include "controls/CODEditBox.h"
-
-#include <string>
+#include "platform/Secret.h"
 
 class HALL_API DlgComeInRoomPsw : public COD::CODDialog {
 public:
@@ -17,7 +16,8 @@ public:
 
     explicit DlgComeInRoomPsw(CWnd* parent = nullptr, DWORD theme = 0);
     ~DlgComeInRoomPsw() override;
-    // The password entered (8-bit), empty until accepted.
+    // The password entered (8-bit), empty until accepted; wiped when the
+    // dialog goes.
     const char* GetRoomPassword() const { return m_password.c_str(); }
 
     void OnCancel() override { CDialog::OnCancel(); }
@@ -29,7 +29,7 @@ protected:
 private:
     void OnBtnOK();
 
-    std::string m_password;
+    platform::SecretText m_password;
     COD::CODFont m_font;
     COD::CODEditBox m_edit;
     COD::CODNormalButton m_ok, m_cancel;

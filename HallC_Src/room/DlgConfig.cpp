@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 using namespace roomdialogs;
 
@@ -112,7 +113,8 @@ void DlgConfig::InitControls() {
     m_prefix.SetCurSel(m_param.dwIpLimit && m_param.dwIpPrefix == 1 ? 1 : 0);
     char password[sizeof m_param.szPassword + 1] = {};
     std::memcpy(password, m_param.szPassword, sizeof m_param.szPassword);
-    SetDialogItemText(m_password, std::string(password, GbkFitLength(password, PASSWORD_MAX)));
+    SetSecretItemText(m_password, std::string_view(password, GbkFitLength(password, PASSWORD_MAX)));
+    platform::WipeSecret(password, sizeof password);
     m_checks[5].SetCheck(m_param.dwRefusePrivateChat != 0);
     m_checks[6].SetCheck(m_param.dwHideEnemyChat != 0);
     m_checks[7].SetCheck(m_param.dwRefuseInvite != 0);
@@ -138,7 +140,7 @@ void DlgConfig::OnBtnConfig() {
     m_param.dwRefusePrivateChat = m_checks[5].IsChecked() ? 1 : 0;
     m_param.dwHideEnemyChat = m_checks[6].IsChecked() ? 1 : 0;
     m_param.dwRefuseInvite = m_checks[7].IsChecked() ? 1 : 0;
-    const std::string password = DialogItemText(m_password);
+    const platform::SecretText password = SecretItemText(m_password);
     std::memset(m_param.szPassword, 0, sizeof m_param.szPassword);
     std::memcpy(m_param.szPassword, password.data(), GbkFitLength(password, PASSWORD_MAX));
     EndDialog(IDOK);

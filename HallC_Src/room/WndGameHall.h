@@ -23,6 +23,7 @@
 
 #include "HallMessages.h"
 #include "Onward.h"
+#include "platform/Secret.h"
 #include "platform/classlib/ClassLib.h"
 
 #include "Base/ZLock.h"
@@ -165,7 +166,7 @@ public:
     // Ends the box shown now (the queue confirmation), if any.
     virtual void EndBox() = 0;
     // The table-password dialog: true with the password on OK.
-    virtual bool AskTablePassword(std::string& password) = 0;
+    virtual bool AskTablePassword(platform::SecretText& password) = 0;
     virtual void CopyToClipboard(const char* text) = 0;
 
     // ---- dialogs the room owns (each made anew, the old one deleted) ----

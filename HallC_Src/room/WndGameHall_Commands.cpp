@@ -141,7 +141,7 @@ void WndGameHall::ComeInRoom_Validate(uint16 table, uint8 seat) {
         seated = ReadUser(*client, u);
     }
     const bool frameOpen = m_parts->GetGameFrameWindow() != nullptr;
-    std::string password;
+    platform::SecretText password;
     if (TablePasswordsUsed(*client) && !me.Privileged() && room->IsLocked() && table != me.table) {
         if (!m_parts->AskTablePassword(password)) return;
         if (password.size() > 63) password.resize(63);

@@ -4,6 +4,7 @@
 #include "Base/ZThreadSystem.h"
 #include "NetCoreDefs.h"
 #include "platform/Clock.h"
+#include "platform/Secret.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -241,6 +242,7 @@ int32 GameServerClient::SendConfig(bool form29) {
                  m.U16(me.wSetBits) && m.U8(forbid) && m.U8(open) && m.U8(me.bySetByte2) &&
                  m.U8(me.bySetFlags & 1) && m.TextZ(password);
         }
+        platform::WipeSecret(password, sizeof password);
         if (!ok) return ZFAIL;
     }
     return Send(m);

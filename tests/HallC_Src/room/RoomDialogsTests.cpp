@@ -1,19 +1,22 @@
 // The room's own dialogs (strong box, wallet, prop sale, exchange and
 // recharge) as its state codes open them: the lobby's parts make each one
 // modeless, a second opening replaces the first, and the recharge dialog's
-// card check goes back through the room onto the wire. And the lobby's
+// card check goes back through the room onto the wire. The table-password
+// dialog's password leaves no copy behind once sent. And the lobby's
 // "copy user name", at a desktop: the name reaches the user's other
 // programs.
 #include "RoomRig.h"
 
 #include "../login/DialogTestSupport.h"
 
+#include "DlgComeInRoomPsw.h"
 #include "DlgReCharge.h"
 #include "ListGameUser.h"
 #include "WndGameHallParts.h"
 #include "controls/CODDialog.h"
 #include "platform/CodePage.h"
 #include "support/Desktop.h"
+#include "support/MemoryScan.h"
 
 namespace roomtest {
 namespace {
@@ -42,6 +45,7 @@ public:
     }
     void ReChargeChecked(int result) override { real->ReChargeChecked(result); }
     void CopyToClipboard(const char* text) override { real->CopyToClipboard(text); }
+    bool AskTablePassword(platform::SecretText& password) override { return real->AskTablePassword(password); }
 
     std::unique_ptr<RoomParts> real;
 };
@@ -178,6 +182,45 @@ TEST_F(RoomDialogsTest, TheRechargeCardCheckIsReadFromTheDialogAndSent) {
     rig.Pump();
     EXPECT_FALSE(::IsWindow(dialog));
     EXPECT_TRUE(OpenDialogs(rig.frame.GetSafeHwnd()).empty());
+}
+
+// Characters of both kinds, long enough to be known in a freed block by
+// what follows its first bytes.
+constexpr char16_t kTablePassword[] = u"Tb7桌Qm2锁Wx9门Rk4钥Zp6椅Hn3灯";
+
+// A seat at a locked table: the lobby's table-password dialog asks, the
+// password typed there goes out with the seat request, and then no copy of
+// it is left in the process's writable memory, typed or in code page 936,
+// but the request the test's connection recorded.
+TEST_F(RoomDialogsTest, ATablePasswordIsLeftOnlyInTheSeatRequestSent) {
+    if (!testsupport::SearchHere()) return;
+    testsupport::MemoryScan scan;
+    ASSERT_TRUE(scan.AddTypedForms(kTablePassword));  // 0 typed, 1 code page 936, 2 UTF-8
+    DialogParts parts;
+    RoomRig rig;
+    parts.Attach(*rig.room, rig.creator.get());
+    UserRec seated;
+    seated.id = 50, seated.room = 5, seated.seat = 1;
+    rig.Users({seated});
+    rig.MyData(0x0E);  // may talk, watch and play
+    rig.Lock(5);
+    int asked = 0;
+    platform::SetModalHook([&](HWND modal) {
+        if (!dynamic_cast<DlgComeInRoomPsw*>(CWnd::FromHandlePermanent(modal))) return halltest::EndModal(modal, IDOK);
+        if (asked++ == 0) return halltest::TypeEach(kTablePassword);
+        halltest::ClickChild(modal, DlgComeInRoomPsw::kIdOk);
+    });
+    rig.ClearSent();
+    rig.room->SendMessage(WM_ROOM_HALLVIEWMSG, ROOM_HALLVIEW_SIT, (5 << 16) | 2);
+    rig.Pump();
+    ASSERT_EQ(rig.conn.sent.size(), 1u);
+    const Bytes& request = rig.conn.sent[0].msg;  // main 4, the seat with a password: table, seat, password
+    ASSERT_GE(request.size(), 7 + scan.FormSize(1));
+    EXPECT_EQ(request[3], 5);
+    EXPECT_EQ(0, std::memcmp(request.data() + 7, scan.Form(1), scan.FormSize(1)));
+
+    const auto elsewhere = testsupport::MemoryScan::Outside(scan.Find(), {{request.data(), request.size()}});
+    EXPECT_TRUE(elsewhere.empty()) << testsupport::MemoryScan::Describe(elsewhere);
 }
 
 }  // namespace

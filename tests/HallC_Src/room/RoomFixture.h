@@ -220,7 +220,7 @@ public:
         return a;
     }
     void EndBox() override { calls.push_back("end box"); }
-    bool AskTablePassword(std::string& out) override {
+    bool AskTablePassword(platform::SecretText& out) override {
         ++passwordAsked;
         out = password;
         return passwordOk;
