@@ -4,6 +4,7 @@
 #include "DlgMain.h"
 
 #include "platform/File.h"
+#include "platform/Secret.h"
 #include "platform/Windows.h"
 
 #include <fcntl.h>
@@ -194,8 +195,7 @@ void CSkellanCtrl::AutoLogin(const char* first, const char* second, const char* 
     int fd = file.empty() ? -1 : mkstemp(file.data());  // 0600
     std::string login = b + "\n" + c;
     const bool written = fd >= 0 && WriteAll(fd, login);
-    volatile char* p = login.data();
-    for (size_t i = 0; i < login.size(); ++i) p[i] = 0;
+    platform::WipeString(login);
     if (!written) {
         if (fd >= 0) {
             close(fd);

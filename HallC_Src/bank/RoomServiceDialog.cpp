@@ -12,6 +12,7 @@
 #include "UserTableLock.h"
 
 #include "platform/CodePage.h"
+#include "platform/Secret.h"
 #include "platform/Shell.h"
 
 #include <algorithm>
@@ -142,11 +143,7 @@ std::string SortPageUrl(const char* pathTemplate) {
     return ServiceHostUrl(path);
 }
 
-void WipeText(std::string& text) {
-    volatile char* p = text.empty() ? nullptr : &text[0];
-    for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
-    text.clear();
-}
+void WipeText(std::string& text) { platform::WipeString(text); }
 
 bool PageBackgrounds::Load(const std::string& prefix, DWORD theme) {
     const char* const kinds[3] = {"_normal.bmp", "_in.bmp", "_out.bmp"};

@@ -13,6 +13,7 @@
 #include "platform/File.h"
 #include "platform/Kernel.h"
 #include "platform/Registry.h"
+#include "platform/Secret.h"
 #include "platform/Shell.h"
 #include "platform/User.h"
 
@@ -34,11 +35,7 @@ std::string Trim(const std::string& text) {
 }
 
 void Wipe(std::string& secret) { HallLoginHandOver::Wipe(secret); }
-void Wipe(std::u16string& secret) {
-    volatile WCHAR* p = secret.empty() ? nullptr : &secret[0];
-    for (size_t i = 0; p && i < secret.size(); ++i) p[i] = 0;
-    secret.clear();
-}
+void Wipe(std::u16string& secret) { platform::WipeString(secret); }
 
 }  // namespace
 
@@ -66,10 +63,8 @@ void WipeCommandLineArgument(WCHAR* commandLine, const std::u16string& secret) {
             continue;
         }
         WCHAR* end = std::find(at, stop, u' ');
-        if (static_cast<size_t>(end - at) == secret.size() && std::equal(at, end, secret.begin())) {
-            volatile WCHAR* p = at;
-            for (size_t i = 0; i < secret.size(); ++i) p[i] = 0;
-        }
+        if (static_cast<size_t>(end - at) == secret.size() && std::equal(at, end, secret.begin()))
+            platform::WipeSecret(at, secret.size() * sizeof(WCHAR));
         at = end;
     }
 }

@@ -1,5 +1,6 @@
 #include "HallLoginHandOver.h"
 
+#include "platform/Secret.h"
 #include "platform/Shell.h"
 
 #include <fcntl.h>
@@ -29,11 +30,7 @@ std::string HallLoginHandOver::TakeArgument(std::vector<std::string>& arguments)
     return path;
 }
 
-void HallLoginHandOver::Wipe(std::string& secret) {
-    volatile char* p = secret.empty() ? nullptr : &secret[0];
-    for (size_t i = 0; p && i < secret.size(); ++i) p[i] = 0;
-    secret.clear();
-}
+void HallLoginHandOver::Wipe(std::string& secret) { platform::WipeString(secret); }
 
 namespace {
 
@@ -116,8 +113,7 @@ bool ReadPrivate(const std::string& path, size_t limit, std::string& bytes, std:
     close(fd);
     if (handOverFolder) unlink(path.c_str());
     if (!failed && got <= limit) bytes.assign(buffer.data(), got);
-    volatile char* p = buffer.data();
-    for (size_t i = 0; i < buffer.size(); ++i) p[i] = 0;
+    platform::WipeSecret(buffer.data(), buffer.size());
     if (failed || got > limit) {
         why = "hand-over file " + path +
               (failed ? " refused: it cannot be read" : " refused: over " + std::to_string(limit) + " bytes");

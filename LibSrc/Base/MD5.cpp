@@ -1,5 +1,7 @@
 #include "Base/MD5.h"
 
+#include "platform/Secret.h"
+
 #include <cstring>
 
 namespace Ostrel3 {
@@ -132,16 +134,10 @@ void Compress(uint32 state[4], const unsigned char* p, size_t blocks) {
 #undef MD5_H
 #undef MD5_I
 
-// Clears memory in a way the optimiser cannot drop: the context may have
-// held a password.
-void Wipe(void* p, size_t n) {
-    std::memset(p, 0, n);
-    __asm__ __volatile__("" : : "r"(p) : "memory");
-}
-
 }  // namespace
 
-MD5::~MD5() { Wipe(this, sizeof(*this)); }
+// The context may have held a password.
+MD5::~MD5() { platform::WipeSecret(this, sizeof(*this)); }
 
 void MD5::Reset() {
     m_state[0] = 0x67452301u;
@@ -191,7 +187,7 @@ void MD5::Final(unsigned char out[DIGEST_SIZE]) {
     Compress(m_state, m_block, 1);
     for (int i = 0; i < 4; ++i) StoreLE32(out + 4 * i, m_state[i]);
 
-    Wipe(m_block, sizeof(m_block));
+    platform::WipeSecret(m_block, sizeof(m_block));
     Reset();
 }
 

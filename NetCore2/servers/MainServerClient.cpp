@@ -5,6 +5,7 @@
 #include "Base/ZThreadSystem.h"
 #include "MsgBuilder.h"
 #include "ZNet2/NetKernel.h"
+#include "platform/Secret.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -372,7 +373,7 @@ int32 MainServerClient::NetBar_Login(uint16 number, const char* account, const c
     MsgBuilder m(MAINID_MAINSERVER, MS_MSG_NETBARLOGIN);
     const uint32 localIp = m_pClient ? m_pClient->GetLocalIP() : 0;
     bool ok = m.U16(number) && m.U32(localIp) && m.Field(digest, 33) && m.TextZ(account);
-    std::memset(digest, 0, sizeof digest);
+    platform::WipeSecret(digest, sizeof digest);
     if (!ok) return Refuse("NetBar_Login", "message too long");
     m.SendTo(m_kernel);
     return ZOK;

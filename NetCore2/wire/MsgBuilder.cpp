@@ -1,6 +1,7 @@
 #include "MsgBuilder.h"
 
 #include "ZNet2/NetKernel.h"
+#include "platform/Secret.h"
 
 #include <cstring>
 
@@ -10,11 +11,7 @@ MsgBuilder::MsgBuilder(uint8 mainId, uint8 assistantId) : m_main(mainId), m_assi
     std::memset(m_buf, 0, sizeof m_buf);
 }
 
-MsgBuilder::~MsgBuilder() {
-    // Not optimised away: the buffer is read through a volatile pointer.
-    volatile uint8* p = m_buf;
-    for (size_t i = 0; i < sizeof m_buf; ++i) p[i] = 0;
-}
+MsgBuilder::~MsgBuilder() { platform::WipeSecret(m_buf, static_cast<size_t>(m_size)); }
 
 bool MsgBuilder::Reserve(size_t len) {
     if (!m_ok || len > sizeof m_buf - static_cast<size_t>(m_size)) {

@@ -3,6 +3,7 @@
 #include "Base/ZDebug.h"
 #include "Cormish/SocketIo.h"
 #include "ZNet2/SocksProtocol.h"
+#include "platform/Secret.h"
 
 #include <cstring>
 #include <string>
@@ -18,8 +19,8 @@ TCPClient_Socks5::~TCPClient_Socks5() {
 }
 
 void TCPClient_Socks5::WipeLogin() {
-    explicit_bzero(m_user, sizeof m_user);
-    explicit_bzero(m_password, sizeof m_password);
+    platform::WipeSecret(m_user, sizeof m_user);
+    platform::WipeSecret(m_password, sizeof m_password);
 }
 
 void TCPClient_Socks5::Wait_Release() {
@@ -107,7 +108,7 @@ int32_t TCPClient_Socks5::Socks5Handshake() {
         std::string login;
         if (!Socks5LoginRequest(login, m_user, m_password)) return Fail("TCPClient_Socks5::Init() socks5 login too long!");
         bool sent = Cormish::SendAll(s, login.data(), int(login.size())) == int(login.size());
-        explicit_bzero(&login[0], login.size());
+        platform::WipeString(login);
         if (!sent) return Fail("TCPClient_Socks5::Init() socks5 send login fail!");
         uint8_t status[2];
         if (Cormish::RecvExact(s, status, 2, deadline) != 2) return Fail("TCPClient_Socks5::Init() recv socks5 login fail!");

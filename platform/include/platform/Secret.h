@@ -20,6 +20,15 @@ namespace platform {
 // Zeroes `bytes` bytes at `block`; null or 0 does nothing.
 PLATFORM_API void WipeSecret(void* block, std::size_t bytes);
 
+// Wipes a plain string's whole buffer (its text, what a longer text before
+// it left past its end, and its terminator) and empties it, for a secret
+// that has to pass through one; the buffer stays the string's.
+template <class Char, class Traits, class Alloc>
+void WipeString(std::basic_string<Char, Traits, Alloc>& text) noexcept {
+    WipeSecret(text.data(), (text.capacity() + 1) * sizeof(Char));
+    text.clear();
+}
+
 // An allocator whose blocks are wiped before they are freed. A container
 // using it leaves none of its contents in blocks it gives up, growing or
 // going; what it keeps inside its own object (a short string's inner

@@ -3,6 +3,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Registry.h"
+#include "platform/Secret.h"
 #include "user/PreTranslate.h"
 
 #include <cstdlib>
@@ -156,8 +157,7 @@ int AfxWinMain(int argc, char** argv) {
     app->m_lpCmdLine = app->m_commandLine.GetBuffer(0);
     // The line may hold a password the program wipes from its own copies:
     // this one goes before its memory is handed back.
-    volatile char* text = joined.empty() ? nullptr : &joined[0];
-    for (size_t i = 0; text && i < joined.size(); ++i) text[i] = 0;
+    platform::WipeString(joined);
     // The program's own module handle, where Windows loads programs; its
     // pictures are read from the installation's "res" folder.
     if (!app->m_hInstance) app->m_hInstance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));

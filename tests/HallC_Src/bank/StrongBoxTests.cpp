@@ -6,6 +6,8 @@
 #include "DlgStrongBox.h"
 #include "DlgWallet.h"
 
+#include "support/SecretWatch.h"
+
 namespace {
 
 using namespace banktest;
@@ -23,6 +25,9 @@ std::string ChangePassword(const std::string& old, const std::string& fresh) {
 }
 
 TEST_F(StrongBoxTest, FirstUseSetsAPasswordOfAtLeastSixBytes) {
+    // The dialog's copy of the password and the request that carries it
+    // go through the one wipe of secrets once sent.
+    testsupport::SecretWatch watch({"abcdefghijklmnop"});
     SetMine(500, 0);
     DlgStrongBox dialog(&client, 1, nullptr, 0);
     Run(dialog,
@@ -67,6 +72,8 @@ TEST_F(StrongBoxTest, FirstUseSetsAPasswordOfAtLeastSixBytes) {
                                                "保险箱密码至少需要6位，请重新设置！",
                                                "您两次输入的密码不一致，请重新输入！"}));
     EXPECT_EQ(Sent(), (std::vector<std::string>{ChangePassword("", "abcdefghijklmnop")}));
+    EXPECT_GE(watch.Wiped(0), 2);
+    EXPECT_EQ(0, watch.LeftReadable());
 }
 
 TEST_F(StrongBoxTest, EachPageChecksItsInputAndSendsOneRequest) {

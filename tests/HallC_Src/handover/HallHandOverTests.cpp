@@ -14,6 +14,7 @@
 #include "platform/Shell.h"
 #include "platform/User.h"
 #include "support/Scratch.h"
+#include "support/SecretWatch.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -173,7 +174,11 @@ TEST(HallLoginHandOver, ReadsPasswordAndThirdTextFromALoginFile) {
         {"a third line", "pw\nt\nmore", false, "", ""},
         {"a file too large", std::string(515, 'p'), false, "", ""},
     };
+    // Every file read is wiped from memory through the one wipe of secrets.
+    testsupport::SecretWatch watch({"secret"});
+    int holdingTheSecret = 0;
     for (const Case& c : cases) {
+        holdingTheSecret += c.bytes.find("secret") != std::string::npos ? 1 : 0;
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(WriteMode(path, c.bytes, 0600));
         std::string password = "old", third = "old", why;
@@ -184,6 +189,8 @@ TEST(HallLoginHandOver, ReadsPasswordAndThirdTextFromALoginFile) {
         EXPECT_EQ(std::string::npos, why.find("secret")) << why;
         EXPECT_FALSE(fs::exists(path));  // read or refused, it does not stay
     }
+    EXPECT_GE(watch.Wiped(0), holdingTheSecret);
+    EXPECT_EQ(0, watch.LeftReadable());
     // The checks of every hand-over file hold for it too.
     ASSERT_TRUE(WriteMode(path, "secret\nt", 0644));
     std::string password, third, why;

@@ -10,6 +10,7 @@
 #include "platform/User.h"
 #include "support/Process.h"
 #include "support/Scratch.h"
+#include "support/SecretWatch.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -51,8 +52,10 @@ TEST(HallCommandLine, SplitsAccountAndPassword) {
 }
 
 // The application object's copy of the command line loses the password as
-// the argument memory does: every argument equal to it, and nothing else.
+// the argument memory does: every argument equal to it, and nothing else,
+// through the one wipe of secrets.
 TEST(HallCommandLine, WipesThePasswordFromTheApplicationsCopy) {
+    testsupport::SecretWatch watch({testsupport::SecretWatch::Bytes(u"secret")});
     const std::u16string none;
     struct Case {
         std::u16string line, secret, after;  // `after`: the whole buffer, NULs included
@@ -73,6 +76,8 @@ TEST(HallCommandLine, WipesThePasswordFromTheApplicationsCopy) {
         EXPECT_EQ(buffer, c.after) << platform::Utf16ToUtf8(c.line);
     }
     WipeCommandLineArgument(nullptr, u"secret");  // no command line at all
+    EXPECT_EQ(4, watch.Wiped(0));
+    EXPECT_EQ(0, watch.LeftReadable());
 }
 
 // This process's environment as it is now, with the lobby headless

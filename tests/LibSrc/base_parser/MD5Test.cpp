@@ -1,4 +1,5 @@
 #include "Base/MD5.h"
+#include "support/SecretWatch.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -86,6 +87,15 @@ TEST(MD5, EncodeKeepsTheLengthModulo256Rule) {
     }
     EXPECT_EQ(EncodeHex(std::string(256, 'x').c_str()), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(EncodeHex(nullptr), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+// A password's digest leaves no copy of it in the context: the block that
+// held it is wiped through the one wipe of secrets, which tests watch.
+TEST(MD5, ThePasswordsBlockIsWiped) {
+    testsupport::SecretWatch watch({"pa55-Word-md5"});
+    EXPECT_EQ(EncodeHex("pa55-Word-md5"), DigestHex("pa55-Word-md5", 13));
+    EXPECT_GE(watch.Wiped(0), 2);
+    EXPECT_EQ(0, watch.LeftReadable());
 }
 
 // Random lengths around every padding boundary, with zero bytes, fed whole

@@ -7,6 +7,7 @@
 #include "ZNet2/TCPClient_Socks5.h"
 #include "support/Loopback.h"
 #include "support/Scratch.h"
+#include "support/SecretWatch.h"
 
 #include <gtest/gtest.h>
 #include <netinet/tcp.h>
@@ -102,6 +103,9 @@ TEST_F(NetProxyRoute, SocksHandshakesByteForByte) {
         {"no handshake: the lobby talks to the proxy address", TCPClient_Socks5::SOCKS_NONE, nullptr, nullptr,
          {}, true},
     };
+    // The login request and the connection's copy of the password go
+    // through the one wipe of secrets.
+    testsupport::SecretWatch watch({"xyz"});
     for (const SocksCase& c : cases) {
         SCOPED_TRACE(c.name);
         peers::Listener proxy;
@@ -164,6 +168,8 @@ TEST_F(NetProxyRoute, SocksHandshakesByteForByte) {
         EXPECT_EQ("", peerError);
         client.Wait_Release();
     }
+    EXPECT_GE(watch.Wiped(0), 4);  // two logins with "xyz": each request and each copy
+    EXPECT_EQ(0, watch.LeftReadable());
 }
 
 TEST_F(NetProxyRoute, OverLongLoginIsRefusedBeforeAnyByteIsSent) {

@@ -1,6 +1,7 @@
 // CWnd: message maps (inheritance, ranges, reflection order), attachment and
 // the handle map, windows that destroy themselves, and CWinApp's loop.
 #include "platform/classlib/ClassLib.h"
+#include "support/SecretWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -753,7 +754,10 @@ public:
     }
 };
 
+// The line joined from the arguments (which may hold a password) goes
+// through the one wipe of secrets before its memory is given back.
 TEST_F(ClassLibWndTest, AfxWinMainRunsTheApplicationUntilQuit) {
+    testsupport::SecretWatch watch({"-room"});
     TestApp app;
     EXPECT_EQ(AfxGetApp(), &app);
     char arg0[] = "/opt/hall/hall", arg1[] = "-room", arg2[] = "\xe5\xa4\xa7";
@@ -763,6 +767,8 @@ TEST_F(ClassLibWndTest, AfxWinMainRunsTheApplicationUntilQuit) {
     // The child's own PreTranslateMessage declined; its parent (the main
     // window) took Escape; 'A' was dispatched to the child.
     EXPECT_EQ(Log(), (std::vector<std::string>{"main-ate-escape", "keydown 65"}));
+    EXPECT_EQ(1, watch.Wiped(0));
+    EXPECT_EQ(0, watch.LeftReadable());
 }
 
 }  // namespace
