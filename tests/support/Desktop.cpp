@@ -1,5 +1,6 @@
 #include "support/Desktop.h"
 
+#include "support/Loopback.h"
 #include "support/Process.h"
 
 #include "platform/Shell.h"
@@ -19,9 +20,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 
 namespace testsupport {
@@ -62,6 +65,12 @@ void Terminate(pid_t pid) {
 }
 
 }  // namespace
+
+std::string RefusingDisplay() {
+    // X's TCP ports start at 6000; the system's ephemeral ones lie far above.
+    const uint16_t port = RefusingLoopbackPort();
+    return port > 6000 ? "127.0.0.1:" + std::to_string(port - 6000) : std::string();
+}
 
 void Desktop::Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs)); }
 
@@ -155,12 +164,22 @@ bool Desktop::KeyGrabTaken(const std::string& keysym, const std::vector<std::str
     return refused;
 }
 
-std::vector<std::string> Desktop::Environment(const std::vector<std::string>& extra) const {
+std::vector<std::string> Desktop::Environment(const std::vector<std::string>& extra,
+                                              const std::vector<std::string>& unset) const {
     std::vector<std::string> set{"DISPLAY=" + m_display,          "HOME=" + m_home,
                                  "XDG_CONFIG_HOME=" + m_home + "/config", "XDG_CACHE_HOME=" + m_home + "/cache",
                                  "XDG_DATA_HOME=" + m_home + "/data",     "XDG_RUNTIME_DIR=" + m_home + "/runtime"};
+    // An extra entry stands in place of the desktop's of the same name.
+    for (const std::string& entry : extra) {
+        const std::string name = entry.substr(0, entry.find('='));
+        set.erase(std::remove_if(set.begin(), set.end(),
+                                 [&](const std::string& s) { return s.compare(0, name.size() + 1, name + "=") == 0; }),
+                  set.end());
+    }
     set.insert(set.end(), extra.begin(), extra.end());
-    return EnvironmentWith(set, {"WAYLAND_DISPLAY"});
+    std::vector<std::string> removed{"WAYLAND_DISPLAY"};
+    removed.insert(removed.end(), unset.begin(), unset.end());
+    return EnvironmentWith(set, removed);
 }
 
 pid_t Desktop::StartTool(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
@@ -318,6 +337,12 @@ std::pair<std::string, std::string> ClassOf(Display* d, Window w) {
 }
 
 }  // namespace
+
+unsigned long Desktop::ShownTitled(const std::string& title) const {
+    for (const ShownWindow& w : Windows())
+        if (w.title == title && w.viewable && !w.overrideRedirect) return w.window;
+    return 0;
+}
 
 std::vector<Desktop::ShownWindow> Desktop::Windows() const {
     std::vector<ShownWindow> shown;

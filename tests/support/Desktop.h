@@ -21,6 +21,21 @@
 
 namespace testsupport {
 
+// The name of a display no X server answers (DISPLAY), as a user's
+// mistyped one: X over TCP on a loopback port this process holds bound but
+// never listens on (6000 + its number), so a connection is refused at once
+// and no server can come up there meanwhile. Empty when no port was free.
+std::string RefusingDisplay();
+
+// The two ways the programs' tests start a program on a desktop: as a
+// person does, with nothing but DISPLAY naming it (the desktop presenter),
+// or with --headless among its arguments (no window there).
+struct StartedAs {
+    const char* what;
+    bool headless;
+};
+inline constexpr StartedAs kStartedAs[] = {{"DISPLAY alone", false}, {"--headless", true}};
+
 class Desktop {
 public:
     // Starts the X server with a screen of `screen` ("WIDTHxHEIGHTxDEPTH").
@@ -64,8 +79,10 @@ public:
     bool KeyGrabTaken(const std::string& keysym, const std::vector<std::string>& modifiers) const;
 
     // The environment of a program on this desktop: this process's, with
-    // DISPLAY, HOME and the XDG folders set to the desktop's.
-    std::vector<std::string> Environment(const std::vector<std::string>& extra = {}) const;
+    // DISPLAY, HOME and the XDG folders set to the desktop's, `extra`
+    // (NAME=VALUE) applied over them and the names in `unset` removed.
+    std::vector<std::string> Environment(const std::vector<std::string>& extra = {},
+                                         const std::vector<std::string>& unset = {}) const;
 
     struct Result {
         int status = -1;     // exit status; -1 when it did not start or end
@@ -108,6 +125,9 @@ public:
     };
     // Every window of the screen, depth first.
     std::vector<ShownWindow> Windows() const;
+    // The viewable window titled `title` that the window manager manages
+    // (not one placed by itself), as another program finds it; 0: none.
+    unsigned long ShownTitled(const std::string& title) const;
 
     // Whether some client owns the selection `name` on this display, and
     // which window does (0: none).

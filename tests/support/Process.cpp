@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -60,6 +61,15 @@ pid_t Spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
                                       : posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), env);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : 0;
+}
+
+pid_t SpawnWithErrorsTo(const std::string& errors, const std::vector<std::string>& argv, SpawnOptions options) {
+    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return 0;
+    options.stderrFd = fd;
+    const pid_t pid = Spawn(argv, options);
+    close(fd);
+    return pid;
 }
 
 int WaitExit(pid_t pid, int watchdogMs, bool failOnWatchdog) {

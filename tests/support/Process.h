@@ -27,6 +27,10 @@ struct SpawnOptions {
 
 // Starts argv[0] with `argv`; the child's pid, or 0 when it could not start.
 pid_t Spawn(const std::vector<std::string>& argv, const SpawnOptions& options = {});
+// The same with the child's standard error written to the file `errors`
+// (made anew, 0600), for a test to read what the program said.
+pid_t SpawnWithErrorsTo(const std::string& errors, const std::vector<std::string>& argv,
+                        SpawnOptions options = {});
 
 // The exit status of child `pid`; -1 when a signal ended it or it is not
 // this process's child. With `watchdogMs` >= 0 a child still running after

@@ -88,4 +88,27 @@ bool PumpUntil(const std::function<bool()>& done, int watchdogMs) {
     return true;
 }
 
+ModalWatchdog::ModalWatchdog(int watchdogMs) {
+    const DWORD thread = GetCurrentThreadId();
+    m_thread = std::thread([this, thread, watchdogMs] {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (m_stop.wait_for(lock, std::chrono::milliseconds(watchdogMs), [this] { return m_stopping; })) return;
+        m_fired = true;
+        PostThreadMessageW(thread, WM_QUIT, 0, 0);
+    });
+}
+
+ModalWatchdog::~ModalWatchdog() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_stopping = true;
+    }
+    m_stop.notify_all();
+    m_thread.join();
+    // A quit it posted that no loop took is not left for the next test.
+    MSG msg;
+    while (m_fired && PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
 }  // namespace testsupport

@@ -6,8 +6,12 @@
 
 #include "platform/Windows.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace testsupport {
@@ -50,5 +54,26 @@ private:
 // (real time, far beyond any expected wait, never a time under test) ran
 // out first.
 bool PumpUntil(const std::function<bool()>& done, int watchdogMs = 60000);
+
+// Ends the modal loops of the thread that makes it should they still run
+// when the watchdog (real time, far beyond any expected wait) runs out:
+// it posts WM_QUIT to the thread, which ends each loop with no answer, so a
+// box nobody answers fails its test instead of hanging it. It stops
+// watching as it goes; fired() says whether it had to act.
+class ModalWatchdog {
+public:
+    explicit ModalWatchdog(int watchdogMs = 60000);
+    ~ModalWatchdog();
+    ModalWatchdog(const ModalWatchdog&) = delete;
+    ModalWatchdog& operator=(const ModalWatchdog&) = delete;
+    bool fired() const { return m_fired; }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_stop;
+    bool m_stopping = false;
+    std::atomic<bool> m_fired{false};
+    std::thread m_thread;
+};
 
 }  // namespace testsupport

@@ -30,6 +30,11 @@ void SetModalHook(ModalHook hook) {
     g_hook = std::move(hook);
 }
 
+bool ModalHookInstalled() {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    return static_cast<bool>(g_hook);
+}
+
 ModalEnd RunModalLoop(HWND modal, const std::function<bool()>& done, const ModalFilter& filter) {
     int idle = 0;
     while (!done()) {

@@ -3,6 +3,7 @@
 
 #include "browser/Backend.h"
 
+#include "user/MessageBoxWindow.h"
 #include "user/UserWindow.h"
 #include "window/MessageQueue.h"
 #include "window/WindowTable.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -531,7 +533,23 @@ private:
 
 }  // namespace
 
+namespace {
+
+// While a script plays, a message box no person sees waits for it as a
+// window (one of its steps may answer it); when the last script ends,
+// boxes still waiting are answered with their default buttons.
+class Playing {
+public:
+    Playing() { user::User_InputScriptStarted(); }
+    ~Playing() { user::User_InputScriptEnded(); }
+    Playing(const Playing&) = delete;
+    Playing& operator=(const Playing&) = delete;
+};
+
+}  // namespace
+
 ScriptResult Script_Play(const std::string& script, const ScriptOptions& options) {
+    const Playing playing;
     ScriptResult result;
     auto log = [&](const std::string& line) {
         if (options.log) options.log(line);
@@ -582,12 +600,15 @@ void Script_StartFromEnvironment() {
         std::fflush(nullptr);
         std::_Exit(1);
     }
-    std::thread([script = text.str(), options] {
+    // Playing from now on, before the thread runs: a box the program shows
+    // meanwhile waits for the script.
+    std::thread([script = text.str(), options, playing = std::make_unique<Playing>()]() mutable {
         const ScriptResult result = Script_Play(script, options);
         if (!result.ok) {
             std::fflush(nullptr);
             std::_Exit(1);
         }
+        playing.reset();
     }).detach();
 }
 

@@ -11,7 +11,9 @@
 // Points are in the target's client coordinates; without one, its centre.
 // A system message box is a window like any other: its title is its
 // caption, its text the control 65535 and its buttons their ids (IDOK 1,
-// IDCANCEL 2, IDABORT 3, IDRETRY 4, IDIGNORE 5, IDYES 6, IDNO 7).
+// IDCANCEL 2, IDABORT 3, IDRETRY 4, IDIGNORE 5, IDYES 6, IDNO 7). Headless,
+// a box waits for the script while one plays; once it has ended, a box
+// is answered with its default button (user/MessageBoxWindow.h).
 //
 //   wait "<title>" [<ms>]                 a visible window with the title
 //   gone "<title>" [<ms>]                 no visible window with the title

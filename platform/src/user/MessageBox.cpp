@@ -1,6 +1,8 @@
 // MessageBoxA/W: the test queue of answers, the log of every box, and the
-// box itself as a window (MessageBoxWindow.h) when nothing is queued.
+// box itself as a window (MessageBoxWindow.h) when nothing is queued and
+// someone can answer it; where nobody can, its default button answers it.
 #include "user/MessageBoxWindow.h"
+#include "window/WindowHooks.h"
 
 #include "platform/CodePage.h"
 #include "platform/Kernel.h"
@@ -11,6 +13,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -39,29 +42,54 @@ std::optional<int> TakeQueuedAnswer() {
 
 void Record(const std::u16string& caption, const std::u16string& text, UINT type, int answer) {
     Boxes& b = TheBoxes();
-    {
-        std::lock_guard<std::mutex> guard(b.lock);
-        b.log.push_back(platform::MessageBoxRecord{caption, text, type, answer});
-        if (b.log.size() > kMessageBoxLogLimit) b.log.pop_front();
-    }
-    std::fprintf(stderr, "MessageBox [%s] %s -> %d\n", platform::Utf16ToUtf8(caption).c_str(),
-                 platform::Utf16ToUtf8(text).c_str(), answer);
+    std::lock_guard<std::mutex> guard(b.lock);
+    b.log.push_back(platform::MessageBoxRecord{caption, text, type, answer});
+    if (b.log.size() > kMessageBoxLogLimit) b.log.pop_front();
+}
+
+// The box's line on standard error: its caption, and its text when it
+// shows, its answer once it has one, so a box that waits is seen while it
+// waits.
+void Say(const std::u16string& caption, const std::u16string* text, const int* answer) {
+    std::string line = "MessageBox [" + platform::Utf16ToUtf8(caption) + "]";
+    if (text) line += " " + platform::Utf16ToUtf8(*text);
+    if (answer) line += " -> " + std::to_string(*answer);
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 int Show(HWND owner, const std::u16string& text, std::u16string caption, UINT type) {
     if (caption.empty()) caption = u"Error";
     std::vector<platform::user::MessageBoxButton> buttons;
     int escapeAnswer = 0;
+    int answer = 0;
     if (!platform::user::User_MessageBoxButtons(type, &buttons, &escapeAnswer)) {
         // As the system refuses a type it does not know: no box, no answer.
         SetLastError(ERROR_INVALID_PARAMETER);
-        Record(caption, text, type, 0);
-        return 0;
+        Record(caption, text, type, answer);
+        Say(caption, &text, &answer);
+        return answer;
     }
     // A queued answer is given without showing the box, as a test asked.
-    const std::optional<int> queued = TakeQueuedAnswer();
-    const int answer = queued ? *queued : platform::user::User_RunMessageBox(owner, text, caption, type);
+    if (const std::optional<int> queued = TakeQueuedAnswer()) {
+        answer = *queued;
+    } else {
+        // Who can see the box depends on the presenter, which the first
+        // window chooses: this may be the first.
+        if (const auto start = platform::window::Window_Present().start) start();
+        if (platform::user::User_NobodyAnswersBoxes()) {
+            // Headless with nobody to drive it, the box would wait for
+            // ever: what a user pressing Return at once would answer.
+            answer = platform::user::User_MessageBoxDefault(type);
+        } else {
+            Say(caption, &text, nullptr);
+            answer = platform::user::User_RunMessageBox(owner, text, caption, type);
+            Record(caption, text, type, answer);
+            Say(caption, nullptr, &answer);
+            return answer;
+        }
+    }
     Record(caption, text, type, answer);
+    Say(caption, &text, &answer);
     return answer;
 }
 

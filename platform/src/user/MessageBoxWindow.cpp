@@ -4,6 +4,7 @@
 
 #include "shell/RemoteWindow.h"
 #include "user/UserWindow.h"
+#include "window/WindowHooks.h"
 
 #include "platform/CommCtrl.h"
 #include "platform/Gdi.h"
@@ -13,6 +14,7 @@
 #include "platform/classlib/Dialog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace platform::user {
@@ -31,6 +33,77 @@ bool User_MessageBoxButtons(UINT type, std::vector<MessageBoxButton>* buttons, i
     case MB_RETRYCANCEL: *buttons = {kRetry, kCancel}; *escapeAnswer = IDCANCEL; return true;
     default: return false;
     }
+}
+
+namespace {
+
+// The place of the type's default button among its `count` buttons.
+int DefaultIndex(UINT type, size_t count) {
+    const size_t wanted = (type & MB_DEFMASK) >> 8;
+    return wanted < count ? static_cast<int>(wanted) : 0;
+}
+
+}  // namespace
+
+int User_MessageBoxDefault(UINT type) {
+    std::vector<MessageBoxButton> buttons;
+    int escapeAnswer = 0;
+    if (!User_MessageBoxButtons(type, &buttons, &escapeAnswer)) return 0;
+    return buttons[size_t(DefaultIndex(type, buttons.size()))].id;
+}
+
+namespace {
+
+// Who else may answer a box no person sees, and the boxes that wait for
+// them. Never destroyed: boxes may show on threads that outlive static
+// destruction.
+struct Answerers {
+    std::atomic<int> scripts{0};
+    std::mutex lock;
+    std::vector<HWND> waiting;  // boxes in their modal loops
+};
+
+Answerers& TheAnswerers() {
+    static auto* answerers = new Answerers;
+    return *answerers;
+}
+
+// A box in its modal loop is on the waiting list, so the end of a script
+// wakes it to find nobody left to answer it.
+class WaitingBox {
+public:
+    explicit WaitingBox(HWND hwnd) : m_hwnd(hwnd) {
+        Answerers& a = TheAnswerers();
+        std::lock_guard<std::mutex> guard(a.lock);
+        a.waiting.push_back(hwnd);
+    }
+    ~WaitingBox() {
+        Answerers& a = TheAnswerers();
+        std::lock_guard<std::mutex> guard(a.lock);
+        a.waiting.erase(std::find(a.waiting.begin(), a.waiting.end(), m_hwnd));
+    }
+    WaitingBox(const WaitingBox&) = delete;
+    WaitingBox& operator=(const WaitingBox&) = delete;
+
+private:
+    HWND m_hwnd;
+};
+
+}  // namespace
+
+bool User_NobodyAnswersBoxes() {
+    return !window::Window_Presenting() && !platform::ModalHookInstalled() && TheAnswerers().scripts.load() == 0;
+}
+
+void User_InputScriptStarted() { ++TheAnswerers().scripts; }
+
+void User_InputScriptEnded() {
+    Answerers& a = TheAnswerers();
+    if (--a.scripts > 0) return;
+    // A box that looks after this sees the count; one that looked before
+    // is on the list and wakes to look again.
+    std::lock_guard<std::mutex> guard(a.lock);
+    for (HWND box : a.waiting) PostMessageW(box, WM_NULL, 0, 0);
 }
 
 namespace {
@@ -531,8 +604,7 @@ int User_RunMessageBox(HWND owner, const std::u16string& text, const std::u16str
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const int wanted = static_cast<int>((type & MB_DEFMASK) >> 8);
-    box.defaultIndex = wanted < static_cast<int>(box.buttons.size()) ? wanted : 0;
+    box.defaultIndex = DefaultIndex(type, box.buttons.size());
     box.font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     RegisterClasses();
 
@@ -589,9 +661,21 @@ int User_RunMessageBox(HWND owner, const std::u16string& text, const std::u16str
     SetFocus(box.buttonWindows[size_t(box.defaultIndex)]);
     MessageBeep(type & MB_ICONMASK);
 
-    platform::RunModalLoop(
-        hwnd, [&] { return box.answered || !IsWindow(hwnd); },
-        [&](MSG& msg) { return IsWithin(msg.hwnd, hwnd) && box.hwnd && DialogKey(box, msg); });
+    {
+        const WaitingBox waiting(hwnd);
+        // Set when the loop ends because nobody is left to answer the box
+        // (the script that could have ended): its default button does then.
+        bool unanswerable = false;
+        const auto done = [&] {
+            if (box.answered || !IsWindow(hwnd)) return true;
+            unanswerable = User_NobodyAnswersBoxes();
+            return unanswerable;
+        };
+        platform::RunModalLoop(hwnd, done, [&](MSG& msg) {
+            return IsWithin(msg.hwnd, hwnd) && box.hwnd && DialogKey(box, msg);
+        });
+        if (unanswerable) End(box, box.buttons[size_t(box.defaultIndex)].id);
+    }
 
     // The owner comes back before the box goes, so activation returns to
     // it, and the focus to where it was in it.

@@ -31,10 +31,31 @@ struct MessageBoxButton {
 // for a type the layer does not know.
 bool User_MessageBoxButtons(UINT type, std::vector<MessageBoxButton>* buttons, int* escapeAnswer);
 
+// The id of the type's default button: the one MB_DEFBUTTON2, 3 or 4 names
+// when the type has that many, else the first. 0 for a type the layer does
+// not know.
+int User_MessageBoxDefault(UINT type);
+
+// Whether nobody can answer a box now. On a desktop (a presenter other than
+// headless in force) a person can. Where no person sees the box, a test's
+// modal hook (platform::SetModalHook) or an input script that plays
+// (present/ScriptPlayer.h) answers it as it drives any window; with
+// neither, nobody can, and a box would wait for ever: it is answered with
+// its default button instead. The presenter must have been chosen.
+bool User_NobodyAnswersBoxes();
+
+// An input script began or ended playing. When the last one ends, every
+// box still waiting where no person sees it is answered with its default
+// button. Any thread.
+void User_InputScriptStarted();
+void User_InputScriptEnded();
+
 // Shows the box and runs its modal loop until it is answered. Returns the
 // id of the button that answered, or 0 when the box ended without one (its
 // window destroyed, the thread's WM_QUIT, a modal hook that gave up). The
-// caption is shown as given (the caller turns "" into "Error").
+// caption is shown as given (the caller turns "" into "Error"). A box no
+// person sees is answered with its default button once nobody else can
+// answer it (the script that might have ended).
 int User_RunMessageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type);
 
 // True when the icon bits of `type` name one of the four icons

@@ -8,6 +8,7 @@
 #include "platform/Profile.h"
 #include "platform/Registry.h"
 #include "platform/User.h"
+#include "support/Desktop.h"
 #include "support/Process.h"
 #include "support/Scratch.h"
 #include "support/SecretWatch.h"
@@ -241,8 +242,57 @@ TEST(HallProgram, ABrokenInstallationEndsNamingTheFileWithAFailureStatus) {
         EXPECT_NE(std::string::npos, said.find("script: step 3: click")) << said;
         EXPECT_EQ(std::string::npos, said.find("failed")) << said;
         EXPECT_NE(std::string::npos, said.find(std::string("file ") + c.named + " is missing or damaged")) << said;
+        // The box is said as it shows, while it waits, not only once answered.
+        EXPECT_LT(said.find("MessageBox [Error] 游戏大厅的文件 "), said.find("script: step 3: click")) << said;
         EXPECT_EQ(nullptr, FindWindowW(nullptr, platform::GbkToUtf16(title).c_str()));
     }
+}
+
+// What a run of `hall` to its end left: its exit status (-1 when the
+// watchdog of two minutes ended it) and what it wrote on standard error.
+struct Ended {
+    int status = -1;
+    std::string said;
+};
+
+Ended RunToEnd(const ScratchDir& install, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& env) {
+    Ended ended;
+    const std::string errors = install.Path("stderr.txt");
+    testsupport::SpawnOptions options;
+    options.env = &env;
+    std::vector<std::string> argv{install.Path("hall")};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const pid_t pid = testsupport::SpawnWithErrorsTo(errors, argv, options);
+    if (pid <= 0) return ended;
+    ended.status = testsupport::WaitExit(pid, 120000);
+    ended.said = testsupport::ReadFile(errors);
+    return ended;
+}
+
+// `hall --headless` with nobody to answer its box (no input script): the
+// box that names the broken file is said on standard error as it shows and
+// answered at once with its OK, so the start ends with status 1 rather
+// than wait for ever for a click nobody can give. --headless wins over a
+// display that could not be opened.
+TEST(HallProgram, HeadlessWithNobodyToAnswerItABrokenInstallationEndsAtOnce) {
+    namespace fs = std::filesystem;
+    ScratchDir runtime("hall_runtime"), config("hall_config"), install("hall_broken");
+    ASSERT_EQ(0, chmod(runtime.Path().c_str(), 0700));
+    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    ASSERT_TRUE(LayOutInstallation(install, "Kestova Hall " + std::to_string(getpid())));
+    ASSERT_TRUE(fs::remove(install.Path("Reslist.ini")));
+    const std::string display = testsupport::RefusingDisplay();
+    ASSERT_FALSE(display.empty());
+    const std::vector<std::string> env =
+        testsupport::EnvironmentWith({"DISPLAY=" + display}, {"OSTREL_PRESENTER", "OSTREL_INPUT_SCRIPT"});
+    const Ended ended = RunToEnd(install, {"--headless", "player", "secret"}, env);
+    EXPECT_EQ(1, ended.status);
+    EXPECT_NE(std::string::npos,
+              ended.said.find("MessageBox [Error] 游戏大厅的文件 Reslist.ini 缺失或已损坏，请重新安装游戏大厅！ -> 1"))
+        << ended.said;
+    EXPECT_NE(std::string::npos, ended.said.find("file Reslist.ini is missing or damaged")) << ended.said;
 }
 
 // A missing skin picture of the frame: the kit's skinned box (captioned

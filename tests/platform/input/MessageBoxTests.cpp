@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -283,6 +284,9 @@ TEST_F(MessageBoxTest, AWorkerThreadsBoxIsItsOwnWindowAndLoop) {
     HWND owner = Make(&ownerProbe, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 400, 300, nullptr, u"UiProbe", u"大厅");
     SetActiveWindow(owner);
     platform::PumpMessages();
+    // Headless, a box waits only for someone who drives it: this thread
+    // does, so a hook is installed, which lets the box's loop wait for input.
+    platform::SetModalHook([](HWND) { WaitMessage(); });
     std::promise<DWORD> workerId;
     std::future<int> answer = std::async(std::launch::async, [&] {
         workerId.set_value(GetCurrentThreadId());
@@ -309,6 +313,42 @@ TEST_F(MessageBoxTest, AWorkerThreadsBoxIsItsOwnWindowAndLoop) {
     EXPECT_FALSE(IsWindow(box));
     EXPECT_TRUE(IsWindowEnabled(owner));
     EXPECT_EQ(GetActiveWindow(), owner);
+}
+
+// Headless, with no hook and no script to drive it, nobody can answer a
+// box: rather than wait for ever it is answered at once with what Return
+// would press, the type's default button (the one MB_DEFBUTTON2, 3 or 4
+// names where the type has that many, else the first), whatever Escape
+// would answer. No window shows, so the owner is never disabled.
+TEST_F(MessageBoxTest, WithNobodyToAnswerItItsDefaultButtonAnswersAtOnce) {
+    const struct {
+        const char* name;
+        UINT type;
+        int answer;
+    } cases[] = {
+        {"OK", MB_OK | MB_ICONINFORMATION, IDOK},
+        {"OK Cancel, where Escape cancels", MB_OKCANCEL, IDOK},
+        {"OK Cancel, the second the default", MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+        {"Yes No, the second the default", MB_YESNO | MB_DEFBUTTON2, IDNO},
+        {"Yes No Cancel, the third the default", MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+        {"Abort Retry Ignore, the second the default", MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY},
+        {"Retry Cancel, a third default it lacks", MB_RETRYCANCEL | MB_DEFBUTTON3, IDRETRY},
+        {"Yes No, a fourth default it lacks", MB_YESNO | MB_DEFBUTTON4, IDYES},
+    };
+    Probe ownerProbe;
+    HWND owner = Make(&ownerProbe, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 400, 300, nullptr, u"UiProbe", u"大厅");
+    ASSERT_FALSE(platform::ModalHookInstalled());
+    const testsupport::ModalWatchdog watchdog;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MessageBoxW(owner, u"网络连接已中断", u"提示", c.type), c.answer);
+        EXPECT_EQ(FindWindowW(u"#32770", u"提示"), nullptr);
+        ASSERT_FALSE(platform::MessageBoxLog().empty());
+        EXPECT_EQ(platform::MessageBoxLog().back().answer, c.answer);
+    }
+    EXPECT_FALSE(watchdog.fired()) << "a box waited for an answer";
+    EXPECT_EQ(ownerProbe.Count(WM_ENABLE), 0);
+    EXPECT_EQ(platform::MessageBoxLog().size(), std::size(cases));
 }
 
 // Lines wrap at the box's widest text, between Chinese characters (there

@@ -28,8 +28,8 @@ constexpr UINT kScriptDone = WM_APP + 1;
 // Posted to the window from another thread, as a server's answer arrives:
 // control 200 says "answered" and the list (300) gets its rows.
 constexpr UINT kAnswer = WM_APP + 2;
-// Posted to the window: it asks its question in a system message box and
-// keeps the answer.
+// Posted to the window (on F2): it asks its question in a system message
+// box and keeps the answer.
 constexpr UINT kAsk = WM_APP + 3;
 int g_asked = -1;
 std::thread g_answering;  // started by a click on control 400
@@ -77,10 +77,14 @@ LRESULT TargetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         g_seen.push_back(Seen{GetParent(hwnd) ? id : -1, msg, wParam, lParam});
         return 0;
+    case WM_KEYDOWN:
+        // F2 has the window ask its question: a script's step asks it, so
+        // the box comes while the script plays.
+        if (wParam == VK_F2) PostMessageW(GetParent(hwnd) ? GetParent(hwnd) : hwnd, kAsk, 0, 0);
+        [[fallthrough]];
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONUP:
-    case WM_KEYDOWN:
     case WM_CHAR:
         g_seen.push_back(Seen{GetParent(hwnd) ? id : -1, msg, wParam, lParam});
         if (msg == WM_LBUTTONDOWN) SetFocus(hwnd);
@@ -367,10 +371,10 @@ TEST_F(ScriptPlayerTest, SnapshotsTheWindowAndTheScreen) {
 TEST_F(ScriptPlayerTest, AnswersAMessageBoxLikeAnyWindow) {
     platform::ClearMessageBoxLog();
     g_asked = -1;
-    ASSERT_TRUE(PostMessageW(m_window, kAsk, 0, 0));
     testsupport::ScratchDir dir("script");
     std::vector<std::string> log;
-    const auto result = Play("wait \"游戏大厅下载\"\n"
+    const auto result = Play("key \"Script target\" 200 F2\n"
+                             "wait \"游戏大厅下载\"\n"
                              "until \"游戏大厅下载\" 65535 text \"安装尚未完成，您是否确认需要退出？\"\n"
                              "snapshot \"游戏大厅下载\" box\n"
                              "click \"游戏大厅下载\" 2\n"
@@ -383,6 +387,29 @@ TEST_F(ScriptPlayerTest, AnswersAMessageBoxLikeAnyWindow) {
     EXPECT_GT(box.width, 200);
     ASSERT_EQ(platform::MessageBoxLog().size(), 1u);
     EXPECT_EQ(platform::MessageBoxLog()[0].answer, IDCANCEL);
+}
+
+// Headless, a box waits for a script while it plays, as a window one of
+// its steps may answer; a script that ends without answering it leaves it
+// to nobody, and its default button answers it (OK here, where Escape
+// would cancel), so the program goes on.
+TEST_F(ScriptPlayerTest, ABoxTheScriptLeavesIsAnsweredWithItsDefaultButtonWhenTheScriptEnds) {
+    platform::ClearMessageBoxLog();
+    g_asked = -1;
+    testsupport::ScratchDir dir("script");
+    std::vector<std::string> log;
+    platform::present::ScriptResult result;
+    {
+        const testsupport::ModalWatchdog watchdog;
+        result = Play("key \"Script target\" 200 F2\n"
+                      "wait \"游戏大厅下载\"\n",
+                      dir.Path(), false, &log);
+    }
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(g_asked, IDOK);
+    EXPECT_EQ(FindWindowW(nullptr, u"游戏大厅下载"), nullptr);
+    ASSERT_EQ(platform::MessageBoxLog().size(), 1u);
+    EXPECT_EQ(platform::MessageBoxLog()[0].answer, IDOK);
 }
 
 }  // namespace

@@ -3,7 +3,14 @@
 #include "common/LuntheTestSupport.h"
 #include "common/ProcessSupport.h"
 
+#include "support/Desktop.h"
+#include "support/DesktopWindows.h"
+
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -61,6 +68,37 @@ protected:
         pid_t pid = proctest::Spawn({LUNTHE, commandLine}, m_inst.Path(), env);
         EXPECT_GT(pid, 0);
         return proctest::WaitExit(pid);
+    }
+
+    // `lunthe` run to its end with `arguments` in `env`, its standard error
+    // kept in *said.
+    int RunLuntheSaying(const std::vector<std::string>& arguments, const std::vector<std::string>& env,
+                        std::string* said) {
+        const std::string errors = m_logs.Path("stderr.txt");
+        testsupport::SpawnOptions options;
+        options.cwd = m_inst.Path();
+        options.env = &env;
+        std::vector<std::string> argv{LUNTHE};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const pid_t pid = testsupport::SpawnWithErrorsTo(errors, argv, options);
+        EXPECT_GT(pid, 0);
+        const int status = proctest::WaitExit(pid);
+        *said = ReadFile(errors);
+        return status;
+    }
+    // The environment the lobby `lunthe` started again runs with (its
+    // second start in the record), one NAME=VALUE each.
+    std::vector<std::string> RestartedLobbysEnvironment() {
+        const auto lines = proctest::WaitForRecord(Record(), [](const auto& l) { return proctest::Count(l, "start ") == 2; });
+        std::vector<std::string> env;
+        if (lines.empty()) return env;
+        const std::string block = ReadFile("/proc/" + std::to_string(proctest::PidOf(lines.back())) + "/environ");
+        for (size_t at = 0; at < block.size();) {
+            const size_t end = block.find('\0', at);
+            env.push_back(block.substr(at, end - at));
+            at = end == std::string::npos ? block.size() : end + 1;
+        }
+        return env;
     }
 
     ScratchDir m_keys{"luntkeys"};
@@ -135,6 +173,66 @@ TEST_F(LuntheProgram, ExitModeEndsOnlyThisInstallationsLobbyAndNeverOpensTheArch
     kill(stranger, SIGKILL);
     waitpid(stranger, nullptr, 0);
     EXPECT_EQ(before, luntest::Snapshot(m_inst.Path()));
+}
+
+// The refused archive's box on a desktop with nothing but DISPLAY naming
+// it: a window the window manager manages, with the keyboard, answered by
+// a person's Return through the X server; the lobby it starts again runs
+// on that display too. With --headless nobody can see the box: it is said
+// on standard error and answered at once with its OK, and the lobby
+// started again inherits the headless presenter. Either way the old lobby
+// comes back and the updater ends with status 2.
+TEST_F(LuntheProgram, TheRefusedArchivesBoxOnItsDisplayOrHeadlessAndTheLobbyStartedAgain) {
+    namespace fs = std::filesystem;
+    testsupport::Desktop desktop;
+    ASSERT_TRUE(desktop.ok());
+    ASSERT_TRUE(desktop.StartWindowManager());
+    testsupport::DesktopWindows x(desktop.display());
+    ASSERT_TRUE(x.ok());
+    const std::string caption = "大厅补丁包更新失败";
+    auto theBox = [&] { return desktop.ShownTitled(caption); };
+    for (const auto& c : testsupport::kStartedAs) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        fs::remove(Record());
+        MakePatch({"skin/a.bmp=new skin", "hallpack.txt=version 2"}, false);  // unsigned: refused
+        StartLobby();
+        const std::vector<std::string> env = desktop.Environment(
+            {"XDG_RUNTIME_DIR=" + m_runtime.Path(), "FAKE_HALL_LOG=" + Record()},
+            {"OSTREL_PRESENTER", "OSTREL_INPUT_SCRIPT", "OSTREL_WINDOWS_LOCAL"});
+        std::vector<std::string> arguments{m_title};
+        if (c.headless) arguments.insert(arguments.begin(), "--headless");
+        std::string said;
+        int status = -1;
+        std::thread person;
+        if (!c.headless) {
+            person = std::thread([&] {
+                unsigned long box = 0;
+                const bool up = desktop.WaitFor([&] { return (box = theBox()) != 0 && x.Focus() == box; }, 60000);
+                EXPECT_TRUE(up) << "the box never had the keyboard on the screen";
+                if (!up) return;
+                fs::create_directories(SNAPSHOT_DIR);
+                EXPECT_EQ(0, desktop.Tool({"import", "-window", "root",
+                                           std::string(SNAPSHOT_DIR) + "/lunthe-refused-box.png"})
+                                 .status);
+                EXPECT_EQ(0, desktop.Tool({"xdotool", "key", "Return"}).status);
+            });
+        }
+        status = RunLuntheSaying(arguments, env, &said);
+        if (person.joinable()) person.join();
+        EXPECT_EQ(2, status) << said;
+        EXPECT_NE(std::string::npos, said.find("MessageBox [" + caption + "] 解压失败！请重新登录后再试!!!"))
+            << said;
+        EXPECT_NE(std::string::npos, said.find("-> 1")) << said;
+        const std::vector<std::string> lobby = RestartedLobbysEnvironment();
+        const bool inherited =
+            std::find(lobby.begin(), lobby.end(), "OSTREL_PRESENTER=headless") != lobby.end();
+        EXPECT_EQ(c.headless, inherited);
+        EXPECT_NE(std::find(lobby.begin(), lobby.end(), "DISPLAY=" + desktop.display()), lobby.end());
+        if (c.headless) {
+            EXPECT_EQ(0u, theBox());
+        }
+    }
 }
 
 }  // namespace

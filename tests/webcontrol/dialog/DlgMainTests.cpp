@@ -11,6 +11,7 @@
 #include "platform/CommCtrl.h"
 #include "platform/Windows.h"
 #include "platform/classlib/Dialog.h"
+#include "support/Process.h"
 #include "support/TestWindow.h"
 
 #include <sys/stat.h>
@@ -20,6 +21,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -123,6 +126,70 @@ TEST_F(DownloadDialog, AnyOtherAnswerRunsNothing) {
         for (auto& e : fs::directory_iterator(dlg.DownloadFolder()))  // nothing half-written stays
             ADD_FAILURE() << e.path();
     }
+}
+
+// `skellan --headless downsetup` as a script drives it and then leaves it:
+// the script clicks 确定 and ends, so the boxes that follow have nobody to
+// answer them. Each is said on standard error and taken at once with its
+// OK: the closing box ("已经安装完成") ends the program; a failed
+// download's box leaves the dialog for another try until it is closed
+// from another program, and its quit question is taken the same way.
+TEST_F(DownloadDialog, HeadlessTheProgramsBoxesAfterItsScriptEndedTakeTheirOk) {
+    const std::string skellan = m_program.Path("skellan");
+    fs::copy_file(SKELLAN, skellan);
+    Nginx nginx(m_www.Path());
+    SetBase("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/");
+    // The dialog is found by title from here, in a runtime folder of the test's own.
+    ScratchDir runtime("dlgrun"), logs("dlglogs");
+    ASSERT_EQ(0, chmod(runtime.Path().c_str(), 0700));
+    const char* local = getenv("OSTREL_WINDOWS_LOCAL");
+    const std::string wasLocal = local ? local : "";
+    unsetenv("OSTREL_WINDOWS_LOCAL");
+    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    const std::string script = logs.Path("user.txt");
+    WriteFile(script, "wait \"游戏大厅自动下载安装\"\nclick \"游戏大厅自动下载安装\" 201\n");
+    const std::vector<std::string> env =
+        testsupport::EnvironmentWith({"OSTREL_INPUT_SCRIPT=" + script}, {"OSTREL_PRESENTER"});
+    // Each box as it is said: its caption and text (its answer follows, on
+    // the same line or, had it come while the script still played, later).
+    const std::string closing = "MessageBox [游戏大厅下载] 已经安装完成";
+    const std::string failed = "MessageBox [游戏大厅下载] 下载失败,请退出重新打开，或使用手动下载安装的方式";
+    const std::string question = "MessageBox [游戏大厅下载] 安装尚未完成，您是否确认需要退出？";
+    const struct {
+        const char* object;
+        std::vector<std::string> boxes;  // in the order they are said
+    } cases[] = {
+        {"setup.bin", {closing}},
+        {"missing.bin", {failed, question}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.object);
+        const std::string errors = logs.Path("stderr.txt");
+        testsupport::SpawnOptions options;
+        options.env = &env;
+        const pid_t pid = testsupport::SpawnWithErrorsTo(
+            errors, {skellan, "--headless", "downsetup", std::string("http://a/") + c.object + ",A;http://b/x.bin,B"},
+            options);
+        ASSERT_GT(pid, 0);
+        if (c.boxes.front() == failed) {
+            // The failure's box taken, the dialog waits for another try.
+            const bool said = testsupport::PumpUntil([&] { return ReadFile(errors).find(failed) != std::string::npos; });
+            const HWND dialog = said ? FindWindowW(nullptr, u"游戏大厅自动下载安装") : nullptr;
+            if (!dialog) {
+                ADD_FAILURE() << "no failure box, or no dialog after it:\n" << ReadFile(errors);
+                testsupport::KillAndReap(pid);
+                continue;
+            }
+            PostMessageW(dialog, WM_CLOSE, 0, 0);
+        }
+        // Status 0: the question, had it been cancelled, would have kept the dialog.
+        EXPECT_EQ(0, testsupport::WaitExit(pid, 120000));
+        const std::string said = ReadFile(errors);
+        EXPECT_NE(std::string::npos, said.find("script: done")) << said;
+        for (const std::string& box : c.boxes) EXPECT_NE(std::string::npos, said.find(box)) << said;
+    }
+    EXPECT_EQ("ran\n", ReadFile(m_marks.Path("setup.bin")));
+    if (!wasLocal.empty()) setenv("OSTREL_WINDOWS_LOCAL", wasLocal.c_str(), 1);
 }
 
 TEST_F(DownloadDialog, CancelAsksAndOnlyAnOkEndsIt) {

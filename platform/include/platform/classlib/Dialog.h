@@ -41,6 +41,9 @@ namespace platform {
 // with -1, so a broken test fails instead of hanging.
 using ModalHook = std::function<void(HWND modal)>;
 PLATFORM_API void SetModalHook(ModalHook hook);
+// Whether a hook is installed: a test drives the modal loops, so a system
+// message box that no person sees waits for it as a window.
+PLATFORM_API bool ModalHookInstalled();
 
 // Runs a modal loop for `modal` until `done` answers true. Used by the
 // class library's own modal windows. `filter`, when given, sees each
