@@ -194,19 +194,14 @@ tail --pid="$hall_pid" -n +1 -f "$demo/output.log" 2>/dev/null 7>&- | grep --lin
     sed -u 's/^script: /  scenario: /' 7>&- &
 follow_pids+=($!)
 
-# On a display nobody could drive a lobby that fell back to headless.
-while [ "$mode" = display ] && kill -0 "$hall_pid" 2>/dev/null; do
-    if grep -q '^presenter: .*running headless' "$demo/output.log"; then
-        grep '^presenter: ' "$demo/output.log"
-        kill -TERM "$hall_pid" 2>/dev/null
-        say "the lobby cannot show its windows on $DISPLAY: try bash scripts/run.sh --headless"
-        break
-    fi
-    sleep 0.2
-done
 wait "$hall_pid"
 hall_status=$?
 hall_pid=""
+# A display the lobby cannot open ends it at once, saying which and why.
+if [ "$mode" = display ] && grep -q '^hall: cannot open the display' "$demo/output.log"; then
+    grep '^hall: cannot open the display' "$demo/output.log"
+    say "the lobby cannot show its windows on $DISPLAY: try bash scripts/run.sh --headless"
+fi
 [ "$mode" = headless ] && [ "$hall_status" = 137 ] && say "  scenario: the session took more than $limit s"
 cleanup
 

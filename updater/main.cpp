@@ -1,6 +1,8 @@
 // lunthe: patches the lobby from "hallpack.zip" and starts it again, or
 // ends it ("+exithall"). See UpdaterDlg.h. On a desktop it shows its
 // dialog; `--headless` keeps it (and the lobby it starts) off any display.
+// A display it cannot open ends it with status 1, before it touches the
+// installation.
 #include "UpdaterDlg.h"
 
 #include "platform/Presenter.h"
@@ -11,6 +13,7 @@
 
 int main(int argc, char** argv) {
     argc = platform::TakeHeadlessArgument(argc, argv);
+    platform::StartPresenterOrExit();
     updater::UpdaterOptions options;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) options.commandLine += ' ';

@@ -8,7 +8,8 @@
 //   skellan kestova-hall:...       the same calls as an address
 //   skellan --register | --unregister   make it (or stop it being) the user's handler of those addresses
 // On a desktop its dialogs show there, and so does the lobby it starts;
-// `--headless` among the arguments keeps both off any display.
+// `--headless` among the arguments keeps both off any display. A display
+// it cannot open ends every call but the check with status 1.
 #include "HallAddress.h"
 #include "Registration.h"
 #include "SkellanCtrl.h"
@@ -85,6 +86,9 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Every call but the check may show a window: a display that cannot
+    // be opened ends it here rather than leave a dialog nobody sees.
+    if (call.verb != skellan::HallAddress::Verb::Check) platform::StartPresenterOrExit();
     skellan::CSkellanCtrl control(dir);
     switch (call.verb) {
     case skellan::HallAddress::Verb::Check: return control.CheckHall() ? 0 : 1;

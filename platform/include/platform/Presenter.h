@@ -26,9 +26,11 @@
 // The back end is chosen once per process by OSTREL_PRESENTER: "headless"
 // (the surfaces are all there is, snapshots show them) or a back end linked
 // into the layer by name, such as "sdl". Unset, a display in DISPLAY or
-// WAYLAND_DISPLAY chooses "sdl", and no display headless. One that is
-// unknown or cannot start says so in one line on standard error, and the
-// process runs headless.
+// WAYLAND_DISPLAY chooses "sdl", and no display headless. A program starts
+// the presenter before anything else (StartPresenterOrExit) and ends when
+// the one asked for is unknown or cannot start; chosen as the first window
+// is made instead, such a presenter says so in one line on standard error,
+// and the process runs headless.
 #pragma once
 
 #include "platform/PlatformApi.h"
@@ -109,6 +111,10 @@ struct PLATFORM_API Presenter {
     // Starts the back end; false when it cannot (it has written nothing to
     // standard error: the layer writes the one line). Null: nothing to start.
     bool (*open)(Presenter* self) = nullptr;
+    // Why open failed, in a few words for that line (UTF-8); read only
+    // after a failed open. Null, or "": the layer says the back end cannot
+    // start.
+    const char* (*openError)(Presenter* self) = nullptr;
     // Ends it: every window it made is gone by then.
     void (*close)(Presenter* self) = nullptr;
 
@@ -179,6 +185,14 @@ PLATFORM_API bool InjectDesktopPlaced(HWND window, const RECT& rect);
 // headless presenter for this process and the programs it starts. Call it
 // before the first window is made. Returns the new argument count.
 PLATFORM_API int TakeHeadlessArgument(int argc, char** argv);
+
+// Starts the presenter the environment asks for now, as a program's first
+// step, after TakeHeadlessArgument and before it takes anything a second
+// start would find (the single-instance lock). A display that cannot be
+// opened, or a presenter that is unknown, is no reason to run unseen: the
+// program says which display and why in one line on standard error and
+// ends with status 1. Headless asked for, or no display at all, it goes on.
+PLATFORM_API void StartPresenterOrExit();
 
 // Back ends linked into the layer register here (before the first window
 // is made, e.g. from a static object) under the name OSTREL_PRESENTER gives.

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <errno.h>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -180,9 +181,24 @@ bool OpenPresenter(State& s, Presenter* p) {
     return *result;
 }
 
-void Choose() {
+// The displays the environment names, for a line that says which one
+// could not be opened.
+std::string NamedDisplays() {
+    std::string named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value) continue;
+        if (!named.empty()) named += " or ";
+        named += "\"" + std::string(value) + "\" (" + variable + ")";
+    }
+    return named.empty() ? "named by neither DISPLAY nor WAYLAND_DISPLAY" : named;
+}
+
+// Chooses and starts the presenter the environment asks for. Returns why
+// it could not (empty: it started, or headless was asked for).
+std::string Choose() {
     const std::string wanted = WantedPresenter();
-    if (wanted.empty()) return;
+    if (wanted.empty()) return {};
     Presenter* (*make)() = nullptr;
     {
         std::lock_guard<std::mutex> lock(RegistryMutex());
@@ -191,14 +207,12 @@ void Choose() {
         }
     }
     Presenter* p = make ? make() : nullptr;
-    if (!p) {
-        std::fprintf(stderr, "presenter: no presenter named \"%s\"; running headless\n", wanted.c_str());
-        return;
-    }
+    if (!p) return "no presenter is named \"" + wanted + "\" (OSTREL_PRESENTER)";
     State& s = TheState();
     if (!OpenPresenter(s, p)) {
-        std::fprintf(stderr, "presenter: %s cannot start; running headless\n", wanted.c_str());
-        return;
+        const char* why = p->openError ? p->openError(p) : nullptr;
+        return "cannot open the display " + NamedDisplays() + ": " +
+               (why && *why ? std::string(why) : "the " + wanted + " presenter cannot start there");
     }
     {
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -207,6 +221,7 @@ void Choose() {
         window::Window_SetPresenting(true);
     }
     std::atexit(StopStarted);
+    return {};
 }
 
 // One top-level window of the calling thread as the window system has it now.
@@ -316,10 +331,27 @@ void ForgetLocked(State& s, std::unordered_map<HWND, Shown>::iterator it) {
 
 }  // namespace
 
+namespace {
+
+// Set by StartPresenterOrExit before the presenter is chosen: a failure
+// then ends the program rather than run it unseen.
+std::atomic<bool> g_endOnFailure{false};
+// Why the presenter asked for did not start; empty when it did. Written
+// once, in Present_Start's call_once.
+std::string g_failure;
+
+}  // namespace
+
 void Present_Start() {
     static std::once_flag once;
     std::call_once(once, [] {
-        Choose();
+        g_failure = Choose();
+        if (!g_failure.empty()) {
+            // The program ends with it (StartPresenterOrExit): no script
+            // plays on the way out.
+            if (g_endOnFailure) return;
+            std::fprintf(stderr, "presenter: %s; running headless\n", g_failure.c_str());
+        }
         Script_StartFromEnvironment();
     });
 }
@@ -559,6 +591,14 @@ void RegisterPresenter(const char* name, Presenter* (*make)()) {
     if (!name || !make) return;
     std::lock_guard<std::mutex> lock(present::RegistryMutex());
     present::Registry().push_back(present::Registered{name, make});
+}
+
+void StartPresenterOrExit() {
+    present::g_endOnFailure = true;
+    present::Present_Start();
+    if (present::g_failure.empty()) return;
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, present::g_failure.c_str());
+    std::exit(1);
 }
 
 int TakeHeadlessArgument(int argc, char** argv) {

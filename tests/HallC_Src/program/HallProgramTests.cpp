@@ -295,6 +295,43 @@ TEST(HallProgram, HeadlessWithNobodyToAnswerItABrokenInstallationEndsAtOnce) {
     EXPECT_NE(std::string::npos, ended.said.find("file Reslist.ini is missing or damaged")) << ended.said;
 }
 
+// A display that cannot be opened, or a presenter that does not exist, is
+// no reason to run unseen: `hall` says which and why on standard error and
+// ends with status 1 before it takes its single-instance lock or publishes
+// a window (the runtime folder stays empty), so the user's next start on
+// the right display is a first start, not a raise of a lobby nobody sees.
+TEST(HallProgram, ADisplayThatCannotBeOpenedEndsTheStartBeforeItTakesTheLock) {
+    ScratchDir runtime("hall_runtime"), config("hall_config"), install("hall_install");
+    ASSERT_EQ(0, chmod(runtime.Path().c_str(), 0700));
+    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    ASSERT_TRUE(LayOutInstallation(install, "Kestova Hall " + std::to_string(getpid())));
+    const std::string display = testsupport::RefusingDisplay();
+    ASSERT_FALSE(display.empty());
+    const struct {
+        const char* what;
+        std::vector<std::string> set;
+        std::string line;
+    } cases[] = {
+        {"a display no X server answers",
+         {"DISPLAY=" + display},
+         "hall: cannot open the display \"" + display +
+             "\" (DISPLAY): no X server or Wayland compositor accepts a connection there\n"},
+        {"a presenter that does not exist",
+         {"OSTREL_PRESENTER=nosuch"},
+         "hall: no presenter is named \"nosuch\" (OSTREL_PRESENTER)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> env =
+            testsupport::EnvironmentWith(c.set, {"OSTREL_PRESENTER", "WAYLAND_DISPLAY", "OSTREL_INPUT_SCRIPT"});
+        const Ended ended = RunToEnd(install, {"player", "secret"}, env);
+        EXPECT_EQ(1, ended.status);
+        EXPECT_NE(std::string::npos, ended.said.find(c.line)) << ended.said;
+        EXPECT_TRUE(std::filesystem::is_empty(runtime.Path())) << "the lock or a window was taken";
+    }
+}
+
 // A missing skin picture of the frame: the kit's skinned box (captioned
 // "提示", OK is its control 49) says the lobby's skin could not be loaded;
 // once the user answers it, played here through the input script player,

@@ -175,6 +175,27 @@ TEST_F(LuntheProgram, ExitModeEndsOnlyThisInstallationsLobbyAndNeverOpensTheArch
     EXPECT_EQ(before, luntest::Snapshot(m_inst.Path()));
 }
 
+// A display that cannot be opened ends `lunthe` at once, saying which and
+// why, with status 1: the lobby is not closed and the installation, the
+// archive with it, stays as it was for a run that can show its box.
+TEST_F(LuntheProgram, ADisplayThatCannotBeOpenedEndsItBeforeItTouchesAnything) {
+    MakePatch({"skin/a.bmp=new skin"}, true);
+    StartLobby();
+    const auto before = luntest::Snapshot(m_inst.Path());
+    const std::string display = testsupport::RefusingDisplay();
+    ASSERT_FALSE(display.empty());
+    const std::vector<std::string> env = testsupport::EnvironmentWith(
+        {"XDG_RUNTIME_DIR=" + m_runtime.Path(), "FAKE_HALL_LOG=" + Record(), "DISPLAY=" + display},
+        {"OSTREL_PRESENTER", "WAYLAND_DISPLAY", "OSTREL_WINDOWS_LOCAL"});
+    std::string said;
+    EXPECT_EQ(1, RunLuntheSaying({m_title}, env, &said));
+    EXPECT_NE(std::string::npos, said.find("lunthe: cannot open the display \"" + display +
+                            "\" (DISPLAY): no X server or Wayland compositor accepts a connection there\n"))
+        << said;
+    EXPECT_EQ(0u, proctest::Count(proctest::Lines(Record()), "close "));
+    EXPECT_EQ(before, luntest::Snapshot(m_inst.Path()));
+}
+
 // The refused archive's box on a desktop with nothing but DISPLAY naming
 // it: a window the window manager manages, with the keyboard, answered by
 // a person's Return through the X server; the lobby it starts again runs

@@ -11,9 +11,12 @@
 #include "SkellanCtrl.h"
 
 #include "platform/Windows.h"
+#include "support/Desktop.h"
 
 #include <cctype>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -494,6 +497,51 @@ TEST(SkellanDriver, ArgumentsAndAddressesAnswerByExitStatus) {
     EXPECT_EQ(1, luntest::Run({skellan, "check"}));
     WriteFile(alone.Path("hall"), "x");
     EXPECT_EQ(0, luntest::Run({skellan, "check"}));
+}
+
+// `skellan` with `arguments` in `env`, started; its standard error goes to
+// `errors`.
+pid_t StartSkellan(const std::string& skellan, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& env, const std::string& errors) {
+    testsupport::SpawnOptions options;
+    options.env = &env;
+    std::vector<std::string> argv{skellan};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const pid_t pid = testsupport::SpawnWithErrorsTo(errors, argv, options);
+    EXPECT_GT(pid, 0);
+    return pid;
+}
+
+// A display that cannot be opened ends every call that may show a window,
+// saying which display and why, with status 1, rather than leave a dialog
+// nobody sees; the check shows none and answers as before.
+TEST(SkellanDriver, ADisplayThatCannotBeOpenedEndsEveryCallButTheCheck) {
+    ScratchDir config("skdrv"), alone("skdrvbin"), logs("skdrvlog");
+    const std::string skellan = alone.Path("skellan");
+    fs::copy_file(SKELLAN, skellan);
+    const std::string display = testsupport::RefusingDisplay();
+    ASSERT_FALSE(display.empty());
+    const std::vector<std::string> env = testsupport::EnvironmentWith(
+        {"DISPLAY=" + display, "XDG_CONFIG_HOME=" + config.Path()}, {"OSTREL_PRESENTER", "WAYLAND_DISPLAY"});
+    const std::string line = "skellan: cannot open the display \"" + display +
+                             "\" (DISPLAY): no X server or Wayland compositor accepts a connection there\n";
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        bool says;
+    } cases[] = {
+        {{"about"}, 1, true},
+        {{"downsetup", "http://x/a.bin,A;http://y/b.bin,B"}, 1, true},
+        {{"kestova-hall:about"}, 1, true},
+        {{"check"}, 1, false},  // no lobby installed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const pid_t pid = StartSkellan(skellan, c.arguments, env, logs.Path("stderr.txt"));
+        EXPECT_EQ(c.status, testsupport::WaitExit(pid, 120000));
+        const std::string said = ReadFile(logs.Path("stderr.txt"));
+        EXPECT_EQ(c.says, said.find(line) != std::string::npos) << said;
+    }
 }
 
 }  // namespace

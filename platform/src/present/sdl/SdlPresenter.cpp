@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace platform::present::sdl {
@@ -422,6 +423,12 @@ void Run(Sdl& s, Command& c) {
 
 // ---- Opening, pumping, closing (the SDL thread) ---------------------------------------------------
 
+// Why Open failed, for the layer's line. Written on the SDL thread before
+// Open returns, read once the layer has its answer.
+std::string g_openError;
+
+const char* OpenError(Presenter*) { return g_openError.c_str(); }
+
 bool Open(Presenter* self) {
     Sdl& s = Of(self);
     // The program keeps its own signals; the screen saver and the
@@ -443,11 +450,19 @@ bool Open(Presenter* self) {
     // losing what was set on it, for no gain on pixels drawn in memory.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     KeepXErrorsFromEndingTheProgram();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    // Only a desktop: SDL's stand-ins (a dummy or off-screen driver) show nothing.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        g_openError = SDL_GetError();
+        SDL_Quit();  // and with it what SDL keeps for this thread
+        return false;
+    }
+    // Only a desktop: SDL's stand-ins (a dummy or off-screen driver) show
+    // nothing. SDL falls back to them only when neither its X11 nor its
+    // Wayland driver could connect.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
+        g_openError = "no X server or Wayland compositor accepts a connection there";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
         return false;
     }
     s.wakeEvent = SDL_RegisterEvents(1);
@@ -508,6 +523,7 @@ Presenter* Make() {
     presenter.name = "sdl";
     presenter.data = &TheSdl();
     presenter.open = Open;
+    presenter.openError = OpenError;
     presenter.close = Close;
     presenter.createWindow = CreateWin;
     presenter.destroyWindow = DestroyWin;
