@@ -3,8 +3,10 @@
 // window is made. The suite registers it as a GoogleTest environment
 // (testing::AddGlobalTestEnvironment(new testsupport::PresenterDesktop)):
 // before any test it starts the X server, openbox and trayer, points
-// DISPLAY at them and makes the SDL presenter the process's. The X server
-// ends after the presenter has closed (at exit).
+// DISPLAY at them and makes the SDL presenter the process's by name
+// (OSTREL_PRESENTER=sdl), so a suite never runs headless by mistake: what
+// DISPLAY alone chooses is for the programs' own tests to show. The X
+// server ends after the presenter has closed (at exit).
 #pragma once
 
 #include "support/Desktop.h"

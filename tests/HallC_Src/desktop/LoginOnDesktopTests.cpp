@@ -1,6 +1,9 @@
 // The lobby's login dialog on a person's desktop: shown by the SDL
 // presenter under openbox, clicked into and typed at through the X server
-// (xdotool), as a person logs in.
+// (xdotool), as a person logs in. The suite names the presenter
+// (OSTREL_PRESENTER=sdl, support/PresenterDesktop.h); the choice a program
+// makes by DISPLAY alone, and --headless, are tested with the programs
+// themselves (HallProgramOnDesktop, LuntheProgram, SkellanDriverOnDesktop).
 #include "HallC_Src/desktop/LoginDesktopFixture.h"
 #include "HallC_Src/login/DialogTestSupport.h"
 

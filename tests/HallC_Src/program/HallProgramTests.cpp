@@ -332,6 +332,57 @@ TEST(HallProgram, ADisplayThatCannotBeOpenedEndsTheStartBeforeItTakesTheLock) {
     }
 }
 
+// On a desktop, with nothing but DISPLAY naming it (no --headless, no
+// OSTREL_PRESENTER), the lobby shows its window there, one the window
+// manager manages; with --headless on the same desktop it runs and shows
+// nothing there. Either way another program finds it by title and closes
+// it, and it ends with status 0.
+TEST(HallProgramOnDesktop, DisplayAloneShowsTheLobbyThereAndHeadlessKeepsItOff) {
+    namespace fs = std::filesystem;
+    testsupport::Desktop desktop;
+    ASSERT_TRUE(desktop.ok());
+    ASSERT_TRUE(desktop.StartWindowManager());
+    ScratchDir install("hall_install");
+    const std::string title = "Kestova Hall " + std::to_string(getpid());
+    ASSERT_TRUE(LayOutInstallation(install, title));
+    // The lobby publishes its windows in the desktop's runtime folder, where
+    // this process looks them up.
+    setenv("XDG_RUNTIME_DIR", (desktop.home() + "/runtime").c_str(), 1);
+    unsetenv("OSTREL_WINDOWS_LOCAL");
+    const std::vector<std::string> env =
+        desktop.Environment({}, {"OSTREL_PRESENTER", "OSTREL_INPUT_SCRIPT", "OSTREL_WINDOWS_LOCAL"});
+    auto onTheScreen = [&] { return desktop.ShownTitled(title) != 0; };
+    for (const auto& c : testsupport::kStartedAs) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> argv{install.Path("hall")};
+        if (c.headless) argv.push_back("--headless");
+        // A password too long to log in with: the lobby waits at its login.
+        argv.insert(argv.end(), {"player", std::string(48, 's')});
+        testsupport::SpawnOptions options;
+        options.env = &env;
+        const pid_t pid = testsupport::Spawn(argv, options);
+        ASSERT_GT(pid, 0);
+        const HWND window = FindByTitle(platform::GbkToUtf16(title));
+        if (!window) {
+            ADD_FAILURE() << "the lobby's window did not appear; its log:\n"
+                          << testsupport::ReadFile(install.Path("debug.log"));
+            testsupport::KillAndReap(pid);
+            continue;
+        }
+        if (!c.headless) {
+            EXPECT_TRUE(desktop.WaitFor(onTheScreen)) << "not on the desktop's screen";
+            fs::create_directories(HALL_SNAPSHOT_DIR);
+            EXPECT_EQ(0, desktop.Tool({"import", "-window", "root",
+                                       std::string(HALL_SNAPSHOT_DIR) + "/hall-on-its-display.png"})
+                             .status);
+        } else {
+            EXPECT_FALSE(onTheScreen());
+        }
+        SendMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(0, WaitEnd(pid));
+    }
+}
+
 // A missing skin picture of the frame: the kit's skinned box (captioned
 // "提示", OK is its control 49) says the lobby's skin could not be loaded;
 // once the user answers it, played here through the input script player,

@@ -10,12 +10,15 @@
 #include "ServerList.h"
 #include "SkellanCtrl.h"
 
+#include "platform/CodePage.h"
 #include "platform/Windows.h"
 #include "support/Desktop.h"
+#include "support/DesktopWindows.h"
 
 #include <cctype>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -541,6 +544,70 @@ TEST(SkellanDriver, ADisplayThatCannotBeOpenedEndsEveryCallButTheCheck) {
         EXPECT_EQ(c.status, testsupport::WaitExit(pid, 120000));
         const std::string said = ReadFile(logs.Path("stderr.txt"));
         EXPECT_EQ(c.says, said.find(line) != std::string::npos) << said;
+    }
+}
+
+// On a desktop, with nothing but DISPLAY naming it (no --headless, no
+// OSTREL_PRESENTER), `skellan downsetup` shows its download dialog there;
+// closed from another program, it asks its quit question in a box on the
+// screen, with the keyboard, and a person's Return through the X server
+// ends it. With --headless on the same desktop the dialog runs unseen and
+// nobody can answer its question: it is said on standard error and taken
+// at once with its OK. Either way the driver ends with status 0.
+TEST(SkellanDriverOnDesktop, DisplayAloneShowsTheDialogThereAndHeadlessKeepsItOff) {
+    testsupport::Desktop desktop;
+    ASSERT_TRUE(desktop.ok());
+    ASSERT_TRUE(desktop.StartWindowManager());
+    testsupport::DesktopWindows x(desktop.display());
+    ASSERT_TRUE(x.ok());
+    ScratchDir config("skdesk"), alone("skdeskbin"), logs("skdesklog");
+    const std::string skellan = alone.Path("skellan");
+    fs::copy_file(SKELLAN, skellan);
+    ScopedEnv scoped;
+    scoped.Set("XDG_CONFIG_HOME", config.Path().c_str());
+    skellantest::SetUserText(u"Software\\KestovaII\\Skellan", u"DownloadBase", "http://127.0.0.1:9/");
+    // The driver publishes its windows in the desktop's runtime folder, where
+    // this process looks them up.
+    scoped.Set("XDG_RUNTIME_DIR", (desktop.home() + "/runtime").c_str());
+    scoped.Set("OSTREL_WINDOWS_LOCAL", nullptr);
+    const std::vector<std::string> env =
+        desktop.Environment({"XDG_CONFIG_HOME=" + config.Path()}, {"OSTREL_PRESENTER", "OSTREL_INPUT_SCRIPT"});
+    const std::string dialog = "游戏大厅自动下载安装", question = "游戏大厅下载";
+    const std::u16string wideDialog = platform::Utf8ToUtf16(dialog);
+    for (const auto& c : testsupport::kStartedAs) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments{"downsetup", "http://x/a.bin,A;http://y/b.bin,B"};
+        if (c.headless) arguments.insert(arguments.begin(), "--headless");
+        const pid_t pid = StartSkellan(skellan, arguments, env, logs.Path("stderr.txt"));
+        HWND window = nullptr;
+        if (!desktop.WaitFor([&] { return (window = FindWindowW(nullptr, wideDialog.c_str())) != nullptr; }, 60000)) {
+            ADD_FAILURE() << "the dialog never came";
+            testsupport::KillAndReap(pid);
+            continue;
+        }
+        if (c.headless) {
+            EXPECT_EQ(0u, desktop.ShownTitled(dialog));
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        } else {
+            EXPECT_TRUE(desktop.WaitFor([&] { return desktop.ShownTitled(dialog) != 0; })) << "not on the screen";
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            unsigned long box = 0;
+            const bool asked =
+                desktop.WaitFor([&] { return (box = desktop.ShownTitled(question)) != 0 && x.Focus() == box; }, 60000);
+            EXPECT_TRUE(asked) << "the question never had the keyboard on the screen";
+            if (asked) {
+                fs::create_directories(SNAPSHOT_DIR);
+                EXPECT_EQ(0, desktop.Tool({"import", "-window", "root",
+                                           std::string(SNAPSHOT_DIR) + "/skellan-on-its-display.png"})
+                                 .status);
+                EXPECT_EQ(0, desktop.Tool({"xdotool", "key", "Return"}).status);
+            }
+        }
+        EXPECT_EQ(0, testsupport::WaitExit(pid, 120000));
+        const std::string said = ReadFile(logs.Path("stderr.txt"));
+        EXPECT_NE(std::string::npos, said.find("MessageBox [" + question + "] 安装尚未完成，您是否确认需要退出？"))
+            << said;
+        EXPECT_NE(std::string::npos, said.find("-> 1")) << said;
     }
 }
 
