@@ -1,5 +1,5 @@
 // Window geometry, visibility, enabling, z-order and window regions.
-#include "shell/RemoteWindow.h"
+#include "user/RemoteWindow.h"
 #include "user/InputCore.h"
 #include "user/SizeMove.h"
 #include "user/UserHooks.h"
@@ -353,15 +353,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
 }
 
 BOOL BringWindowToTop(HWND hwnd) {
-    if (platform::shell::Remote_IsProxy(hwnd)) return platform::shell::Remote_BringToFront(hwnd);
+    if (platform::user::Remote_IsProxy(hwnd)) return platform::user::Remote_BringToFront(hwnd);
     return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 BOOL ShowWindow(HWND hwnd, int command) {
     // Another process's window may only be shown again (restored), never hidden.
-    if (platform::shell::Remote_IsProxy(hwnd)) {
+    if (platform::user::Remote_IsProxy(hwnd)) {
         bool restore = command == SW_RESTORE || command == SW_SHOW || command == SW_SHOWNORMAL;
-        return restore ? platform::shell::Remote_Restore(hwnd) : FALSE;
+        return restore ? platform::user::Remote_Restore(hwnd) : FALSE;
     }
     return platform::user::User_ShowWindow(hwnd, command, platform::user::ActivatedBy::Program) ? TRUE : FALSE;
 }

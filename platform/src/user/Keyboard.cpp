@@ -1,6 +1,6 @@
 // Focus and activation, injected keys and text, key translation and the
 // message pump tests drive windows with.
-#include "shell/RemoteWindow.h"
+#include "user/RemoteWindow.h"
 #include "user/InputCore.h"
 #include "user/InputState.h"
 #include "user/PreTranslate.h"
@@ -260,7 +260,7 @@ HWND SetActiveWindow(HWND hwnd) { return User_Activate(hwnd, ActivatedBy::Progra
 HWND GetForegroundWindow() { return GetActiveWindow(); }
 
 BOOL SetForegroundWindow(HWND hwnd) {
-    if (platform::shell::Remote_IsProxy(hwnd)) return platform::shell::Remote_BringToFront(hwnd);
+    if (platform::user::Remote_IsProxy(hwnd)) return platform::user::Remote_BringToFront(hwnd);
     if (!IsWindow(hwnd)) return FALSE;
     User_Activate(hwnd, ActivatedBy::Foreground);
     BringWindowToTop(hwnd);

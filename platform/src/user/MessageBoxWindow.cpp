@@ -2,7 +2,7 @@
 // the layout, painting, the dialog keys and the modal loop.
 #include "user/MessageBoxWindow.h"
 
-#include "shell/RemoteWindow.h"
+#include "user/RemoteWindow.h"
 #include "user/UserWindow.h"
 #include "window/WindowHooks.h"
 
@@ -582,7 +582,7 @@ void RegisterClasses() {
 // top-level window; none for a window of another process or one that is
 // gone (the box then shows on its own rather than not at all).
 HWND OwnerRoot(HWND owner) {
-    if (!owner || platform::shell::Remote_IsProxy(owner) || !IsWindow(owner)) return nullptr;
+    if (!owner || platform::user::Remote_IsProxy(owner) || !IsWindow(owner)) return nullptr;
     HWND root = owner;
     for (int depth = 0; depth < 256 && (GetWindowLongW(root, GWL_STYLE) & WS_CHILD); ++depth) {
         HWND parent = GetParent(root);

@@ -1,5 +1,4 @@
 // Posting, retrieving and dispatching messages.
-#include "shell/RemoteWindow.h"
 #include "window/MessageQueue.h"
 #include "kernel/Fail.h"
 #include "window/Timer.h"
@@ -26,7 +25,7 @@ BOOL Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, PostQuota quota
         if (!queue) return Fail(ERROR_INVALID_THREAD_ID, FALSE);
         return Queue_Post(*queue, MakeMessage(nullptr, message, wParam, lParam), quota) ? TRUE : FALSE;
     }
-    if (platform::shell::Remote_IsProxy(hwnd)) return platform::shell::Remote_Post(hwnd, message, wParam, lParam);
+    if (Window_Remote().isProxy(hwnd)) return Window_Remote().post(hwnd, message, wParam, lParam);
     // Posted under the window lock, so a message never lands behind the
     // purge of a window retired meanwhile.
     WindowLockGuard guard(Window_Lock());

@@ -1,10 +1,10 @@
 // SendMessage: direct calls on the owning thread, queued sends across threads.
-#include "shell/RemoteWindow.h"
 #include "window/MessageQueue.h"
 #include "kernel/Fail.h"
 #include "window/WindowProc.h"
 #include "window/WindowTable.h"
 #include "window/WindowText.h"
+#include "window/WindowHooks.h"
 
 #include "platform/ClockWait.h"
 #include "platform/Kernel.h"
@@ -116,7 +116,7 @@ LRESULT SendMessageImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, C
     if (hwnd && hwnd == last.hwnd && last.changes == g_windowChanges.load(std::memory_order_acquire)) {
         direct = last;
     } else {
-        if (platform::shell::Remote_IsProxy(hwnd)) return platform::shell::Remote_Send(hwnd, message, wParam, lParam);
+        if (Window_Remote().isProxy(hwnd)) return Window_Remote().send(hwnd, message, wParam, lParam);
         // One look-up under the lock finds the window, its thread and its
         // procedure, as Window_Send would read them one after the other.
         // Only a send to another thread keeps a reference on the record: a

@@ -1,5 +1,4 @@
 // Creating and destroying windows.
-#include "shell/RemoteWindow.h"
 #include "window/MessageQueue.h"
 #include "kernel/Fail.h"
 #include "window/WindowClass.h"
@@ -132,7 +131,7 @@ HWND Create(DWORD exStyle, const Char* className, const Char* windowName, DWORD 
     if (StateOf(window) != WindowState::Alive) return nullptr;
     Window_User().windowCreated(hwnd);
     // Top-level windows can be found by title from the user's other processes.
-    if (!(style & WS_CHILD) && parent != HWND_MESSAGE) platform::shell::Remote_TopLevelCreated();
+    if (!(style & WS_CHILD) && parent != HWND_MESSAGE) Window_Remote().topLevelCreated();
     return StateOf(window) == WindowState::Alive ? hwnd : nullptr;
 }
 

@@ -1,9 +1,9 @@
 // FindWindow and FindWindowEx: windows of this process by class and/or title.
-#include "shell/RemoteWindow.h"
 #include "window/WindowClass.h"
 #include "kernel/Fail.h"
 #include "window/WindowTable.h"
 #include "window/WindowText.h"
+#include "window/WindowHooks.h"
 
 #include "platform/Kernel.h"
 
@@ -76,7 +76,7 @@ HWND FindEx(HWND parent, HWND after, const void* className, const std::u16string
 }
 
 HWND FindElsewhere(const std::u16string& title) {
-    HWND found = platform::shell::Remote_Find(title);
+    HWND found = Window_Remote().find(title);
     SetLastError(found ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
     return found;
 }

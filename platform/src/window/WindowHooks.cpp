@@ -20,6 +20,13 @@ void NoDesktopInput(const MSG&) {}
 void NoRaise(HWND, bool) {}
 void NoCursorChange(HCURSOR) {}
 void NoCaretChange(HWND, const RECT&) {}
+void NoPublishing() {}
+bool NoProxy(HWND) { return false; }
+HWND NothingFound(const std::u16string&) { return nullptr; }
+LRESULT NoRemoteSend(HWND, UINT, WPARAM, LPARAM) { return 0; }
+BOOL NoRemotePost(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+BOOL NoRemoteWindow(HWND) { return FALSE; }
+DWORD NoRemoteProcess(HWND) { return 0; }
 
 // Constant-initialised, so a hook called during another file's static
 // initialisation finds a bare default rather than a null pointer.
@@ -28,13 +35,16 @@ UserHooks g_user{NoPaintMessage, NoDefProc,    NoTranslation,  NoCursor,
                  NoDesktopInput};
 PresentHooks g_present{NoPresenter, NoPresenter,    NoWindowNews,   NoRaise,
                        NoRaise,     NoPresenter,    NoCursorChange, NoCaretChange};
+RemoteHooks g_remote{NoPublishing, NoProxy, NothingFound, NoRemoteSend, NoRemotePost, NoRemoteWindow, NoRemoteProcess};
 
 }  // namespace
 
 void Window_InstallUserHooks(const UserHooks& hooks) { g_user = hooks; }
 void Window_InstallPresentHooks(const PresentHooks& hooks) { g_present = hooks; }
+void Window_InstallRemoteHooks(const RemoteHooks& hooks) { g_remote = hooks; }
 
 const UserHooks& Window_User() { return g_user; }
 const PresentHooks& Window_Present() { return g_present; }
+const RemoteHooks& Window_Remote() { return g_remote; }
 
 }  // namespace platform::window

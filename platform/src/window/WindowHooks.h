@@ -10,12 +10,14 @@
 // the hooks below, which each higher layer installs once as the library
 // loads: during static initialisation, before any thread runs or any window
 // exists. Until then the core answers as a bare window table would: no paint
-// messages, no default handling, nothing presented.
+// messages, no default handling, nothing presented, no window of another
+// process found or reached.
 #pragma once
 
 #include "platform/Message.h"
 
 #include <atomic>
+#include <string>
 
 namespace platform::window {
 
@@ -81,13 +83,36 @@ struct PresentHooks {
     void (*caretChanged)(HWND owner, const RECT& rect);
 };
 
+// The windows of the user's other processes (user/RemoteWindow.h), which
+// the core's calls reach through a proxy handle: one that is never a handle
+// of this process's window table.
+struct RemoteHooks {
+    // A top-level window finished creating: the process publishes its
+    // windows from now on. Called holding no lock.
+    void (*topLevelCreated)();
+    // Whether `hwnd` is a proxy for a window of another process. One look at
+    // the handle's value; any thread.
+    bool (*isProxy)(HWND hwnd);
+    // FindWindow by title in the user's other processes: a proxy, or null.
+    // Called holding no lock; waits for their answers.
+    HWND (*find)(const std::u16string& title);
+    // SendMessage, PostMessage, IsWindow and the owner's process id for a
+    // proxy. Called holding no lock; they wait for the other process.
+    LRESULT (*send)(HWND proxy, UINT message, WPARAM wParam, LPARAM lParam);
+    BOOL (*post)(HWND proxy, UINT message, WPARAM wParam, LPARAM lParam);
+    BOOL (*isWindow)(HWND proxy);
+    DWORD (*processId)(HWND proxy);
+};
+
 // Installs a layer's hooks. Once per layer, during static initialisation.
 void Window_InstallUserHooks(const UserHooks& hooks);
 void Window_InstallPresentHooks(const PresentHooks& hooks);
+void Window_InstallRemoteHooks(const RemoteHooks& hooks);
 
 // The hooks in force.
 const UserHooks& Window_User();
 const PresentHooks& Window_Present();
+const RemoteHooks& Window_Remote();
 
 extern std::atomic<bool> g_windowPresenting;
 

@@ -1,9 +1,9 @@
 // Window data: validity, relations, GetWindowLongPtr/SetWindowLongPtr.
-#include "shell/RemoteWindow.h"
 #include "window/InputContext.h"
 #include "window/WindowProc.h"
 #include "kernel/Fail.h"
 #include "window/WindowTable.h"
+#include "window/WindowHooks.h"
 
 #include "platform/Kernel.h"
 
@@ -177,7 +177,7 @@ LONG SetLong32(HWND hwnd, int index, LONG value) {
 }  // namespace
 
 BOOL IsWindow(HWND hwnd) {
-    if (platform::shell::Remote_IsProxy(hwnd)) return platform::shell::Remote_IsWindow(hwnd);
+    if (Window_Remote().isProxy(hwnd)) return Window_Remote().isWindow(hwnd);
     WindowLockGuard guard(Window_Lock());
     return Window_FindLocked(hwnd) ? TRUE : FALSE;
 }
@@ -191,10 +191,10 @@ HWND GetParent(HWND hwnd) {
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
-    if (platform::shell::Remote_IsProxy(hwnd)) {
+    if (Window_Remote().isProxy(hwnd)) {
         // A window of another process: its process is known, its thread is
         // not; the answer is the process id in both places (non-zero).
-        DWORD pid = platform::shell::Remote_ProcessId(hwnd);
+        DWORD pid = Window_Remote().processId(hwnd);
         if (processId) *processId = pid;
         return pid;
     }

@@ -8,7 +8,7 @@
 #include "platform/Shell.h"
 #include "platform/User.h"
 #include "shell/RemoteProtocol.h"
-#include "shell/RemoteWindow.h"
+#include "user/RemoteWindow.h"
 
 #include <cstring>
 #include <sys/socket.h>
@@ -184,9 +184,9 @@ TEST_F(RemoteWindows, HungReceiverGivesUpAfterTenSecondsOnTheClock) {
         result = SendMessageW(h, WM_USER + 18, 1, 2);
         error = GetLastError();
     });
-    ASSERT_TRUE(shelltest::Eventually([] { return platform::shell::Remote_CallsWaiting() != 0; }));
+    ASSERT_TRUE(shelltest::Eventually([] { return platform::user::Remote_CallsWaiting() != 0; }));
     clock->Advance(9999);
-    EXPECT_EQ(1, platform::shell::Remote_CallsWaiting());
+    EXPECT_EQ(1, platform::user::Remote_CallsWaiting());
     clock->Advance(1);
     sender.join();
     EXPECT_EQ(0, result);

@@ -9,6 +9,12 @@
 // equals a handle of this process) that SendMessage, PostMessage,
 // ShowWindow, SetForegroundWindow, BringWindowToTop and IsWindow accept.
 //
+// The message core's calls (FindWindow, SendMessage, PostMessage, IsWindow,
+// GetWindowThreadProcessId, and CreateWindow publishing the windows) reach
+// these through its hooks (window/WindowHooks.h), which this file installs
+// as the library loads; the user layer's own calls use them directly. The
+// frames on the wire are the shell's (shell/RemoteProtocol.h).
+//
 // With OSTREL_WINDOWS_LOCAL=1 in the environment a process neither
 // publishes its windows nor looks at others': test suites running side by
 // side must not find each other's windows by title.
@@ -20,7 +26,7 @@
 
 #include <string>
 
-namespace platform::shell {
+namespace platform::user {
 
 // Called when a top-level window has been created: starts listening once.
 void Remote_TopLevelCreated();
@@ -42,4 +48,4 @@ DWORD Remote_ProcessId(HWND proxy);
 // Exported for the remote-window tests only; not part of the layer's interface.
 PLATFORM_API int Remote_CallsWaiting();
 
-}  // namespace platform::shell
+}  // namespace platform::user

@@ -1,5 +1,5 @@
 // Cross-process windows over Unix sockets in the user's runtime folder.
-#include "shell/RemoteWindow.h"
+#include "user/RemoteWindow.h"
 
 #include "platform/Clock.h"
 #include "platform/Kernel.h"
@@ -7,6 +7,7 @@
 #include "platform/User.h"
 #include "shell/RemoteProtocol.h"
 #include "shell/ShellLog.h"
+#include "window/WindowHooks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,9 +24,12 @@
 #include <unistd.h>
 #include <vector>
 
-namespace platform::shell {
+namespace platform::user {
 
 namespace {
+
+// The frames on the wire and the log of refusals are the shell's.
+using namespace shell;
 
 constexpr uint64_t kAnswerTimeoutMs = 10000;
 constexpr int kMaxConnections = 16;
@@ -422,13 +426,24 @@ DWORD Remote_ProcessId(HWND proxy) {
 
 int Remote_CallsWaiting() { return g_waiting.load(); }
 
-}  // namespace platform::shell
+namespace {
+
+// Installed while the library loads, before any window can exist, as the
+// user layer's other hooks are (UserHooks.cpp).
+const bool kInstalled = (window::Window_InstallRemoteHooks(window::RemoteHooks{
+                             Remote_TopLevelCreated, Remote_IsProxy, Remote_Find, Remote_Send, Remote_Post,
+                             Remote_IsWindow, Remote_ProcessId}),
+                         true);
+
+}  // namespace
+
+}  // namespace platform::user
 
 namespace platform {
 
 void AllowRemoteMessage(UINT message) {
-    std::lock_guard<std::mutex> hold(shell::g_allowedLock);
-    std::vector<uint32_t>& allowed = shell::AllowedMessages();
+    std::lock_guard<std::mutex> hold(user::g_allowedLock);
+    std::vector<uint32_t>& allowed = user::AllowedMessages();
     if (std::find(allowed.begin(), allowed.end(), message) == allowed.end()) allowed.push_back(message);
 }
 
