@@ -318,7 +318,7 @@ set(OSTREL_CALL_CHECK_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/CallCheck.py)
 
 # ostrel_floor(<target> <folder> [BELOW <folders...>])
 # Puts <folder> of <target>'s sources (its path below ostrel_call_check's
-# ROOT: "shell/x11" for a back end's folder) on <target>'s floor plan,
+# ROOT: "present/sdl" for a back end's folder) on <target>'s floor plan,
 # standing on the folders BELOW names: its objects may take symbols from
 # those and from whatever they stand on in turn, and from no other folder.
 function(ostrel_floor target folder)

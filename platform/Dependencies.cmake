@@ -26,11 +26,12 @@ target_link_libraries(platform PRIVATE OpenSSL::Crypto)
 # The desktop presenter (src/present/sdl/): SDL2 for windows, input, input
 # methods, cursors and the work area on X11 and Wayland, and libX11 with
 # libXext for the little SDL leaves out (window types, shapes, the bell).
-# The tray, hot keys and clipboard (src/shell/x11/) keep an X connection
-# of their own on a thread of their own.
+# The tray, hot keys and clipboard (src/desktopshell/x11/) keep an X
+# connection of their own on a thread of their own.
 # SDL opens the display only when a program shows its windows: a headless
 # program never touches it.
 find_package(SDL2 REQUIRED)
 find_package(X11 REQUIRED)
 target_link_libraries(platform_layer_present PRIVATE SDL2::SDL2 X11::X11 X11::Xext)
+target_link_libraries(platform_layer_desktopshell PRIVATE X11::X11)
 target_link_libraries(platform PRIVATE SDL2::SDL2 X11::X11 X11::Xext)

@@ -31,7 +31,7 @@ jobs=$(nproc)
 # faces). HallC_Src/game and HallC_Src/roomuser need HallC_Src/module,
 # which installs the test game they load. A new threaded suite is added here.
 tsan_suites="platform/kernel;platform/socket;platform/inet;LibSrc/base_threads;LibSrc/download;net;tunnel;NetCore2"
-tsan_suites="$tsan_suites;platform/window;platform/input;platform/shell;platform/shell_x11;platform/browser;platform/classlib"
+tsan_suites="$tsan_suites;platform/window;platform/input;platform/shell;platform/desktopshell_x11;platform/browser;platform/classlib"
 tsan_suites="$tsan_suites;av;webcontrol/dialog;webcontrol/desktop;HallC_Src/session;HallC_Src/dialogs;updater/zipfront"
 tsan_suites="$tsan_suites;HallC_Src/login;HallC_Src/config;HallC_Src/handover;HallC_Src/module"
 tsan_suites="$tsan_suites;HallC_Src/room;HallC_Src/roomuser;HallC_Src/game;HallC_Src/desktop"

@@ -2,7 +2,7 @@
 // CF_TEXT and CF_UNICODETEXT converted into each other when one is asked
 // for.
 //
-// With a desktop (shell/DesktopShell.h) it is the clipboard the user's other
+// With a desktop (SharedClipboard.h) it is the clipboard the user's other
 // programs share. Closing it after a change makes the program the desktop
 // clipboard's owner, offering its text (line ends as the desktop writes
 // them, "\n"); other formats stay in the program. Opening it asks the
@@ -12,8 +12,9 @@
 // see, read once per opening (with "\r\n" line ends) and kept as blocks of
 // the clipboard until it is opened again. Reading waits for the other
 // program for a bounded time and fails empty-handed when it does not answer.
+#include "user/SharedClipboard.h"
+
 #include "kernel/Fail.h"
-#include "shell/DesktopShell.h"
 
 #include "platform/CodePage.h"
 #include "platform/Kernel.h"
@@ -27,7 +28,13 @@
 
 namespace {
 
-using platform::shell::DesktopShell;
+using platform::user::SharedClipboard;
+
+std::shared_ptr<SharedClipboard> NoSharedClipboard() { return nullptr; }
+
+// Constant-initialised, so a clipboard call made during another file's
+// static initialisation finds none rather than a null pointer.
+std::shared_ptr<SharedClipboard> (*g_sharedClipboard)() = NoSharedClipboard;
 
 struct Entry {
     UINT format;
@@ -116,7 +123,7 @@ std::string WindowsLines(const std::string& text) {
 
 // Whether the desktop's clipboard is another program's now. Lock held, the
 // clipboard not open: our blocks, once another program took over, are gone.
-bool SettleOwner(Clipboard& c, DesktopShell* desktop) {
+bool SettleOwner(Clipboard& c, SharedClipboard* desktop) {
     if (!desktop) return false;
     if (c.token && !desktop->OwnsClipboard(c.token)) {
         FreeAll(c);
@@ -128,7 +135,7 @@ bool SettleOwner(Clipboard& c, DesktopShell* desktop) {
 
 // Another program's text into the clipboard's blocks, once per opening.
 // Lock held, opened by the caller, theirs.
-void ReadTheirText(Clipboard& c, DesktopShell& desktop) {
+void ReadTheirText(Clipboard& c, SharedClipboard& desktop) {
     if (c.theirTextRead) return;
     c.theirTextRead = true;
     std::string utf8;
@@ -139,7 +146,7 @@ void ReadTheirText(Clipboard& c, DesktopShell& desktop) {
 }
 
 // Offers the program's blocks to the desktop. Lock held.
-void Publish(Clipboard& c, DesktopShell& desktop) {
+void Publish(Clipboard& c, SharedClipboard& desktop) {
     std::string text;
     bool hasText = true;
     if (auto w = Find(c, CF_UNICODETEXT); w != c.data.end())
@@ -154,8 +161,18 @@ void Publish(Clipboard& c, DesktopShell& desktop) {
 
 }  // namespace
 
+namespace platform::user {
+
+std::shared_ptr<SharedClipboard> User_SharedClipboard() { return g_sharedClipboard(); }
+
+void User_InstallSharedClipboard(std::shared_ptr<SharedClipboard> (*source)()) {
+    g_sharedClipboard = source ? source : NoSharedClipboard;
+}
+
+}  // namespace platform::user
+
 BOOL OpenClipboard(HWND) {
-    const std::shared_ptr<DesktopShell> desktop = platform::shell::Desktop();
+    const std::shared_ptr<SharedClipboard> desktop = platform::user::User_SharedClipboard();
     Clipboard& c = TheClipboard();
     std::lock_guard<std::mutex> guard(c.lock);
     if (c.open && c.openThread != GetCurrentThreadId()) return Fail(ERROR_ACCESS_DENIED, FALSE);
@@ -172,7 +189,7 @@ BOOL OpenClipboard(HWND) {
 }
 
 BOOL CloseClipboard() {
-    const std::shared_ptr<DesktopShell> desktop = platform::shell::Desktop();
+    const std::shared_ptr<SharedClipboard> desktop = platform::user::User_SharedClipboard();
     Clipboard& c = TheClipboard();
     std::lock_guard<std::mutex> guard(c.lock);
     if (!OpenedByCaller(c)) return Fail(ERROR_ACCESS_DENIED, FALSE);
@@ -221,7 +238,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
 }
 
 HANDLE GetClipboardData(UINT format) {
-    const std::shared_ptr<DesktopShell> desktop = platform::shell::Desktop();
+    const std::shared_ptr<SharedClipboard> desktop = platform::user::User_SharedClipboard();
     Clipboard& c = TheClipboard();
     std::lock_guard<std::mutex> guard(c.lock);
     if (!OpenedByCaller(c)) return Fail(ERROR_ACCESS_DENIED, nullptr);
@@ -239,7 +256,7 @@ HANDLE GetClipboardData(UINT format) {
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
-    const std::shared_ptr<DesktopShell> desktop = platform::shell::Desktop();
+    const std::shared_ptr<SharedClipboard> desktop = platform::user::User_SharedClipboard();
     Clipboard& c = TheClipboard();
     {
         std::lock_guard<std::mutex> guard(c.lock);
@@ -258,7 +275,7 @@ BOOL IsClipboardFormatAvailable(UINT format) {
 }
 
 UINT EnumClipboardFormats(UINT format) {
-    const std::shared_ptr<DesktopShell> desktop = platform::shell::Desktop();
+    const std::shared_ptr<SharedClipboard> desktop = platform::user::User_SharedClipboard();
     Clipboard& c = TheClipboard();
     std::lock_guard<std::mutex> guard(c.lock);
     if (!OpenedByCaller(c)) return Fail(ERROR_CLIPBOARD_NOT_OPEN, 0u);

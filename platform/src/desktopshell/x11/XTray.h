@@ -20,14 +20,14 @@
 // drawn with the layer's fonts, until the pointer leaves or presses.
 #pragma once
 
-#include "shell/x11/XPart.h"
+#include "desktopshell/x11/XPart.h"
 
-#include "shell/DesktopShell.h"
+#include "desktopshell/DesktopShell.h"
 
 #include <memory>
 #include <vector>
 
-namespace platform::shell::x11 {
+namespace platform::desktopshell::x11 {
 
 class XTray final : public Part {
 public:
@@ -85,4 +85,4 @@ private:
     gdi::ArgbPicture m_tipPicture;
 };
 
-}  // namespace platform::shell::x11
+}  // namespace platform::desktopshell::x11

@@ -1,4 +1,4 @@
-#include "shell/x11/XClipboard.h"
+#include "desktopshell/x11/XClipboard.h"
 
 #include "platform/CodePage.h"
 
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <atomic>
 
-namespace platform::shell::x11 {
+namespace platform::desktopshell::x11 {
 
 namespace {
 
@@ -442,4 +442,4 @@ void XClipboard::Close() {
     m_text.reset();
 }
 
-}  // namespace platform::shell::x11
+}  // namespace platform::desktopshell::x11

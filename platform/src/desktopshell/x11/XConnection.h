@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::shell::x11 {
+namespace platform::desktopshell::x11 {
 
 struct Atoms {
     Atom clipboard, targets, timestamp, multiple, atomPair, incr, utf8String, text, textPlainUtf8;
@@ -85,4 +85,4 @@ private:
     std::vector<Error> m_errors;  // the newest few, oldest first
 };
 
-}  // namespace platform::shell::x11
+}  // namespace platform::desktopshell::x11

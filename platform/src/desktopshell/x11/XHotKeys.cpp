@@ -1,6 +1,6 @@
-#include "shell/x11/XHotKeys.h"
+#include "desktopshell/x11/XHotKeys.h"
 
-#include "shell/DesktopShell.h"
+#include "desktopshell/DesktopShell.h"
 #include "shell/ShellLog.h"
 
 #include "platform/Shell.h"
@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace platform::shell::x11 {
+namespace platform::desktopshell::x11 {
 
 namespace {
 
@@ -134,7 +134,7 @@ bool XHotKeys::Handle(XEvent& ev) {
             g.mask = MaskOf(g.modifiers);
             if (g.code == old.code && g.mask == old.mask && LockStates() == oldLocks) continue;
             if (!g.code || !GrabAll(g))
-                Log("hot key " + std::to_string(g.virtualKey) + " is lost with the new keyboard map");
+                shell::Log("hot key " + std::to_string(g.virtualKey) + " is lost with the new keyboard map");
             if (old.code != g.code || old.mask != g.mask) UngrabAll(old, oldLocks);
         }
         return true;
@@ -155,4 +155,4 @@ void XHotKeys::Close() {
     m_grabbed.clear();
 }
 
-}  // namespace platform::shell::x11
+}  // namespace platform::desktopshell::x11

@@ -1,4 +1,4 @@
-#include "shell/x11/XConnection.h"
+#include "desktopshell/x11/XConnection.h"
 
 #include "kernel/DisplayGone.h"
 
@@ -15,7 +15,7 @@
 extern "C" Bool (*XESetWireToError(Display*, int, Bool (*)(Display*, XErrorEvent*, xError*)))(Display*, XErrorEvent*,
                                                                                               xError*);
 
-namespace platform::shell::x11 {
+namespace platform::desktopshell::x11 {
 
 namespace {
 
@@ -149,4 +149,4 @@ size_t Connection::MaxPropertyBytes() {
     return units > 64 ? size_t(units) * 4 - 24 : 4096;
 }
 
-}  // namespace platform::shell::x11
+}  // namespace platform::desktopshell::x11

@@ -3,12 +3,12 @@
 // part in turn, and a part with something due names its deadline.
 #pragma once
 
-#include "shell/x11/XConnection.h"
+#include "desktopshell/x11/XConnection.h"
 
 #include <cstdint>
 #include <limits>
 
-namespace platform::shell::x11 {
+namespace platform::desktopshell::x11 {
 
 class Part {
 public:
@@ -29,4 +29,4 @@ protected:
     Connection& m_c;
 };
 
-}  // namespace platform::shell::x11
+}  // namespace platform::desktopshell::x11

@@ -19,8 +19,8 @@
 // is dropped unstarted.
 #pragma once
 
-#include "shell/x11/XPart.h"
-#include "shell/x11/XReply.h"
+#include "desktopshell/x11/XPart.h"
+#include "desktopshell/x11/XReply.h"
 
 #include <deque>
 #include <memory>
@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::shell::x11 {
+namespace platform::desktopshell::x11 {
 
 class XClipboard final : public Part {
 public:
@@ -118,4 +118,4 @@ private:
     int64_t m_deadline = 0;
 };
 
-}  // namespace platform::shell::x11
+}  // namespace platform::desktopshell::x11

@@ -7,13 +7,13 @@
 // under us (MappingNotify): the grabs then follow the keys' new codes.
 #pragma once
 
-#include "shell/x11/XPart.h"
+#include "desktopshell/x11/XPart.h"
 
 #include "platform/Types.h"
 
 #include <vector>
 
-namespace platform::shell::x11 {
+namespace platform::desktopshell::x11 {
 
 class XHotKeys final : public Part {
 public:
@@ -47,4 +47,4 @@ private:
     unsigned int m_alt = 0, m_super = 0, m_numLock = 0, m_scrollLock = 0;
 };
 
-}  // namespace platform::shell::x11
+}  // namespace platform::desktopshell::x11

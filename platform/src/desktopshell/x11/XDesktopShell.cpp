@@ -1,10 +1,13 @@
-#include "shell/x11/X11Desktop.h"
-
+// The X11 desktop back end of the shell services: tray icons (XTray),
+// global hot keys (XHotKeys) and the shared clipboard (XClipboard) on an X
+// connection of their own, run by a thread of their own. It registers
+// itself as "x11" with the desktop shell as the library loads.
+#include "desktopshell/DesktopShell.h"
+#include "desktopshell/x11/XClipboard.h"
+#include "desktopshell/x11/XHotKeys.h"
+#include "desktopshell/x11/XReply.h"
+#include "desktopshell/x11/XTray.h"
 #include "shell/ShellLog.h"
-#include "shell/x11/XClipboard.h"
-#include "shell/x11/XHotKeys.h"
-#include "shell/x11/XReply.h"
-#include "shell/x11/XTray.h"
 
 #include "platform/ClockWait.h"
 
@@ -21,17 +24,17 @@
 #include <thread>
 #include <vector>
 
-namespace platform::shell::x11 {
+namespace platform::desktopshell::x11 {
 
 namespace {
 
 // A request the server answers at once (a grab, an ownership).
 constexpr int kCallMs = 5000;
 
-class X11Desktop final : public DesktopShell {
+class XDesktopShell final : public DesktopShell {
 public:
-    X11Desktop() = default;
-    ~X11Desktop() override { Stop(); }
+    XDesktopShell() = default;
+    ~XDesktopShell() override { Stop(); }
 
     bool Start(std::string* why) {
         if (!m_c.Open(why)) return false;
@@ -123,7 +126,7 @@ private:
     bool m_stopping = false;
 };
 
-bool X11Desktop::Post(std::function<void()> job) {
+bool XDesktopShell::Post(std::function<void()> job) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopping) return false;
@@ -134,7 +137,7 @@ bool X11Desktop::Post(std::function<void()> job) {
     return true;
 }
 
-void X11Desktop::Run() {
+void XDesktopShell::Run() {
     m_c.BindToThisThread();
     m_keys = std::make_unique<XHotKeys>(m_c);
     m_tray = std::make_unique<XTray>(m_c);
@@ -185,7 +188,7 @@ void X11Desktop::Run() {
     m_c.Close();
 }
 
-void X11Desktop::Stop() {
+void XDesktopShell::Stop() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
@@ -211,14 +214,22 @@ void X11Desktop::Stop() {
 // headers name a BOOL of their own.
 int64_t Connection::NowMs() { return int64_t(CurrentClock().MonotonicMs()); }
 
-std::shared_ptr<DesktopShell> X11Desktop_Open() {
-    auto desktop = std::make_shared<X11Desktop>();
+namespace {
+
+// Connects to the display DISPLAY names and starts the back end's thread;
+// null (one line on standard error says why) when it cannot.
+std::shared_ptr<DesktopShell> Open() {
+    auto desktop = std::make_shared<XDesktopShell>();
     std::string why;
     if (!desktop->Start(&why)) {
-        Log("desktop: " + why + "; the tray icon, hot keys and clipboard stay in the program");
+        shell::Log("desktop: " + why + "; the tray icon, hot keys and clipboard stay in the program");
         return nullptr;
     }
     return desktop;
 }
 
-}  // namespace platform::shell::x11
+const bool kRegistered = (RegisterDesktopShell("x11", Open), true);
+
+}  // namespace
+
+}  // namespace platform::desktopshell::x11

@@ -1,7 +1,8 @@
 // Choosing the desktop back end of the shell services and ending it.
-#include "shell/DesktopShell.h"
+#include "desktopshell/DesktopShell.h"
 
-#include "shell/x11/X11Desktop.h"
+#include "shell/ShellLog.h"
+#include "user/SharedClipboard.h"
 
 #include "platform/Shell.h"
 
@@ -9,10 +10,45 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
-namespace platform::shell {
+namespace platform::desktopshell {
 
 namespace {
+
+// The back end of an X display; the only desktop the layer knows.
+constexpr const char* kDesktopBackEnd = "x11";
+
+struct Registered {
+    std::string name;
+    std::shared_ptr<DesktopShell> (*open)();
+};
+
+// Filled while the library loads, read when the back end is chosen.
+std::mutex& RegistryMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+std::vector<Registered>& Registry() {
+    static auto* r = new std::vector<Registered>;
+    return *r;
+}
+
+std::shared_ptr<DesktopShell> Open(const char* name) {
+    std::shared_ptr<DesktopShell> (*open)() = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(RegistryMutex());
+        for (const Registered& r : Registry())
+            if (r.name == name) open = r.open;
+    }
+    if (!open) {
+        shell::Log(std::string("desktop: no back end named \"") + name +
+                   "\"; the tray icon, hot keys and clipboard stay in the program");
+        return nullptr;
+    }
+    return open();
+}
 
 struct State {
     std::mutex mutex;
@@ -64,7 +100,7 @@ std::shared_ptr<DesktopShell> Desktop() {
         if (s.chosen) return s.desktop;
         s.chosen = true;
         if (!DesktopWanted()) return nullptr;
-        s.desktop = x11::X11Desktop_Open();
+        s.desktop = Open(kDesktopBackEnd);
         if (!s.desktop) return nullptr;
         // The connection's thread ends before the process does, so the X
         // server sees our grabs and selections go in order.
@@ -79,15 +115,31 @@ std::shared_ptr<DesktopShell> Desktop() {
 
 void EndDesktop() { End(true); }
 
-}  // namespace platform::shell
+void RegisterDesktopShell(const char* name, std::shared_ptr<DesktopShell> (*open)()) {
+    if (!name || !open) return;
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    Registry().push_back(Registered{name, open});
+}
+
+namespace {
+
+std::shared_ptr<user::SharedClipboard> DesktopClipboard() { return Desktop(); }
+
+// Installed while the library loads, before any thread can open the
+// clipboard.
+const bool kClipboardShared = (user::User_InstallSharedClipboard(DesktopClipboard), true);
+
+}  // namespace
+
+}  // namespace platform::desktopshell
 
 namespace platform {
 
 const char* DesktopShellName() {
-    const auto desktop = platform::shell::Desktop();
+    const auto desktop = desktopshell::Desktop();
     return desktop ? desktop->Name() : "headless";
 }
 
-void EndDesktopShell() { platform::shell::EndDesktop(); }
+void EndDesktopShell() { desktopshell::EndDesktop(); }
 
 }  // namespace platform

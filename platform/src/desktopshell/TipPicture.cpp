@@ -1,11 +1,11 @@
-#include "shell/TipPicture.h"
+#include "desktopshell/TipPicture.h"
 
 #include "platform/Gdi.h"
 #include "platform/Handles.h"
 
 #include <algorithm>
 
-namespace platform::shell {
+namespace platform::desktopshell {
 
 gdi::ArgbPicture Tip_Picture(std::u16string_view text) {
     gdi::ArgbPicture picture;
@@ -45,4 +45,4 @@ gdi::ArgbPicture Tip_Picture(std::u16string_view text) {
     return picture;
 }
 
-}  // namespace platform::shell
+}  // namespace platform::desktopshell

@@ -1,6 +1,6 @@
-#include "shell/x11/XTray.h"
+#include "desktopshell/x11/XTray.h"
 
-#include "shell/TipPicture.h"
+#include "desktopshell/TipPicture.h"
 
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
@@ -16,7 +16,7 @@
 #include <limits>
 #include <string>
 
-namespace platform::shell::x11 {
+namespace platform::desktopshell::x11 {
 
 namespace {
 
@@ -488,4 +488,4 @@ void XTray::Close() {
     m_colormap = 0;
 }
 
-}  // namespace platform::shell::x11
+}  // namespace platform::desktopshell::x11

@@ -10,9 +10,16 @@
 //
 // The back end is chosen once, on the first call that needs it, the way the
 // presenter is: a display (DISPLAY) and OSTREL_SHELL, or where that is
-// unset OSTREL_PRESENTER, other than "headless" give the desktop; otherwise, or when the desktop cannot be
+// unset OSTREL_PRESENTER, other than "headless" give the desktop, the back
+// end registered as "x11"; otherwise, or when the desktop cannot be
 // reached (one line on standard error says so), there is none and the
-// records are all there is, as tests and CI want them.
+// records are all there is, as tests and CI want them. A back end stands
+// above this front and registers itself as the library loads
+// (RegisterDesktopShell), so the front names none.
+//
+// The clipboard keeps its blocks in the user layer, below this one, and
+// finds the desktop's clipboard through the hook it declares
+// (user/SharedClipboard.h), which DesktopShell.cpp installs.
 //
 // Threads. A back end runs a thread of its own for its connection to the
 // desktop. Its calls may be made from any thread; those that answer wait for
@@ -23,14 +30,14 @@
 #pragma once
 
 #include "gdi/ArgbPicture.h"
+#include "user/SharedClipboard.h"
 
 #include "platform/Types.h"
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
-namespace platform::shell {
+namespace platform::desktopshell {
 
 // What the desktop shows of one tray icon, known by its window and id.
 struct TrayIconShown {
@@ -41,9 +48,11 @@ struct TrayIconShown {
     std::u16string tip;
 };
 
-class DesktopShell {
+// A desktop back end: the tray's and the hot keys' calls here, the
+// clipboard's in SharedClipboard.
+class DesktopShell : public user::SharedClipboard {
 public:
-    virtual ~DesktopShell() = default;
+    ~DesktopShell() override = default;
     virtual const char* Name() const = 0;
 
     // Puts the icon in the desktop's tray, or changes the one there. A tray
@@ -56,22 +65,12 @@ public:
     // keyboard has no such key. A press calls HotKey_Pressed.
     virtual bool GrabHotKey(UINT modifiers, UINT virtualKey) = 0;
     virtual void UngrabHotKey(UINT modifiers, UINT virtualKey) = 0;
-
-    // Makes the program the owner of the desktop's clipboard, offering
-    // `utf8` (line ends "\n") to other programs, or no text when null.
-    // Returns a token for this ownership; 0 when the desktop did not grant
-    // it in time.
-    virtual uint64_t OwnClipboard(const std::string* utf8) = 0;
-    // Whether the ownership `token` names still holds: another program's
-    // copy ends it. Asks the desktop, so it also sees a copy made a moment ago.
-    virtual bool OwnsClipboard(uint64_t token) = 0;
-    // The text another program offers on the clipboard (UTF-8 as it gave
-    // it); false when there is none, it is too large, or it did not come in
-    // time.
-    virtual bool ReadClipboardText(std::string& utf8) = 0;
-    // Whether the clipboard's owner offers text.
-    virtual bool ClipboardHasText() = 0;
 };
+
+// Makes `name`'s back end known: `open` connects to the desktop and starts
+// the back end's thread, or gives null (one line on standard error says
+// why) when it cannot. Called by each back end as the library loads.
+void RegisterDesktopShell(const char* name, std::shared_ptr<DesktopShell> (*open)());
 
 // The back end in force (starting it on the first call); null: headless.
 // The caller's reference keeps it alive through an EndDesktop meanwhile.
@@ -90,4 +89,4 @@ void HotKey_GrabAll(DesktopShell& desktop);
 // thread) that registered it. Any thread.
 void HotKey_Pressed(UINT modifiers, UINT virtualKey);
 
-}  // namespace platform::shell
+}  // namespace platform::desktopshell

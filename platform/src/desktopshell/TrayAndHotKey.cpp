@@ -1,7 +1,7 @@
 // Tray icons and global hot keys: the records, mirrored on the desktop by
-// its back end when there is one (shell/DesktopShell.h), and driven by tests
-// through the injection hooks either way.
-#include "shell/DesktopShell.h"
+// its back end when there is one (desktopshell/DesktopShell.h), and driven by
+// tests through the injection hooks either way.
+#include "desktopshell/DesktopShell.h"
 
 #include "gdi/ArgbPicture.h"
 #include "shell/ShellLog.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-using platform::shell::DesktopShell;
+using platform::desktopshell::DesktopShell;
 
 struct HotKey {
     HWND hwnd;
@@ -72,9 +72,9 @@ void Ungrab(DesktopShell* desktop, const std::vector<HotKey>& keys) {
     for (const HotKey& k : keys) desktop->UngrabHotKey(k.modifiers, k.key);
 }
 
-platform::shell::TrayIconShown Shown(const Icon& icon) {
-    return platform::shell::TrayIconShown{icon.record.hwnd, icon.record.id, icon.record.callbackMessage, icon.picture,
-                                          icon.record.tip};
+platform::desktopshell::TrayIconShown Shown(const Icon& icon) {
+    return platform::desktopshell::TrayIconShown{icon.record.hwnd, icon.record.id, icon.record.callbackMessage,
+                                                 icon.picture, icon.record.tip};
 }
 
 BOOL PostHotKey(UINT modifiers, UINT virtualKey) {
@@ -101,7 +101,7 @@ BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
         return FALSE;
     }
     // Before the lock: a back end starting now shows the records as they are.
-    const std::shared_ptr<DesktopShell> desktop = platform::shell::Desktop();
+    const std::shared_ptr<DesktopShell> desktop = platform::desktopshell::Desktop();
     platform::gdi::ArgbPicture picture;
     if ((message == NIM_ADD || message == NIM_MODIFY) && (data->uFlags & NIF_ICON) && data->hIcon)
         platform::gdi::Icon_ArgbPicture(data->hIcon, &picture);
@@ -145,7 +145,7 @@ BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
 }
 
 BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey) {
-    const std::shared_ptr<DesktopShell> desktop = platform::shell::Desktop();
+    const std::shared_ptr<DesktopShell> desktop = platform::desktopshell::Desktop();
     std::lock_guard<std::mutex> registering(g_registering);
     modifiers &= kModifierMask;
     std::vector<HotKey> orphaned;
@@ -178,7 +178,7 @@ BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey) {
 }
 
 BOOL UnregisterHotKey(HWND hwnd, int id) {
-    const std::shared_ptr<DesktopShell> desktop = platform::shell::Desktop();
+    const std::shared_ptr<DesktopShell> desktop = platform::desktopshell::Desktop();
     std::lock_guard<std::mutex> registering(g_registering);
     HotKey gone{};
     {
@@ -196,7 +196,7 @@ BOOL UnregisterHotKey(HWND hwnd, int id) {
     return TRUE;
 }
 
-namespace platform::shell {
+namespace platform::desktopshell {
 
 void Tray_ShowAll(DesktopShell& desktop) {
     std::lock_guard<std::mutex> guard(g_lock);
@@ -215,18 +215,18 @@ void HotKey_GrabAll(DesktopShell& desktop) {
     }
     for (const HotKey& k : keys) {
         if (!desktop.GrabHotKey(k.modifiers, k.key))
-            Log("hot key " + std::to_string(k.key) + " is held by another program of the desktop");
+            shell::Log("hot key " + std::to_string(k.key) + " is held by another program of the desktop");
     }
 }
 
 void HotKey_Pressed(UINT modifiers, UINT virtualKey) { PostHotKey(modifiers, virtualKey); }
 
-}  // namespace platform::shell
+}  // namespace platform::desktopshell
 
 namespace platform {
 
 std::vector<TrayIconRecord> TrayIcons() {
-    const std::shared_ptr<shell::DesktopShell> desktop = shell::Desktop();
+    const std::shared_ptr<desktopshell::DesktopShell> desktop = desktopshell::Desktop();
     std::lock_guard<std::mutex> guard(g_lock);
     auto& icons = Icons();
     // An icon whose window is gone is gone from the tray too.

@@ -7,9 +7,9 @@
 
 #include <string_view>
 
-namespace platform::shell {
+namespace platform::desktopshell {
 
 // Empty for an empty text.
 gdi::ArgbPicture Tip_Picture(std::u16string_view text);
 
-}  // namespace platform::shell
+}  // namespace platform::desktopshell

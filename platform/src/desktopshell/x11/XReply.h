@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-namespace platform::shell::x11 {
+namespace platform::desktopshell::x11 {
 
 template <class T>
 class Reply {
@@ -40,4 +40,4 @@ private:
     std::optional<T> m_value;
 };
 
-}  // namespace platform::shell::x11
+}  // namespace platform::desktopshell::x11
