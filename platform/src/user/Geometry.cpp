@@ -406,6 +406,12 @@ bool User_ShowWindow(HWND hwnd, int command, ActivatedBy by) {
             RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
         }
     };
+    // A window minimised from maximised is restored to maximised, as
+    // Windows restores it (from the task bar too).
+    if (iconic && (command == SW_RESTORE || command == SW_SHOWNORMAL || command == SW_SHOWDEFAULT)) {
+        WindowLockGuard guard(Window_Lock());
+        if (User_DataLocked(*w).restoreToMaximised) command = SW_SHOWMAXIMIZED;
+    }
     switch (command) {
     case SW_HIDE:
         SetVisible(hwnd, false);
@@ -434,6 +440,7 @@ bool User_ShowWindow(HWND hwnd, int command, ActivatedBy by) {
         remember();
         {
             WindowLockGuard guard(Window_Lock());
+            if (!iconic) User_DataLocked(*w).restoreToMaximised = (w->style & WS_MAXIMIZE) != 0;
             w->style = (w->style | WS_MINIMIZE) & ~static_cast<DWORD>(WS_MAXIMIZE);
         }
         SetVisible(hwnd, true);

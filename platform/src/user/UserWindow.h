@@ -48,6 +48,9 @@ public:
     uint32_t regionChanges = 0;               // counts SetWindowRgn calls, for the presenter
     RECT restoreRect{};       // before maximising or minimising
     bool hasRestoreRect = false;
+    // Minimised while maximised: restoring it maximises it again, and its
+    // restore rectangle stays the one from before it was maximised.
+    bool restoreToMaximised = false;
     // The non-client widths the window answered to WM_NCCALCSIZE, when they
     // differ from those of its style.
     std::optional<RECT> ncInsets;

@@ -152,6 +152,63 @@ TEST_F(WindowState, TheDesktopsWordOfAWindowHiddenSinceLeavesItAsTheProgramHasIt
     EXPECT_EQ(r.bottom, 330);
 }
 
+// A window minimised while maximised comes back maximised, whether the
+// program restores it or the desktop's task bar does, and keeps the place
+// it had before it was maximised for the restore after that. One minimised
+// from where it stood comes back there.
+TEST_F(WindowState, AWindowMinimisedFromMaximisedIsRestoredMaximised) {
+    struct Case {
+        const char* what;
+        bool maximisedFirst;
+        bool byDesktop;
+    } cases[] = {
+        {"maximised, restored by the program", true, false},
+        {"maximised, restored from the task bar", true, true},
+        {"where it stood, restored by the program", false, false},
+        {"where it stood, restored from the task bar", false, true},
+    };
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Probe top;
+        HWND w = Make(&top, WS_POPUP | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX | WS_VISIBLE, 100, 100, 400, 300);
+        if (c.maximisedFirst) ShowWindow(w, SW_SHOWMAXIMIZED);
+        // Minimised twice over: the second changes nothing.
+        for (int times = 0; times < 2; ++times) SendMessageW(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        ASSERT_TRUE(IsIconic(w));
+        EXPECT_FALSE(IsZoomed(w));
+        top.seen.clear();
+        if (c.byDesktop) {
+            ASSERT_TRUE(platform::InjectDesktopShown(w, platform::ShowState::Normal));
+            platform::PumpMessages();
+        } else {
+            ShowWindow(w, SW_RESTORE);
+        }
+        RECT r{};
+        GetWindowRect(w, &r);
+        EXPECT_FALSE(IsIconic(w));
+        EXPECT_EQ(IsZoomed(w) != FALSE, c.maximisedFirst);
+        ASSERT_NE(top.Last(WM_SIZE), nullptr);
+        EXPECT_EQ(top.Last(WM_SIZE)->wParam, WPARAM(c.maximisedFirst ? SIZE_MAXIMIZED : SIZE_RESTORED));
+        if (c.maximisedFirst) {
+            EXPECT_EQ(r.left, work.left);
+            EXPECT_EQ(r.bottom, work.bottom);
+            // The next restore is to where it stood before it was maximised.
+            ShowWindow(w, SW_RESTORE);
+            GetWindowRect(w, &r);
+            EXPECT_FALSE(IsZoomed(w));
+        }
+        EXPECT_EQ(r.left, 100);
+        EXPECT_EQ(r.right, 500);
+        // Minimised from there, it comes back there.
+        ShowWindow(w, SW_MINIMIZE);
+        ShowWindow(w, SW_RESTORE);
+        EXPECT_FALSE(IsZoomed(w));
+        DestroyWindow(w);
+    }
+}
+
 TEST_F(WindowState, VirtualScreenAndMetrics) {
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);

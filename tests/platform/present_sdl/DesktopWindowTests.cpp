@@ -150,6 +150,54 @@ TEST_F(DesktopWindows, AMinimisedWindowStaysListedAndATaskBarRestoresIt) {
     SnapshotDesktop("desktop-restored");
 }
 
+// Maximised, minimised with its own button and restored from the task bar
+// (_NET_ACTIVE_WINDOW, as wmctrl -a asks), a window is maximised again, on
+// the screen and for the program, and stays so hidden and shown again (the
+// boss key); its restore after that puts it where it stood before it was
+// maximised, on the screen too.
+TEST_F(DesktopWindows, AWindowMinimisedFromMaximisedComesBackMaximisedFromTheTaskBar) {
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const RECT normal{120, 100, 620, 480};
+    HWND w = Window(u"Minimised maximised", normal, WS_POPUP | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX);
+    const unsigned long x = Shown(w);
+    ASSERT_TRUE(x);
+    auto maximised = [&] {
+        RECT shown{}, placed{};
+        return m_x.Viewable(x) && m_x.WmState(x) == 1 /* NormalState */ && m_x.PlaceOf(x, &shown) &&
+               Same(shown, work) && m_x.HasAtom(x, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT") &&
+               m_x.HasAtom(x, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_HORZ") && IsZoomed(w) && !IsIconic(w) &&
+               GetWindowRect(w, &placed) && Same(placed, work);
+    };
+    ShowWindow(w, SW_SHOWMAXIMIZED);
+    ASSERT_TRUE(PumpUntil(maximised));
+
+    SendMessageW(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_x.WmState(x) == 3 /* IconicState */; }));
+    Xdotool({"windowactivate", Id(x)});
+    EXPECT_TRUE(PumpUntil([&] { return maximised() && GetActiveWindow() == w; })) << "restored from the task bar";
+    SnapshotDesktop("desktop-restored-maximised");
+    // Minimised by the desktop, the program's own restore does the same.
+    Xdotool({"windowminimize", Id(x)});
+    ASSERT_TRUE(PumpUntil([&] { return IsIconic(w) && m_x.WmState(x) == 3 /* IconicState */; }));
+    ShowWindow(w, SW_RESTORE);
+    EXPECT_TRUE(PumpUntil(maximised)) << "restored by the program";
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("hidden and shown, round " + std::to_string(round));
+        ShowWindow(w, SW_HIDE);
+        ASSERT_TRUE(PumpUntil([&] { return !m_x.Viewable(x); }));
+        ShowWindow(w, SW_SHOW);
+        ASSERT_TRUE(PumpUntil(maximised));
+    }
+
+    SendMessageW(w, WM_SYSCOMMAND, SC_RESTORE, 0);
+    RECT shown{}, placed{};
+    EXPECT_TRUE(PumpUntil([&] {
+        return m_x.PlaceOf(x, &shown) && Same(shown, normal) && GetWindowRect(w, &placed) && Same(placed, normal) &&
+               !m_x.HasAtom(x, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT") && !IsZoomed(w);
+    })) << "screen " << Show(shown) << ", window system " << Show(placed);
+}
+
 // Maximised, a window fills the work area the desktop's panel leaves (the
 // tray's strut at the bottom), which SPI_GETWORKAREA answers too.
 TEST_F(DesktopWindows, AMaximisedWindowFillsTheWorkAreaAPanelLeaves) {

@@ -102,6 +102,15 @@ void Sdl_Placed(Sdl& s, SdlWin& w) {
 
 namespace {
 
+// Whether a window SDL tells restored is maximised on the desktop still:
+// a window minimised while maximised and brought back from the task bar
+// is told restored (then maximised, and restored again) while the desktop
+// keeps it maximised. X says; elsewhere SDL's word is all there is.
+bool StillMaximised(Sdl& s, SdlWin& w) {
+    bool minimised = false, maximised = false;
+    return s.x11 && s.x11->StateOf(w.window, &minimised, &maximised) && maximised;
+}
+
 void WindowEvent(Sdl& s, const SDL_WindowEvent& e) {
     SdlWin* w = Sdl_WindowOf(s, e.windowID);
     if (!w) return;
@@ -133,6 +142,11 @@ void WindowEvent(Sdl& s, const SDL_WindowEvent& e) {
         user::Desktop_PostShown(w->hwnd, user::DesktopShow::Maximised);
         break;
     case SDL_WINDOWEVENT_RESTORED:
+        if (StillMaximised(s, *w)) {
+            w->state = ShowState::Maximised;
+            user::Desktop_PostShown(w->hwnd, user::DesktopShow::Maximised);
+            break;
+        }
         w->state = ShowState::Normal;
         user::Desktop_PostShown(w->hwnd, user::DesktopShow::Restored);
         break;

@@ -249,6 +249,10 @@ void SetState(Sdl& s, SdlWin& w, ShowState state) {
         if (!(flags & SDL_WINDOW_MINIMIZED)) SDL_MinimizeWindow(w.window);
         break;
     case ShowState::Maximised:
+        // Back from the task bar first, as the desktop kept it (a window
+        // minimised from maximised stays maximised there; SDL's restore
+        // would end that). A hidden window takes its state as it shows.
+        if ((flags & SDL_WINDOW_MINIMIZED) && w.visible) SDL_ShowWindow(w.window);
         // The desktop maximises to its work area; a window whose limits give
         // it another rectangle only stands where the window system put it.
         if (!(flags & SDL_WINDOW_MAXIMIZED) && std::memcmp(&w.rect, &s.workArea, sizeof(RECT)) == 0)
@@ -256,6 +260,14 @@ void SetState(Sdl& s, SdlWin& w, ShowState state) {
         break;
     case ShowState::Normal:
         if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) SDL_RestoreWindow(w.window);
+        // The desktop puts a window it stops maximising where it had it
+        // before, which need not be where the window system restores it to;
+        // that place, asked while the window was maximised, the desktop let
+        // pass. It is asked again.
+        if (flags & SDL_WINDOW_MAXIMIZED) {
+            SDL_SetWindowSize(w.window, Width(w.rect), Height(w.rect));
+            SDL_SetWindowPosition(w.window, w.rect.left, w.rect.top);
+        }
         break;
     }
 }

@@ -79,12 +79,12 @@ public:
     // Whether an event SDL passed on (SDL_SYSWMEVENT) says the keyboard
     // focus moved to or from a window of ours.
     bool IsFocusChange(const SDL_SysWMmsg& message) const;
-
-private:
     // The window's state as the X server has it now: minimised (WM_STATE
     // iconic, or _NET_WM_STATE_HIDDEN), maximised (both of
     // _NET_WM_STATE_MAXIMIZED_VERT and _HORZ). False when it cannot be read.
     bool StateOf(SDL_Window* window, bool* minimised, bool* maximised) const;
+
+private:
     template <class Done>
     void Await(Done done);
 
