@@ -388,13 +388,23 @@ bool User_ShowWindow(HWND hwnd, int command, ActivatedBy by) {
     };
     auto restore = [&] {
         RECT r;
-        bool has;
+        bool has, sizable;
         {
             WindowLockGuard guard(Window_Lock());
             WindowUser& data = User_DataLocked(*w);
             has = data.hasRestoreRect && (w->style & (WS_MAXIMIZE | WS_MINIMIZE));
             r = data.restoreRect;
+            sizable = (w->style & WS_THICKFRAME) || !(w->style & (WS_POPUP | WS_CHILD));
             w->style &= ~static_cast<DWORD>(WS_MAXIMIZE | WS_MINIMIZE);
+        }
+        if (has && sizable) {
+            // A window the user may size comes back no smaller than its
+            // limits (WM_GETMINMAXINFO) allow, as Windows places it: one
+            // made with an empty rectangle and shown maximised at once (the
+            // lobby's frames) is restored to its least size, not to nothing.
+            const MINMAXINFO limits = User_MinMaxInfo(hwnd);
+            r.right = r.left + std::clamp(r.right - r.left, limits.ptMinTrackSize.x, limits.ptMaxTrackSize.x);
+            r.bottom = r.top + std::clamp(r.bottom - r.top, limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y);
         }
         if (has) Reposition(hwnd, r, true);
         if (iconic && IsWindow(hwnd)) {

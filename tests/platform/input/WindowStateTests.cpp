@@ -209,6 +209,34 @@ TEST_F(WindowState, AWindowMinimisedFromMaximisedIsRestoredMaximised) {
     }
 }
 
+// Made with an empty rectangle and shown maximised at once, as the lobby
+// makes its frames, a window the user may size is restored to the least
+// size its limits give; one the user may not size keeps its rectangle.
+TEST_F(WindowState, ARestoreGivesAWindowThatMaySizeAtLeastItsLeastSize) {
+    struct Case {
+        const char* what;
+        DWORD style;
+        LONG width, height;
+    } const cases[] = {
+        {"sizable", WS_POPUP | WS_THICKFRAME | WS_MAXIMIZEBOX, GetSystemMetrics(SM_CXMINTRACK),
+         GetSystemMetrics(SM_CYMINTRACK)},
+        {"fixed", WS_POPUP, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Probe top;
+        HWND w = Make(&top, c.style, 0, 0, 0, 0);
+        ShowWindow(w, SW_SHOWMAXIMIZED);
+        ShowWindow(w, SW_RESTORE);
+        RECT r{};
+        GetWindowRect(w, &r);
+        EXPECT_FALSE(IsZoomed(w));
+        EXPECT_EQ(r.right - r.left, c.width);
+        EXPECT_EQ(r.bottom - r.top, c.height);
+        DestroyWindow(w);
+    }
+}
+
 TEST_F(WindowState, VirtualScreenAndMetrics) {
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
