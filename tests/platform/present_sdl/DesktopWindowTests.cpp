@@ -246,27 +246,37 @@ TEST_F(DesktopWindows, AMaximisedWindowFillsTheWorkAreaAPanelLeaves) {
 
 // The boss key hides the lobby and its game and shows them again, as often
 // as the person presses it: each comes back as it was, the maximised one
-// maximised over the work area, the other where it stood, on the screen and
-// in the window system alike (the desktop forgets a hidden window's state;
-// Windows does not).
+// maximised over the work area, the other where it stood, the minimised one
+// minimised (and while hidden, not on the task bar either), on the screen
+// and in the window system alike (the desktop forgets a hidden window's
+// state; Windows does not).
 TEST_F(DesktopWindows, HiddenAndShownAgainEachWindowComesBackAsItWas) {
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     HWND big = Window(u"Hidden maximised", RECT{100, 100, 500, 400}, WS_POPUP | WS_THICKFRAME | WS_MAXIMIZEBOX);
     const RECT normal{150, 120, 550, 420};
     HWND other = Window(u"Hidden normal", normal);
-    const unsigned long xBig = Shown(big), xOther = Shown(other);
-    ASSERT_TRUE(xBig && xOther);
+    HWND small = Window(u"Hidden minimised", RECT{200, 160, 600, 460}, WS_POPUP | WS_MINIMIZEBOX);
+    const unsigned long xBig = Shown(big), xOther = Shown(other), xSmall = Shown(small);
+    ASSERT_TRUE(xBig && xOther && xSmall);
+    auto listed = [&](unsigned long x) {
+        const auto clients = m_x.Clients();
+        return std::find(clients.begin(), clients.end(), x) != clients.end();
+    };
+    auto minimised = [&] {
+        return IsIconic(small) && listed(xSmall) && m_x.WmState(xSmall) == 3 /* IconicState */ && !m_x.Viewable(xSmall);
+    };
     ShowWindow(big, SW_SHOWMAXIMIZED);
+    ShowWindow(small, SW_MINIMIZE);
     RECT shown{};
-    ASSERT_TRUE(PumpUntil([&] { return m_x.PlaceOf(xBig, &shown) && Same(shown, work); })) << Show(shown);
+    ASSERT_TRUE(PumpUntil([&] { return m_x.PlaceOf(xBig, &shown) && Same(shown, work) && minimised(); })) << Show(shown);
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        ShowWindow(big, SW_HIDE);
-        ShowWindow(other, SW_HIDE);
-        ASSERT_TRUE(PumpUntil([&] { return !m_x.Viewable(xBig) && !m_x.Viewable(xOther); }));
-        ShowWindow(big, SW_SHOW);
-        ShowWindow(other, SW_SHOW);
+        for (HWND h : {big, other, small}) ShowWindow(h, SW_HIDE);
+        EXPECT_TRUE(PumpUntil([&] { return !listed(xBig) && !listed(xOther) && !listed(xSmall); }))
+            << "hidden, yet on the task bar";
+        for (HWND h : {big, other, small}) ShowWindow(h, SW_SHOW);
+        EXPECT_TRUE(PumpUntil(minimised)) << "shown again, not minimised";
         RECT bigPlace{}, otherPlace{}, bigRect{}, otherRect{};
         EXPECT_TRUE(PumpUntil([&] {
             return m_x.Viewable(xBig) && m_x.Viewable(xOther) && m_x.PlaceOf(xBig, &bigPlace) &&

@@ -381,6 +381,8 @@ void Run(Sdl& s, Command& c) {
         if (!c.flag) {
             w->visible = false;
             SDL_HideWindow(w->window);
+            // SDL leaves a minimised window where it is, on the task bar.
+            if (s.x11 && w->state == ShowState::Minimised) s.x11->Withdraw(w->window);
             break;
         }
         // What the desktop said of the window while it was hidden (the
@@ -399,8 +401,15 @@ void Run(Sdl& s, Command& c) {
             else
                 SDL_MaximizeWindow(w->window);
         }
-        SDL_ShowWindow(w->window);
-        if (w->state == ShowState::Minimised) SDL_MinimizeWindow(w->window);
+        // SDL minimises only a window it does not count minimised already,
+        // and one hidden while minimised it still does: the desktop is
+        // asked to take it up minimised instead.
+        if (s.x11 && w->state == ShowState::Minimised && (SDL_GetWindowFlags(w->window) & SDL_WINDOW_MINIMIZED)) {
+            s.x11->MapMinimised(w->window);
+        } else {
+            SDL_ShowWindow(w->window);
+            if (w->state == ShowState::Minimised) SDL_MinimizeWindow(w->window);
+        }
         // And what it says as it takes the window up again (the state
         // cleared, then set as asked) is passed over too: the window counts
         // as shown once the desktop has it as the window system does, and

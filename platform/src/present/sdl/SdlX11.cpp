@@ -283,6 +283,41 @@ void X11Desktop::MapMaximised(SDL_Window* window) {
                     reinterpret_cast<unsigned char*>(states), 2);
 }
 
+namespace {
+
+// The state a window asks to be mapped in (WM_HINTS), its other hints kept.
+void SetInitialState(Display* display, Window w, int state) {
+    XWMHints* hints = XGetWMHints(display, w);
+    XWMHints fresh{};
+    XWMHints* use = hints ? hints : &fresh;
+    use->flags |= StateHint;
+    use->initial_state = state;
+    XSetWMHints(display, w, use);
+    if (hints) XFree(hints);
+}
+
+}  // namespace
+
+void X11Desktop::MapMinimised(SDL_Window* window) {
+    const Window w = XWindowOf(window);
+    if (!w) return;
+    SetInitialState(m_data->display, w, IconicState);
+    XMapWindow(m_data->display, w);
+    // The window manager reads the hint as it takes the window up: once it
+    // has, the hint is normal again for the next mapping (the user's
+    // restore, which is to the screen).
+    AwaitState(window, ShowState::Minimised);
+    SetInitialState(m_data->display, w, NormalState);
+    XFlush(m_data->display);
+}
+
+void X11Desktop::Withdraw(SDL_Window* window) {
+    const Window w = XWindowOf(window);
+    if (!w) return;
+    XWithdrawWindow(m_data->display, w, DefaultScreen(m_data->display));
+    XFlush(m_data->display);
+}
+
 uint64_t X11Desktop::WorkAreaChanges() const { return TheRootProperties().workAreaChanges.load(); }
 
 void X11Desktop::WorkAreaRead() { TheRootProperties().wakeQueued = false; }

@@ -66,6 +66,16 @@ public:
     // again after it was hidden comes back as it was (the desktop forgets
     // the state of a window it withdraws).
     void MapMaximised(SDL_Window* window);
+    // Hands a withdrawn window to the desktop minimised (ICCCM's initial
+    // state), so it never shows on the screen on the way, and waits (a
+    // second at most) until the desktop has it so. SDL cannot: it waits for
+    // the window to appear on the screen. Its later mappings (a restore from
+    // the task bar, SDL's own) are normal again.
+    void MapMinimised(SDL_Window* window);
+    // Withdraws a window the desktop keeps minimised. SDL hides only a
+    // window that is on the screen, and a minimised one is not: it would
+    // stay on the task bar.
+    void Withdraw(SDL_Window* window);
     // How many times the desktop has said the work area changed
     // (_NET_WORKAREA on the root window) so far. Only the first change
     // since WorkAreaRead reaches SDL's queue, as an event that wakes the
