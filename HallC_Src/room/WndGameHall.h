@@ -372,6 +372,8 @@ private:
     void OnInvitation(NetCore2::GS_UserData* inviter);
     // The server's reason for cutting the connection, in a system box.
     void ShowCutNotice();
+    // What the room does when its connection has ended (OnConnectionEnded).
+    void EndConnection();
     // Takes the client's marked user changes and applies them to the list,
     // the table grid and the in-game frame's list.
     void ApplyUserChanges();
@@ -401,8 +403,15 @@ private:
     // (a lost connection puts up its own line instead).
     bool m_enterPending = false;
     bool m_queueConfirmShown = false;
-    // The connection's cut notice has had its box.
-    bool m_cutNoticeShown = false;
+    // The connection's cut notice and its box (one byte, as the flag it
+    // stands for was).
+    enum class CutNotice : uint8 {
+        kNone,       // none yet on this connection
+        kOpen,       // its box waits for the user
+        kOpenEnded,  // its box waits, and the connection has ended meanwhile
+        kAnswered,
+    };
+    CutNotice m_cutNotice = CutNotice::kNone;
     // InitGSClient runs on the window's thread (see Connecting). It stands
     // in the room the flag above leaves before the next field, so the
     // layout game modules derive from keeps its size and offsets.

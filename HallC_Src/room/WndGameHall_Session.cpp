@@ -26,11 +26,27 @@ void CopyField(char (&field)[N], const char (&text)[M]) {
 // ---- the connection ----
 
 Onward WndGameHall::OnConnected(WPARAM, LPARAM) {
-    m_cutNoticeShown = false;  // a new connection may be cut with a notice of its own
+    // A new connection may be cut with a notice of its own.
+    if (m_cutNotice == CutNotice::kAnswered) m_cutNotice = CutNotice::kNone;
     return Onward::kStops;
 }
 
 Onward WndGameHall::OnConnectionEnded(WPARAM, LPARAM) {
+    // The server's notice of the cut comes first: its box waits for the
+    // user, and the connection's end is told once it is answered, as the
+    // system tells it when the thread that shows the box has ended. What
+    // the end does (the in-game frame closed, the main frame maximised and
+    // activated, the reconnect's line in front of everything) would take
+    // the keyboard from the box, or cover it.
+    if (m_cutNotice == CutNotice::kOpen || m_cutNotice == CutNotice::kOpenEnded) {
+        m_cutNotice = CutNotice::kOpenEnded;
+        return Onward::kStops;
+    }
+    EndConnection();
+    return Onward::kStops;
+}
+
+void WndGameHall::EndConnection() {
     m_enterPending = false;
     ShowInfomation(nullptr);
     if (m_noReconnect == 0) {
@@ -44,7 +60,6 @@ Onward WndGameHall::OnConnectionEnded(WPARAM, LPARAM) {
     } else {
         PostToMainFrame(ROOM_TO_FRAME_LOST, reinterpret_cast<LPARAM>(m_pCreator));
     }
-    return Onward::kStops;
 }
 
 Onward WndGameHall::OnCutMsg(WPARAM, LPARAM) {
@@ -56,15 +71,20 @@ void WndGameHall::ShowCutNotice() {
     GameServerClient* client = GetClient();
     // One box for one cut: the connection ends after its notice, and a
     // second notice, or one arriving while the box runs its message loop,
-    // adds nothing the user has not been told. The cut itself and the
-    // reconnect rounds go on through the connection's own events.
-    if (!client || m_cutNoticeShown) return;
+    // adds nothing the user has not been told.
+    if (!client || m_cutNotice != CutNotice::kNone) return;
     char text[GameServerClient::TEXT_SIZE];
     client->GetCutMsg(text, sizeof text);
-    m_cutNoticeShown = true;
-    // A system box of no window: the room and the in-game frame may be
-    // destroyed by the cut's events while it is open.
+    m_cutNotice = CutNotice::kOpen;
+    // A system box of no window, as the system shows it. The frame keeps
+    // the room while one of its handlers runs (IsBusy), so the room is
+    // here still when the box is answered; its window may have gone with
+    // the lobby's meanwhile.
     ::MessageBoxA(nullptr, text, HallGbk("您的网络已中断,请重新连接!"), MB_OK);
+    const bool ended = m_cutNotice == CutNotice::kOpenEnded;
+    m_cutNotice = CutNotice::kAnswered;
+    // The cut and the reconnect rounds go on from here.
+    if (ended && ::IsWindow(m_hWnd)) EndConnection();
 }
 
 Onward WndGameHall::OnServerFull(WPARAM, LPARAM) {

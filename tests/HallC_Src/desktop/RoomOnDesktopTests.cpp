@@ -12,6 +12,7 @@
 #include "WndGameFrame.h"
 #include "WndGameRightFrame.h"
 
+#include "HallC_Src/desktop/DesktopSnapshot.h"
 #include "support/DesktopWindows.h"
 #include "support/Person.h"
 #include "support/PresenterDesktop.h"
@@ -24,21 +25,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace roomtest {
 namespace {
 
+using desktopsuite::Snapshot;
 using testsupport::ModalSteps;
 using testsupport::Person;
 using testsupport::TheDesktop;
-
-std::string Snapshot(const std::string& name) {
-    std::filesystem::create_directories(HALL_SNAPSHOT_DIR);
-    return std::string(HALL_SNAPSHOT_DIR) + "/" + name;
-}
 
 std::string WindowText(HWND window) {
     WCHAR text[256] = {};

@@ -25,6 +25,8 @@
 #include "WndMain.h"
 #include "WndMain_TreeCtrl.h"
 
+#include "HallC_Src/frame/FrameInstallation.h"
+
 #include "controls/CODBitmap.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
@@ -110,20 +112,7 @@ protected:
 
 class HallFrameTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        namespace fs = std::filesystem;
-        for (const char* item : {"WinMain", "common", "res", "login", "Reslist.ini"})
-            fs::copy(fs::path(HALL_INSTALL_DIR) / item, fs::path(m_dir.Path()) / item, fs::copy_options::recursive);
-        // No balance server and no listed server here.
-        ASSERT_TRUE(testsupport::WriteFile(m_dir.Path("client.ini"), "[bserver]\n"));
-        std::string reslist = testsupport::ReadFile(m_dir.Path("Reslist.ini"));
-        const size_t at = reslist.find("ServerCount=");
-        ASSERT_NE(std::string::npos, at);
-        reslist.replace(at, reslist.find('\n', at) - at, "ServerCount=0");
-        ASSERT_TRUE(testsupport::WriteFile(m_dir.Path("Reslist.ini"), reslist));
-        ASSERT_EQ(1, GetHallConfig()->Load("Reslist.ini"));
-        WndHallFrame::NoticeShown() = false;
-    }
+    void SetUp() override { frametest::LayOutFrameInstallation(m_dir); }
 
     bool Create(RecordingFrame& frame) {
         return frame.Create(GetHallConfig()->szHallDlgName, CRect(0, 0, 1024, 720), nullptr, 0, 0) != 0;
@@ -861,28 +850,6 @@ TEST_F(HallFrameTest, CloseWhileAGameRunsOnlyAsksTheRoomToLeave) {
     frame.DestroyWindow();
 }
 
-// The test game "cards" as the build installs it, with the room it really
-// makes, reached at `server` from `frame`: the room once it has logged in,
-// else null.
-WndGameHall* OpenCardsRoom(const ScratchDir& dir, WndHallFrame& frame, const vpeer::LobbyServer& server) {
-    namespace fs = std::filesystem;
-    for (const char* item : {"Hall", "chat", "cards"})
-        fs::copy(fs::path(HALL_INSTALL_DIR) / item, fs::path(dir.Path()) / item, fs::copy_options::recursive);
-    RegisterHallResources();
-    GameListData game{};
-    std::strcpy(game.szGameDir, "cards");
-    std::strcpy(game.szName, "Cards");
-    game.dwGameID = 12;
-    game.dwServerIP = 0x7F000001;
-    game.wServerPort = server.Port();
-    game.dwType = 5;
-    frame.StartGame(game);
-    GameCreator* creator = frame.GetModuleTable().GetCount() == 1 ? frame.GetModuleTable().GetRunningCreator() : nullptr;
-    WndGameHall* room = creator ? creator->GetWndHall() : nullptr;
-    if (!room || !testsupport::PumpUntil([&] { return !room->NoReconnect(); })) return nullptr;
-    return room;
-}
-
 // Closing the lobby with a room of the test game open at the fake game
 // server: the frame's destruction releases the module, and the room goes
 // with everything its panes made (a leak here is reported by the
@@ -893,7 +860,7 @@ TEST_F(HallFrameTest, DestroyingTheFrameWithARoomOpenReleasesTheRoomWhole) {
     vpeer::LobbyServer server(vpeer::GameScript(options));
     RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
     ASSERT_TRUE(CreateShown(frame));
-    WndGameHall* room = OpenCardsRoom(m_dir, frame, server);
+    WndGameHall* room = frametest::OpenCardsRoom(m_dir, frame, server.Port());
     ASSERT_NE(nullptr, room);
     ASSERT_NE(nullptr, room->GetParts().GetHallViewWnd());
     ASSERT_NE(nullptr, room->GetParts().GetRightFrameWnd());
@@ -919,7 +886,7 @@ TEST_F(HallFrameTest, TheGameWindowReadsTheRecordOfAUserWhoComesToMyTable) {
     vpeer::LobbyServer server(vpeer::GameScript(options));
     RecordingFrame frame("WinMain\\WndMain.ini", &m_parts);
     ASSERT_TRUE(CreateShown(frame));
-    WndGameHall* room = OpenCardsRoom(m_dir, frame, server);
+    WndGameHall* room = frametest::OpenCardsRoom(m_dir, frame, server.Port());
     ASSERT_NE(nullptr, room);
     GameCreator* creator = room->GetCreator();
 
@@ -997,7 +964,7 @@ TEST_F(HallFrameTest, TheRoomsPropsTakeTheLobbysRecordsWhole) {
     ASSERT_TRUE(Create(frame));
     frame.ShowWindow(SW_SHOW);
     ASSERT_TRUE(testsupport::PumpUntil([&] { return frame.GetSession()->GetProps().GetListSize() == 4; }));
-    WndGameHall* room = OpenCardsRoom(m_dir, frame, gameServer);
+    WndGameHall* room = frametest::OpenCardsRoom(m_dir, frame, gameServer.Port());
     ASSERT_NE(nullptr, room);
     PropCore::CPropManager* props = room->GetClient()->GetPropManagerLP();
     ASSERT_NE(nullptr, props);
