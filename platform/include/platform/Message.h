@@ -249,6 +249,11 @@ struct CREATESTRUCTW {
 #define WS_OVERLAPPED 0x00000000L
 #define WS_OVERLAPPEDWINDOW (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 
+// ---- Dialog styles -------------------------------------------------------------
+#define DS_SETFONT 0x40L
+#define DS_MODALFRAME 0x80L
+#define DS_CENTER 0x0800L
+
 // ---- Extended window styles ----------------------------------------------------
 #define WS_EX_DLGMODALFRAME 0x00000001L
 #define WS_EX_TOPMOST 0x00000008L

@@ -49,7 +49,7 @@ PLATFORM_API int PumpMessages(int limit = 10000);
 
 // Answers for the next message boxes, in order: each is given without
 // showing its box. A box with no queued answer shows and waits for input,
-// which a test gives from its modal hook (platform/classlib/Dialog.h), from
+// which a test gives from its modal hook (platform/ModalLoop.h), from
 // another thread, or through the input-script player.
 PLATFORM_API void SetMessageBoxAnswers(const std::vector<int>& answers);
 // Every box asked for, shown or answered from the queue, with its answer.

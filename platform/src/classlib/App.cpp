@@ -4,7 +4,7 @@
 #include "platform/CodePage.h"
 #include "platform/Registry.h"
 #include "platform/Secret.h"
-#include "user/PreTranslate.h"
+#include "window/WindowHooks.h"
 
 #include <cstdlib>
 #include <string>
@@ -12,16 +12,23 @@
 namespace {
 CWinApp* g_app = nullptr;
 
-// The filter of the window layer's own pump: the application's chain, as
+// The library's pre-translation in the window system's own loops. In a
+// modal loop: the modal window's tree for its messages, the application's
+// chain for the others. In the layer's pump: the application's chain, as
 // Run has it, or without an application the window's and its parents'.
-BOOL PreTranslateForPump(MSG* msg) {
+BOOL PreTranslateInLoop(HWND modal, MSG* msg) {
+    if (!modal) {
+        if (g_app) return g_app->PreTranslateMessage(msg);
+        return CWnd::WalkPreTranslateTree(nullptr, msg);
+    }
+    if (msg->hwnd && (msg->hwnd == modal || ::IsChild(modal, msg->hwnd))) return CWnd::WalkPreTranslateTree(modal, msg);
     if (g_app) return g_app->PreTranslateMessage(msg);
-    return CWnd::WalkPreTranslateTree(nullptr, msg);
+    return FALSE;
 }
 
-struct PumpFilterInstaller {
-    PumpFilterInstaller() { platform::user::SetPreTranslateFilter(&PreTranslateForPump); }
-} g_pumpFilterInstaller;
+struct LoopHookInstaller {
+    LoopHookInstaller() { platform::window::Window_InstallClassLibHooks({&PreTranslateInLoop}); }
+} g_loopHookInstaller;
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)

@@ -1,4 +1,4 @@
-// CDialog, data exchange, dialog keys and the nested modal loop.
+// CDialog, data exchange and dialog keys.
 #include "platform/classlib/Dialog.h"
 
 #include "platform/CommCtrl.h"
@@ -8,68 +8,6 @@
 #include "platform/classlib/DC.h"
 
 #include <cstdlib>
-#include <mutex>
-
-namespace platform {
-namespace {
-
-std::mutex g_hookMutex;
-ModalHook g_hook;
-
-ModalHook CurrentHook() {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
-    return g_hook;
-}
-
-constexpr int kMaxIdleHookCalls = 10000;
-
-}  // namespace
-
-void SetModalHook(ModalHook hook) {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
-    g_hook = std::move(hook);
-}
-
-bool ModalHookInstalled() {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
-    return static_cast<bool>(g_hook);
-}
-
-ModalEnd RunModalLoop(HWND modal, const std::function<bool()>& done, const ModalFilter& filter) {
-    int idle = 0;
-    while (!done()) {
-        MSG msg;
-        if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ModalHook hook = CurrentHook();
-            if (!hook) {
-                ::WaitMessage();
-                continue;
-            }
-            if (++idle > kMaxIdleHookCalls) return ModalEnd::Abandoned;
-            hook(modal);
-            continue;
-        }
-        idle = 0;
-        if (msg.message == WM_QUIT) {
-            // The outer loop must see the quit too.
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
-            return ModalEnd::Quit;
-        }
-        if (filter && filter(msg)) continue;
-        BOOL handled = FALSE;
-        if (msg.hwnd && (msg.hwnd == modal || ::IsChild(modal, msg.hwnd)))
-            handled = CWnd::WalkPreTranslateTree(modal, &msg);
-        else if (CWinApp* app = AfxGetApp())
-            handled = app->PreTranslateMessage(&msg);
-        if (!handled) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
-    return ModalEnd::Done;
-}
-
-}  // namespace platform
 
 HWND GetDlgItem(HWND dialog, int id) {
     for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))

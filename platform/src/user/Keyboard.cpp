@@ -1,9 +1,7 @@
-// Focus and activation, injected keys and text, key translation and the
-// message pump tests drive windows with.
+// Focus and activation, injected keys and text, and key translation.
 #include "user/RemoteWindow.h"
 #include "user/InputCore.h"
 #include "user/InputState.h"
-#include "user/PreTranslate.h"
 #include "user/UserHooks.h"
 #include "user/UserWindow.h"
 
@@ -11,8 +9,6 @@
 #include "platform/Kernel.h"
 #include "window/MessageQueue.h"
 #include "window/WindowHooks.h"
-
-#include <atomic>
 
 namespace platform::user {
 
@@ -278,16 +274,6 @@ SHORT GetKeyState(int key) {
 
 SHORT GetAsyncKeyState(int key) { return GetKeyState(key); }
 
-namespace platform::user {
-
-namespace {
-std::atomic<PreTranslateFilter> g_preTranslate{nullptr};
-}  // namespace
-
-void SetPreTranslateFilter(PreTranslateFilter filter) { g_preTranslate.store(filter); }
-
-}  // namespace platform::user
-
 namespace platform {
 
 HWND InjectKey(UINT virtualKey, bool down) {
@@ -298,23 +284,5 @@ HWND InjectKey(UINT virtualKey, bool down) {
 }
 
 HWND InjectText(const std::u16string& text) { return user::User_Text(text, user::Delivery::Posted); }
-
-int PumpMessages(int limit) {
-    int ran = 0;
-    MSG msg;
-    while (ran < limit && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(msg.wParam));  // leave it for the caller's loop
-            break;
-        }
-        ++ran;
-        // The class library's filter first, as its own loops run it.
-        const user::PreTranslateFilter filter = user::g_preTranslate.load();
-        if (filter && filter(&msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    return ran;
-}
 
 }  // namespace platform

@@ -10,8 +10,8 @@
 #include "platform/Gdi.h"
 #include "platform/Handles.h"
 #include "platform/Kernel.h"
+#include "platform/ModalLoop.h"
 #include "platform/User.h"
-#include "platform/classlib/Dialog.h"
 
 #include <algorithm>
 #include <atomic>

@@ -7,9 +7,9 @@
 
 #include "platform/CommCtrl.h"
 #include "platform/Kernel.h"
+#include "platform/ModalLoop.h"
 #include "platform/User.h"
 #include "platform/WindowRecords.h"
-#include "platform/classlib/Dialog.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -7,9 +7,9 @@
 #include "user/UserWindow.h"
 
 #include "platform/Kernel.h"
+#include "platform/ModalLoop.h"
 #include "platform/User.h"
 #include "platform/WindowRecords.h"
-#include "platform/classlib/Dialog.h"
 
 #include <algorithm>
 

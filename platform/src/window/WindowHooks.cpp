@@ -27,6 +27,7 @@ LRESULT NoRemoteSend(HWND, UINT, WPARAM, LPARAM) { return 0; }
 BOOL NoRemotePost(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 BOOL NoRemoteWindow(HWND) { return FALSE; }
 DWORD NoRemoteProcess(HWND) { return 0; }
+BOOL NoPreTranslation(HWND, MSG*) { return FALSE; }
 
 // Constant-initialised, so a hook called during another file's static
 // initialisation finds a bare default rather than a null pointer.
@@ -36,15 +37,18 @@ UserHooks g_user{NoPaintMessage, NoDefProc,    NoTranslation,  NoCursor,
 PresentHooks g_present{NoPresenter, NoPresenter,    NoWindowNews,   NoRaise,
                        NoRaise,     NoPresenter,    NoCursorChange, NoCaretChange};
 RemoteHooks g_remote{NoPublishing, NoProxy, NothingFound, NoRemoteSend, NoRemotePost, NoRemoteWindow, NoRemoteProcess};
+ClassLibHooks g_classLib{NoPreTranslation};
 
 }  // namespace
 
 void Window_InstallUserHooks(const UserHooks& hooks) { g_user = hooks; }
 void Window_InstallPresentHooks(const PresentHooks& hooks) { g_present = hooks; }
 void Window_InstallRemoteHooks(const RemoteHooks& hooks) { g_remote = hooks; }
+void Window_InstallClassLibHooks(const ClassLibHooks& hooks) { g_classLib = hooks; }
 
 const UserHooks& Window_User() { return g_user; }
 const PresentHooks& Window_Present() { return g_present; }
 const RemoteHooks& Window_Remote() { return g_remote; }
+const ClassLibHooks& Window_ClassLib() { return g_classLib; }
 
 }  // namespace platform::window

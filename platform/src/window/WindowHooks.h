@@ -12,6 +12,9 @@
 // exists. Until then the core answers as a bare window table would: no paint
 // messages, no default handling, nothing presented, no window of another
 // process found or reached.
+//
+// The class library, above the window system, adds its step to the core's
+// own loops the same way (ClassLibHooks).
 #pragma once
 
 #include "platform/Message.h"
@@ -104,15 +107,29 @@ struct RemoteHooks {
     DWORD (*processId)(HWND proxy);
 };
 
+// The class library's part (classlib/App.cpp).
+struct ClassLibHooks {
+    // The library's pre-translation (PreTranslateMessage of the window and
+    // its parents, so dialog keys and accelerators work), which the core's
+    // own loops run on each message after their filter and before
+    // translating and dispatching it, as the library's loops do. `modal` is
+    // the window of the modal loop that runs (RunModalLoop), null for the
+    // layer's pump (PumpMessages). TRUE when it handled the message, which
+    // is then not dispatched. Called holding no lock, on the queue's thread.
+    BOOL (*preTranslate)(HWND modal, MSG* msg);
+};
+
 // Installs a layer's hooks. Once per layer, during static initialisation.
 void Window_InstallUserHooks(const UserHooks& hooks);
 void Window_InstallPresentHooks(const PresentHooks& hooks);
 void Window_InstallRemoteHooks(const RemoteHooks& hooks);
+void Window_InstallClassLibHooks(const ClassLibHooks& hooks);
 
 // The hooks in force.
 const UserHooks& Window_User();
 const PresentHooks& Window_Present();
 const RemoteHooks& Window_Remote();
+const ClassLibHooks& Window_ClassLib();
 
 extern std::atomic<bool> g_windowPresenting;
 

@@ -3,56 +3,29 @@
 // Enter gives the default id (DM_GETDEFID, else IDOK), Esc IDCANCEL, Tab
 // and Shift+Tab walk the WS_TABSTOP children.
 //
-// Modal loops (DoModal here, TrackPopupMenu, the colour dialog) nest on the
-// caller's queue: the owner is disabled, messages of every window keep
-// running with the PreTranslateMessage chain, the owner is re-enabled
-// before the dialog goes, and WM_QUIT ends the loop and is posted again.
+// Modal loops (DoModal here, TrackPopupMenu, the colour dialog) run the
+// window system's loop (platform/ModalLoop.h), nested on the caller's
+// queue: the owner is disabled, messages of every window keep running with
+// the PreTranslateMessage chain, the owner is re-enabled before the dialog
+// goes, and WM_QUIT ends the loop and is posted again.
 #pragma once
 
 #include "platform/PlatformApi.h"
 
+#include "platform/ModalLoop.h"
 #include "platform/classlib/Resource.h"
 #include "platform/classlib/String.h"
 #include "platform/classlib/Wnd.h"
-
-#include <functional>
 
 #ifndef DM_GETDEFID
 #define DM_GETDEFID (WM_USER + 0)
 #define DM_SETDEFID (WM_USER + 1)
 #define DC_HASDEFID 0x534B
 #endif
-#ifndef DS_MODALFRAME
-#define DS_SETFONT 0x40L
-#define DS_MODALFRAME 0x80L
-#define DS_CENTER 0x0800L
-#endif
 
 // The child of `dialog` with control id `id`; null when none.
 PLATFORM_API HWND GetDlgItem(HWND dialog, int id);
 PLATFORM_API int GetDlgCtrlID(HWND control);
-
-namespace platform {
-
-// Tests reach modal loops through this hook: it is called with the modal
-// window each time a modal loop finds its queue empty, and may inject input,
-// pump, take snapshots and end the loop. Without a hook an idle loop waits
-// for messages. A loop whose hook leaves it idle 10,000 times in a row ends
-// with -1, so a broken test fails instead of hanging.
-using ModalHook = std::function<void(HWND modal)>;
-PLATFORM_API void SetModalHook(ModalHook hook);
-// Whether a hook is installed: a test drives the modal loops, so a system
-// message box that no person sees waits for it as a window.
-PLATFORM_API bool ModalHookInstalled();
-
-// Runs a modal loop for `modal` until `done` answers true. Used by the
-// class library's own modal windows. `filter`, when given, sees each
-// message first and answers true for one it consumed.
-enum class ModalEnd { Done, Quit, Abandoned };
-using ModalFilter = std::function<bool(MSG&)>;
-PLATFORM_API ModalEnd RunModalLoop(HWND modal, const std::function<bool()>& done, const ModalFilter& filter = nullptr);
-
-}  // namespace platform
 
 class PLATFORM_API CDataExchange {
 public:
