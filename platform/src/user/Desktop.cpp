@@ -47,20 +47,6 @@ bool Post(HWND hwnd, Kind kind, uint64_t rest, LPARAM lParam) {
     return hwnd && Queue_PostInput(hwnd, kDesktopInputMessage, Pack(kind, rest), lParam) != FALSE;
 }
 
-// Replaces the lParam of the last message posted to the window's thread
-// when it is the same desktop message for the same window (a burst of
-// pointer moves costs one). False when there is none to replace.
-bool ReplaceLast(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    std::shared_ptr<MessageQueue> queue = Input_QueueOf(hwnd);
-    if (!queue) return false;
-    std::lock_guard<std::mutex> guard(queue->mutex);
-    if (queue->posted.empty()) return false;
-    MSG& last = queue->posted.back();
-    if (last.hwnd != hwnd || last.message != kDesktopInputMessage || last.wParam != wParam) return false;
-    last.lParam = lParam;
-    return true;
-}
-
 // Tells every top-level window of the process whether the process has the
 // desktop's keyboard now.
 void TellActivateApp(bool active) {
@@ -176,7 +162,9 @@ bool Desktop_PostMouse(HWND top, MouseAction action, POINT screen, int wheelDelt
     const WPARAM wParam =
         Pack(Kind::Mouse, uint64_t(action) | uint64_t(uint16_t(static_cast<int16_t>(wheelDelta))) << 8);
     const LPARAM lParam = PackPair(screen.x, screen.y);
-    if (action == MouseAction::Move && ReplaceLast(top, wParam, lParam)) return true;
+    // A burst of pointer moves costs the window one.
+    if (action == MouseAction::Move && Queue_ReplaceLastPosted(top, kDesktopInputMessage, wParam, lParam))
+        return true;
     return Queue_PostInput(top, kDesktopInputMessage, wParam, lParam) != FALSE;
 }
 

@@ -69,15 +69,6 @@ void Input_Notify(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // True when the window belongs to the calling thread.
 bool Input_IsOwnThread(HWND hwnd);
 
-// The message queue of a window's thread; null when the window is gone.
-std::shared_ptr<window::MessageQueue> Input_QueueOf(HWND hwnd);
-
-// Posts a message of the user's input to a window of the calling thread at
-// the front of its queue (what the input means is handled before anything
-// posted after it); to a window of another thread, at the end of its
-// queue. False when the window is gone or its queue full.
-bool Input_PostFront(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
 // The system cursor (its IDC_ number) a handle of LoadCursor(nullptr, ...)
 // stands for; 0 for any other cursor.
 UINT Input_SystemCursorId(HCURSOR cursor);

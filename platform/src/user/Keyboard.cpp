@@ -58,28 +58,13 @@ WCHAR CharacterOf(UINT vk, bool shift, bool capsLock) {
 }
 
 bool Deliver(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Delivery delivery) {
-    return delivery == Delivery::Front ? Input_PostFront(hwnd, message, wParam, lParam)
+    return delivery == Delivery::Front ? Queue_PostInputFront(hwnd, message, wParam, lParam)
                                        : Queue_PostInput(hwnd, message, wParam, lParam) != FALSE;
 }
 
 bool IsToggleKey(UINT vk) { return vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL; }
 
 }  // namespace
-
-bool Input_PostFront(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    std::shared_ptr<MessageQueue> queue = Input_QueueOf(hwnd);
-    if (!queue) return false;
-    if (queue.get() != Queue_CurrentIfAny()) return Queue_PostInput(hwnd, message, wParam, lParam) != FALSE;
-    {
-        std::lock_guard<std::mutex> guard(queue->mutex);
-        if (!queue->alive) return false;
-        if (MessageQueue::IsInput(message)) ++queue->inputPosted;
-        queue->posted.push_front(MSG{hwnd, message, wParam, lParam, Queue_MessageTime(), User_CursorPos()});
-        queue->TouchLocked();
-    }
-    queue->Wake();
-    return true;
-}
 
 BOOL User_TranslateMessage(const MSG* msg) {
     if (!msg) return FALSE;
@@ -107,7 +92,7 @@ BOOL User_TranslateMessage(const MSG* msg) {
     if (!ch || !msg->hwnd) return FALSE;
     // The character comes next, before anything posted after its key.
     const UINT message = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-    return Input_PostFront(msg->hwnd, message, ch, msg->lParam) ? TRUE : FALSE;
+    return Queue_PostInputFront(msg->hwnd, message, ch, msg->lParam) ? TRUE : FALSE;
 }
 
 HWND User_Activate(HWND hwnd, ActivatedBy by, HWND focusTo) {
@@ -203,7 +188,7 @@ HWND User_Text(const std::u16string& text, Delivery delivery) {
     }
     if (delivery == Delivery::Front) {
         // Each goes in front of the one after it: they are put there last first.
-        for (auto it = units.rbegin(); it != units.rend(); ++it) Input_PostFront(target, WM_CHAR, *it, 1);
+        for (auto it = units.rbegin(); it != units.rend(); ++it) Queue_PostInputFront(target, WM_CHAR, *it, 1);
     } else {
         for (char16_t c : units) Queue_PostInput(target, WM_CHAR, c, 1);
     }

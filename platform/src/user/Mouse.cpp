@@ -33,12 +33,6 @@ WPARAM Input_KeyFlags() {
     return flags;
 }
 
-std::shared_ptr<MessageQueue> Input_QueueOf(HWND hwnd) {
-    WindowLockGuard guard(Window_Lock());
-    WindowRef w = Window_FindLocked(hwnd);
-    return w ? w->queue : nullptr;
-}
-
 bool Input_IsOwnThread(HWND hwnd) { return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId(); }
 
 void Input_Notify(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -63,22 +57,9 @@ LPARAM PackPoint(POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cas
 // Posts a mouse move, replacing one for the same window still waiting at
 // the end of its queue, so a burst of moves costs the window one message.
 void PostMove(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (std::shared_ptr<MessageQueue> queue = Input_QueueOf(hwnd)) {
-        std::lock_guard<std::mutex> guard(queue->mutex);
-        if (!queue->posted.empty()) {
-            MSG& last = queue->posted.back();
-            if (last.hwnd == hwnd && last.message == message) {
-                last.wParam = wParam;
-                last.lParam = lParam;
-                last.time = Queue_MessageTime();
-                last.pt = User_CursorPos();
-                return;
-            }
-        }
-    }
+    if (Queue_ReplaceLastPosted(hwnd, message, wParam, lParam)) return;
     window::Queue_PostInput(hwnd, message, wParam, lParam);
 }
-
 void HoverProc(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     InputState& in = Input();
@@ -179,7 +160,7 @@ void ActivateFor(const WindowRef& target) {
 // one still waiting), or in front for the desktop's input.
 void DeliverMouse(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Delivery delivery) {
     if (delivery == Delivery::Front) {
-        Input_PostFront(hwnd, message, wParam, lParam);
+        Queue_PostInputFront(hwnd, message, wParam, lParam);
     } else if (message == WM_MOUSEMOVE || message == WM_NCMOUSEMOVE) {
         PostMove(hwnd, message, wParam, lParam);
     } else {

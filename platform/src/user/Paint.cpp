@@ -25,13 +25,7 @@ RECT ClientBoundsLocked(const WindowRecord& w) {
 }
 
 void Wake(const std::set<std::shared_ptr<MessageQueue>>& queues) {
-    for (const auto& q : queues) {
-        {
-            std::lock_guard<std::mutex> guard(q->mutex);
-            q->TouchLocked();
-        }
-        q->Wake();
-    }
+    for (const auto& q : queues) q->Touch();
 }
 
 // Adds `area` (client coordinates; null for all of it) to the window's update

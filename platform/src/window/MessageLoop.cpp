@@ -45,6 +45,12 @@ BOOL PostToThread(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
     return Queue_Post(*queue, MakeMessage(nullptr, message, wParam, lParam)) ? TRUE : FALSE;
 }
 
+QueueRef QueueOfWindow(HWND hwnd) {
+    WindowLockGuard guard(Window_Lock());
+    WindowRef window = Window_FindLocked(hwnd);
+    return window ? window->queue : nullptr;
+}
+
 bool FilterWindowValid(HWND filter) {
     if (!filter || filter == kThreadMessagesOnly) return true;
     WindowLockGuard guard(Window_Lock());
@@ -165,6 +171,35 @@ BOOL platform::PostMessageReserved(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 }
 BOOL platform::window::Queue_PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return Post(hwnd, msg, wParam, lParam, PostQuota::Input);
+}
+bool platform::window::Queue_PostInputFront(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    QueueRef queue = QueueOfWindow(hwnd);
+    if (!queue) return false;
+    if (queue.get() != Queue_CurrentIfAny()) return Queue_PostInput(hwnd, message, wParam, lParam) != FALSE;
+    const MSG msg = MakeMessage(hwnd, message, wParam, lParam);
+    {
+        std::lock_guard<std::mutex> lock(queue->mutex);
+        if (!queue->alive) return false;
+        if (MessageQueue::IsInput(message)) ++queue->inputPosted;
+        queue->posted.push_front(msg);
+        queue->TouchLocked();
+    }
+    queue->Wake();
+    return true;
+}
+bool platform::window::Queue_ReplaceLastPosted(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    QueueRef queue = QueueOfWindow(hwnd);
+    if (!queue) return false;
+    const MSG msg = MakeMessage(hwnd, message, wParam, lParam);
+    // Nothing a waiter looks for changes: the message it would find is there
+    // already, only newer.
+    std::lock_guard<std::mutex> lock(queue->mutex);
+    if (queue->posted.empty()) return false;
+    MSG& last = queue->posted.back();
+    if (last.hwnd != hwnd || last.message != message) return false;
+    if (message == kDesktopInputMessage && last.wParam != wParam) return false;
+    last = msg;
+    return true;
 }
 BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
     return PostToThread(threadId, msg, wParam, lParam);

@@ -67,6 +67,15 @@ public:
     // Records a change a waiter may care about. Mutex held; call Wake after unlocking.
     void TouchLocked() { ++changes; }
     void Wake() { changed.notify_all(); }
+    // Records a change made outside the queue that its owner's wait looks at
+    // (a window to paint) and wakes it. Mutex not held.
+    void Touch() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            TouchLocked();
+        }
+        Wake();
+    }
 
     const DWORD threadId;
     std::mutex mutex;
@@ -120,6 +129,21 @@ bool Queue_Post(MessageQueue& queue, const MSG& msg, PostQuota quota = PostQuota
 // ordinary and reserved posts within kInputPostRoom. FALSE (last error set)
 // when the window is gone or even that room is spent.
 BOOL Queue_PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Puts a message of the user's input for `hwnd` at the head of its queue,
+// before everything posted, when the window belongs to the calling thread:
+// what the input means is handled before anything posted after it, and the
+// head takes it however full the queue is. To a window of another thread it
+// is posted at the end, as Queue_PostInput does. False when the window is
+// gone, its thread has ended or (at the end) its queue is full.
+bool Queue_PostInputFront(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// When the last message posted to `hwnd`'s thread is of the same kind for
+// `hwnd` (the same message; for kDesktopInputMessage, whose wParam says what
+// input it carries, the same wParam too), gives it `wParam` and `lParam` and
+// stamps it anew, so a burst of pointer moves costs the window one message.
+// False, with nothing changed, when it is not.
+bool Queue_ReplaceLastPosted(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Runs every message other threads have sent to this queue's windows;
 // true when it ran any.
