@@ -5,17 +5,14 @@
 // needed and never held while a message is sent or posted.
 #pragma once
 
+#include "user/DoubleClick.h"
+
 #include "platform/TestHooks.h"
 #include "platform/User.h"
 
 #include <array>
-#include <memory>
 #include <cstdint>
 #include <mutex>
-
-namespace platform::window {
-class MessageQueue;
-}  // namespace platform::window
 
 namespace platform::user {
 
@@ -49,9 +46,7 @@ struct InputState {
     UINT_PTR hoverTimer = 0;
     // The last button press, for double clicks.
     HWND clickWindow = nullptr;
-    UINT clickButton = 0;
-    uint64_t clickTime = 0;
-    POINT clickPoint{0, 0};
+    PointerPress click;
     // The window the cursor was last over.
     HWND under = nullptr;
 };

@@ -10,8 +10,6 @@
 #include "window/MessageQueue.h"
 #include "window/WindowClass.h"
 
-#include <cstdlib>
-
 namespace platform::user {
 
 using namespace platform::window;
@@ -254,22 +252,17 @@ HWND User_Mouse(HWND root, MouseAction action, POINT screen, int wheelDelta, Del
         // A second press of the same button on the same window, soon and
         // close enough, is a double click: in the client area for classes
         // that want them, in the non-client area always.
-        const uint64_t now = CurrentClock().MonotonicMs();
+        const PointerPress press{button->down, screen, CurrentClock().MonotonicMs()};
         bool doubleClick = false;
         {
             std::lock_guard<std::mutex> guard(in.lock);
-            const int slack = GetSystemMetrics(SM_CXDOUBLECLK) / 2;
             doubleClick = (!client || (classStyle & CS_DBLCLKS)) && in.clickWindow == hwnd &&
-                          in.clickButton == button->down &&
-                          now - in.clickTime <= GetDoubleClickTime() && std::abs(screen.x - in.clickPoint.x) <= slack &&
-                          std::abs(screen.y - in.clickPoint.y) <= slack;
+                          User_IsDoubleClick(in.click, press);
             if (doubleClick) {
                 in.clickWindow = nullptr;  // a third press starts over
             } else {
                 in.clickWindow = hwnd;
-                in.clickButton = button->down;
-                in.clickTime = now;
-                in.clickPoint = screen;
+                in.click = press;
             }
         }
         message = doubleClick ? (client ? button->dbl : button->ncDbl) : (client ? button->down : button->ncDown);

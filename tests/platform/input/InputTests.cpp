@@ -6,6 +6,9 @@
 #include "platform/CommCtrl.h"
 #include "platform/TestHooks.h"
 #include "support/TestWindow.h"
+#include "user/DoubleClick.h"
+
+#include <cstdint>
 
 using namespace uitest;
 
@@ -93,6 +96,40 @@ TEST_F(Input, CaptureTakesEveryMouseMessage) {
     EXPECT_EQ(pa.Count(WM_CAPTURECHANGED), 1);
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_EQ(platform::InjectMouse(platform::MouseAction::Move, POINT{205, 115}), b);
+}
+
+// The rule the window system's double clicks, the presenter's caption and
+// the tray icon share: the same button, within the double-click time of the
+// first press and within the double-click rectangle centred on it.
+TEST(DoubleClickRule, SameButtonSoonAndWithinTheRectangle) {
+    using platform::user::PointerPress;
+    const uint64_t ms = GetDoubleClickTime();
+    const LONG dx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, dy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    const PointerPress first{1, POINT{100, 200}, 5000};
+    const struct {
+        const char* name;
+        PointerPress first, second;
+        bool doubleClick;
+    } cases[] = {
+        {"same place at once", first, {1, {100, 200}, 5000}, true},
+        {"at the end of the time", first, {1, {100, 200}, 5000 + ms}, true},
+        {"past it", first, {1, {100, 200}, 5000 + ms + 1}, false},
+        {"earlier on the clock", first, {1, {100, 200}, 4999}, false},
+        {"at a corner of the rectangle", first, {1, {100 + dx, 200 - dy}, 5100}, true},
+        {"at the opposite corner", first, {1, {100 - dx, 200 + dy}, 5100}, true},
+        {"past its left", first, {1, {100 - dx - 1, 200}, 5100}, false},
+        {"past its right", first, {1, {100 + dx + 1, 200}, 5100}, false},
+        {"past its top", first, {1, {100, 200 - dy - 1}, 5100}, false},
+        {"past its bottom", first, {1, {100, 200 + dy + 1}, 5100}, false},
+        {"another button", first, {3, {100, 200}, 5100}, false},
+        {"no press before", PointerPress{}, {1, {0, 0}, 0}, false},
+        {"from one end of the coordinates to the other", {1, {INT32_MAX, INT32_MIN}, 5000},
+         {1, {INT32_MIN, INT32_MAX}, 5100}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::user::User_IsDoubleClick(c.first, c.second), c.doubleClick);
+    }
 }
 
 TEST_F(Input, DoubleClicksFollowTheClockAndTheClass) {

@@ -282,19 +282,12 @@ UINT XTray::ButtonMessage(Icon& icon, const XButtonEvent& b, bool down) {
         std::find_if(std::begin(kButtons), std::end(kButtons), [&](const auto& k) { return k.button == b.button; });
     if (button == std::end(kButtons)) return 0;  // the wheel
     if (!down) return button->up;
-    // As Windows makes them: a second press of the same button soon enough
-    // and close enough is a double click; a third starts over. Soon enough
-    // on the clock in force, as the window system's own double clicks.
-    const uint64_t now = CurrentClock().MonotonicMs();
-    const bool dbl = !icon.pressWasDouble && icon.pressButton == b.button &&
-                     now - icon.pressTime <= GetDoubleClickTime() &&
-                     std::abs(b.x_root - icon.pressX) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
-                     std::abs(b.y_root - icon.pressY) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    // A third press after a double click starts over. Soon enough on the
+    // clock in force, as the window system's own double clicks.
+    const user::PointerPress press{b.button, POINT{b.x_root, b.y_root}, CurrentClock().MonotonicMs()};
+    const bool dbl = !icon.pressWasDouble && user::User_IsDoubleClick(icon.press, press);
     icon.pressWasDouble = dbl;
-    icon.pressButton = b.button;
-    icon.pressTime = now;
-    icon.pressX = b.x_root;
-    icon.pressY = b.y_root;
+    icon.press = press;
     return dbl ? button->dbl : button->down;
 }
 

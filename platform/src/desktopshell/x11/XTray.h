@@ -23,6 +23,7 @@
 #include "desktopshell/x11/XPart.h"
 
 #include "desktopshell/DesktopShell.h"
+#include "user/DoubleClick.h"
 
 #include <memory>
 #include <vector>
@@ -51,10 +52,7 @@ private:
         int width = 0;
         int height = 0;
         // The last press, for double clicks.
-        unsigned int pressButton = 0;
-        uint64_t pressTime = 0;
-        int pressX = 0;
-        int pressY = 0;
+        user::PointerPress press;
         bool pressWasDouble = false;
     };
 

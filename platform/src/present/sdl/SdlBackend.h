@@ -19,6 +19,8 @@
 // into the window system.
 #pragma once
 
+#include "user/DoubleClick.h"
+
 #include "platform/Presenter.h"
 
 #include <SDL.h>
@@ -62,8 +64,7 @@ struct SdlWin {
     ShowState state = ShowState::Normal;
     uint32_t hitTestQuietUntil = 0;  // SDL ticks: the window did not answer its hit test in time
     // The last press on the window's caption, for a double click there.
-    uint32_t captionPressAt = 0;
-    POINT captionPressPoint{};
+    user::PointerPress captionPress;
     bool dropNextPress = false;  // the press SDL delivers next was the caption's double click
 };
 

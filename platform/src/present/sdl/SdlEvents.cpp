@@ -5,6 +5,7 @@
 #include "present/sdl/SdlX11.h"
 
 #include "user/Desktop.h"
+#include "user/DoubleClick.h"
 #include "user/UserWindow.h"
 
 #include "platform/CodePage.h"
@@ -312,16 +313,14 @@ SDL_HitTestResult Sdl_HitTest(SDL_Window*, const SDL_Point* point, void* data) {
         // window never sees the first click of a double click there: the
         // second is told to it as the double click, as Windows tells it
         // (DefWindowProc maximises or restores), and not as a press.
-        const int slack = GetSystemMetrics(SM_CXDOUBLECLK) / 2;
-        if (w->captionPressAt && now - w->captionPressAt <= GetDoubleClickTime() &&
-            std::abs(screen.x - w->captionPressPoint.x) <= slack && std::abs(screen.y - w->captionPressPoint.y) <= slack) {
-            w->captionPressAt = 0;
+        const user::PointerPress press{SDL_BUTTON_LEFT, screen, SDL_GetTicks64()};
+        if (user::User_IsDoubleClick(w->captionPress, press)) {
+            w->captionPress = {};
             w->dropNextPress = true;
             PostMessageW(w->hwnd, WM_NCLBUTTONDBLCLK, HTCAPTION, at);
             return SDL_HITTEST_NORMAL;
         }
-        w->captionPressAt = now | 1;
-        w->captionPressPoint = screen;
+        w->captionPress = press;
         return SDL_HITTEST_DRAGGABLE;
     }
     case HTLEFT: return SDL_HITTEST_RESIZE_LEFT;
