@@ -22,6 +22,7 @@
 #include "platform/CommCtrl.h"
 #include "platform/Kernel.h"
 #include "platform/Presenter.h"
+#include "platform/User.h"
 
 #include <algorithm>
 #include <atomic>
@@ -271,10 +272,6 @@ std::vector<Current> CollectOwnWindows() {
     return out;
 }
 
-bool SameRect(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 void PresentLocked(Presenter* p, void* handle, const Current& c, bool whole) {
     if (!p->present || !c.surface || !c.surface->IsDirect32()) return;
     const RECT bounds{0, 0, c.surface->Width(), c.surface->Height()};
@@ -423,7 +420,7 @@ void Present_Sync() {
             was.regionChanges = c.regionChanges;
             ShapeLocked(p, was.handle, c);
         }
-        if (!SameRect(was.rect, c.info.rect)) {
+        if (!EqualRect(&was.rect, &c.info.rect)) {
             whole = (was.rect.right - was.rect.left) != (c.info.rect.right - c.info.rect.left) ||
                     (was.rect.bottom - was.rect.top) != (c.info.rect.bottom - c.info.rect.top);
             was.rect = c.info.rect;

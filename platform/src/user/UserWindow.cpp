@@ -98,8 +98,7 @@ void User_CalcClient(HWND hwnd, bool validRects) {
     if (in.left + in.right > width) in.right = width - in.left;
     if (in.top + in.bottom > height) in.bottom = height - in.top;
     const RECT byStyle = User_StyleInsets(w->style, w->exStyle);
-    const bool sameAsStyle = in.left == byStyle.left && in.top == byStyle.top && in.right == byStyle.right &&
-                             in.bottom == byStyle.bottom;
+    const bool sameAsStyle = EqualRect(&in, &byStyle);
     WindowUser& data = User_DataLocked(*w);
     // An answer equal to the style's widths follows later style changes.
     if (sameAsStyle) data.ncInsets.reset();

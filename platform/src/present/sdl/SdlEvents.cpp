@@ -13,8 +13,6 @@
 #include "platform/User.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 namespace platform::present::sdl {
@@ -87,7 +85,7 @@ void Sdl_Placed(Sdl& s, SdlWin& w) {
         SDL_GetWindowSize(w.window, &width, &height);
         now = RECT{x, y, x + width, y + height};
     }
-    auto same = [&](const RECT& r) { return std::memcmp(&r, &now, sizeof now) == 0; };
+    auto same = [&](const RECT& r) { return EqualRect(&r, &now) != FALSE; };
     const auto answered = std::find_if(w.asked.begin(), w.asked.end(), same);
     if (answered != w.asked.end()) {
         // One of ours (the window system has it already), and every older

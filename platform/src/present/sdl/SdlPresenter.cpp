@@ -255,7 +255,7 @@ void SetState(Sdl& s, SdlWin& w, ShowState state) {
         if ((flags & SDL_WINDOW_MINIMIZED) && w.visible) SDL_ShowWindow(w.window);
         // The desktop maximises to its work area; a window whose limits give
         // it another rectangle only stands where the window system put it.
-        if (!(flags & SDL_WINDOW_MAXIMIZED) && std::memcmp(&w.rect, &s.workArea, sizeof(RECT)) == 0)
+        if (!(flags & SDL_WINDOW_MAXIMIZED) && EqualRect(&w.rect, &s.workArea))
             SDL_MaximizeWindow(w.window);
         break;
     case ShowState::Normal:
