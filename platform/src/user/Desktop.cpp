@@ -215,7 +215,7 @@ bool Desktop_PostPlaced(HWND top, const RECT& rect) {
     return Post(top, Kind::Placed, width | height << 28, PackPair(rect.left, rect.top));
 }
 
-bool Desktop_PostShown(HWND top, DesktopShow how) { return Post(top, Kind::Shown, uint64_t(how), 0); }
+bool Desktop_PostShown(HWND top, ShowState how) { return Post(top, Kind::Shown, uint64_t(how), 0); }
 
 void User_DesktopInput(const MSG& msg) {
     const uint64_t rest = RestOf(msg);
@@ -272,12 +272,12 @@ void User_DesktopInput(const MSG& msg) {
     }
     case Kind::Shown: {
         if (!IsWindowVisible(msg.hwnd)) break;  // hidden since, as above
-        const auto how = static_cast<DesktopShow>(rest & 0xFF);
+        const auto how = static_cast<ShowState>(rest & 0xFF);
         const bool iconic = IsIconic(msg.hwnd) != FALSE, zoomed = IsZoomed(msg.hwnd) != FALSE;
-        if (how == DesktopShow::Minimised && !iconic) User_ShowWindow(msg.hwnd, SW_MINIMIZE, ActivatedBy::Desktop);
-        if (how == DesktopShow::Maximised && !zoomed)
+        if (how == ShowState::Minimised && !iconic) User_ShowWindow(msg.hwnd, SW_MINIMIZE, ActivatedBy::Desktop);
+        if (how == ShowState::Maximised && !zoomed)
             User_ShowWindow(msg.hwnd, SW_SHOWMAXIMIZED, ActivatedBy::Desktop);
-        if (how == DesktopShow::Restored && (iconic || zoomed))
+        if (how == ShowState::Normal && (iconic || zoomed))
             User_ShowWindow(msg.hwnd, SW_RESTORE, ActivatedBy::Desktop);
         break;
     }
@@ -292,12 +292,7 @@ bool InjectMouseInto(HWND window, MouseAction action, POINT screen, int wheelDel
     return user::Desktop_PostMouse(window, action, screen, wheelDelta);
 }
 
-bool InjectDesktopShown(HWND window, ShowState state) {
-    const user::DesktopShow how = state == ShowState::Minimised   ? user::DesktopShow::Minimised
-                                  : state == ShowState::Maximised ? user::DesktopShow::Maximised
-                                                                  : user::DesktopShow::Restored;
-    return user::Desktop_PostShown(window, how);
-}
+bool InjectDesktopShown(HWND window, ShowState state) { return user::Desktop_PostShown(window, state); }
 
 bool InjectDesktopPlaced(HWND window, const RECT& rect) { return user::Desktop_PostPlaced(window, rect); }
 

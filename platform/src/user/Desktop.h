@@ -15,6 +15,7 @@
 // new state matches the desktop's, and the presenter has nothing to change.
 #pragma once
 
+#include "platform/Presenter.h"
 #include "platform/TestHooks.h"
 #include "platform/User.h"
 
@@ -72,9 +73,8 @@ bool Desktop_PostDeactivated(HWND via, uint64_t seen);
 // user, maximised, fitted to a changed work area.
 bool Desktop_PostPlaced(HWND top, const RECT& rect);
 
-enum class DesktopShow { Restored, Minimised, Maximised };
 // The desktop minimised, restored or maximised `top` (a task bar, a
 // window-manager key). Restoring repaints it; activation comes apart.
-bool Desktop_PostShown(HWND top, DesktopShow how);
+bool Desktop_PostShown(HWND top, ShowState how);
 
 }  // namespace platform::user

@@ -134,20 +134,20 @@ void WindowEvent(Sdl& s, const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: Sdl_Placed(s, *w); break;
     case SDL_WINDOWEVENT_MINIMIZED:
         w->state = ShowState::Minimised;
-        user::Desktop_PostShown(w->hwnd, user::DesktopShow::Minimised);
+        user::Desktop_PostShown(w->hwnd, ShowState::Minimised);
         break;
     case SDL_WINDOWEVENT_MAXIMIZED:
         w->state = ShowState::Maximised;
-        user::Desktop_PostShown(w->hwnd, user::DesktopShow::Maximised);
+        user::Desktop_PostShown(w->hwnd, ShowState::Maximised);
         break;
     case SDL_WINDOWEVENT_RESTORED:
         if (StillMaximised(s, *w)) {
             w->state = ShowState::Maximised;
-            user::Desktop_PostShown(w->hwnd, user::DesktopShow::Maximised);
+            user::Desktop_PostShown(w->hwnd, ShowState::Maximised);
             break;
         }
         w->state = ShowState::Normal;
-        user::Desktop_PostShown(w->hwnd, user::DesktopShow::Restored);
+        user::Desktop_PostShown(w->hwnd, ShowState::Normal);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         s.lostFocus = nullptr;
