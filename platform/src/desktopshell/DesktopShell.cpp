@@ -1,6 +1,7 @@
 // Choosing the desktop back end of the shell services and ending it.
 #include "desktopshell/DesktopShell.h"
 
+#include "kernel/NamedRegistry.h"
 #include "shell/ShellLog.h"
 #include "user/SharedClipboard.h"
 
@@ -11,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace platform::desktopshell {
 
@@ -20,28 +20,16 @@ namespace {
 // The back end of an X display; the only desktop the layer knows.
 constexpr const char* kDesktopBackEnd = "x11";
 
-struct Registered {
-    std::string name;
-    std::shared_ptr<DesktopShell> (*open)();
-};
+using ShellRegistry = kernel::NamedRegistry<std::shared_ptr<DesktopShell> (*)()>;
 
 // Filled while the library loads, read when the back end is chosen.
-std::mutex& RegistryMutex() {
-    static auto* m = new std::mutex;
-    return *m;
-}
-std::vector<Registered>& Registry() {
-    static auto* r = new std::vector<Registered>;
+ShellRegistry& Shells() {
+    static auto* r = new ShellRegistry;
     return *r;
 }
 
 std::shared_ptr<DesktopShell> Open(const char* name) {
-    std::shared_ptr<DesktopShell> (*open)() = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(RegistryMutex());
-        for (const Registered& r : Registry())
-            if (r.name == name) open = r.open;
-    }
+    std::shared_ptr<DesktopShell> (*open)() = Shells().Find(name);
     if (!open) {
         shell::Log(std::string("desktop: no back end named \"") + name +
                    "\"; the tray icon, hot keys and clipboard stay in the program");
@@ -116,9 +104,7 @@ std::shared_ptr<DesktopShell> Desktop() {
 void EndDesktop() { End(true); }
 
 void RegisterDesktopShell(const char* name, std::shared_ptr<DesktopShell> (*open)()) {
-    if (!name || !open) return;
-    std::lock_guard<std::mutex> lock(RegistryMutex());
-    Registry().push_back(Registered{name, open});
+    Shells().Add(name, open);
 }
 
 namespace {

@@ -10,14 +10,6 @@
 namespace platform::gdi {
 namespace {
 
-// Coordinates handed to the drawing calls stay well inside int.
-constexpr double kLimit = 1 << 24;
-
-int Clamp(double v) {
-    if (!(v == v)) return 0;  // NaN
-    return static_cast<int>(std::lround(std::max(-kLimit, std::min(kLimit, v))));
-}
-
 // Points of an ellipse's quarter arcs around a rectangle with rounded
 // corners of the given radii (zero radii give the rectangle).
 std::vector<POINT> RoundedRing(const RECT& r, double rx, double ry) {
@@ -36,6 +28,11 @@ std::vector<POINT> RoundedRing(const RECT& r, double rx, double ry) {
 }
 
 }  // namespace
+
+int Polygon_Coordinate(double v) {
+    if (!(v == v)) return 0;  // NaN
+    return static_cast<int>(std::lround(std::max(-kPolygonCoordinateLimit, std::min(kPolygonCoordinateLimit, v))));
+}
 
 bool DrawBudget::Spend(uint64_t pixels) {
     if (pixels > m_left) return false;
@@ -75,8 +72,8 @@ void Polygon_Segment(HDC dc, POINT a, POINT b, DrawBudget& budget) {
         if (t0 > t1) return;
     }
     const bool whole = t0 == 0 && t1 == 1;
-    const POINT from = whole ? a : POINT{Clamp(a.x + t0 * dx), Clamp(a.y + t0 * dy)};
-    const POINT to = whole ? b : POINT{Clamp(a.x + t1 * dx), Clamp(a.y + t1 * dy)};
+    const POINT from = whole ? a : POINT{Polygon_Coordinate(a.x + t0 * dx), Polygon_Coordinate(a.y + t0 * dy)};
+    const POINT to = whole ? b : POINT{Polygon_Coordinate(a.x + t1 * dx), Polygon_Coordinate(a.y + t1 * dy)};
     const int64_t width = Polygon_PenWidth(dc);
     const int64_t steps = std::max(std::abs(int64_t(to.x) - from.x), std::abs(int64_t(to.y) - from.y)) + 1;
     if (width == 0 || !budget.Spend(uint64_t(steps) * (uint64_t(width * width) + kPolygonStepCost))) return;
@@ -103,7 +100,7 @@ void Polygon_Fill(HDC dc, const std::vector<std::vector<POINT>>& rings, int fill
         int dir;
     };
     std::vector<Edge> edges;
-    double top = kLimit, bottom = -kLimit;
+    double top = kPolygonCoordinateLimit, bottom = -kPolygonCoordinateLimit;
     for (const auto& ring : rings) {
         for (size_t i = 0; i < ring.size(); ++i) {
             const POINT& p = ring[i];

@@ -24,6 +24,13 @@ constexpr int kPolygonMaxPen = 1024;
 // filled row and each character, beyond the pixels it touches.
 constexpr uint64_t kPolygonStepCost = 128;
 
+// Coordinates handed to the drawing calls stay within this, well inside int.
+constexpr double kPolygonCoordinateLimit = 1 << 24;
+
+// A coordinate computed in floating point, rounded and held within
+// kPolygonCoordinateLimit (NaN gives 0).
+int Polygon_Coordinate(double v);
+
 // Drawing work left to a caller, in pixels touched.
 class DrawBudget {
 public:

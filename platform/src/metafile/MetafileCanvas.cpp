@@ -1,18 +1,12 @@
 #include "metafile/MetafileCanvas.h"
 
+#include "gdi/Polygons.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace platform::metafile {
 namespace {
-
-// Coordinates handed to the drawing layer stay well inside int.
-constexpr double kLimit = 1 << 24;
-
-int Clamp(double v) {
-    if (!(v == v)) return 0;  // NaN
-    return static_cast<int>(std::lround(std::max(-kLimit, std::min(kLimit, v))));
-}
 
 // Largest number of objects a metafile may hold.
 constexpr size_t kMaxSlots = 65536;
@@ -35,9 +29,10 @@ bool Canvas::SpendText(size_t count, const RECT* box) {
     TEXTMETRICW tm{};
     RECT clip{};
     const uint64_t height = GetTextMetricsW(m_dc, &tm) ? uint64_t(std::clamp<LONG>(tm.tmHeight, 1, 1 << 16)) : 1;
-    const uint64_t clipArea = GetClipBox(m_dc, &clip) == ERROR ? 0
-                                                               : uint64_t(std::max<int64_t>(0, int64_t(clip.right) - clip.left)) *
-                                                                     uint64_t(std::max<int64_t>(0, int64_t(clip.bottom) - clip.top));
+    const uint64_t clipArea = GetClipBox(m_dc, &clip) == ERROR
+                                  ? 0
+                                  : uint64_t(std::max<int64_t>(0, int64_t(clip.right) - clip.left)) *
+                                        uint64_t(std::max<int64_t>(0, int64_t(clip.bottom) - clip.top));
     const uint64_t glyphs = uint64_t(count) * (std::min(height * height, clipArea) + gdi::kPolygonStepCost);
     return box ? SpendArea(*box, glyphs) : Spend(glyphs);
 }
@@ -72,7 +67,8 @@ Canvas::~Canvas() {
 }
 
 POINT Canvas::Point(double x, double y) const {
-    return POINT{Clamp(m_map.a * x + m_map.c * y + m_map.e), Clamp(m_map.b * x + m_map.d * y + m_map.f)};
+    return POINT{gdi::Polygon_Coordinate(m_map.a * x + m_map.c * y + m_map.e),
+                 gdi::Polygon_Coordinate(m_map.b * x + m_map.d * y + m_map.f)};
 }
 
 RECT Canvas::Rect(double l, double t, double r, double b) const {
@@ -80,13 +76,9 @@ RECT Canvas::Rect(double l, double t, double r, double b) const {
     return RECT{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
 }
 
-int Canvas::Width(double w) const {
-    return Clamp(std::fabs(w * std::hypot(m_map.a, m_map.b)));
-}
+int Canvas::Width(double w) const { return gdi::Polygon_Coordinate(std::fabs(w * std::hypot(m_map.a, m_map.b))); }
 
-int Canvas::Height(double h) const {
-    return Clamp(std::fabs(h * std::hypot(m_map.c, m_map.d)));
-}
+int Canvas::Height(double h) const { return gdi::Polygon_Coordinate(std::fabs(h * std::hypot(m_map.c, m_map.d))); }
 
 COLORREF Canvas::Color(DWORD c) const {
     if ((c >> 24) == 0x01) {
@@ -195,8 +187,8 @@ void Canvas::Rectangle(const RECT& r) {
                       std::min(r.bottom, clip.bottom + m)};
     if (cut.right <= cut.left || cut.bottom <= cut.top) return;
     const int64_t pen = gdi::Polygon_PenWidth(m_dc);
-    const uint64_t outline =
-        2 * (uint64_t(cut.right - cut.left) + uint64_t(cut.bottom - cut.top)) * (uint64_t(pen * pen) + gdi::kPolygonStepCost);
+    const uint64_t outline = 2 * (uint64_t(cut.right - cut.left) + uint64_t(cut.bottom - cut.top)) *
+                             (uint64_t(pen * pen) + gdi::kPolygonStepCost);
     if (!SpendArea(cut, outline)) return;
     ::Rectangle(m_dc, cut.left, cut.top, cut.right, cut.bottom);
 }

@@ -13,6 +13,7 @@
 #include "present/ScriptPlayer.h"
 
 #include "gdi/Surface.h"
+#include "kernel/NamedRegistry.h"
 #include "user/InputState.h"
 #include "user/UserWindow.h"
 #include "window/WindowClass.h"
@@ -46,17 +47,10 @@ namespace {
 using window::WindowLockGuard;
 using window::WindowRef;
 
-struct Registered {
-    std::string name;
-    Presenter* (*make)();
-};
+using PresenterRegistry = kernel::NamedRegistry<Presenter* (*)()>;
 
-std::mutex& RegistryMutex() {
-    static auto* m = new std::mutex;
-    return *m;
-}
-std::vector<Registered>& Registry() {
-    static auto* r = new std::vector<Registered>;
+PresenterRegistry& Presenters() {
+    static auto* r = new PresenterRegistry;  // never destroyed, as the state below
     return *r;
 }
 
@@ -200,13 +194,7 @@ std::string NamedDisplays() {
 std::string Choose() {
     const std::string wanted = WantedPresenter();
     if (wanted.empty()) return {};
-    Presenter* (*make)() = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(RegistryMutex());
-        for (const Registered& r : Registry()) {
-            if (r.name == wanted) make = r.make;
-        }
-    }
+    Presenter* (*make)() = Presenters().Find(wanted);
     Presenter* p = make ? make() : nullptr;
     if (!p) return "no presenter is named \"" + wanted + "\" (OSTREL_PRESENTER)";
     State& s = TheState();
@@ -585,9 +573,7 @@ void UsePresenterForTest(Presenter* presenter) {
 }
 
 void RegisterPresenter(const char* name, Presenter* (*make)()) {
-    if (!name || !make) return;
-    std::lock_guard<std::mutex> lock(present::RegistryMutex());
-    present::Registry().push_back(present::Registered{name, make});
+    present::Presenters().Add(name, make);
 }
 
 void StartPresenterOrExit() {
