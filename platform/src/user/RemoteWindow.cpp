@@ -377,24 +377,28 @@ HWND Remote_Find(const std::u16string& title) {
     return nullptr;
 }
 
-LRESULT Remote_Send(HWND proxy, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+RemoteRequest MessageRequest(RemoteOp op, UINT message, WPARAM wParam, LPARAM lParam) {
     RemoteRequest request;
-    request.op = RemoteOp::Send;
+    request.op = op;
     request.message = message;
     request.wParam = static_cast<int64_t>(wParam);
     request.lParam = static_cast<int64_t>(lParam);
+    return request;
+}
+
+}  // namespace
+
+LRESULT Remote_Send(HWND proxy, UINT message, WPARAM wParam, LPARAM lParam) {
     int64_t value = 0;
-    return CallProxy(proxy, request, value) ? static_cast<LRESULT>(value) : 0;
+    const bool sent = CallProxy(proxy, MessageRequest(RemoteOp::Send, message, wParam, lParam), value);
+    return sent ? static_cast<LRESULT>(value) : 0;
 }
 
 BOOL Remote_Post(HWND proxy, UINT message, WPARAM wParam, LPARAM lParam) {
-    RemoteRequest request;
-    request.op = RemoteOp::Post;
-    request.message = message;
-    request.wParam = static_cast<int64_t>(wParam);
-    request.lParam = static_cast<int64_t>(lParam);
     int64_t value = 0;
-    return CallProxy(proxy, request, value) ? TRUE : FALSE;
+    return CallProxy(proxy, MessageRequest(RemoteOp::Post, message, wParam, lParam), value) ? TRUE : FALSE;
 }
 
 BOOL Remote_Restore(HWND proxy) {
