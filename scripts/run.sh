@@ -178,7 +178,7 @@ fi
 # The build is the sanitized one: what outside libraries keep until the
 # process ends (libdbus, which SDL opens for the input methods) is no leak
 # of the lobby's, as in the suites.
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/scripts/sanitizer/lsan.supp}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/scripts/sanitizer/lsan.supp:print_suppressions=0}
 # The account on the command line as the web control starts the lobby; the
 # password through the standard input, never on a command line.
 : >"$demo/output.log"
@@ -228,8 +228,13 @@ fi
 failed=$(grep -E '^script: step [0-9]+ failed' "$demo/output.log" | tail -n 1 | sed 's/^script: //')
 [ "$watchdog_fired" = 1 ] && [ "$hall_status" = 0 ] && failed=${failed:-"a watchdog ended a server or a follower that hung (above)"}
 say "demo failed: ${failed:-the lobby ended with status $hall_status}"
+if [ -s "$demo/output.log" ]; then
+    say "-- the end of what the lobby printed ($demo/output.log):"
+    tail -n 10 "$demo/output.log"
+fi
 if [ -f "$demo/debug.log" ]; then
+    # The lobby writes its log in its own code page (GBK).
     say "-- the end of $demo/debug.log:"
-    tail -n 20 "$demo/debug.log"
+    tail -n 20 "$demo/debug.log" | iconv -f GB18030 -t UTF-8 -c
 fi
 exit 1
