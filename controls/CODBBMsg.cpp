@@ -4,8 +4,11 @@
 #include "controls/KitResources.h"
 
 #include "platform/CodePage.h"
+#include "platform/User.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 namespace COD {
 
@@ -93,6 +96,27 @@ int CODBBMsg::CreateContent() {
     return 0;
 }
 
+int CODBBMsg::DefaultAnswer() const {
+    return m_buttons == BBMSG_BTN_OKCANCEL && m_default == BBMSG_DEFAULT_CANCEL ? IDCANCEL : IDOK;
+}
+
+void CODBBMsg::SayAnswered(int answer) const {
+    std::fprintf(stderr, "MessageBox [%s] %s -> %d\n", platform::GbkToUtf8(GetCaption()).c_str(),
+                 platform::GbkToUtf8(m_text).c_str(), answer);
+}
+
+INT_PTR CODBBMsg::DoModal() {
+    if (platform::BoxesGoUnanswered()) {
+        const int answer = DefaultAnswer();
+        SayAnswered(answer);
+        return answer;
+    }
+    m_modalRun = true;
+    const INT_PTR answer = CODDialog::DoModal();
+    m_modalRun = false;
+    return answer;
+}
+
 void CODBBMsg::PlaceButtons() {
     RECT window{};
     GetWindowRect(&window);
@@ -111,7 +135,20 @@ LRESULT CODBBMsg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
         if (CODDialog::WindowProc(message, wParam, lParam) == -1) return -1;
+        if (m_modalRun) platform::WatchBoxAnswerers(m_hWnd, true);
         return CreateContent();
+    case WM_DESTROY:
+        platform::WatchBoxAnswerers(m_hWnd, false);
+        break;
+    case WM_NULL:
+        // The input script that could have answered the box has ended.
+        if (m_modalRun && platform::BoxesGoUnanswered()) {
+            const int answer = DefaultAnswer();
+            SayAnswered(answer);
+            EndDialog(answer);
+            return 0;
+        }
+        break;
     case WM_PAINT: {
         CPaintDC dc(this);
         if (m_bmpIcon.IsValidate()) {
@@ -137,8 +174,7 @@ LRESULT CODBBMsg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (m_nSeconds == 0) {
                 KillTimer(kMessageCountdownTimer);
                 m_counting = false;
-                const bool cancel = m_buttons == BBMSG_BTN_OKCANCEL && m_default == BBMSG_DEFAULT_CANCEL;
-                EndDialog(cancel ? IDCANCEL : IDOK);
+                EndDialog(DefaultAnswer());
             }
             return 0;
         }

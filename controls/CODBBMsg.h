@@ -27,6 +27,12 @@ public:
              DWORD theme, CWnd* parent);
     ~CODBBMsg() override;
 
+    // Where no person sees the box and nothing else can answer it (see
+    // platform::BoxesGoUnanswered), it is not shown: it is said on standard
+    // error and its default button answers it, as a system box does; so
+    // does one left waiting when the input script that could answer it ends.
+    INT_PTR DoModal() override;
+
     // Esc and Cancel end the box with IDCANCEL.
     void OnCancel() override { CDialog::OnCancel(); }
 
@@ -52,7 +58,12 @@ private:
     int CreateContent();
     void PlaceButtons();
 
+    // The answer of its default button, and the line that tells it.
+    int DefaultAnswer() const;
+    void SayAnswered(int answer) const;
+
     std::string m_text;
+    bool m_modalRun = false;  // in DoModal: watches for the end of input scripts
     int m_nSeconds = 0;
     bool m_counting = false;
     CRect m_rcText;

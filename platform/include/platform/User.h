@@ -466,6 +466,16 @@ namespace platform {
 // not own it, or it is hidden or between blinks.
 PLATFORM_API bool CaretShape(HWND hwnd, RECT* rect);
 
+// A program's own message boxes answer as the system's do where no person
+// sees them. BoxesGoUnanswered(): a box shown now would wait for an answer
+// nobody can give (no display, no test's modal hook, no input script
+// playing); the box then takes its default button at once. A box waiting
+// in its modal loop while a script plays watches for the script's end:
+// WatchBoxAnswerers(box, true) has WM_NULL posted to it when the last
+// script ends, to ask again; WatchBoxAnswerers(box, false) before it goes.
+PLATFORM_API bool BoxesGoUnanswered();
+PLATFORM_API void WatchBoxAnswerers(HWND box, bool watch);
+
 }  // namespace platform
 
 // Scroll bars and ScrollWindow(Ex).

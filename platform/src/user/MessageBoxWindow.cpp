@@ -72,16 +72,8 @@ Answerers& TheAnswerers() {
 // wakes it to find nobody left to answer it.
 class WaitingBox {
 public:
-    explicit WaitingBox(HWND hwnd) : m_hwnd(hwnd) {
-        Answerers& a = TheAnswerers();
-        std::lock_guard<std::mutex> guard(a.lock);
-        a.waiting.push_back(hwnd);
-    }
-    ~WaitingBox() {
-        Answerers& a = TheAnswerers();
-        std::lock_guard<std::mutex> guard(a.lock);
-        a.waiting.erase(std::find(a.waiting.begin(), a.waiting.end(), m_hwnd));
-    }
+    explicit WaitingBox(HWND hwnd) : m_hwnd(hwnd) { platform::WatchBoxAnswerers(hwnd, true); }
+    ~WaitingBox() { platform::WatchBoxAnswerers(m_hwnd, false); }
     WaitingBox(const WaitingBox&) = delete;
     WaitingBox& operator=(const WaitingBox&) = delete;
 
@@ -96,6 +88,25 @@ bool User_NobodyAnswersBoxes() {
 }
 
 void User_InputScriptStarted() { ++TheAnswerers().scripts; }
+
+}  // namespace platform::user
+
+namespace platform {
+
+bool BoxesGoUnanswered() { return user::User_NobodyAnswersBoxes(); }
+
+void WatchBoxAnswerers(HWND box, bool watch) {
+    if (!box) return;
+    user::Answerers& a = user::TheAnswerers();
+    std::lock_guard<std::mutex> guard(a.lock);
+    const auto found = std::find(a.waiting.begin(), a.waiting.end(), box);
+    if (watch && found == a.waiting.end()) a.waiting.push_back(box);
+    if (!watch && found != a.waiting.end()) a.waiting.erase(found);
+}
+
+}  // namespace platform
+
+namespace platform::user {
 
 void User_InputScriptEnded() {
     Answerers& a = TheAnswerers();

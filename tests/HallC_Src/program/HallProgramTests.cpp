@@ -270,29 +270,60 @@ Ended RunToEnd(const ScratchDir& install, const std::vector<std::string>& argume
     return ended;
 }
 
-// `hall --headless` with nobody to answer its box (no input script): the
-// box that names the broken file is said on standard error as it shows and
-// answered at once with its OK, so the start ends with status 1 rather
-// than wait for ever for a click nobody can give. --headless wins over a
-// display that could not be opened.
+// `hall --headless` with nobody to answer its box: the box that tells of
+// the broken installation is said on standard error and answered at once
+// with its OK, so the start ends with status 1 rather than wait for ever
+// for a click nobody can give. That holds for the system's box (the
+// configuration missing) and for the lobby's own skinned one (a skin file
+// missing), and for a box an input script leaves when it ends. --headless
+// wins over a display that could not be opened.
 TEST(HallProgram, HeadlessWithNobodyToAnswerItABrokenInstallationEndsAtOnce) {
     namespace fs = std::filesystem;
-    ScratchDir runtime("hall_runtime"), config("hall_config"), install("hall_broken");
-    ASSERT_EQ(0, chmod(runtime.Path().c_str(), 0700));
-    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
-    ASSERT_TRUE(LayOutInstallation(install, "Kestova Hall " + std::to_string(getpid())));
-    ASSERT_TRUE(fs::remove(install.Path("Reslist.ini")));
-    const std::string display = testsupport::RefusingDisplay();
-    ASSERT_FALSE(display.empty());
-    const std::vector<std::string> env =
-        testsupport::EnvironmentWith({"DISPLAY=" + display}, {"OSTREL_PRESENTER", "OSTREL_INPUT_SCRIPT"});
-    const Ended ended = RunToEnd(install, {"--headless", "player", "secret"}, env);
-    EXPECT_EQ(1, ended.status);
-    EXPECT_NE(std::string::npos,
-              ended.said.find("MessageBox [Error] 游戏大厅的文件 Reslist.ini 缺失或已损坏，请重新安装游戏大厅！ -> 1"))
-        << ended.said;
-    EXPECT_NE(std::string::npos, ended.said.find("file Reslist.ini is missing or damaged")) << ended.said;
+    struct Case {
+        const char* name;
+        const char* removed;
+        const char* script;  // null: none
+        const char* box;     // the box's line on standard error
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"configuration missing", "Reslist.ini", nullptr,
+         "MessageBox [Error] 游戏大厅的文件 Reslist.ini 缺失或已损坏，请重新安装游戏大厅！ -> 1",
+         "file Reslist.ini is missing or damaged"},
+        {"skin missing", "WinMain/statusbar.bmp", nullptr,
+         "MessageBox [提示] 加载大厅皮肤文件失败，请重新安装游戏大厅！ -> 1",
+         "file WinMain\\statusbar.bmp is missing or damaged"},
+        {"skin missing, the script ends at the box", "WinMain/statusbar.bmp", "wait \"提示\"\n",
+         "MessageBox [提示] 加载大厅皮肤文件失败，请重新安装游戏大厅！ -> 1",
+         "file WinMain\\statusbar.bmp is missing or damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir runtime("hall_runtime"), config("hall_config"), install("hall_broken");
+        ASSERT_EQ(0, chmod(runtime.Path().c_str(), 0700));
+        setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+        ASSERT_TRUE(LayOutInstallation(install, "Kestova Hall " + std::to_string(getpid())));
+        ASSERT_TRUE(fs::remove(install.Path(c.removed)));
+        const std::string display = testsupport::RefusingDisplay();
+        ASSERT_FALSE(display.empty());
+        std::vector<std::string> set{"DISPLAY=" + display};
+        std::vector<std::string> unset{"OSTREL_PRESENTER", "OSTREL_INPUT_SCRIPT"};
+        if (c.script) {
+            const std::string script = install.Path("script.txt");
+            ASSERT_TRUE(testsupport::WriteFile(script, c.script));
+            set.push_back("OSTREL_INPUT_SCRIPT=" + script);
+            unset.pop_back();
+        }
+        const Ended ended =
+            RunToEnd(install, {"--headless", "player", "secret"}, testsupport::EnvironmentWith(set, unset));
+        EXPECT_EQ(1, ended.status);
+        EXPECT_NE(std::string::npos, ended.said.find(c.box)) << ended.said;
+        EXPECT_NE(std::string::npos, ended.said.find(c.logged)) << ended.said;
+        if (c.script) {
+            EXPECT_LT(ended.said.find("script: done"), ended.said.find(c.box)) << ended.said;
+        }
+    }
 }
 
 // A display that cannot be opened, or a presenter that does not exist, is

@@ -42,7 +42,8 @@ void ClickChild(HWND dialog, int id) { platform::InjectClick(testsupport::Center
 TEST_F(MessageBoxTest, Answers) {
     testsupport::InFolder here(KIT_INSTALL_DIR);
     platform::ScopedManualClock clock;
-    enum class Drive { Enter, Escape, ClickOk, ClickCancel, Wait };
+    // Nobody: no test's hook and no script, headless, so nobody can answer.
+    enum class Drive { Enter, Escape, ClickOk, ClickCancel, Wait, Nobody };
     struct Case {
         const char* name;
         COD::_BBMSG_BTN buttons;
@@ -64,8 +65,22 @@ TEST_F(MessageBoxTest, Answers) {
         {"question counting down to OK", BBMSG_BTN_OKCANCEL, BBMSG_DEFAULT_OK, 2, Drive::Wait, 1},
         {"question, click OK", BBMSG_BTN_OKCANCEL, BBMSG_DEFAULT_CANCEL, 0, Drive::ClickOk, 1},
         {"question, click Cancel", BBMSG_BTN_OKCANCEL, BBMSG_DEFAULT_OK, 0, Drive::ClickCancel, 2},
+        {"notice nobody answers", BBMSG_BTN_OK, BBMSG_DEFAULT_CANCEL, 0, Drive::Nobody, 1},
+        {"question nobody answers, Cancel default", BBMSG_BTN_OKCANCEL, BBMSG_DEFAULT_CANCEL, 3, Drive::Nobody, 2},
+        {"question nobody answers, OK default", BBMSG_BTN_OKCANCEL, BBMSG_DEFAULT_OK, 0, Drive::Nobody, 1},
     };
     for (const Case& c : cases) {
+        if (c.drive == Drive::Nobody) {
+            // Not shown: said on standard error with the default's answer.
+            platform::SetModalHook(nullptr);
+            ::testing::internal::CaptureStderr();
+            EXPECT_EQ(COD::BBMessage("Are you sure?", "Question", 0, c.seconds, c.buttons, c.def), c.answer) << c.name;
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            EXPECT_NE(said.find("MessageBox [Question] Are you sure? -> " + std::to_string(c.answer)),
+                      std::string::npos)
+                << c.name << ": " << said;
+            continue;
+        }
         int idle = 0;
         platform::SetModalHook([&](HWND modal) {
             ++idle;
@@ -75,6 +90,7 @@ TEST_F(MessageBoxTest, Answers) {
             case Drive::ClickOk: ClickChild(modal, COD::kIdMessageOk); break;
             case Drive::ClickCancel: ClickChild(modal, COD::kIdMessageCancel); break;
             case Drive::Wait: clock->Advance(1000); break;
+            case Drive::Nobody: break;
             }
             if (idle > 20) EndModal(modal, -5);  // never reached when the box works
         });
