@@ -296,10 +296,35 @@ bool Desktop::StartWindowManager() {
         }
         return has;
     });
+    // The probe goes, and the wait goes on until openbox has let it go (its
+    // frame is gone), before the connection closes: the X server gives the
+    // closed connection's window ids to the next client, and a test's
+    // window that got the probe's id would be taken for the probe, unmapped
+    // and moved back to where the probe was.
+    const Window root = DefaultRootWindow(d);
+    Window frame = 0;
+    {
+        Window rootOut = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(d, probe, &rootOut, &parent, &children, &count) && parent != root) frame = parent;
+        if (children) XFree(children);
+    }
     XDestroyWindow(d, probe);
+    XSync(d, False);
+    const auto onRoot = [&](Window w) {
+        Window rootOut = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        bool found = false;
+        if (XQueryTree(d, root, &rootOut, &parent, &children, &count))
+            found = std::find(children, children + count, w) != children + count;
+        if (children) XFree(children);
+        return found;
+    };
+    const bool letGo = !frame || WaitFor([&] { return !onRoot(frame); });
     XCloseDisplay(d);
     if (!managing) ADD_FAILURE() << "openbox never took in a window";
-    return managing;
+    if (!letGo) ADD_FAILURE() << "openbox kept the frame of a window that went";
+    return managing && letGo;
 }
 
 bool Desktop::StartTray() {
