@@ -298,11 +298,17 @@ TEST_F(DesktopWindows, AClickAfterRaisingLandsOnTheWindowTheUserSees) {
     Behaviour red;
     red.colour = RGB(190, 50, 40);
     HWND lobby = Window(u"Lobby", RECT{100, 100, 600, 500}, WS_POPUP, 0, nullptr, red);
-    ASSERT_TRUE(Shown(lobby));
+    const unsigned long xLobby = Shown(lobby);
+    ASSERT_TRUE(xLobby);
+    // The lobby has the keyboard before the game shows, as the lobby had it
+    // when the person sat down: the game then takes it from the lobby. (With
+    // no window of the program's holding it, the desktop's word on the
+    // lobby it maps and the program's on the game would race.)
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == lobby && m_x.Focus() == xLobby; }));
     HWND game = Window(u"Game", RECT{300, 250, 800, 650});
     ASSERT_TRUE(Shown(game));
     ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == game; }));
-    const unsigned long xLobby = m_x.WindowOf(lobby), xGame = m_x.WindowOf(game);
+    const unsigned long xGame = m_x.WindowOf(game);
     auto above = [&](unsigned long top, unsigned long below) {
         const auto stack = m_x.Stacking();
         const auto a = std::find(stack.begin(), stack.end(), top), b = std::find(stack.begin(), stack.end(), below);
