@@ -23,10 +23,6 @@ HANDLE LoadImageFromMemory(const void* data, size_t size, UINT type, int cx, int
     return platform::gdi::Picture_Decode(data, size, type, cx, cy, flags);
 }
 
-void RegisterResourceFolder(HINSTANCE module, const std::string& folder) {
-    platform::module::Module_RegisterResourceFolder(module, folder);
-}
-
 HICON LoadModuleIcon(HINSTANCE module, UINT id, bool cursor) {
     return platform::module::Module_LoadIcon(module, id, cursor);
 }

@@ -20,16 +20,11 @@ namespace {
 // The back end of an X display; the only desktop the layer knows.
 constexpr const char* kDesktopBackEnd = "x11";
 
-using ShellRegistry = kernel::NamedRegistry<std::shared_ptr<DesktopShell> (*)()>;
-
 // Filled while the library loads, read when the back end is chosen.
-ShellRegistry& Shells() {
-    static auto* r = new ShellRegistry;
-    return *r;
-}
+using Shells = kernel::NamedRegistry<std::shared_ptr<DesktopShell> (*)()>;
 
 std::shared_ptr<DesktopShell> Open(const char* name) {
-    std::shared_ptr<DesktopShell> (*open)() = Shells().Find(name);
+    std::shared_ptr<DesktopShell> (*open)() = Shells::Instance().Find(name);
     if (!open) {
         shell::Log(std::string("desktop: no back end named \"") + name +
                    "\"; the tray icon, hot keys and clipboard stay in the program");
@@ -104,7 +99,7 @@ std::shared_ptr<DesktopShell> Desktop() {
 void EndDesktop() { End(true); }
 
 void RegisterDesktopShell(const char* name, std::shared_ptr<DesktopShell> (*open)()) {
-    Shells().Add(name, open);
+    Shells::Instance().Add(name, open);
 }
 
 namespace {

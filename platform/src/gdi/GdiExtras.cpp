@@ -2,6 +2,7 @@
 #include "platform/GdiExtras.h"
 
 #include "gdi/Polygons.h"
+#include "gdi/Region.h"
 #include "platform/CodePage.h"
 #include "platform/Metafile.h"
 #include "platform/User.h"
@@ -11,30 +12,18 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// The work one shape may do, in pixels touched: as much as a whole
-// metafile's play may, which no shape on a real surface comes near.
-constexpr uint64_t kShapeWork = uint64_t(1) << 28;
-
-RECT Ordered(int left, int top, int right, int bottom) {
-    return RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
-}
-
-}  // namespace
-
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     if (!hdc) return FALSE;
-    platform::gdi::DrawBudget budget(kShapeWork);
-    platform::gdi::Polygon_Ellipse(hdc, Ordered(left, top, right, bottom), ALTERNATE, budget);
+    platform::gdi::DrawBudget budget(platform::gdi::kPolygonWorkBudget);
+    platform::gdi::Polygon_Ellipse(hdc, platform::gdi::Rect_Ordered(left, top, right, bottom), ALTERNATE, budget);
     return TRUE;
 }
 
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
     if (!hdc) return FALSE;
-    platform::gdi::DrawBudget budget(kShapeWork);
-    platform::gdi::Polygon_RoundRect(hdc, Ordered(left, top, right, bottom), cornerWidth, cornerHeight, ALTERNATE,
-                                     budget);
+    platform::gdi::DrawBudget budget(platform::gdi::kPolygonWorkBudget);
+    platform::gdi::Polygon_RoundRect(hdc, platform::gdi::Rect_Ordered(left, top, right, bottom), cornerWidth,
+                                     cornerHeight, ALTERNATE, budget);
     return TRUE;
 }
 
@@ -55,7 +44,8 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH,
         BITMAP colour{};
         GetObjectW(info.hbmColor, sizeof colour, &colour);
         BITMAPINFO bi{};
-        bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), colour.bmWidth, -colour.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        bi.bmiHeader =
+            BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), colour.bmWidth, -colour.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
         std::vector<uint8_t> px(size_t(colour.bmWidth) * size_t(colour.bmHeight) * 4);
         GetDIBits(src, info.hbmColor, 0, UINT(colour.bmHeight), px.data(), &bi, DIB_RGB_COLORS);
         bool alpha = false;

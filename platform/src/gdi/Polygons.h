@@ -31,6 +31,10 @@ constexpr double kPolygonCoordinateLimit = 1 << 24;
 // kPolygonCoordinateLimit (NaN gives 0).
 int Polygon_Coordinate(double v);
 
+// The most drawing work one shape on a real surface, or one metafile's
+// play, may do, in pixels touched: no real drawing comes near it.
+constexpr uint64_t kPolygonWorkBudget = uint64_t(1) << 28;
+
 // Drawing work left to a caller, in pixels touched.
 class DrawBudget {
 public:

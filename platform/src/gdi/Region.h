@@ -19,6 +19,11 @@ namespace platform::gdi {
 constexpr int64_t kCoordinateLimit = int64_t{1} << 30;
 inline LONG Coord_Pin(int64_t v) { return static_cast<LONG>(std::clamp(v, -kCoordinateLimit, kCoordinateLimit)); }
 
+// The rectangle between two corners given in any order.
+inline RECT Rect_Ordered(int left, int top, int right, int bottom) {
+    return RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+}
+
 class Region {
 public:
     Region() = default;

@@ -23,16 +23,8 @@ HRGN Region_Insert(Region region) {
 
 using namespace platform::gdi;
 
-namespace {
-
-RECT Normalised(int left, int top, int right, int bottom) {
-    return RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
-}
-
-}  // namespace
-
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
-    return Region_Insert(Region(Normalised(left, top, right, bottom)));
+    return Region_Insert(Region(Rect_Ordered(left, top, right, bottom)));
 }
 
 HRGN ExtCreateRegion(const XFORM* transform, DWORD size, const RGNDATA* data) {
@@ -80,7 +72,7 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
 BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom) {
     RegionRef r = Gdi_Get<RegionObject>(region);
     if (!r) return FALSE;
-    r->region = Region(Normalised(left, top, right, bottom));
+    r->region = Region(Rect_Ordered(left, top, right, bottom));
     return TRUE;
 }
 
@@ -106,7 +98,7 @@ BOOL PtInRegion(HRGN region, int x, int y) {
 BOOL RectInRegion(HRGN region, const RECT* rect) {
     RegionRef r = Gdi_Get<RegionObject>(region);
     if (!r || !rect) return FALSE;
-    return r->region.Intersects(Normalised(rect->left, rect->top, rect->right, rect->bottom)) ? TRUE : FALSE;
+    return r->region.Intersects(Rect_Ordered(rect->left, rect->top, rect->right, rect->bottom)) ? TRUE : FALSE;
 }
 
 BOOL EqualRgn(HRGN a, HRGN b) {

@@ -14,6 +14,12 @@ namespace platform::kernel {
 template <typename Factory>
 class NamedRegistry {
 public:
+    // The one registry of this kind of factory.
+    static NamedRegistry& Instance() {
+        static auto* registry = new NamedRegistry;
+        return *registry;
+    }
+
     void Add(const char* name, Factory make) {
         if (!name || !make) return;
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -1,7 +1,5 @@
 #include "metafile/MetafileCanvas.h"
 
-#include "gdi/Polygons.h"
-
 #include <algorithm>
 #include <cmath>
 

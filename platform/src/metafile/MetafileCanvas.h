@@ -24,7 +24,7 @@ constexpr int kMaxPen = gdi::kPolygonMaxPen;
 // width squared at every step). A file of a few kilobytes can ask for
 // thousands of page-wide strokes or fills; past this the rest is skipped,
 // so no metafile keeps its reader busy for more than a few seconds.
-constexpr uint64_t kWorkBudget = uint64_t(1) << 28;
+constexpr uint64_t kWorkBudget = gdi::kPolygonWorkBudget;
 
 // An affine map: x' = a*x + c*y + e, y' = b*x + d*y + f.
 struct Affine {

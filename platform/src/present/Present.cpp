@@ -47,12 +47,7 @@ namespace {
 using window::WindowLockGuard;
 using window::WindowRef;
 
-using PresenterRegistry = kernel::NamedRegistry<Presenter* (*)()>;
-
-PresenterRegistry& Presenters() {
-    static auto* r = new PresenterRegistry;  // never destroyed, as the state below
-    return *r;
-}
+using Presenters = kernel::NamedRegistry<Presenter* (*)()>;
 
 // What the presenter was last told of a window.
 struct Shown {
@@ -194,7 +189,7 @@ std::string NamedDisplays() {
 std::string Choose() {
     const std::string wanted = WantedPresenter();
     if (wanted.empty()) return {};
-    Presenter* (*make)() = Presenters().Find(wanted);
+    Presenter* (*make)() = Presenters::Instance().Find(wanted);
     Presenter* p = make ? make() : nullptr;
     if (!p) return "no presenter is named \"" + wanted + "\" (OSTREL_PRESENTER)";
     State& s = TheState();
@@ -573,7 +568,7 @@ void UsePresenterForTest(Presenter* presenter) {
 }
 
 void RegisterPresenter(const char* name, Presenter* (*make)()) {
-    present::Presenters().Add(name, make);
+    present::Presenters::Instance().Add(name, make);
 }
 
 void StartPresenterOrExit() {

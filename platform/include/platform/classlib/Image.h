@@ -44,9 +44,6 @@ namespace platform::classlib {
 // file) as LoadImage(LR_LOADFROMFILE) does; null when the bytes are bad.
 PLATFORM_API HANDLE LoadImageFromMemory(const void* data, size_t size, UINT type, int cx, int cy, UINT flags);
 
-// The folder (system spelling, relative to the installation directory) a
-// module's pictures are read from; "res" when the module registers none.
-PLATFORM_API void RegisterResourceFolder(HINSTANCE module, const std::string& folder);
 // A module's icon or cursor by id; null when it has none.
 PLATFORM_API HICON LoadModuleIcon(HINSTANCE module, UINT id, bool cursor);
 

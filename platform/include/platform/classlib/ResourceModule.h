@@ -10,7 +10,8 @@
 namespace platform::classlib {
 
 // A module of the program's own whose resources are the pictures in
-// `folder` (as RegisterResourceFolder takes it), registered on first use: a
+// `folder` (system spelling, relative to the installation directory),
+// registered on first use: a
 // program or library that brings its own pictures loads them with
 // LoadBitmap, LoadIcon and LoadImage on this handle. The same folder always
 // gives the same handle, different folders different ones. The handle is no
