@@ -7,7 +7,6 @@
 #include "platform/User.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace COD {
@@ -100,17 +99,14 @@ int CODBBMsg::DefaultAnswer() const {
     return m_buttons == BBMSG_BTN_OKCANCEL && m_default == BBMSG_DEFAULT_CANCEL ? IDCANCEL : IDOK;
 }
 
-void CODBBMsg::SayAnswered(int answer) const {
-    std::fprintf(stderr, "MessageBox [%s] %s -> %d\n", platform::GbkToUtf8(GetCaption()).c_str(),
-                 platform::GbkToUtf8(m_text).c_str(), answer);
+int CODBBMsg::AnswerUnseen() const {
+    const int answer = DefaultAnswer();
+    platform::SayBoxAnswered(platform::GbkToUtf8(GetCaption()), platform::GbkToUtf8(m_text), answer);
+    return answer;
 }
 
 INT_PTR CODBBMsg::DoModal() {
-    if (platform::BoxesGoUnanswered()) {
-        const int answer = DefaultAnswer();
-        SayAnswered(answer);
-        return answer;
-    }
+    if (platform::BoxesGoUnanswered()) return AnswerUnseen();
     m_modalRun = true;
     const INT_PTR answer = CODDialog::DoModal();
     m_modalRun = false;
@@ -143,9 +139,7 @@ LRESULT CODBBMsg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NULL:
         // The input script that could have answered the box has ended.
         if (m_modalRun && platform::BoxesGoUnanswered()) {
-            const int answer = DefaultAnswer();
-            SayAnswered(answer);
-            EndDialog(answer);
+            EndDialog(AnswerUnseen());
             return 0;
         }
         break;

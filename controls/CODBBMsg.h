@@ -58,9 +58,10 @@ private:
     int CreateContent();
     void PlaceButtons();
 
-    // The answer of its default button, and the line that tells it.
+    // The answer of its default button; AnswerUnseen also tells it on
+    // standard error, for a box nobody saw.
     int DefaultAnswer() const;
-    void SayAnswered(int answer) const;
+    int AnswerUnseen() const;
 
     std::string m_text;
     bool m_modalRun = false;  // in DoModal: watches for the end of input scripts

@@ -49,8 +49,9 @@ PLATFORM_API int PumpMessages(int limit = 10000);
 
 // Answers for the next message boxes, in order: each is given without
 // showing its box. A box with no queued answer shows and waits for input,
-// which a test gives from its modal hook (platform/ModalLoop.h), from
-// another thread, or through the input-script player.
+// which a test gives from its modal hook (platform/ModalLoop.h) or through
+// the input-script player; headless with neither, it takes its default
+// button at once (platform::BoxesGoUnanswered in User.h).
 PLATFORM_API void SetMessageBoxAnswers(const std::vector<int>& answers);
 // Every box asked for, shown or answered from the queue, with its answer.
 struct MessageBoxRecord {

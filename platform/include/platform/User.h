@@ -475,6 +475,9 @@ PLATFORM_API bool CaretShape(HWND hwnd, RECT* rect);
 // script ends, to ask again; WatchBoxAnswerers(box, false) before it goes.
 PLATFORM_API bool BoxesGoUnanswered();
 PLATFORM_API void WatchBoxAnswerers(HWND box, bool watch);
+// The line on standard error that tells of a box answered where nobody saw
+// it, as the system's boxes write it; caption and text in UTF-8.
+PLATFORM_API void SayBoxAnswered(const std::string& caption, const std::string& text, int answer);
 
 }  // namespace platform
 

@@ -50,11 +50,16 @@ void Record(const std::u16string& caption, const std::u16string& text, UINT type
 // The box's line on standard error: its caption, and its text when it
 // shows, its answer once it has one, so a box that waits is seen while it
 // waits.
-void Say(const std::u16string& caption, const std::u16string* text, const int* answer) {
-    std::string line = "MessageBox [" + platform::Utf16ToUtf8(caption) + "]";
-    if (text) line += " " + platform::Utf16ToUtf8(*text);
+void SayLine(const std::string& caption, const std::string* text, const int* answer) {
+    std::string line = "MessageBox [" + caption + "]";
+    if (text) line += " " + *text;
     if (answer) line += " -> " + std::to_string(*answer);
     std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void Say(const std::u16string& caption, const std::u16string* text, const int* answer) {
+    const std::string textUtf8 = text ? platform::Utf16ToUtf8(*text) : std::string();
+    SayLine(platform::Utf16ToUtf8(caption), text ? &textUtf8 : nullptr, answer);
 }
 
 int Show(HWND owner, const std::u16string& text, std::u16string caption, UINT type) {
@@ -73,10 +78,7 @@ int Show(HWND owner, const std::u16string& text, std::u16string caption, UINT ty
     if (const std::optional<int> queued = TakeQueuedAnswer()) {
         answer = *queued;
     } else {
-        // Who can see the box depends on the presenter, which the first
-        // window chooses: this may be the first.
-        if (const auto start = platform::window::Window_Present().start) start();
-        if (platform::user::User_NobodyAnswersBoxes()) {
+        if (platform::BoxesGoUnanswered()) {
             // Headless with nobody to drive it, the box would wait for
             // ever: what a user pressing Return at once would answer.
             answer = platform::user::User_MessageBoxDefault(type);
@@ -124,6 +126,14 @@ void ClearMessageBoxLog() {
     std::lock_guard<std::mutex> guard(b.lock);
     b.log.clear();
     b.answers.clear();
+}
+
+}  // namespace platform
+
+namespace platform {
+
+void SayBoxAnswered(const std::string& caption, const std::string& text, int answer) {
+    SayLine(caption, &text, &answer);
 }
 
 }  // namespace platform

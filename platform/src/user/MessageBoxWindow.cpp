@@ -93,15 +93,25 @@ void User_InputScriptStarted() { ++TheAnswerers().scripts; }
 
 namespace platform {
 
-bool BoxesGoUnanswered() { return user::User_NobodyAnswersBoxes(); }
+bool BoxesGoUnanswered() {
+    // Who can see a box depends on the presenter, which the first window
+    // chooses: this may come before any window.
+    window::Window_Present().start();
+    return user::User_NobodyAnswersBoxes();
+}
 
 void WatchBoxAnswerers(HWND box, bool watch) {
     if (!box) return;
     user::Answerers& a = user::TheAnswerers();
-    std::lock_guard<std::mutex> guard(a.lock);
-    const auto found = std::find(a.waiting.begin(), a.waiting.end(), box);
-    if (watch && found == a.waiting.end()) a.waiting.push_back(box);
-    if (!watch && found != a.waiting.end()) a.waiting.erase(found);
+    {
+        std::lock_guard<std::mutex> guard(a.lock);
+        const auto found = std::find(a.waiting.begin(), a.waiting.end(), box);
+        if (watch && found == a.waiting.end()) a.waiting.push_back(box);
+        if (!watch && found != a.waiting.end()) a.waiting.erase(found);
+    }
+    // The last script may have ended between the box's look and its watch:
+    // it is woken to look again.
+    if (watch && user::User_NobodyAnswersBoxes()) PostMessageReserved(box, WM_NULL, 0, 0);
 }
 
 }  // namespace platform
@@ -114,7 +124,7 @@ void User_InputScriptEnded() {
     // A box that looks after this sees the count; one that looked before
     // is on the list and wakes to look again.
     std::lock_guard<std::mutex> guard(a.lock);
-    for (HWND box : a.waiting) PostMessageW(box, WM_NULL, 0, 0);
+    for (HWND box : a.waiting) PostMessageReserved(box, WM_NULL, 0, 0);
 }
 
 namespace {

@@ -184,8 +184,12 @@ void Serve(int fd) {
 
 std::string g_listenPath;
 
-void RemoveSocket() {
+void UnlinkSocket() {
     if (!g_listenPath.empty()) unlink(g_listenPath.c_str());
+}
+
+void RemoveSocket() {
+    UnlinkSocket();
     for (int waited = 0; g_answering.load() > 0 && waited < kExitAnswerWaitMs; ++waited) usleep(1000);
 }
 
@@ -211,9 +215,10 @@ void Listen() {
     }
     g_listenPath = path;
     // A program that ends because its display went away ends quickly
-    // (kernel/DisplayGone.h), and its socket goes then too.
+    // (kernel/DisplayGone.h), and its socket goes then too, without waiting
+    // for answers its windows will not give.
     std::atexit(RemoveSocket);
-    std::at_quick_exit(RemoveSocket);
+    std::at_quick_exit(UnlinkSocket);
     std::thread([fd] {
         for (;;) {
             int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
