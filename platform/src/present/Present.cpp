@@ -117,9 +117,10 @@ void StopStarted() {
         s.pumping = false;
         if (p->wake) p->wake(p);
     }
-    // The program ends on the presenter's own thread (Xlib ends it when the
-    // display goes away): that thread cannot wait for itself, and what it
-    // holds goes with the process.
+    // The program ends on the presenter's own thread (an exit begun there by
+    // something other than the display going, which ends the program
+    // without an at-exit stop): that thread cannot wait for itself, and
+    // what it holds goes with the process.
     if (s.input.joinable() && s.input.get_id() == std::this_thread::get_id()) {
         s.input.detach();
         return;

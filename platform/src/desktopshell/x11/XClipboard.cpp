@@ -63,13 +63,19 @@ uint64_t XClipboard::Own(std::optional<std::string> text) {
     XSetSelectionOwner(m_c.display, m_c.atoms.clipboard, m_c.helper, now);
     if (XGetSelectionOwner(m_c.display, m_c.atoms.clipboard) != m_c.helper) {
         m_token = 0;
-        m_text.reset();
+        Offer(std::nullopt);
         return 0;
     }
     m_token = ++g_lastToken;
     m_since = now;
-    m_text = text ? std::make_shared<const std::string>(std::move(*text)) : nullptr;
+    Offer(std::move(text));
     return m_token;
+}
+
+void XClipboard::Offer(std::optional<std::string> text) {
+    m_text = text ? std::make_shared<const std::string>(std::move(*text)) : nullptr;
+    std::optional<std::string> latin1 = m_text ? Latin1Of(*m_text) : std::nullopt;
+    m_latin1 = latin1 ? std::make_shared<const std::string>(std::move(*latin1)) : nullptr;
 }
 
 bool XClipboard::Owns(uint64_t token) {
@@ -77,7 +83,7 @@ bool XClipboard::Owns(uint64_t token) {
     if (XGetSelectionOwner(m_c.display, m_c.atoms.clipboard) == m_c.helper) return true;
     // Taken: the clear event is on its way.
     m_token = 0;
-    m_text.reset();
+    Offer(std::nullopt);
     return false;
 }
 
@@ -87,7 +93,7 @@ bool XClipboard::Convert(Window requestor, Atom target, Atom property, bool allo
         std::vector<Atom> offered{a.targets, a.timestamp, a.multiple};
         if (m_text) {
             offered.insert(offered.end(), {a.utf8String, a.textPlainUtf8, a.text});
-            if (Latin1Of(*m_text)) offered.push_back(XA_STRING);
+            if (m_latin1) offered.push_back(XA_STRING);
         }
         XChangeProperty(m_c.display, requestor, property, XA_ATOM, 32, PropModeReplace,
                               reinterpret_cast<const unsigned char*>(offered.data()), int(offered.size()));
@@ -105,9 +111,8 @@ bool XClipboard::Convert(Window requestor, Atom target, Atom property, bool allo
     if (target == a.utf8String || target == a.textPlainUtf8) {
         data = m_text;
     } else if (target == XA_STRING || target == a.text) {
-        std::optional<std::string> latin1 = Latin1Of(*m_text);
-        if (latin1) {
-            data = std::make_shared<const std::string>(std::move(*latin1));
+        if (m_latin1) {
+            data = m_latin1;
             type = XA_STRING;
         } else if (target == a.text) {
             data = m_text;
@@ -129,6 +134,11 @@ bool XClipboard::Convert(Window requestor, Atom target, Atom property, bool allo
     const long size = long(data->size());
     XChangeProperty(m_c.display, requestor, property, a.incr, 32, PropModeReplace,
                           reinterpret_cast<const unsigned char*>(&size), 1);
+    // A requestor asking again for the same property starts that answer
+    // afresh: the one before it is dropped, not kept beside it.
+    m_outgoing.erase(std::remove_if(m_outgoing.begin(), m_outgoing.end(),
+                                    [&](const Outgoing& o) { return o.requestor == requestor && o.property == property; }),
+                     m_outgoing.end());
     m_outgoing.push_back(Outgoing{requestor, property, type, data, 0, Connection::NowMs() + kOutgoingMs});
     return true;
 }
@@ -386,7 +396,7 @@ bool XClipboard::Handle(XEvent& ev) {
         if (ev.xselectionclear.window != m_c.helper) return false;
         if (ev.xselectionclear.selection == m_c.atoms.clipboard && ev.xselectionclear.time >= m_since) {
             m_token = 0;
-            m_text.reset();
+            Offer(std::nullopt);
         }
         return true;
     case SelectionNotify:
@@ -439,7 +449,7 @@ void XClipboard::Close() {
     m_outgoing.clear();
     if (m_token) XSetSelectionOwner(m_c.display, m_c.atoms.clipboard, None, m_since);
     m_token = 0;
-    m_text.reset();
+    Offer(std::nullopt);
 }
 
 }  // namespace platform::desktopshell::x11

@@ -106,6 +106,10 @@ private:
     uint64_t m_token = 0;
     Time m_since = 0;
     std::shared_ptr<const std::string> m_text;  // null: no text offered
+    // The text as Latin-1 (STRING), worked out once when it is offered;
+    // null when it has a character outside Latin-1.
+    std::shared_ptr<const std::string> m_latin1;
+    void Offer(std::optional<std::string> text);
     std::vector<Outgoing> m_outgoing;
 
     // The conversion under way and those waiting.

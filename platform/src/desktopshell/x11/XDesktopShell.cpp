@@ -156,9 +156,12 @@ void XDesktopShell::Run() {
         const int64_t now = Connection::NowMs();
         for (Part* p : parts)
             if (p->Deadline() <= now) p->OnTime(now);
-        // Events a part read while waiting for an answer are queued already:
-        // the loop takes them before sleeping on the connection.
-        while (XPending(m_c.display) > 0) {
+        // The events the server has sent so far, then the jobs, deadlines and
+        // stop again: another program that floods us with events never holds
+        // the loop. Events a part read while waiting for an answer are queued
+        // already, and those left for the next turn keep the loop from
+        // sleeping on the connection.
+        for (int n = XPending(m_c.display); n > 0; --n) {
             XEvent ev;
             XNextEvent(m_c.display, &ev);
             for (Part* p : parts)
@@ -172,8 +175,11 @@ void XDesktopShell::Run() {
         int timeout = -1;
         if (due != std::numeric_limits<int64_t>::max()) {
             const int64_t now = Connection::NowMs();
-            timeout = due <= now ? 0 : int(std::min<uint64_t>(WaitSliceMs(uint64_t(due), uint64_t(now)), 60000));
+            timeout = due <= now ? 0 : int(WaitSliceMs(uint64_t(due), uint64_t(now)));
         }
+        // What the handlers asked of the server goes out before the sleep.
+        XFlush(m_c.display);
+        if (XQLength(m_c.display) > 0) timeout = 0;
         pollfd fds[2] = {{ConnectionNumber(m_c.display), POLLIN, 0}, {m_wake, POLLIN, 0}};
         poll(fds, 2, timeout);
         if (fds[1].revents & POLLIN) {
@@ -197,8 +203,10 @@ void XDesktopShell::Stop() {
         const uint64_t one = 1;
         (void)!write(m_wake, &one, sizeof one);
     }
-    // Stopped from its own thread (an exit that began there): that thread
-    // cannot wait for itself, and what it holds goes with the process.
+    // Stopped from its own thread (an exit begun there by something other
+    // than the display going, which ends the program without an at-exit
+    // stop): that thread cannot wait for itself, and what it holds goes
+    // with the process.
     if (m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id()) {
         m_thread.detach();
         return;

@@ -2,7 +2,6 @@
 
 #include "desktopshell/TipPicture.h"
 
-#include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Message.h"
 #include "platform/User.h"
@@ -284,7 +283,7 @@ UINT XTray::ButtonMessage(Icon& icon, const XButtonEvent& b, bool down) {
     if (!down) return button->up;
     // A third press after a double click starts over. Soon enough on the
     // clock in force, as the window system's own double clicks.
-    const user::PointerPress press{b.button, POINT{b.x_root, b.y_root}, CurrentClock().MonotonicMs()};
+    const user::PointerPress press{b.button, POINT{b.x_root, b.y_root}, uint64_t(Connection::NowMs())};
     const bool dbl = !icon.pressWasDouble && user::User_IsDoubleClick(icon.press, press);
     icon.pressWasDouble = dbl;
     icon.press = press;

@@ -27,7 +27,6 @@ namespace platform::present::sdl {
 struct X11Desktop::Data {
     Display* display = nullptr;
     Window root = 0;
-    Atom workArea = 0;
     Atom windowType = 0;
     Atom userTime = 0;
     Atom wmState = 0;
@@ -142,7 +141,6 @@ std::unique_ptr<X11Desktop> X11Desktop::From(SDL_Window* window) {
     auto data = std::make_unique<Data>();
     data->display = info.info.x11.display;
     data->root = DefaultRootWindow(data->display);
-    data->workArea = XInternAtom(data->display, "_NET_WORKAREA", False);
     data->windowType = XInternAtom(data->display, "_NET_WM_WINDOW_TYPE", False);
     data->userTime = XInternAtom(data->display, "_NET_WM_USER_TIME", False);
     data->wmState = XInternAtom(data->display, "WM_STATE", False);
@@ -160,7 +158,7 @@ std::unique_ptr<X11Desktop> X11Desktop::From(SDL_Window* window) {
         RootProperties& r = TheRootProperties();
         r.display = data->display;
         r.root = data->root;
-        r.workArea = data->workArea;
+        r.workArea = XInternAtom(data->display, "_NET_WORKAREA", False);
         r.othersUnwanted = (attributes.your_event_mask & PropertyChangeMask) == 0;
         r.workAreaChanges = 0;
         r.wakeQueued = false;
