@@ -15,6 +15,7 @@
 #include "SkellanCtrl.h"
 
 #include "platform/Presenter.h"
+#include "platform/Secret.h"
 
 #include <climits>
 #include <cstdio>
@@ -32,7 +33,7 @@ std::string SelfPath() {
 
 // Overwrites an argument in the process's argument memory, which is what
 // every user of the machine reads as its command line.
-void WipeArgument(char* argument) { std::memset(argument, 0, std::strlen(argument)); }
+void WipeArgument(char* argument) { platform::WipeSecret(argument, std::strlen(argument)); }
 
 int Usage() {
     std::fprintf(stderr,

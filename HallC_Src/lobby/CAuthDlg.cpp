@@ -20,8 +20,7 @@ namespace {
 using platform::classlib::DialogItem;
 using platform::classlib::DialogTemplate;
 
-// The longest edit text the dialog takes, in characters; buffers below hold
-// it with room to spare.
+// The longest edit text the dialog takes, in characters.
 constexpr size_t kMaxChars = 255;
 
 void RegisterTemplate() {

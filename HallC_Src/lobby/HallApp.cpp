@@ -79,7 +79,7 @@ CHallApp::~CHallApp() {
 void CHallApp::WipeArguments(const std::string& secret) {
     if (!m_argv || secret.empty()) return;
     for (int i = 1; i < m_argc; ++i)
-        if (m_argv[i] && secret == m_argv[i]) std::memset(m_argv[i], 0, std::strlen(m_argv[i]));
+        if (m_argv[i] && secret == m_argv[i]) platform::WipeSecret(m_argv[i], std::strlen(m_argv[i]));
 }
 
 BOOL CHallApp::InitInstance() {

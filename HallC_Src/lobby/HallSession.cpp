@@ -193,8 +193,7 @@ void HallSession::InitBSClient() {
     UINT port = GetPrivateProfileIntA("bserver", "baln_port", 0, ".\\client.ini");
     uint32 ip = (name[0] && dotted[0] && port != 0 && port <= 0xFFFF) ? ResolveHost(name, dotted) : 0;
     if (ip == 0) {
-        PostState(HALLSTATE_BSFAILED, 0);
-        OutputLog("%s", HallGbk("未能连接负载服务器!"));
+        BalanceServerFailed();
         return;
     }
     m_bs.reset(new UserCenterServerClient(m_window, WM_HALL_BSCLIENTMSG));
@@ -249,6 +248,11 @@ LRESULT HallSession::OnBSClientMsg(WPARAM event, LPARAM value) {
     return 0;
 }
 
+void HallSession::BalanceServerFailed() {
+    PostState(HALLSTATE_BSFAILED, 0);
+    OutputLog("%s", HallGbk("未能连接负载服务器!"));
+}
+
 void HallSession::DropBalanceServer() {
     KillTimer(m_window, HALL_TIMER_BSANSWER);
     m_bsWorker->Join();
@@ -265,12 +269,11 @@ bool HallSession::OnTimer(UINT_PTR id) {
     if (!m_bs) return true;
     // The balance server took the request and said nothing in time: it
     // counts as out of reach. Its client goes now, so whatever it still
-    // sends finds no connection; the events it posted before are behind
-    // this one in the queue and find no client (OnBSClientMsg).
+    // sends finds no connection, and an event it posted after the timer
+    // came due finds no client (OnBSClientMsg).
     OutputLog("balance server gave no answer within %u s", HALL_BSANSWER_TIMEOUT_MS / 1000);
     DropBalanceServer();
-    PostState(HALLSTATE_BSFAILED, 0);
-    OutputLog("%s", HallGbk("未能连接负载服务器!"));
+    BalanceServerFailed();
     return true;
 }
 
@@ -340,9 +343,8 @@ void HallSession::OnConnectDone(WPARAM which, LPARAM connected) {
         m_bsWorker->Join();
         if (connected) return;
         m_bsBusy = false;
-        PostState(HALLSTATE_BSFAILED, 0);
         m_bs.reset();
-        OutputLog("%s", HallGbk("未能连接负载服务器!"));
+        BalanceServerFailed();
         return;
     }
     if (which != HALL_CONNECT_MS || !m_msBusy) return;

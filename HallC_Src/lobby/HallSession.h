@@ -250,6 +250,8 @@ private:
     class Worker;
 
     void InitBSClient();
+    // Tells the frame the balance server could not be had, as the log does.
+    void BalanceServerFailed();
     // Closes, waits for and deletes the balance-server client, and stops
     // the wait for its answer.
     void DropBalanceServer();

@@ -21,6 +21,7 @@
 #include "Base/ZExcelTable.h"
 #include "platform/File.h"
 #include "platform/Profile.h"
+#include "platform/Secret.h"
 
 #include <arpa/inet.h>
 
@@ -74,6 +75,7 @@ WndGameHall::WndGameHall(GameCreator* creator) : m_pCreator(creator) {
 WndGameHall::~WndGameHall() {
     // The worker reads the creator's client: joined before anything goes.
     m_worker.reset();
+    platform::WipeSecret(m_pendingPassword, sizeof m_pendingPassword);
 }
 
 void WndGameHall::SetParts(RoomParts* parts) { m_parts = parts ? parts : m_defaults.get(); }
@@ -337,7 +339,7 @@ void WndGameHall::ShowAdLines() {
 void WndGameHall::ChangeRoom(uint16 table, uint8 seat, const char* password) {
     m_pendingTable = table;
     m_pendingSeat = seat;
-    std::memset(m_pendingPassword, 0, sizeof m_pendingPassword);
+    platform::WipeSecret(m_pendingPassword, sizeof m_pendingPassword);
     if (password) std::snprintf(m_pendingPassword, sizeof m_pendingPassword, "%s", password);
     GameServerClient* client = GetClient();
     if (client && client->GetGameModule()) client->GetGameModule()->LeftRoom();

@@ -10,7 +10,8 @@
 
 #include "Base/ZDebug.h"
 
-#include <cstring>
+#include "platform/Secret.h"
+
 
 using namespace NetCore2;
 
@@ -175,10 +176,10 @@ Onward WndGameHall::OnILeftRoom(WPARAM, LPARAM value) {
     if (m_pendingTable != 0) {
         const uint16 table = m_pendingTable;
         const uint8 seat = m_pendingSeat;
-        std::string password = m_pendingPassword;
+        const platform::SecretText password = m_pendingPassword;
         m_pendingTable = 0;
         m_pendingSeat = 0;
-        std::memset(m_pendingPassword, 0, sizeof m_pendingPassword);
+        platform::WipeSecret(m_pendingPassword, sizeof m_pendingPassword);
         ComeInRoom(table, seat, password.c_str());
         return Onward::kGoesOn;
     }
