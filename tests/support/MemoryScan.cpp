@@ -120,7 +120,8 @@ bool MemoryScan::AddTypedForms(const char16_t* text) {
     for (UINT codePage : {UINT(CP_GBK), UINT(CP_UTF8)}) {
         const int bytes = WideCharToMultiByte(codePage, 0, text, units, nullptr, 0, nullptr, nullptr);
         char* const form = bytes > 0 ? AddForm(static_cast<size_t>(bytes)) : nullptr;
-        if (!form || WideCharToMultiByte(codePage, 0, text, units, form, bytes, nullptr, nullptr) != bytes) return false;
+        if (!form || WideCharToMultiByte(codePage, 0, text, units, form, bytes, nullptr, nullptr) != bytes)
+            return false;
     }
     return true;
 }
@@ -163,22 +164,30 @@ std::vector<MemoryScan::Hit> MemoryScan::Find() const {
     const size_t step = kReadSize - (longest - 1);
     char* const buffer = m_storage + kFormsSize;
     const auto own = reinterpret_cast<std::uintptr_t>(m_storage);
+    const std::uintptr_t ownEnd = own + m_storageSize;
     for (const Mapping& m : WritableMappings()) {
-        if (m.begin < own + m_storageSize && own < m.end) continue;
-        for (const auto& [runBegin, runEnd] : ResidentRuns(m.begin, m.end)) {
-            for (std::uintptr_t at = runBegin; at < runEnd; at += step) {
-                const size_t want = static_cast<size_t>(std::min<std::uintptr_t>(kReadSize, runEnd - at));
-                const ssize_t got = pread(mem, buffer, want, static_cast<off_t>(at));
-                if (got <= 0) continue;
-                const bool last = at + step >= runEnd;
-                for (const Pattern& p : patterns) {
-                    const char* from = buffer;
-                    const char* const end = buffer + got;
-                    while (const void* found = memmem(from, static_cast<size_t>(end - from), p.bytes, p.size)) {
-                        const size_t offset = static_cast<size_t>(static_cast<const char*>(found) - buffer);
-                        if (offset >= step && !last) break;
-                        hits.push_back(Hit{at + offset, p.form, p.tail, m.line});
-                        from = static_cast<const char*>(found) + 1;
+        // The scan's own storage is left out, and only it: the kernel may
+        // have merged it with a neighbouring mapping of the same kind.
+        std::vector<std::pair<std::uintptr_t, std::uintptr_t>> ranges{{m.begin, m.end}};
+        if (m.begin < ownEnd && own < m.end)
+            ranges = {{m.begin, std::max(m.begin, own)}, {std::min(m.end, ownEnd), m.end}};
+        for (const auto& [rangeBegin, rangeEnd] : ranges) {
+            if (rangeBegin >= rangeEnd) continue;
+            for (const auto& [runBegin, runEnd] : ResidentRuns(rangeBegin, rangeEnd)) {
+                for (std::uintptr_t at = runBegin; at < runEnd; at += step) {
+                    const size_t want = static_cast<size_t>(std::min<std::uintptr_t>(kReadSize, runEnd - at));
+                    const ssize_t got = pread(mem, buffer, want, static_cast<off_t>(at));
+                    if (got <= 0) continue;
+                    const bool last = at + step >= runEnd;
+                    for (const Pattern& p : patterns) {
+                        const char* from = buffer;
+                        const char* const end = buffer + got;
+                        while (const void* found = memmem(from, static_cast<size_t>(end - from), p.bytes, p.size)) {
+                            const size_t offset = static_cast<size_t>(static_cast<const char*>(found) - buffer);
+                            if (offset >= step && !last) break;
+                            hits.push_back(Hit{at + offset, p.form, p.tail, m.line});
+                            from = static_cast<const char*>(found) + 1;
+                        }
                     }
                 }
             }
@@ -236,8 +245,8 @@ bool SearchHere() {
     const std::vector<std::string> env = EnvironmentWith({"LD_BIND_NOW=1"});
     SpawnOptions options;
     options.env = &env;
-    const pid_t pid = Spawn({self, std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()},
-                            options);
+    const pid_t pid =
+        Spawn({self, std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()}, options);
     // A watchdog for a hung case only.
     EXPECT_EQ(0, pid > 0 ? WaitExit(pid, 10 * 60 * 1000) : -1) << "the case failed where it bound at load (above)";
     return false;

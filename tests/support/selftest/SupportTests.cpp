@@ -301,10 +301,11 @@ __attribute__((noinline)) void Place(void* to, const char* form, size_t size) { 
 
 // The search of the process's memory finds a secret wherever writable
 // memory holds it: a heap block, another thread's stack, a mapping of its
-// own across the border of two pieces it reads (once), and the rest of it
-// in a block whose first bytes were overwritten (as an allocator writes
-// into a block it takes back). It never finds its own forms, nor a block
-// wiped before it was freed.
+// own across the border of two pieces it reads (once), a mapping the kernel
+// merged with the search's own storage, and the rest of it in a block whose
+// first bytes were overwritten (as an allocator writes into a block it
+// takes back). It never finds its own forms, nor a block wiped before it
+// was freed.
 TEST(MemoryScan, FindsASecretInTheHeapOnAThreadsStackAndAcrossPieces) {
     if (!testsupport::SearchHere()) return;
     testsupport::MemoryScan scan;
@@ -314,6 +315,15 @@ TEST(MemoryScan, FindsASecretInTheHeapOnAThreadsStackAndAcrossPieces) {
     for (size_t i = 0; i < kLength; ++i) form[i] = static_cast<char>('A' + (i * 7 + 3) % 26);
     EXPECT_TRUE(scan.Find().empty()) << testsupport::MemoryScan::Describe(scan.Find());
 
+    // Right below the search's storage (which begins with its forms) and of
+    // the same kind, so /proc/self/maps shows the two as one mapping. New
+    // mappings are placed downwards, so that page is free but for a layout
+    // of the address space no run here has had; then this part is left out.
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    auto* const beside = static_cast<char*>(mmap(form - page, page, PROT_READ | PROT_WRITE,
+                                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0));
+    const bool besideMade = beside == form - page;
+    if (besideMade) Place(beside + 100, form, kLength);
     auto* heap = static_cast<char*>(std::malloc(128));
     ASSERT_NE(heap, nullptr);
     Place(heap + 8, form, kLength);
@@ -350,6 +360,7 @@ TEST(MemoryScan, FindsASecretInTheHeapOnAThreadsStackAndAcrossPieces) {
                                 {reinterpret_cast<std::uintptr_t>(heap + 64 + 16), true},
                                 {reinterpret_cast<std::uintptr_t>(across), false},
                                 {reinterpret_cast<std::uintptr_t>(onStack.load()), false}};
+    if (besideMade) expected.emplace_back(reinterpret_cast<std::uintptr_t>(beside + 100), false);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(found, expected);
 
@@ -359,6 +370,10 @@ TEST(MemoryScan, FindsASecretInTheHeapOnAThreadsStackAndAcrossPieces) {
     std::free(heap);
     explicit_bzero(across, kLength);
     munmap(mapped, kMapping);
+    if (besideMade) {
+        explicit_bzero(beside, page);
+        munmap(beside, page);
+    }
     EXPECT_TRUE(scan.Find().empty()) << testsupport::MemoryScan::Describe(scan.Find());
 }
 
