@@ -36,7 +36,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -129,8 +128,8 @@ protected:
         return x && m_x.Viewable(x) && m_x.WmState(x) == 1 /* NormalState */ &&
                m_x.HasAtom(x, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT") &&
                m_x.HasAtom(x, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_HORZ") && m_x.PlaceOf(x, &shown) &&
-               std::memcmp(&shown, &work, sizeof work) == 0 && ::IsZoomed(window) && !::IsIconic(window) &&
-               ::GetWindowRect(window, &placed) && std::memcmp(&placed, &work, sizeof work) == 0;
+               ::EqualRect(&shown, &work) && ::IsZoomed(window) && !::IsIconic(window) &&
+               ::GetWindowRect(window, &placed) && ::EqualRect(&placed, &work);
     }
     // The window has the keyboard, on the screen and in the program.
     bool InFront(CWnd& window) const {
@@ -251,6 +250,9 @@ TEST_F(LobbyOnDesktop, TheCutNoticeComesInFrontOfTheGameAndTheKeysAnswerIt) {
 // then restores it at its first click, on the screen too, to its least
 // size (it was made of an empty rectangle).
 TEST_F(LobbyOnDesktop, AFrameMinimisedFromMaximisedComesBackMaximisedThroughTheBossKey) {
+    // The clock stands still, so the in-game frame's countdowns do not end
+    // the game however slowly the machine runs.
+    platform::ScopedManualClock clock;
     WndGameFrame* game = SitDown(4);
     ASSERT_NE(nullptr, game);
     const HWND lobby = m_frame.GetSafeHwnd(), gameWindow = game->GetSafeHwnd();
@@ -284,7 +286,7 @@ TEST_F(LobbyOnDesktop, AFrameMinimisedFromMaximisedComesBackMaximisedThroughTheB
     EXPECT_TRUE(testsupport::PumpUntil([&] {
         return !m_frame.IsZoomed() && !m_x.HasAtom(x, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT") &&
                m_x.PlaceOf(x, &shown) && ::GetWindowRect(lobby, &placed) &&
-               std::memcmp(&shown, &placed, sizeof placed) == 0 && placed.right - placed.left == 800 &&
+               ::EqualRect(&shown, &placed) && placed.right - placed.left == 800 &&
                placed.bottom - placed.top == 600;
     })) << "restored at the first click";
 }

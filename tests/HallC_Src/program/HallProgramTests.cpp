@@ -402,10 +402,7 @@ TEST(HallProgramOnDesktop, DisplayAloneShowsTheLobbyThereAndHeadlessKeepsItOff) 
         }
         if (!c.headless) {
             EXPECT_TRUE(desktop.WaitFor(onTheScreen)) << "not on the desktop's screen";
-            fs::create_directories(HALL_SNAPSHOT_DIR);
-            EXPECT_EQ(0, desktop.Tool({"import", "-window", "root",
-                                       std::string(HALL_SNAPSHOT_DIR) + "/hall-on-its-display.png"})
-                             .status);
+            EXPECT_TRUE(desktop.SnapshotScreen(std::string(HALL_SNAPSHOT_DIR) + "/hall-on-its-display.png"));
         } else {
             EXPECT_FALSE(onTheScreen());
         }

@@ -73,9 +73,11 @@ TEST_F(MessageBoxTest, Answers) {
         if (c.drive == Drive::Nobody) {
             // Not shown: said on standard error with the default's answer.
             platform::SetModalHook(nullptr);
+            const testsupport::ModalWatchdog watchdog;
             ::testing::internal::CaptureStderr();
             EXPECT_EQ(COD::BBMessage("Are you sure?", "Question", 0, c.seconds, c.buttons, c.def), c.answer) << c.name;
             const std::string said = ::testing::internal::GetCapturedStderr();
+            EXPECT_FALSE(watchdog.fired()) << c.name << ": the box waited for an answer";
             EXPECT_NE(said.find("MessageBox [Question] Are you sure? -> " + std::to_string(c.answer)),
                       std::string::npos)
                 << c.name << ": " << said;

@@ -208,14 +208,23 @@ TEST_F(ClipboardTest, AnotherProgramsCopyEndsOursAndItsGoingLeavesNothing) {
 // Pastes on a thread of its own, as a window's thread would while this one
 // plays the owner; the clock in force is the test's manual one, so the
 // paste's time runs only as the test moves it on.
+// How long a step of a paste (an answer, the next chunk) and a whole paste
+// may take, from the caller's asking.
+constexpr uint64_t kStepMs = 2000;
+constexpr uint64_t kPasteMs = 5000;
+
 class Paster {
 public:
-    Paster() : m_thread([this] {
-        Pasted got = Paste();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_got = std::move(got);
-    }) {}
+    // Under a manual clock, a paste still waiting when the test ends (one
+    // of its checks failed) is let go by the clock moved past its time.
+    explicit Paster(platform::ScopedManualClock* clock = nullptr)
+        : m_clock(clock), m_thread([this] {
+              Pasted got = Paste();
+              std::lock_guard<std::mutex> lock(m_mutex);
+              m_got = std::move(got);
+          }) {}
     ~Paster() {
+        if (m_clock && !Got()) (*m_clock)->Advance(kPasteMs);
         if (m_thread.joinable()) m_thread.join();
     }
     std::optional<Pasted> Got() {
@@ -226,13 +235,9 @@ public:
 private:
     std::mutex m_mutex;
     std::optional<Pasted> m_got;
+    platform::ScopedManualClock* m_clock;
     std::thread m_thread;
 };
-
-// How long a step of a paste (an answer, the next chunk) and a whole paste
-// may take, from the caller's asking.
-constexpr uint64_t kStepMs = 2000;
-constexpr uint64_t kPasteMs = 5000;
 
 // An owner that takes the clipboard and never answers: the paste fails once
 // a step's time is up, instead of holding the window's thread.
@@ -242,7 +247,7 @@ TEST_F(ClipboardTest, AnOwnerThatNeverAnswersFailsThePasteOnceAStepsTimeIsUp) {
     XSetSelectionOwner(m_x, XInternAtom(m_x, "CLIPBOARD", False), silent, CurrentTime);
     XSync(m_x, False);
     ASSERT_EQ(silent, SelectionOwner("CLIPBOARD"));
-    Paster paster;
+    Paster paster(&clock);
     // Asked, and not answered.
     XEvent asked{};
     ASSERT_TRUE(m_desktop.WaitFor([&] { return XCheckTypedWindowEvent(m_x, silent, SelectionRequest, &asked); }));
@@ -269,7 +274,7 @@ TEST_F(ClipboardTest, AnOwnerThatGivesItsTextAByteAtATimeFailsThePasteOnceItsTim
     XSetSelectionOwner(m_x, clipboard, slow, CurrentTime);
     XSync(m_x, False);
     ASSERT_EQ(slow, SelectionOwner("CLIPBOARD"));
-    Paster paster;
+    Paster paster(&clock);
 
     // Answers the paste: its targets, then the text as INCR; each time the
     // paste asks for the next chunk (deletes the property) `asked` says
@@ -350,7 +355,7 @@ TEST_F(ClipboardTest, AnOwnerThatGivesItsTextAByteAtATimeFailsThePasteOnceItsTim
     // waiting for its next turn.
     const pid_t xclip = XclipIn("good");
     std::optional<Pasted> next;
-    Paster again;
+    Paster again(&clock);
     EXPECT_TRUE(m_desktop.WaitFor([&] { return (next = again.Got()).has_value(); }, 10000))
         << "the next paste waits behind the dead one";
     if (next) {

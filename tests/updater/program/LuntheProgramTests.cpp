@@ -232,10 +232,7 @@ TEST_F(LuntheProgram, TheRefusedArchivesBoxOnItsDisplayOrHeadlessAndTheLobbyStar
                 const bool up = desktop.WaitFor([&] { return (box = theBox()) != 0 && x.Focus() == box; }, 60000);
                 EXPECT_TRUE(up) << "the box never had the keyboard on the screen";
                 if (!up) return;
-                fs::create_directories(SNAPSHOT_DIR);
-                EXPECT_EQ(0, desktop.Tool({"import", "-window", "root",
-                                           std::string(SNAPSHOT_DIR) + "/lunthe-refused-box.png"})
-                                 .status);
+                EXPECT_TRUE(desktop.SnapshotScreen(std::string(SNAPSHOT_DIR) + "/lunthe-refused-box.png"));
                 EXPECT_EQ(0, desktop.Tool({"xdotool", "key", "Return"}).status);
             });
         }

@@ -596,10 +596,7 @@ TEST(SkellanDriverOnDesktop, DisplayAloneShowsTheDialogThereAndHeadlessKeepsItOf
                 desktop.WaitFor([&] { return (box = desktop.ShownTitled(question)) != 0 && x.Focus() == box; }, 60000);
             EXPECT_TRUE(asked) << "the question never had the keyboard on the screen";
             if (asked) {
-                fs::create_directories(SNAPSHOT_DIR);
-                EXPECT_EQ(0, desktop.Tool({"import", "-window", "root",
-                                           std::string(SNAPSHOT_DIR) + "/skellan-on-its-display.png"})
-                                 .status);
+                EXPECT_TRUE(desktop.SnapshotScreen(std::string(SNAPSHOT_DIR) + "/skellan-on-its-display.png"));
                 EXPECT_EQ(0, desktop.Tool({"xdotool", "key", "Return"}).status);
             }
         }
