@@ -198,7 +198,9 @@ wait "$hall_pid"
 hall_status=$?
 hall_pid=""
 # A display the lobby cannot open ends it at once, saying which and why.
+no_display=0
 if [ "$mode" = display ] && grep -q '^hall: cannot open the display' "$demo/output.log"; then
+    no_display=1
     grep '^hall: cannot open the display' "$demo/output.log"
     say "the lobby cannot show its windows on $DISPLAY: try bash scripts/run.sh --headless"
 fi
@@ -228,7 +230,7 @@ fi
 failed=$(grep -E '^script: step [0-9]+ failed' "$demo/output.log" | tail -n 1 | sed 's/^script: //')
 [ "$watchdog_fired" = 1 ] && [ "$hall_status" = 0 ] && failed=${failed:-"a watchdog ended a server or a follower that hung (above)"}
 say "demo failed: ${failed:-the lobby ended with status $hall_status}"
-if [ -s "$demo/output.log" ]; then
+if [ "$no_display" = 0 ] && [ -s "$demo/output.log" ]; then
     say "-- the end of what the lobby printed ($demo/output.log):"
     tail -n 10 "$demo/output.log"
 fi

@@ -3,6 +3,7 @@
 #include "HallConfig.h"
 
 #include "platform/CodePage.h"
+#include "platform/Secret.h"
 
 #include "PropClient.h"
 
@@ -49,7 +50,7 @@ DlgReCharge::DlgReCharge(uint32 value, CWnd* parent, DWORD theme)
     : RoomServiceDialog("充值", parent, theme), m_value(value) {}
 
 DlgReCharge::~DlgReCharge() {
-    roomservice::WipeText(m_cardId);
+    platform::WipeString(m_cardId);
     if (m_hWnd) DestroyWindow();
 }
 
@@ -114,7 +115,7 @@ void DlgReCharge::OnOk() {
             return;
         }
         m_userId = std::to_string(id);
-        roomservice::WipeText(m_cardId);
+        platform::WipeString(m_cardId);
         m_cardId = card;
         m_cardBox.Wipe();
         m_step = RECHARGE_STEP_CHECKING;
@@ -129,7 +130,7 @@ void DlgReCharge::OnOk() {
 void DlgReCharge::ConfirmResult(const PropCore::_Prop_Epay_CheckCard_Result* result) {
     if (!result || m_step != RECHARGE_STEP_CHECKING) return;
     m_userId = std::to_string(result->dwUserID);
-    roomservice::WipeText(m_cardId);
+    platform::WipeString(m_cardId);
     m_cardId = FieldText(result->szCardNo, sizeof result->szCardNo);
     m_nickName = FieldText(result->szNickName, sizeof result->szNickName);
     m_step = RECHARGE_STEP_CONFIRM;

@@ -5,6 +5,8 @@
 #include "GameServerClient.h"
 #include "PropClient.h"
 
+#include "platform/Secret.h"
+
 using roomservice::Gbk;
 using roomservice::PaintedText;
 using roomservice::ServiceEdit;
@@ -39,8 +41,8 @@ DlgStrongBox::~DlgStrongBox() {
 }
 
 void DlgStrongBox::WipePasswords() {
-    roomservice::WipeText(m_password);
-    roomservice::WipeText(m_newPassword);
+    platform::WipeString(m_password);
+    platform::WipeString(m_newPassword);
 }
 
 int DlgStrongBox::CreateControls() {

@@ -143,8 +143,6 @@ std::string SortPageUrl(const char* pathTemplate) {
     return ServiceHostUrl(path);
 }
 
-void WipeText(std::string& text) { platform::WipeString(text); }
-
 bool PageBackgrounds::Load(const std::string& prefix, DWORD theme) {
     const char* const kinds[3] = {"_normal.bmp", "_in.bmp", "_out.bmp"};
     for (int i = 0; i < 3; ++i)

@@ -123,9 +123,6 @@ constexpr COLORREF kGrey = RGB(70, 70, 70);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(2, 11, 204);
 
-// Overwrites a text buffer and empties it.
-void WipeText(std::string& text);
-
 class RoomServiceDialog : public COD::CODDialog {
 public:
     // `caption` in UTF-8.

@@ -34,8 +34,6 @@ std::string Trim(const std::string& text) {
     return text.substr(begin, end - begin + 1);
 }
 
-void Wipe(std::string& secret) { HallLoginHandOver::Wipe(secret); }
-void Wipe(std::u16string& secret) { platform::WipeString(secret); }
 
 }  // namespace
 
@@ -49,7 +47,7 @@ void SplitHallCommandLine(const std::string& line, std::string& account, std::st
     std::string rest = text.substr(blank + 1);
     size_t next = rest.find(' ');
     password = next == std::string::npos ? rest : rest.substr(0, next);
-    Wipe(rest);
+    platform::WipeString(rest);
 }
 
 void WipeCommandLineArgument(WCHAR* commandLine, const std::u16string& secret) {
@@ -97,7 +95,7 @@ BOOL CHallApp::InitInstance() {
         // start (a running lobby drops it too).
         std::string third, why;
         const bool taken = HallLoginHandOver::TakeLogin(loginFile, handed, third, why);
-        Wipe(third);
+        platform::WipeString(third);
         if (!taken) {
             std::fprintf(stderr, "hall: %s\n", why.c_str());
             Debug("%s", why.c_str());
@@ -107,14 +105,14 @@ BOOL CHallApp::InitInstance() {
     // Without its configuration (missing, cut short before the window's
     // title, or refused as too large) the lobby cannot start.
     if (!GetHallConfig()->IsLoaded() || !GetHallConfig()->szHallDlgName[0]) {
-        Wipe(handed);
+        platform::WipeString(handed);
         return Broken("Reslist.ini", true);
     }
 
     // One lobby per user: a second start raises the first and ends.
     m_instanceLock = CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(kInstanceName));
     if (!m_instanceLock || GetLastError() == ERROR_ALREADY_EXISTS) {
-        Wipe(handed);
+        platform::WipeString(handed);
         std::u16string title = platform::GbkToUtf16(GetHallConfig()->szHallDlgName);
         HWND running = FindWindowW(nullptr, reinterpret_cast<LPCWSTR>(title.c_str()));
         if (running) {
@@ -164,14 +162,14 @@ BOOL CHallApp::InitInstance() {
     for (size_t i = 0; i < arguments.size(); ++i) {
         if (i > 0) joined += ' ';
         joined += arguments[i];
-        Wipe(arguments[i]);
+        platform::WipeString(arguments[i]);
     }
     std::string line = platform::Utf8ToGbk(joined);
     std::string account, password;
     SplitHallCommandLine(line, account, password);
     // With a login file the command line holds the account alone.
     if (!loginFile.empty()) account = HallLoginHandOver::AccountOf(line);
-    Wipe(line);
+    platform::WipeString(line);
     {
         // The password as the program's arguments hold it (UTF-8) and as
         // the application object's copy of them does (UTF-16): wiped from both.
@@ -180,23 +178,23 @@ BOOL CHallApp::InitInstance() {
         WipeArguments(password8);
         std::u16string password16 = platform::Utf8ToUtf16(password8);
         WipeCommandLineArgument(m_lpCmdLine, password16);
-        Wipe(password16);
-        Wipe(password8);
+        platform::WipeString(password16);
+        platform::WipeString(password8);
     }
-    Wipe(joined);
+    platform::WipeString(joined);
     if (!loginFile.empty()) {
         // The handed password (none when the file was refused), in the
         // lobby's code page as a typed one is.
-        Wipe(password);
+        platform::WipeString(password);
         password = platform::Utf8ToGbk(handed);
-        Wipe(handed);
+        platform::WipeString(handed);
     } else if (password == "-") {
         // The password comes through the standard input.
         std::getline(std::cin, password);
         if (!password.empty() && password.back() == '\r') password.pop_back();
     }
     m_frame->SetCommandLineAccount(account.c_str(), password.c_str());
-    Wipe(password);
+    platform::WipeString(password);
 
     if (!m_frame->Create(GetHallConfig()->szHallDlgName, CRect(0, 0, 0, 0), nullptr, 0,
                          GetHallConfig()->dwThemeColor)) {

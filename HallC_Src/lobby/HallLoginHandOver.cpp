@@ -30,7 +30,6 @@ std::string HallLoginHandOver::TakeArgument(std::vector<std::string>& arguments)
     return path;
 }
 
-void HallLoginHandOver::Wipe(std::string& secret) { platform::WipeString(secret); }
 
 namespace {
 
@@ -47,7 +46,7 @@ bool InRuntimeFolder(const std::string& path) {
 // or not). False with
 // `why` (never the text) when it is refused or missing.
 bool ReadPrivate(const std::string& path, size_t limit, std::string& bytes, std::string& why) {
-    HallLoginHandOver::Wipe(bytes);
+    platform::WipeString(bytes);
     why.clear();
     if (path.empty()) {
         why = "no hand-over file";
@@ -144,23 +143,23 @@ bool HallLoginHandOver::Take(const std::string& path, std::string& text, std::st
 
 bool HallLoginHandOver::TakeLogin(const std::string& path, std::string& password, std::string& third,
                                   std::string& why) {
-    Wipe(password);
-    Wipe(third);
+    platform::WipeString(password);
+    platform::WipeString(third);
     // Two lines of at most kMaxText bytes, each with its line end.
     std::string bytes;
     if (!ReadPrivate(path, 2 * (kMaxText + 2), bytes, why)) return false;
     const size_t end = bytes.find('\n');
     password.assign(bytes, 0, end);
     if (end != std::string::npos) third.assign(bytes, end + 1, std::string::npos);
-    Wipe(bytes);
+    platform::WipeString(bytes);
     DropLineEnd(password);
     DropLineEnd(third);
     const char* wrong = nullptr;
     if (third.find('\n') != std::string::npos) wrong = "more than two lines";
     else if (password.size() > kMaxText || third.size() > kMaxText) wrong = "a line over 255 bytes";
     if (wrong) {
-        Wipe(password);
-        Wipe(third);
+        platform::WipeString(password);
+        platform::WipeString(third);
         why = "hand-over file " + path + " refused: " + wrong;
         return false;
     }

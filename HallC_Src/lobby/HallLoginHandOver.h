@@ -46,7 +46,4 @@ public:
     // deletes it. False when it is refused, missing or holds more than two
     // lines or a line over kMaxText bytes: `why` says why, both are empty.
     static bool TakeLogin(const std::string& path, std::string& password, std::string& third, std::string& why);
-
-    // Overwrites a secret before it is let go.
-    static void Wipe(std::string& secret);
 };

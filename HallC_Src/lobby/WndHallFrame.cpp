@@ -17,6 +17,7 @@
 #include "platform/CodePage.h"
 #include "platform/User.h"
 #include "platform/classlib/Image.h"
+#include "platform/Secret.h"
 
 #include <cstring>
 
@@ -795,7 +796,7 @@ LRESULT WndHallFrame::OnAutoLogin(WPARAM kind) {
     if (kind != 1) return 0;
     std::string text, why;
     const bool taken = HallLoginHandOver::Take(HallLoginHandOver::RunningLobbyPath(), text, why);
-    HallLoginHandOver::Wipe(text);
+    platform::WipeString(text);
     if (!taken) {
         Debug("web login: %s", why.c_str());
         return 0;
