@@ -195,7 +195,7 @@ DlgLogin::~DlgLogin() {
 
 int DlgLogin::GetAccount(_LOGIN_ACCOUNT_INFO& out) const {
     if (!m_record.IsValid()) return 0;
-    std::memcpy(static_cast<void*>(&out), &m_record, sizeof out);
+    out = m_record;
     return 1;
 }
 
