@@ -132,7 +132,10 @@ unset OSTREL_WINDOWS_LOCAL OSTREL_INPUT_SCRIPT OSTREL_SNAPSHOT_DIR OSTREL_PRESEN
 
 # --- the lobby's servers ----------------------------------------------------------
 mkfifo "$run/peers.in"
-"$bin/lobby-peers" --account "$account" --password "$password" <"$run/peers.in" >"$run/peers.log" 2>&1 &
+# The log is there before the servers start: the reader below would end at
+# once on a file not made yet, and the run fail as if they had not started.
+: >"$run/peers.log"
+"$bin/lobby-peers" --account "$account" --password "$password" <"$run/peers.in" >>"$run/peers.log" 2>&1 &
 peers_pid=$!
 exec 7>"$run/peers.in"
 # The servers' lines as they come, until the servers end: the first names
